@@ -1,0 +1,50 @@
+// Entry of the video player: single instance, host start, singletons, font
+// and translation, then the main window and the event loop.
+#include "appid.h"
+#include "log.h"
+#include "player.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLockFile>
+#include <QProcess>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    auto* app = new QApplication(argc, argv);
+    LogManager::GetInstance()->init();
+
+    QLockFile lock(LockFilePath(qAppName(), QLatin1String(AppId::kCinedeck)));
+    if (!lock.tryLock(100)) {
+        qint64 pid = 0;
+        QString host, name;
+        lock.getLockInfo(&pid, &host, &name);
+        LogManager::GetInstance()->Msg(3, "%s has run : %lld %s", qAppName().toUtf8().constData(),
+                                       static_cast<long long>(pid), name.toUtf8().constData());
+        delete app;
+        return 0;
+    }
+
+    QProcess mainProcess;
+    RunMain(&mainProcess);
+
+    QFont font(QStringLiteral("PingFang SC"));
+    font.setPointSize(10);
+    auto* translator = new QTranslator;   // kept for the life of the process
+    if (translator->load(QStringLiteral(":/translations/qt_zh_CN.qm")))
+        QApplication::installTranslator(translator);
+    QApplication::setFont(font);
+
+    int result = 0;
+    {
+        Player window;
+        g_mainWnd.store(&window);
+        window.show();
+        result = app->exec();
+        g_mainWnd.store(nullptr);
+    }
+    delete app;
+    return result;
+}

@@ -1,0 +1,24 @@
+// The upward interface through which shared code (data center, engine,
+// widgets, dialogs) reaches the program's main window. Each program's window
+// implements the calls it serves; the rest stay no-ops.
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+
+    // The current file changed: forget the resume position. Any thread.
+    virtual void SetRetainPosition(bool retain) { (void)retain; }
+    // Ask the host to open a web page. GUI thread.
+    virtual void OpenUrl(const QString& url) { (void)url; }
+    // Whether the window is exactly in full-screen state. GUI thread.
+    virtual bool IsFullScreenState() const { return false; }
+};
+
+// The window recorded at start-up; null before it exists and after it is gone.
+extern std::atomic<IMainWindow*> g_mainWnd;
+
+IMainWindow* getMainWindow();

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs one test with private temporary, runtime, cache, data and config
+# folders, so that lock files, local-socket names and settings of parallel
+# tests never meet: run-isolated.sh NAME COMMAND [ARGS...]
+set -euo pipefail
+name=$1; shift
+root=${KESTU_TEST_SCRATCH:-${TMPDIR:-/tmp}/kestu-tests}/$name
+rm -rf "$root"
+mkdir -p "$root"/{tmp,run,cache,data,config,home}
+chmod 700 "$root/run"
+export TMPDIR="$root/tmp" XDG_RUNTIME_DIR="$root/run" XDG_CACHE_HOME="$root/cache" \
+       XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" HOME="$root/home"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+exec "$@"
