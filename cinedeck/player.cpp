@@ -2,6 +2,9 @@
 
 #include "appid.h"
 #include "common.h"
+#include "datacenter.h"
+#include "dirnode.h"
+#include "filenode.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
 #include "log.h"
@@ -34,6 +37,10 @@ void Player::InitCommunicate() {
     m_pComToMain->Start();
 }
 
+DataCenter* Player::dc() {
+    return DataCenter::getInstance();
+}
+
 bool Player::IsMainAppExist() const {
     return IsHostRunning();
 }
@@ -54,12 +61,42 @@ void Player::onRecord(const QByteArray& bytes) {
 }
 
 void Player::HandleRecord(const PlayerRecord& rec) {
+    DataCenter* dc = DataCenter::getInstance();
+    CLoginInfor login;
+    login.m_cookie.insert(QStringLiteral("cookie"), rec.cookie);
+    login.m_userId = rec.user;
+    dc->SetLoginInfor(login);
+    dc->SetSetting(rec.setting);
+    dc->SetMainAppVersion(rec.version);
     LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.id.toUtf8().constData());
+
     if (rec.id.contains(QLatin1String("EXIT"))) {
         NotifyExit();
         return;
     }
+    ApplyFolder(rec);
     SendAck(rec.parent);
+}
+
+void Player::ApplyFolder(const PlayerRecord& rec) {
+    CDirNode dir;
+    if (rec.isNew != 0) {
+        dir.SetId(rec.parent);
+    } else {
+        dc()->GetDir(dir);
+        if (dir.GetId() != rec.parent)
+            return;   // the next page of a folder no longer shown
+    }
+    for (const PlayerFileEntry& entry : rec.files) {
+        CFileNode file;
+        file.SetId(entry.id);
+        file.SetName(entry.name);
+        file.SetPickCode(entry.pick);
+        file.SetHash(entry.sha1);
+        dir.AppendChild(&file);
+    }
+    dir.SetTotal(dir.GetTotal() + rec.files.size());
+    dc()->SetDir(dir);
 }
 
 void Player::SendAck(const QString& parent) {

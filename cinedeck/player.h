@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class CHostLink;
+class DataCenter;
 class CHostSupervisor;
 struct PlayerRecord;
 
@@ -30,6 +31,9 @@ private slots:
 private:
     void InitCommunicate();
     void HandleRecord(const PlayerRecord& rec);
+    // The folder list of a record into the data center.
+    void ApplyFolder(const PlayerRecord& rec);
+    static DataCenter* dc();
     void SendAck(const QString& parent);
 
     CHostLink* m_pComToMain = nullptr;

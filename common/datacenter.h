@@ -1,0 +1,166 @@
+// The viewer's session store, shared by all its threads (GUI, play-URL,
+// demux, decode, render, history loading). Every accessor copies values in
+// or out under one of three mutexes and never holds it across I/O or a call
+// into other code:
+//   m_mutex         scalar values, current id, name and folder id, setting
+//                   bits, host version and user agent;
+//   m_dirMutex      the play list, the transcoding record, push-all and the
+//                   untranscoded count;
+//   m_historyMutex  the history node.
+// Lock order: m_dirMutex before m_historyMutex, m_dirMutex before m_mutex;
+// nothing takes m_dirMutex or m_historyMutex while holding m_mutex. The
+// login and account records are guarded by their holders' own mutexes,
+// never taken while a data-center mutex is held. Node pointers never leave
+// the data center: lookups copy values and GetDir hands out a deep copy.
+#pragma once
+
+#include "dirnode.h"
+#include "logindata.h"
+#include "playerror.h"
+#include "userabnormaldata.h"
+
+#include <QMutex>
+#include <QString>
+#include <functional>
+
+class CFileNode;
+
+class DataCenter {
+public:
+    // Created on the first call, from any thread; lives until the process ends.
+    static DataCenter* getInstance();
+    static void destroyInstance();
+    void init() {}
+    void destroy() {}
+
+    DataCenter(const DataCenter&) = delete;
+    DataCenter& operator=(const DataCenter&) = delete;
+
+    // Volume 0..100. The previous volume becomes the last volume, except
+    // that a previous volume of 0 leaves 50 to return to.
+    void SetVolume(int volume);
+    int GetVolume() const;
+    int GetLastVomume() const;
+    // Speed factor 0.5..4.0; a value that is not a number is refused.
+    void SetSpeed(float speed);
+    float GetSpeed() const;
+    // Play time in milliseconds up to which the demuxer has read.
+    void SetBufferTime(qint64 time);
+    qint64 GetBufferTime() const;
+
+    // Last error: the code and its text, stored and read in one step.
+    void SetLastError(int error, const QString& msg);
+    int GetLastError(QString& msg) const;
+
+    // Host setting bits: 0 test environment, 1 https, 2 encrypted requests.
+    void SetSetting(int setting);
+    int GetSetting() const;   // the three bits, read together
+    bool isRcEnvironment() const;
+    bool isHttpsRequest() const;
+    bool isEncryptRequest() const;
+    // Stores the host version and rebuilds the User-Agent from it; control
+    // characters never reach the User-Agent.
+    void SetMainAppVersion(const QString& version);
+    QString GetMainAppVersion() const;
+    QString GetUserAgent() const;   // "" until the first host record
+
+    // The transcoding record, replaced and read whole; `id` names its file.
+    void SetTranscodeInfor(const QString& id, int count, int time, int priority, int status, int result);
+    void GetTranscodeInfor(QString& id, int& count, int& time, int& priority, int& status, int& result) const;
+    void SetPushAll(bool pushAll);
+    bool GetPushAll() const;
+    void SetNoTransNum(int num);
+    int GetNoTransNum() const;
+
+    // Takes ownership of `node` (a file node picked in the watch history)
+    // and deletes the node held before; the node already held is kept.
+    void SetHistoryNode(CNode* node);
+
+    void GetLoginInfor(CLoginInfor& logInfor) const;
+    void SetLoginInfor(const CLoginInfor& logInfor);
+    void GetLogoutInfor(CLogoutInfor& logout) const;
+    void SetLogoutInfor(const CLogoutInfor& logout);
+    void GetUserAbnormalData(CUserAbnoramlInfor& user) const;
+    void SetUserAbnormalData(const CUserAbnoramlInfor& user);
+
+    // The play list: deep copies out and in.
+    void GetDir(CDirNode& dirNode) const;
+    void SetDir(const CDirNode& dirNode);
+    void GetDirId(QString& id) const;
+    int GetItemCount() const;   // the announced total
+    int IndexOfId(const QString& id) const;
+
+    // The file that should play. Setting it also tells the main window to
+    // drop its resume position (outside the locks).
+    void SetCurrentId(const QString& id);
+    QString GetCurrentId() const;
+    void SetParentId(const QString& id);
+    QString GetParentId() const;
+    void SetCurrentName(const QString& name);
+    QString GetCurrentName() const;
+
+    // Lookups by file id: the first play-list child with the id, else the
+    // history node. "File" lookups count file nodes only. Getters leave
+    // their outputs unchanged and setters do nothing when nothing matches,
+    // except that GetParam then sets `time` to 0.
+    void GetParam(const QString& id, QString& param, qint64& time) const;
+    void SetParam(const QString& id, const QString& param);
+    void GetPickCode(const QString& id, QString& pickCode) const;
+    void SetPickCode(const QString& id, const QString& pickCode);
+    void GetSha1(const QString& id, QString& hash) const;      // file
+    void SetSha1(const QString& id, const QString& hash);      // file
+    void GetWatchTime(const QString& id, int& watch_time, bool& watch_end) const;   // file
+    void SetWatchTime(const QString& id, int watch_time, bool watch_end);           // file
+    void GetName(const QString& id, QString& name) const;
+    void GetPid(const QString& id, QString& pid) const;
+    // The play list only, no history fallback.
+    void SetTransLoaded(const QString& id, bool transloaded);
+    bool GetTransLoaded(const QString& id) const;
+
+    // Make the next / previous play-list entry current (no wrap). GoNext
+    // does nothing while the last error is PLAY_ERROR_TRANSCODING.
+    void GoNext();
+    void GoLast();
+
+private:
+    DataCenter();
+    ~DataCenter();
+
+    // Runs `fn` on the node the lookup rule finds, holding m_dirMutex and,
+    // for the history node, m_historyMutex. False when nothing matched.
+    bool WithNode(const QString& id, bool fileOnly, const std::function<void(CNode*)>& fn) const;
+    bool WithFile(const QString& id, const std::function<void(CFileNode*)>& fn) const;
+    // Moves the current id by `step` along the play list; true when it moved.
+    bool Move(int step);
+    static void DropRetainPosition();
+
+    CLoginData m_loginData;
+    CDirNode m_dirNode;
+    CNode* m_currentHistoryNode = nullptr;
+    int m_volume = 50;
+    int m_lastVolume = 50;
+    float m_speed = 1.0f;
+    mutable QMutex m_mutex;
+    mutable QMutex m_dirMutex;
+    mutable QMutex m_historyMutex;
+    QString m_currentPlayId;
+    QString m_currentName;
+    int m_error = PLAY_ERROR_NONE;
+    QString m_errorMsg;
+    qint64 m_bufferTime = 0;
+    QString m_transid;
+    int m_count = 0;
+    int m_time = 0;
+    int m_priority = 0;
+    int m_status = 0;
+    int m_result = 0;
+    bool m_pushAll = false;
+    int m_noTransNum = 0;
+    bool m_bRcEnvir = false;
+    bool m_bHttpsRequest = false;
+    bool m_bEncryptRequest = false;
+    QString m_strMainVersion;
+    QString m_strUserAgent;
+    QString m_parentId;
+    CUserAbnormalData m_userAbnormalData;
+};
