@@ -16,7 +16,6 @@ void LogManager::init() {
     Sync lock(&m_mutex);
     if (m_inited)
         return;
-    m_inited = true;
     if (const char* lvl = std::getenv("KESTU_LOG_LEVEL")) {
         char* end = nullptr;
         long v = std::strtol(lvl, &end, 10);
@@ -27,12 +26,13 @@ void LogManager::init() {
         if (*path)
             m_file = std::fopen(path, "a");
     }
+    m_inited = true;
 }
 
 void LogManager::Msg(int level, const char* format, ...) {
     if (!m_inited)
         init();
-    if (level < m_level || !format)
+    if (level < m_level.load(std::memory_order_relaxed) || !format)
         return;
     char body[2048];
     va_list ap;

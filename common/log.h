@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QMutex>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -24,15 +25,15 @@ public:
     void init();
     void Msg(int level, const char* format, ...) KESTU_PRINTF(3, 4);
 
-    int Level() const { return m_level; }
-    void SetLevel(int level) { m_level = level; }
+    int Level() const { return m_level.load(std::memory_order_relaxed); }
+    void SetLevel(int level) { m_level.store(level, std::memory_order_relaxed); }
 
 private:
     LogManager() = default;
     QMutex m_mutex;
     FILE* m_file = nullptr;
-    int m_level = 3;
-    bool m_inited = false;
+    std::atomic<int> m_level{3};
+    std::atomic<bool> m_inited{false};
 };
 
 // Scope tracer: Infor tr(0, "Class_Function", "..."). Written at level 0 on
