@@ -1,0 +1,192 @@
+#include "requester.h"
+
+#include "datacenter.h"
+#include "eckestu.h"
+#include "log.h"
+#include "playerror.h"
+#include "requesthttps.h"
+#include "serviceconfig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+bool ParseObject(const QByteArray& body, QJsonObject& obj) {
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    obj = doc.object();
+    return true;
+}
+
+// The reply's "state" as a boolean; false for a failed or unreadable reply.
+bool StateOf(int transport, const QByteArray& body) {
+    QJsonObject obj;
+    return transport == 0 && ParseObject(body, obj) && obj.value(QLatin1String("state")).toBool();
+}
+}   // namespace
+
+Requester* Requester::getInstance() {
+    static Requester* s_instance = new Requester;   // thread-safe creation, never destroyed
+    return s_instance;
+}
+
+QByteArray Requester::FormBody(const Form& pairs) {
+    QByteArray body;
+    for (const auto& p : pairs) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(QUrl::toPercentEncoding(p.first));
+        body.append('=');
+        body.append(QUrl::toPercentEncoding(p.second));
+    }
+    return body;
+}
+
+QMap<QString, QString> Requester::LoginHeaders(QString* userId) {
+    CLoginInfor login;
+    DataCenter::getInstance()->GetLoginInfor(login);
+    if (userId)
+        *userId = login.m_userId;
+    return login.m_cookie;
+}
+
+int Requester::PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply, bool typed) {
+    QMap<QString, QString> header = LoginHeaders();
+    if (typed)
+        header.insert(QStringLiteral("Content-Type"),
+                      QStringLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
+    CRequestHttps request;
+    return request.SendRequest(base + path, CRequestHttps::METHOD_POST, header, FormBody(form), reply, nullptr);
+}
+
+void Requester::GetPlayParam(QString id, QString& param, QString& message) {
+    QString userId;
+    QMap<QString, QString> header = LoginHeaders(&userId);
+    QString pickCode;
+    DataCenter* dc = DataCenter::getInstance();
+    dc->GetPickCode(id, pickCode);
+    if (pickCode.isEmpty())
+        return;
+
+    QJsonObject request;
+    request.insert(QStringLiteral("format"), QStringLiteral("app"));
+    request.insert(QStringLiteral("user_id"), userId);
+    request.insert(QStringLiteral("pickcode"), pickCode);
+    request.insert(QStringLiteral("definition_filter"), QStringLiteral("1"));
+    request.insert(QStringLiteral("appversion"), dc->GetMainAppVersion());
+    QString text = QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    QMap<QString, QString> form;
+    form.insert(QStringLiteral("data"), get_mkestu_encode(text));
+
+    QByteArray body;
+    CRequestHttps http;
+    const int rc = http.SendRequest(ServiceConfig::Current().apiBase + QLatin1String("/pc/video/play"),
+                                    CRequestHttps::METHOD_POST, header, QByteArray(), body, &form);
+    QJsonObject obj;
+    if (rc != 0 || !ParseObject(body, obj))
+        return;
+    if (obj.value(QLatin1String("state")).toBool()) {
+        param = obj.value(QLatin1String("data")).toString();
+        dc->SetLastError(PLAY_ERROR_NONE, QString());
+        return;
+    }
+    message = obj.value(QLatin1String("error")).toString();
+    const int n = obj.value(QLatin1String("errno")).toInt();
+    CUserAbnoramlInfor abnormal;
+    dc->GetUserAbnormalData(abnormal);
+    CLogoutInfor logout;
+    dc->GetLogoutInfor(logout);
+    if (abnormal.abnormal || logout.m_status)
+        return;
+    const int code = n == 409 ? PLAY_ERROR_TRANSCODING
+                              : (n == 2002 || n == 2003 ? PLAY_ERROR_FORBIDDEN : PLAY_ERROR_MESSAGE);
+    dc->SetLastError(code, message);
+}
+
+int Requester::GetVideoTransCode(QString sha1, int& count, int& time, int& priority, int& status, int& result) {
+    const QString url = ServiceConfig::Current().transcodeBase +
+                        QLatin1String("/api/1.0/pc/1.0/trans_code/check_transcode_job?sha1=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(sha1));
+    QByteArray body;
+    CRequestHttps http;
+    const int rc = http.SendRequest(url, CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), body, nullptr);
+    QJsonObject obj;
+    if (rc == 0 && ParseObject(body, obj)) {
+        result = obj.value(QLatin1String("result")).toInt();
+        status = obj.value(QLatin1String("status")).toInt();
+        count = obj.value(QLatin1String("count")).toInt();
+        time = obj.value(QLatin1String("time")).toInt();
+        priority = obj.value(QLatin1String("priority")).toInt();
+    }
+    return rc;
+}
+
+bool Requester::PushTranscode(QString pickCode) {
+    QString userId;
+    LoginHeaders(&userId);
+    QByteArray body;
+    const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/ufile/video_push"),
+                            {{QStringLiteral("user_id"), userId}, {QStringLiteral("op"), QStringLiteral("vip_push")},
+                             {QStringLiteral("pickcode"), pickCode}},
+                            body);
+    return StateOf(rc, body);
+}
+
+int Requester::GetNoTranscodedIds(QString id, int& total, QStringList& ids) {
+    QString userId;
+    LoginHeaders(&userId);
+    QByteArray body;
+    const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/video/is_transcoded"),
+                            {{QStringLiteral("user_id"), userId}, {QStringLiteral("fid"), id}}, body);
+    QJsonObject obj;
+    if (rc == 0 && ParseObject(body, obj) &&
+        (obj.value(QLatin1String("state")).isBool() ? obj.value(QLatin1String("state")).toBool()
+                                                     : obj.value(QLatin1String("state")).toInt() == 1)) {
+        total = obj.value(QLatin1String("count")).toInt();
+        for (const QJsonValue& v : obj.value(QLatin1String("data")).toArray()) {
+            QString item = v.toString();
+            if (item.isEmpty() && v.isDouble())
+                item = QString::number(static_cast<qint64>(v.toDouble()));
+            if (!item.isEmpty() && !ids.contains(item))
+                ids.append(item);
+        }
+    }
+    return rc;
+}
+
+bool Requester::PushToTranscodeQueue(QStringList& ids) {
+    QString userId;
+    LoginHeaders(&userId);
+    QByteArray body;
+    const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/video/batch_push"),
+                            {{QStringLiteral("user_id"), userId},
+                             {QStringLiteral("file_ids"), ids.join(QLatin1Char(','))}},
+                            body);
+    return StateOf(rc, body);
+}
+
+int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply) {
+    CRequestHttps request;
+    return request.SendRequest(base + path + QLatin1Char('?') + QString::fromLatin1(FormBody(form)),
+                               CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply, nullptr);
+}
+
+int Requester::UpdateWatchProcess(QString pickcode, int seconds, bool watch_end) {
+    if (seconds < 0)
+        return 0;
+    QString userId;
+    LoginHeaders(&userId);
+    QByteArray body;
+    return GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
+                    {{QStringLiteral("user_id"), userId},
+                     {QStringLiteral("action"), QStringLiteral("update")},
+                     {QStringLiteral("category"), QStringLiteral("1")},
+                     {QStringLiteral("time"), QString::number(seconds)},
+                     {QStringLiteral("watch_end"), watch_end ? QStringLiteral("true") : QStringLiteral("false")},
+                     {QStringLiteral("pick_code"), pickcode}},
+                    body);
+}

@@ -1,0 +1,153 @@
+#include "standinservice.h"
+
+#include "serviceconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+int ReadPort(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+}
+}   // namespace
+
+StandinService::StandinService() = default;
+
+StandinService::~StandinService() {
+    Stop();
+}
+
+QString StandinService::CaFile() const {
+    return m_dir.filePath(QStringLiteral("certs/ca.pem"));
+}
+
+QString StandinService::OtherCaFile() const {
+    return m_dir.filePath(QStringLiteral("certs/other-ca.pem"));
+}
+
+bool StandinService::Start(const QJsonObject& state, const QString& mediaDir, bool tls) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString source = qEnvironmentVariable("KESTU_SOURCE_DIR");
+    const QString build = qEnvironmentVariable("KESTU_BUILD_DIR");
+    if (python.isEmpty() || source.isEmpty() || build.isEmpty()) {
+        m_error = QStringLiteral("python3, KESTU_SOURCE_DIR and KESTU_BUILD_DIR are needed");
+        return false;
+    }
+    QFile stateFile(m_dir.filePath(QStringLiteral("state.json")));
+    if (!stateFile.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write the state file");
+        return false;
+    }
+    stateFile.write(QJsonDocument(state).toJson());
+    stateFile.close();
+
+    QStringList args{source + QLatin1String("/tools/service/kestu_service.py"),
+                     QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--port-file"), m_dir.filePath(QStringLiteral("port")),
+                     QStringLiteral("--lib"), build + QLatin1String("/tools/lib/libeckestu.so"),
+                     QStringLiteral("--state"), stateFile.fileName(),
+                     QStringLiteral("--hold-max"), QStringLiteral("60")};
+    if (!mediaDir.isEmpty())
+        args << QStringLiteral("--media") << mediaDir;
+    if (tls)
+        args << QStringLiteral("--tls-port") << QStringLiteral("0") << QStringLiteral("--tls-port-file")
+             << m_dir.filePath(QStringLiteral("tls-port")) << QStringLiteral("--make-certs")
+             << m_dir.filePath(QStringLiteral("certs"));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(python, args);
+    if (!m_process.waitForStarted(10000)) {
+        m_error = QStringLiteral("the service did not start");
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        const int port = ReadPort(m_dir.filePath(QStringLiteral("port")));
+        const int tlsPort = tls ? ReadPort(m_dir.filePath(QStringLiteral("tls-port"))) : 1;
+        if (port > 0 && tlsPort > 0) {
+            m_base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+            if (tls)
+                m_tlsBase = QStringLiteral("https://127.0.0.1:%1").arg(tlsPort);
+            return true;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("the service did not listen");
+    return false;
+}
+
+void StandinService::Stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+bool StandinService::UseForClient(const QStringList& extra) {
+    const QString path = m_dir.filePath(QStringLiteral("service.conf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QStringList lines{QStringLiteral("[General]")};
+    for (const char* key : {"api_base", "transcode_base", "upload_base", "thumb_base", "web_base"})
+        lines << QLatin1String(key) + QLatin1Char('=') + m_base;
+    lines << QStringLiteral("encode_library=") + qEnvironmentVariable("KESTU_BUILD_DIR") +
+                 QLatin1String("/tools/lib/libeckestu.so");
+    if (!m_tlsBase.isEmpty())
+        lines << QStringLiteral("ca_file=") + CaFile();
+    lines << extra;
+    f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    f.close();
+    return ServiceConfig::Load(path);
+}
+
+QJsonObject StandinService::Admin(const QString& name, const QByteArray& verb, const QJsonValue& body) {
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(m_base + QLatin1String("/__admin/") + name));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray text = body.isObject()  ? QJsonDocument(body.toObject()).toJson()
+                            : body.isArray() ? QJsonDocument(body.toArray()).toJson()
+                                             : QByteArray();
+    QNetworkReply* reply = net.sendCustomRequest(request, verb, text);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const QJsonObject obj = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return obj;
+}
+
+bool StandinService::Script(const QJsonObject& script) {
+    return Admin(QStringLiteral("script"), "POST", script).value(QLatin1String("ok")).toBool();
+}
+
+bool StandinService::Reset() {
+    return !Admin(QStringLiteral("reset"), "POST").isEmpty();
+}
+
+QJsonArray StandinService::Requests(const QString& path) {
+    const QString name = path.isEmpty() ? QStringLiteral("requests") : QStringLiteral("requests?path=") + path;
+    return Admin(name).value(QLatin1String("requests")).toArray();
+}
+
+bool StandinService::ClearRequests() {
+    return !Admin(QStringLiteral("requests/clear"), "POST").isEmpty();
+}
+
+QString StandinService::EncodeParam(const QString& text) {
+    return Admin(QStringLiteral("encode"), "POST", QJsonObject{{"text", text}}).value(QLatin1String("data")).toString();
+}

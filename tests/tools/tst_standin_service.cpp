@@ -1,0 +1,331 @@
+// The stand-in cloud service, run as the tests of the client will run it:
+// media with byte ranges, scripted replies, a request that is never
+// answered, the request log, the play request through the encoding library
+// and the TLS listener with its private authority.
+#include "standinlib.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const int CLIP_SIZE = 300000;
+
+QByteArray Clip() {
+    QByteArray clip(CLIP_SIZE, '\0');
+    for (int i = 0; i < CLIP_SIZE; ++i)
+        clip[i] = char(i * 7 % 251);
+    return clip;
+}
+
+struct Answer {
+    int status = 0;   // 0: no HTTP answer
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QMap<QByteArray, QByteArray> headers;
+
+    QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
+};
+}   // namespace
+
+class TestStandinService : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_service;
+    QString m_base, m_tlsBase;
+    QNetworkAccessManager m_net;
+    StandinLib m_lib;
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+    static int ReadPort(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+    }
+
+    // Sends and waits for the whole answer (at most 20 s).
+    Answer Send(QNetworkRequest request, const QByteArray& verb = "GET", const QByteArray& body = {},
+                QHttpMultiPart* multipart = nullptr) {
+        QNetworkReply* reply = multipart ? m_net.post(request, multipart)
+                                         : m_net.sendCustomRequest(request, verb, body);
+        if (multipart)
+            multipart->setParent(reply);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(20000);
+        Answer a;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.error = reply->error();
+        if (reply->isOpen())
+            a.body = reply->readAll();
+        for (const auto& pair : reply->rawHeaderPairs())
+            a.headers.insert(pair.first.toLower(), pair.second);
+        reply->deleteLater();
+        return a;
+    }
+
+    Answer Admin(const QString& name, const QByteArray& verb = "GET", const QJsonValue& body = {}) {
+        QByteArray text = body.isObject() ? QJsonDocument(body.toObject()).toJson()
+                          : body.isArray() ? QJsonDocument(body.toArray()).toJson()
+                                           : QByteArray();
+        return Send(QNetworkRequest(QUrl(m_base + "/__admin/" + name)), verb, text);
+    }
+
+    void Script(const QJsonObject& script) { QCOMPARE(Admin("script", "POST", script).status, 200); }
+
+    QJsonArray Logged(const QString& path) {
+        return Admin("requests?path=" + path).Json().value("requests").toArray();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(m_lib.Load(), qPrintable(m_lib.lib.errorString()));
+        QVERIFY(QDir().mkpath(Path("media")));
+        QFile media(Path("media/clip.bin"));
+        QVERIFY(media.open(QIODevice::WriteOnly));
+        media.write(Clip());
+        media.close();
+
+        QJsonObject play{{"pk1", QJsonObject{{"user_def", 2},
+                                             {"video_url", QJsonArray{QJsonObject{{"url", "{base}/media/clip.bin"},
+                                                                                  {"definition", 2},
+                                                                                  {"title", "高清"}}}}}},
+                         {"pk409", QJsonObject{{"errno", 409}, {"error", "视频转码中"}}}};
+        QJsonObject state{{"files", QJsonArray{QJsonObject{{"id", "11"}, {"pick", "pk1"}, {"sha1", "S1"},
+                                                           {"name", "电影.mp4"}, {"parent", "5"}}}},
+                          {"play", play}};
+        QFile stateFile(Path("state.json"));
+        QVERIFY(stateFile.open(QIODevice::WriteOnly));
+        stateFile.write(QJsonDocument(state).toJson());
+        stateFile.close();
+
+        const QString python = QStandardPaths::findExecutable("python3");
+        QVERIFY2(!python.isEmpty(), "python3 is needed");
+        m_service.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_service.start(python, {qEnvironmentVariable("KESTU_SOURCE_DIR") + "/tools/service/kestu_service.py",
+                                 "--port", "0", "--port-file", Path("port"), "--tls-port", "0", "--tls-port-file",
+                                 Path("tls-port"), "--make-certs", Path("certs"), "--media", Path("media"), "--lib",
+                                 StandinLib::Path(), "--state", Path("state.json"), "--hold-max", "30"});
+        QVERIFY(m_service.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(ReadPort(Path("port")) > 0 && ReadPort(Path("tls-port")) > 0, 20000);
+        m_base = QString("http://127.0.0.1:%1").arg(ReadPort(Path("port")));
+        m_tlsBase = QString("https://127.0.0.1:%1").arg(ReadPort(Path("tls-port")));
+    }
+
+    void cleanupTestCase() {
+        m_service.terminate();
+        if (!m_service.waitForFinished(10000))
+            m_service.kill();
+    }
+
+    void init() { QCOMPARE(Admin("reset", "POST").status, 200); }
+
+    void range_data() {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("middle") << QByteArray("bytes=1000-1999") << 206 << 1000 << 1000;
+        QTest::newRow("open end") << QByteArray("bytes=299990-") << 206 << 299990 << 10;
+        QTest::newRow("suffix") << QByteArray("bytes=-5") << 206 << CLIP_SIZE - 5 << 5;
+        QTest::newRow("end past the file") << QByteArray("bytes=299000-999999") << 206 << 299000 << 1000;
+        QTest::newRow("whole file") << QByteArray() << 200 << 0 << CLIP_SIZE;
+        QTest::newRow("outside the file") << QByteArray("bytes=300000-") << 416 << 0 << 0;
+    }
+    void range() {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        const Answer a = Send(request);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.headers.value("accept-ranges"), QByteArray("bytes"));
+        QCOMPARE(a.body, Clip().mid(first, count));
+        QCOMPARE(a.headers.value("content-length").toInt(), count);
+        if (status == 206)
+            QCOMPARE(a.headers.value("content-range"),
+                     QString("bytes %1-%2/%3").arg(first).arg(first + count - 1).arg(CLIP_SIZE).toLatin1());
+    }
+
+    void mediaOutsideTheFolderIsRefused() {
+        QFile(Path("secret")).open(QIODevice::WriteOnly);
+        QCOMPARE(Send(QNetworkRequest(QUrl(m_base + "/media/..%2Fsecret"))).status, 404);
+    }
+
+    // A scripted status, body and delay for one request; the next request
+    // gets the route's own answer again.
+    void scriptedReply() {
+        Script({{"path", "/api/1.0/pc/1.0/trans_code/check_transcode_job"}, {"status", 503},
+                {"body", QJsonObject{{"state", false}, {"code", 911}}}, {"delay_ms", 300}, {"times", 1}});
+        const QUrl url(m_base + "/api/1.0/pc/1.0/trans_code/check_transcode_job?sha1=S1");
+        QElapsedTimer clock;
+        clock.start();
+        const Answer scripted = Send(QNetworkRequest(url));
+        QVERIFY(clock.elapsed() >= 250);
+        QCOMPARE(scripted.status, 503);
+        QCOMPARE(scripted.Json().value("code").toInt(), 911);
+        const Answer routed = Send(QNetworkRequest(url));
+        QCOMPARE(routed.status, 200);
+        QCOMPARE(routed.Json().value("status").toInt(), 2);
+    }
+
+    void scriptedRedirect() {
+        Script({{"path", "/elsewhere"}, {"redirect", "{base}/media/clip.bin"}});
+        QNetworkRequest request(QUrl(m_base + "/elsewhere"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        const Answer a = Send(request);
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.body.size(), CLIP_SIZE);
+    }
+
+    // The client gives up by itself; the service keeps serving others.
+    void neverAnswer() {
+        Script({{"path", "/pc/video/play"}, {"never_answer", true}});
+        QNetworkRequest request(QUrl(m_base + "/pc/video/play"));
+        request.setTransferTimeout(500);
+        const Answer a = Send(request, "POST", "data=x");
+        QCOMPARE(a.status, 0);
+        QVERIFY(a.error != QNetworkReply::NoError);
+        QCOMPARE(Logged("/pc/video/play").size(), 1);
+        QCOMPARE(Admin("ping").status, 200);
+    }
+
+    // Multipart parts, form fields and headers are logged; admin calls are not.
+    void requestLog() {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& field : {qMakePair(QByteArray("data"), QByteArray("0a1b2c")),
+                                  qMakePair(QByteArray("user_id"), QByteArray("1001"))}) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + field.first + "\"");
+            part.setBody(field.second);
+            form->append(part);
+        }
+        QNetworkRequest request(QUrl(m_base + "/pc/somewhere?a=1&b=%E4%B8%AD"));
+        request.setRawHeader("cookie", "UID=1001_A1; CID=xyz");
+        QCOMPARE(Send(request, "POST", {}, form).status, 404);
+
+        const QJsonArray log = Admin("requests").Json().value("requests").toArray();
+        QCOMPARE(log.size(), 1);
+        const QJsonObject entry = log.at(0).toObject();
+        QCOMPARE(entry.value("method").toString(), QString("POST"));
+        QCOMPARE(entry.value("path").toString(), QString("/pc/somewhere"));
+        QCOMPARE(entry.value("args").toObject().value("b").toString(), QString("中"));
+        QCOMPARE(entry.value("headers").toObject().value("cookie").toString(), QString("UID=1001_A1; CID=xyz"));
+        QCOMPARE(entry.value("reply_status").toInt(), 404);
+        const QJsonArray parts = entry.value("multipart").toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(0).toObject().value("name").toString(), QString("data"));
+        QCOMPARE(parts.at(0).toObject().value("body").toString(), QString("0a1b2c"));
+        QCOMPARE(entry.value("form").toObject().value("user_id").toString(), QString("1001"));
+
+        QCOMPARE(Admin("requests", "DELETE").status, 200);
+        QCOMPARE(Admin("requests").Json().value("requests").toArray().size(), 0);
+    }
+
+    // The player's encoded request in, an encoded play parameter (or a
+    // refusal) out, both through the encoding library.
+    void playRequest_data() {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<int>("errNo");   // 0: a play parameter
+        QTest::newRow("play parameter") << "pk1" << 0;
+        QTest::newRow("still transcoding") << "pk409" << 409;
+        QTest::newRow("unknown pick code") << "nothing" << 50003;
+    }
+    void playRequest() {
+        QFETCH(QString, pick);
+        QFETCH(int, errNo);
+        const QByteArray ask = QString("{\"format\":\"app\",\"user_id\":\"1001\",\"pickcode\":\"%1\","
+                                       "\"definition_filter\":\"1\", \"appversion\":\"2.0\"}")
+                                   .arg(pick)
+                                   .toLatin1();
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"data\"");
+        part.setBody(m_lib.EncodeRequest(ask));
+        form->append(part);
+        const Answer a = Send(QNetworkRequest(QUrl(m_base + "/pc/video/play")), "POST", {}, form);
+        QCOMPARE(a.status, 200);
+        const QJsonObject reply = a.Json();
+        QCOMPARE(Logged("/pc/video/play").at(0).toObject().value("decoded").toString(), QString::fromLatin1(ask));
+        if (errNo) {
+            QCOMPARE(reply.value("state").toBool(true), false);
+            QCOMPARE(reply.value("errno").toInt(), errNo);
+            return;
+        }
+        QVERIFY(reply.value("state").toBool());
+        const QByteArray text = m_lib.DecodeParam(reply.value("data").toString().toLatin1());
+        const QJsonObject param = QJsonDocument::fromJson(text).object();
+        QCOMPARE(param.value("file_name").toString(), QString("电影.mp4"));
+        QCOMPARE(param.value("user_def").toInt(), 2);
+        const QJsonObject definition = param.value("video_url").toArray().at(0).toObject();
+        QCOMPARE(definition.value("url").toString(), m_base + "/media/clip.bin");
+        QCOMPARE(definition.value("definition").toInt(), 2);
+        QCOMPARE(definition.value("title").toString(), QString("高清"));
+    }
+
+    void badPlayDataIsRefused() {
+        const Answer a = Send(QNetworkRequest(QUrl(m_base + "/pc/video/play")), "POST", "data=0123abcd");
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.Json().value("state").toBool(true), false);
+        QCOMPARE(a.Json().value("errno").toInt(), 1001);
+    }
+
+    void malformedRequestGets400() {
+        QNetworkRequest request(QUrl(m_base + "/pc/video/play"));
+        request.setRawHeader("Content-Type", "multipart/form-data; boundary=nowhere");
+        QCOMPARE(Send(request, "POST", "no parts at all").status, 400);
+        QCOMPARE(Admin("ping").status, 200);
+    }
+
+    void tls_data() {
+        QTest::addColumn<bool>("tlsPort");   // else TLS on the plain port
+        QTest::addColumn<QString>("ca");     // empty: the system's authorities only
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("own authority") << true << "ca.pem" << true;
+        QTest::newRow("own authority, plain port") << false << "ca.pem" << true;
+        QTest::newRow("system authorities") << true << "" << false;
+        QTest::newRow("unrelated authority") << true << "other-ca.pem" << false;
+    }
+    void tls() {
+        QFETCH(bool, tlsPort);
+        QFETCH(QString, ca);
+        QFETCH(bool, trusted);
+        const QString base = tlsPort ? m_tlsBase : QString(m_base).replace("http://", "https://");
+        QNetworkRequest request(QUrl(base + "/media/clip.bin"));
+        request.setRawHeader("Range", "bytes=0-9");
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!ca.isEmpty())
+            ssl.setCaCertificates(QSslCertificate::fromPath(Path("certs/" + ca)));
+        request.setSslConfiguration(ssl);
+        m_net.clearConnectionCache();
+        const Answer a = Send(request);
+        if (trusted) {
+            QCOMPARE(a.status, 206);
+            QCOMPARE(a.body, Clip().left(10));
+            QVERIFY(Logged("/media/clip.bin").at(0).toObject().value("tls").toBool());
+        } else {
+            QCOMPARE(a.error, QNetworkReply::SslHandshakeFailedError);
+            QCOMPARE(a.status, 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinService)
+#include "tst_standin_service.moc"

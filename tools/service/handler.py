@@ -1,0 +1,187 @@
+"""One connection of the stand-in service: TLS when the listener asks for
+it, then HTTP/1.1 requests, each logged, answered by a scripted reply when
+one matches, else by its route."""
+
+import base64
+import socket
+import sys
+import traceback
+from http.server import BaseHTTPRequestHandler
+from urllib.parse import unquote, urlsplit
+
+import admin
+import routes
+from httpparse import BadRequest, parse_form, query_args, read_body, text
+from reply import Reply, fill_placeholders, json_reply, to_text
+
+TLS_RECORD = 0x16
+CHUNK = 64 * 1024
+
+
+class Request:
+    """A parsed request plus what its route needs from the service."""
+
+    def __init__(self, handler):
+        server = handler.server
+        url = urlsplit(handler.path)
+        self.method = handler.command
+        self.path = unquote(url.path)
+        self.query = url.query
+        self.args = query_args(url.query)
+        self.headers = handler.headers
+        self.body = b""
+        self.form = {}
+        self.multipart = None
+        self.store = server.app.store
+        self.codec = server.app.codec
+        self.media_dir = server.app.media_dir
+        self.bases = server.app.bases
+        self.tls = handler.tls
+        self.entry = None
+
+    def log_entry(self):
+        entry = {
+            "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
+            "headers": {k.lower(): v for k, v in self.headers.items()},
+            "body": text(self.body), "body_size": len(self.body), "form": self.form, "multipart": self.multipart,
+            "decoded": None,
+        }
+        try:
+            self.body.decode("utf-8")
+        except UnicodeDecodeError:
+            entry["body_base64"] = base64.b64encode(self.body).decode("ascii")
+        return entry
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "kestu-standin/1.0"
+    default_request_version = "HTTP/1.0"   # error replies to garbage keep their status line
+    timeout = 60   # idle keep-alive connections and stalled bodies end here
+
+    def setup(self):
+        self.tls = False
+        context = self.server.tls_context
+        if context is not None:
+            self.request.settimeout(self.timeout)
+            if self.server.tls_only or self._starts_with_tls():
+                self.request = context.wrap_socket(self.request, server_side=True)
+                self.tls = True
+        super().setup()
+
+    def _starts_with_tls(self):
+        try:
+            return self.request.recv(1, socket.MSG_PEEK) == bytes([TLS_RECORD])
+        except OSError:
+            return False
+
+    def log_message(self, fmt, *args):
+        if self.server.app.verbose:
+            sys.stderr.write("kestu_service: %s %s\n" % (self.address_string(), fmt % args))
+
+    def do_GET(self):
+        self._dispatch()
+
+    do_POST = do_PUT = do_DELETE = do_HEAD = do_PATCH = do_OPTIONS = do_GET
+
+    def _dispatch(self):
+        self._replied = False
+        try:
+            self._serve(Request(self))
+        except OSError:   # the client went away, timed out or broke TLS
+            self.close_connection = True
+        except Exception:
+            traceback.print_exc(file=sys.stderr)
+            self.close_connection = True
+            if not self._replied:
+                self._send(json_reply({"state": False, "error": "internal error of the stand-in service"}, 500))
+
+    def _serve(self, req):
+        if admin.is_admin(req.path):
+            try:
+                req.body = read_body(self.headers, self.rfile)
+            except BadRequest as e:
+                self.close_connection = True
+                self._send(json_reply({"ok": False, "error": str(e)}, e.status))
+                return
+            self._send(admin.handle(req))
+            return
+        req.entry = req.store.record(req.log_entry())
+        try:
+            req.body = read_body(self.headers, self.rfile)
+            req.form, req.multipart = parse_form(self.headers, req.body)
+        except BadRequest as e:
+            req.store.annotate(req.entry, **req.log_entry(), error=str(e))
+            self.close_connection = True
+            self._answer(req, json_reply({"state": False, "error": str(e)}, e.status))
+            return
+        req.store.annotate(req.entry, **req.log_entry())
+        script = req.store.take_script(req.method, req.path, req.args, req.form)
+        self._answer(req, self._scripted(req, script) if script else self._routed(req))
+
+    def _routed(self, req):
+        route = routes.lookup(req.path)
+        if route is None:
+            return json_reply({"state": False, "error": "no such path"}, 404)
+        methods, handler, login = route
+        if req.method not in methods:
+            return json_reply({"state": False, "error": "method not allowed"}, 405)
+        if login and not routes.login_accepted(req):
+            return json_reply({"state": False, "error": "login cookie not accepted"}, 403)
+        return handler(req)
+
+    def _scripted(self, req, script):
+        """The reply of a script; None when no reply is to be sent."""
+        stopping = req.store.stopping
+        if script.get("delay_ms"):
+            stopping.wait(script["delay_ms"] / 1000.0)
+        if script.get("never_answer"):
+            stopping.wait(self.server.app.hold_max)
+            return None
+        if script.get("drop"):
+            return None
+        headers = {k: fill_placeholders(str(v), req.bases) for k, v in script.get("headers", {}).items()}
+        status = script.get("status", 200)
+        if "redirect" in script:
+            headers["Location"] = fill_placeholders(script["redirect"], req.bases)
+            if not 300 <= status < 400:
+                status = 302
+        if "body_base64" in script:
+            body = base64.b64decode(script["body_base64"])
+        else:
+            body = fill_placeholders(to_text(script.get("body", "")), req.bases).encode("utf-8")
+        return Reply(status, body, script.get("content_type", "application/json; charset=utf-8"), headers)
+
+    def _answer(self, req, reply):
+        if reply is None:
+            self.close_connection = True
+            return
+        req.store.annotate(req.entry, reply_status=reply.status)
+        self._send(reply)
+
+    def _send(self, reply):
+        self._replied = True
+        length = reply.file_range[2] if reply.file_range else len(reply.body)
+        self.send_response(reply.status)
+        for name, value in reply.headers.items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(length))
+        if self.close_connection:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        if reply.file_range:
+            self._send_file(*reply.file_range)
+        else:
+            self.wfile.write(reply.body)
+
+    def _send_file(self, path, first, count):
+        with open(path, "rb") as f:
+            f.seek(first)
+            while count > 0:
+                chunk = f.read(min(CHUNK, count))
+                if not chunk:
+                    raise ConnectionError("file shrank while being sent")
+                self.wfile.write(chunk)
+                count -= len(chunk)

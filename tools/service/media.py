@@ -1,0 +1,60 @@
+"""Files of the media folder under /media/<name>, with byte ranges."""
+
+import mimetypes
+import os
+import re
+from urllib.parse import unquote
+
+from reply import Reply, json_reply
+
+PREFIX = "/media/"
+
+
+def _resolve(folder, path):
+    """The file that `path` names inside `folder`, or None. Only plain names
+    are served: no sub-folders, no way out of the folder."""
+    name = unquote(path[len(PREFIX):])
+    if not folder or not name or name.startswith(".") or any(c in name for c in "/\\\0"):
+        return None
+    root = os.path.realpath(folder)
+    full = os.path.realpath(os.path.join(root, name))
+    if os.path.dirname(full) != root or not os.path.isfile(full):
+        return None
+    return full
+
+
+def _byte_range(header, size):
+    """(first, last) of a single-range header; None for the whole file
+    (absent, malformed or several ranges); "unsatisfiable" when it lies
+    outside the file."""
+    m = re.fullmatch(r"\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*", header or "")
+    if not m or (not m.group(1) and not m.group(2)):
+        return None
+    if not m.group(1):
+        suffix = int(m.group(2))
+        if suffix == 0 or size == 0:
+            return "unsatisfiable"
+        return max(0, size - suffix), size - 1
+    first = int(m.group(1))
+    last = int(m.group(2)) if m.group(2) else size - 1
+    if first >= size or last < first:
+        return "unsatisfiable"
+    return first, min(last, size - 1)
+
+
+def serve(req):
+    full = _resolve(req.media_dir, req.path)
+    if full is None:
+        return json_reply({"state": False, "error": "no such media file"}, 404)
+    size = os.path.getsize(full)
+    kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
+    headers = {"Accept-Ranges": "bytes"}
+    span = _byte_range(req.headers.get("Range"), size)
+    if span == "unsatisfiable":
+        headers["Content-Range"] = "bytes */%d" % size
+        return Reply(416, b"", None, headers)
+    if span is None:
+        return Reply(200, b"", kind, headers, (full, 0, size))
+    first, last = span
+    headers["Content-Range"] = "bytes %d-%d/%d" % (first, last, size)
+    return Reply(206, b"", kind, headers, (full, first, last - first + 1))

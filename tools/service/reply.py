@@ -1,0 +1,33 @@
+"""What a route hands back to the request handler."""
+
+import json
+
+
+class Reply:
+    def __init__(self, status=200, body=b"", content_type="application/json; charset=utf-8", headers=None,
+                 file_range=None):
+        self.status = status
+        self.body = body
+        self.headers = dict(headers or {})
+        if content_type:
+            self.headers.setdefault("Content-Type", content_type)
+        # (path, first byte, byte count): the body is that part of a file.
+        self.file_range = file_range
+
+
+def to_text(value):
+    """A scripted or stored body as text: strings as they are, anything else
+    as JSON."""
+    return value if isinstance(value, str) else json.dumps(value, ensure_ascii=False)
+
+
+def json_reply(obj, status=200):
+    return Reply(status, to_text(obj).encode("utf-8"))
+
+
+def fill_placeholders(text, bases):
+    """Replaces {base}, {tls_base}, {port} and {tls_port} with this
+    service's own addresses."""
+    for key, value in bases.items():
+        text = text.replace("{%s}" % key, value)
+    return text

@@ -1,0 +1,138 @@
+"""Everything the service keeps between requests: the data (users, files,
+play parameters, transcoding states), the scripted replies and the log of
+requests. One lock guards it all."""
+
+import copy
+import threading
+import time
+
+EMPTY_STATE = {"users": [], "files": [], "play": {}, "transcode": {}}
+MAX_LOG = 10000
+
+# Fields of a scripted reply and their types (None: any JSON value).
+SCRIPT_FIELDS = {
+    "path": str, "method": str, "query": dict, "form": dict, "status": int, "body": None,
+    "body_base64": str, "content_type": str, "headers": dict, "delay_ms": int,
+    "never_answer": bool, "drop": bool, "redirect": str, "times": (int, type(None)),
+}
+
+
+def check_script(script):
+    """Raises ValueError unless `script` is a well-formed scripted reply."""
+    if not isinstance(script, dict):
+        raise ValueError("a script is a JSON object")
+    for key, value in script.items():
+        if key not in SCRIPT_FIELDS:
+            raise ValueError("unknown script field %r" % key)
+        kind = SCRIPT_FIELDS[key]
+        if kind is not None and (not isinstance(value, kind) or (kind is int and isinstance(value, bool))):
+            raise ValueError("script field %r has the wrong type" % key)
+    if not isinstance(script.get("path"), str) or not script["path"].startswith("/"):
+        raise ValueError("a script needs a path beginning with '/'")
+    if script.get("times") is not None and script["times"] < 1:
+        raise ValueError("times must be at least 1 (or null for every request)")
+    if script.get("delay_ms", 0) < 0:
+        raise ValueError("delay_ms must not be negative")
+
+
+def _subset(wanted, actual):
+    return all(actual.get(k) == str(v) for k, v in (wanted or {}).items())
+
+
+def merge_state(state, update):
+    """Top-level keys of `update` replace those of `state`, except that two
+    objects are merged key by key (e.g. one more play parameter)."""
+    for key, value in update.items():
+        if isinstance(value, dict) and isinstance(state.get(key), dict):
+            state[key].update(value)
+        else:
+            state[key] = value
+
+
+class Store:
+    def __init__(self, initial_state):
+        self.lock = threading.RLock()
+        self.stopping = threading.Event()
+        self._initial = copy.deepcopy(EMPTY_STATE)
+        merge_state(self._initial, initial_state)
+        self.reset()
+
+    def reset(self):
+        with self.lock:
+            self.state = copy.deepcopy(self._initial)
+            self.scripts = []
+            self.log = []
+            self._seq = 0
+            self._script_id = 0
+
+    # ---- data ----
+    def snapshot(self):
+        with self.lock:
+            return copy.deepcopy(self.state)
+
+    def update_state(self, update, replace):
+        with self.lock:
+            if replace:
+                self.state = copy.deepcopy(EMPTY_STATE)
+            merge_state(self.state, copy.deepcopy(update))
+
+    # ---- log ----
+    def record(self, entry):
+        with self.lock:
+            self._seq += 1
+            entry["seq"] = self._seq
+            entry["time"] = time.time()
+            entry.setdefault("reply_status", None)
+            self.log.append(entry)
+            del self.log[:-MAX_LOG]
+            return entry
+
+    def annotate(self, entry, **fields):
+        with self.lock:
+            entry.update(fields)
+
+    def requests(self, path=None):
+        with self.lock:
+            return [copy.deepcopy(e) for e in self.log if path is None or e["path"] == path]
+
+    def clear_requests(self):
+        with self.lock:
+            self.log = []
+
+    # ---- scripted replies ----
+    def add_scripts(self, scripts):
+        for s in scripts:
+            check_script(s)
+        ids = []
+        with self.lock:
+            for s in scripts:
+                self._script_id += 1
+                entry = dict(copy.deepcopy(s), id=self._script_id, hits=0)
+                entry.setdefault("times", None)
+                self.scripts.append(entry)
+                ids.append(self._script_id)
+        return ids
+
+    def list_scripts(self):
+        with self.lock:
+            return copy.deepcopy(self.scripts)
+
+    def remove_scripts(self, script_id=None):
+        with self.lock:
+            self.scripts = [s for s in self.scripts if script_id is not None and s["id"] != script_id]
+
+    def take_script(self, method, path, args, form):
+        """The first script that matches the request, counted as used once."""
+        with self.lock:
+            for s in self.scripts:
+                if s["path"] != path or s.get("method", method).upper() != method:
+                    continue
+                if not _subset(s.get("query"), args) or not _subset(s.get("form"), form):
+                    continue
+                s["hits"] += 1
+                if s["times"] is not None:
+                    s["times"] -= 1
+                    if s["times"] == 0:
+                        self.scripts.remove(s)
+                return copy.deepcopy(s)
+            return None
