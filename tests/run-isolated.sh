@@ -11,4 +11,7 @@ chmod 700 "$root/run"
 export TMPDIR="$root/tmp" XDG_RUNTIME_DIR="$root/run" XDG_CACHE_HOME="$root/cache" \
        XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" HOME="$root/home"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Allocations of system libraries that live until the process ends.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
 exec "$@"
