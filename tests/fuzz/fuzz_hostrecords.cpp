@@ -2,8 +2,10 @@
 // framer, the text-field reader and the record decoders. Built as a libFuzzer
 // target with clang (-DKESTU_FUZZ=ON), and as a short smoke run in the suite.
 #include "common.h"
+#include "docrecord.h"
 #include "hostfield.h"
 #include "mainrecord.h"
+#include "photorecord.h"
 #include "playerrecord.h"
 #include "recordframer.h"
 
@@ -56,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlayerRecord player;
     FUZZ_CHECK(PlayerRecord::Decode(Image(data, size, PlayerRecord::Size()), player));
     FUZZ_CHECK(player.files.size() <= kMaxHostFiles);
+    PhotoRecord photo;
+    FUZZ_CHECK(PhotoRecord::Decode(Image(data, size, PhotoRecord::Size()), photo));
+    FUZZ_CHECK(photo.files.size() <= kMaxHostFiles);
+    for (const PhotoFileEntry& f : photo.files)
+        PhotoFileEntry::DecodeName(f.name);
+    DocRecord doc;
+    FUZZ_CHECK(DocRecord::Decode(Image(data, size, DocRecord::Size()), doc));
     MainRecord main;
     FUZZ_CHECK(MainRecord::Decode(Image(data, size, sizeof(St_MainInfor)), main));
     FUZZ_CHECK(main.list.size() <= kMaxDownloadEntries);
