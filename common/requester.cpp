@@ -6,14 +6,34 @@
 #include "playerror.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
+#include "sync.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QUrl>
 
+Requester* Requester::m_this = nullptr;
+
 namespace {
-bool ParseObject(const QByteArray& body, QJsonObject& obj) {
+QMutex s_instanceMutex;
+}   // namespace
+
+Requester* Requester::getInstance() {
+    Sync lock(&s_instanceMutex);
+    if (!m_this)
+        m_this = new Requester;
+    return m_this;
+}
+
+void Requester::destroyInstance() {
+    Sync lock(&s_instanceMutex);
+    delete m_this;
+    m_this = nullptr;
+}
+
+bool Requester::ParseObject(const QByteArray& body, QJsonObject& obj) {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
@@ -22,16 +42,9 @@ bool ParseObject(const QByteArray& body, QJsonObject& obj) {
     return true;
 }
 
-// The reply's "state" as a boolean; false for a failed or unreadable reply.
-bool StateOf(int transport, const QByteArray& body) {
+bool Requester::StateOf(int transport, const QByteArray& body) {
     QJsonObject obj;
     return transport == 0 && ParseObject(body, obj) && obj.value(QLatin1String("state")).toBool();
-}
-}   // namespace
-
-Requester* Requester::getInstance() {
-    static Requester* s_instance = new Requester;   // thread-safe creation, never destroyed
-    return s_instance;
 }
 
 QByteArray Requester::FormBody(const Form& pairs) {
@@ -54,11 +67,22 @@ QMap<QString, QString> Requester::LoginHeaders(QString* userId) {
     return login.m_cookie;
 }
 
-int Requester::PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply, bool typed) {
+QString Requester::UserId() {
+    QString userId;
+    LoginHeaders(&userId);
+    return userId;
+}
+
+QMap<QString, QString> Requester::RequestHeaders(bool typed) {
     QMap<QString, QString> header = LoginHeaders();
     if (typed)
         header.insert(QStringLiteral("Content-Type"),
                       QStringLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
+    return header;
+}
+
+int Requester::PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply, bool typed) {
+    const QMap<QString, QString> header = RequestHeaders(typed);
     CRequestHttps request;
     return request.SendRequest(base + path, CRequestHttps::METHOD_POST, header, FormBody(form), reply, nullptr);
 }
@@ -126,8 +150,7 @@ int Requester::GetVideoTransCode(QString sha1, int& count, int& time, int& prior
 }
 
 bool Requester::PushTranscode(QString pickCode) {
-    QString userId;
-    LoginHeaders(&userId);
+    const QString userId = UserId();
     QByteArray body;
     const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/ufile/video_push"),
                             {{QStringLiteral("user_id"), userId}, {QStringLiteral("op"), QStringLiteral("vip_push")},
@@ -137,8 +160,7 @@ bool Requester::PushTranscode(QString pickCode) {
 }
 
 int Requester::GetNoTranscodedIds(QString id, int& total, QStringList& ids) {
-    QString userId;
-    LoginHeaders(&userId);
+    const QString userId = UserId();
     QByteArray body;
     const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/video/is_transcoded"),
                             {{QStringLiteral("user_id"), userId}, {QStringLiteral("fid"), id}}, body);
@@ -159,8 +181,7 @@ int Requester::GetNoTranscodedIds(QString id, int& total, QStringList& ids) {
 }
 
 bool Requester::PushToTranscodeQueue(QStringList& ids) {
-    QString userId;
-    LoginHeaders(&userId);
+    const QString userId = UserId();
     QByteArray body;
     const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/video/batch_push"),
                             {{QStringLiteral("user_id"), userId},
@@ -169,24 +190,23 @@ bool Requester::PushToTranscodeQueue(QStringList& ids) {
     return StateOf(rc, body);
 }
 
-int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply) {
-    CRequestHttps request;
-    return request.SendRequest(base + path + QLatin1Char('?') + QString::fromLatin1(FormBody(form)),
-                               CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply, nullptr);
+QString Requester::Url(const QString& base, const QString& path, const Form& query) {
+    if (query.isEmpty())
+        return base + path;
+    return base + path + QLatin1Char('?') + QString::fromLatin1(FormBody(query));
 }
 
-int Requester::UpdateWatchProcess(QString pickcode, int seconds, bool watch_end) {
-    if (seconds < 0)
-        return 0;
-    QString userId;
-    LoginHeaders(&userId);
-    QByteArray body;
-    return GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
-                    {{QStringLiteral("user_id"), userId},
-                     {QStringLiteral("action"), QStringLiteral("update")},
-                     {QStringLiteral("category"), QStringLiteral("1")},
-                     {QStringLiteral("time"), QString::number(seconds)},
-                     {QStringLiteral("watch_end"), watch_end ? QStringLiteral("true") : QStringLiteral("false")},
-                     {QStringLiteral("pick_code"), pickcode}},
-                    body);
+int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply) {
+    CRequestHttps request;
+    return request.SendRequest(Url(base, path, form), CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply,
+                               nullptr);
+}
+
+int Requester::Follow(int method, const QString& url, const QByteArray& body, QByteArray& reply, bool typed,
+                      bool noHttps) {
+    QMap<QString, QString> header = RequestHeaders(typed);
+    if (method == CRequestHttps::METHOD_POST && !typed)   // the form send's default type
+        header.insert(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+    CRequestHttps request;
+    return request.SendRequest(url, method, header, body, reply, noHttps);
 }

@@ -3,6 +3,11 @@
 // other threads need are stored in the data center.
 #pragma once
 
+#include "subtitle.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -10,12 +15,21 @@
 #include <QStringList>
 #include <QVector>
 
+class CDirNode;
+class CNode;
+
 class Requester : public QObject {
     Q_OBJECT
 
 public:
-    // Created on first use from any thread; lives until the process ends.
+    // Created on first use from any thread; lives until the process ends
+    // unless destroyInstance is called.
     static Requester* getInstance();
+    // Deletes the instance (no other thread may be using it); the next
+    // getInstance makes a new one.
+    static void destroyInstance();
+    void init() {}
+    void destroy() {}
 
     // Play parameter of file `id` into `param`; failures go to the data
     // center's last error and to `message`.
@@ -29,9 +43,44 @@ public:
     // Pushes `ids` to the transcoding queue; the reply's "state".
     bool PushToTranscodeQueue(QStringList& ids);
 
+    // Subtitles, history and watch progress.
+    int GetSubtitle(QString pickcode, QList<Subtitle>& subtitles);
+    int AttachSubtitle(QString pickCode, QString sid, QString& message);
+    int SetSubtitle(QString pickCode, QString fileid, int syncTime, QString message);
+    // Downloads a subtitle file into the user's private subtitle folder
+    // ("kestusubtile.srt" or ".ass", replaced whole); its path, or "" when
+    // the download or the write failed.
+    QString SaveSubtitle(QString url);
+    int LoadHisotryList(QList<CNode*>& list);
+    int GetWatchProcess(QString pickcode, int& seconds, bool& watch_end);
     // Stores the watch position of a video (whole seconds, watched to the
     // end); 0 without sending for a negative position, else 0 or -1.
     int UpdateWatchProcess(QString pickcode, int seconds, bool watch_end);
+    int DeleteHistory(QString pickcode);
+    int ClearHistory();
+
+    // Files, supervision and reachability.
+    int GetDetailInfor(CNode* pNode);
+    bool DeleteFiles(QStringList file_id_list, QString& message);
+    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
+    // Whether the upload host answered the last probe; at most one probe
+    // per 5 s, the answer kept in between.
+    bool IsOnline();
+    // Parsers of GetDetailInfor and IsForbidden.
+    int ParseDirDetail(QByteArray stream, CNode* pNode);
+    int ParseForbidden(QByteArray stream, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
+
+    // Folder listing and small helpers.
+    bool IsSegmentSupported(QString url);
+    // Whether a thumbnail named `hash` is in "<m_excutePath>/thumb/".
+    bool IsExsit(QString hash);
+    int ParsePlay(QByteArray& result, QString& param, QString& message);
+    // One 100-entry page of folder `id`; the folder's total.
+    int LoadPage(QString id, int page, CDirNode& dirNode);
+    int ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode);
+    int ParseNode(QJsonObject jsonObj, CDirNode& dirNode);
+    // `page`, then every further page; 0 when stopped by `*pQuitFlag`.
+    int GetDirNode(QString id, int page, CDirNode& dirNode, volatile bool* pQuitFlag);
 
     // A form body: each value percent-encoded, pairs joined by "&".
     using Form = QVector<QPair<QString, QString>>;
@@ -39,11 +88,35 @@ public:
 
 private:
     Requester() = default;
+    // The reply's top-level JSON object; false for anything else.
+    static bool ParseObject(const QByteArray& body, QJsonObject& obj);
+    // The reply's boolean "state"; false for a failed or unreadable reply.
+    static bool StateOf(int transport, const QByteArray& body);
+    // `base` + `path`, with `query` (values percent-encoded) when not empty.
+    static QString Url(const QString& base, const QString& path, const Form& query = {});
+    // Redirect-following send with the login headers; a POST carries the
+    // form type, with "charset=UTF-8" when `typed`. The transport result.
+    static int Follow(int method, const QString& url, const QByteArray& body, QByteArray& reply,
+                      bool typed = false, bool noHttps = false);
+    // The user's private folder for downloaded subtitles (mode 0700),
+    // created when missing; "" when it cannot be made safely.
+    static QString SubtitleFolder();
     // The login headers and the user id of the current login.
     static QMap<QString, QString> LoginHeaders(QString* userId = nullptr);
+    static QString UserId();
+    // The login headers, with the form's UTF-8 content type when `typed`.
+    static QMap<QString, QString> RequestHeaders(bool typed);
     // GET of `base` + `path` with the query `form`; the transport result.
     static int GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply);
     // POST of a form body to `base` + `path`; the transport result.
     static int PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply,
                         bool typed = false);
+
+    static Requester* m_this;
+    QString m_excutePath;          // base folder of IsExsit; nothing sets it
+    qint64 m_lastCheckTime = 0;    // last reachability probe, seconds since the epoch
+    bool m_bOnline = true;         // its answer
 };
+
+// Parser of DeleteFiles: the reply's "state", its "error" into `message`.
+bool ParseDeleteFolderResponse(QByteArray stream, QString& message);

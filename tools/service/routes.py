@@ -4,7 +4,11 @@ hosts (API, transcode, upload, web) are this one server."""
 
 import json
 
+import files
+import history
 import media
+import subtitles
+from apidata import file_by, form_value
 from codec import CodecError
 from reply import fill_placeholders, json_reply
 
@@ -25,10 +29,6 @@ def _refuse(errno, error):
     return json_reply({"state": False, "errno": errno, "error": error})
 
 
-def _file_by(state, key, value):
-    return next((f for f in state["files"] if str(f.get(key, "")) == value and value), None)
-
-
 def _transcode_record(state, sha1):
     return dict(DEFAULT_TRANSCODE, **state["transcode"].get(sha1, {}))
 
@@ -39,7 +39,7 @@ def _status(state, sha1):
 
 def play(req):
     """POST /pc/video/play, form field "data": the encoded play request."""
-    data = req.form.get("data", "")
+    data = form_value(req, "data")
     if req.codec is None:
         return _refuse(ERRNO_BAD_REQUEST, "stand-in service runs without its encoding library")
     try:
@@ -51,7 +51,7 @@ def play(req):
     pick = str(ask.get("pickcode", "")) if isinstance(ask, dict) else ""
     state = req.store.snapshot()
     entry = state["play"].get(pick)
-    file = _file_by(state, "pick", pick)
+    file = file_by(state, "pick", pick)
     if isinstance(entry, dict) and "errno" in entry:
         return _refuse(entry["errno"], entry.get("error", ""))
     if isinstance(entry, list):
@@ -75,7 +75,7 @@ def video_push(req):
     """POST /pc/ufile/video_push: priority transcoding of one video."""
     with req.store.lock:
         state = req.store.state
-        file = _file_by(state, "pick", req.form.get("pickcode", ""))
+        file = file_by(state, "pick", form_value(req, "pickcode"))
         if file is None:
             return json_reply({"state": False, "error": "文件不存在"})
         sha1 = file.get("sha1", "")
@@ -95,7 +95,7 @@ def is_transcoded(req):
     """POST /pc/video/is_transcoded: the untranscoded videos next to "fid";
     "state" is the integer 1 (the player compares it as an integer)."""
     state = req.store.snapshot()
-    file = _file_by(state, "id", req.form.get("fid", ""))
+    file = file_by(state, "id", form_value(req, "fid"))
     if file is None:
         return json_reply({"state": 0, "error": "文件不存在", "count": 0, "data": []})
     ids = _untranscoded(state, file.get("parent"))
@@ -107,8 +107,8 @@ def batch_push(req):
     videos that are neither transcoded, queued nor too large join the queue."""
     with req.store.lock:
         state = req.store.state
-        for fid in req.form.get("file_ids", "").split(","):
-            file = _file_by(state, "id", fid)
+        for fid in form_value(req, "file_ids").split(","):
+            file = file_by(state, "id", fid)
             if file is None:
                 continue
             sha1 = file.get("sha1", "")
@@ -124,10 +124,20 @@ ROUTES = {
     "/pc/ufile/video_push": (("POST",), video_push, True),
     "/pc/video/is_transcoded": (("POST",), is_transcoded, True),
     "/pc/video/batch_push": (("POST",), batch_push, True),
+    "/pc/video/subtitle": (("GET",), subtitles.subtitle, True),
+    "/pc/video/user_subtitle": (("POST",), subtitles.user_subtitle, True),
+    "/pc/video/user_subtitle_set": (("POST",), subtitles.user_subtitle_set, True),
+    "/pc/history": (("GET",), history.history, True),
+    "/pc/category/get": (("GET",), files.category_get, True),
+    "/pc/rb/delete": (("POST",), files.rb_delete, True),
+    "/pc/ufile/files": (("GET",), files.ufile_files, True),
+    "/pc/ufile/supervision": (("POST",), files.supervision, True),
+    "/3.0/getuploadinfo.php": (("GET",), files.upload_info, False),
 }
 
 PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
+    (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
 ]
 
 

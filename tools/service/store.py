@@ -1,12 +1,14 @@
 """Everything the service keeps between requests: the data (users, files,
-play parameters, transcoding states), the scripted replies and the log of
+folders, play parameters, transcoding states, subtitles, watch history,
+content-check verdicts), the scripted replies and the log of
 requests. One lock guards it all."""
 
 import copy
 import threading
 import time
 
-EMPTY_STATE = {"users": [], "files": [], "play": {}, "transcode": {}}
+EMPTY_STATE = {"users": [], "files": [], "folders": [], "play": {}, "transcode": {}, "subtitles": {},
+               "subtitle_files": {}, "history": [], "supervision": {}}
 MAX_LOG = 10000
 
 # Fields of a scripted reply and their types (None: any JSON value).

@@ -1,0 +1,83 @@
+// The play-URL thread: every pass (500 ms) it looks at the file that should
+// play now and, while that file has no fresh play parameter, asks the
+// service for its details, the content check, the watch position, the play
+// parameter and the transcoding state. It also pushes the folder's
+// untranscoded videos to the transcoding queue once when the user asked for
+// it. It signals nobody: results go into the data center, where the window's
+// timers poll them.
+//
+// The player window owns the one instance and points it at a folder with
+// SetNode on the GUI thread; SetNode restarts the loop only for another
+// folder. Quit() stops the loop at once, also inside a request.
+#pragma once
+
+#include "basethread.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+#include <atomic>
+
+// Stop flag of the loop (1 stop, 0 run); written by the GUI thread.
+extern std::atomic<int> g_geturl_quit;
+
+class CFileUrlThread : public CBaseThread {
+    Q_OBJECT
+
+public:
+    static constexpr int kPassMs = 500;               // pause between passes
+    static constexpr qint64 kParamLifeSecs = 1800;    // a play parameter is fresh this long
+    static constexpr qint64 kSameIdGapMs = 10000;     // one query per file per 10 s
+    static constexpr int kStopWaitMs = 3000;          // SetNode's wait for the old loop
+    static constexpr int kListTries = 3;              // reads of the untranscoded list
+
+    explicit CFileUrlThread(int passMs = kPassMs);
+    ~CFileUrlThread() override;
+
+    // Points the thread at folder `parentId`; (re)starts the loop unless it
+    // already works for that folder.
+    void SetNode(QString parentId);
+    void run() override;
+    // Raises the stop flag and interrupts a request in flight.
+    void Quit() override;
+
+    // The first query for a file; always true.
+    bool GetDiffIdTranscodeInfor(QString id, QString& param, QString& message);
+    // A further query for the same file; false when it ran none.
+    bool GetSameIdTranscodeInfor(QString id, qint64 lastTime, QString& param, QString& message);
+    // The content check; true when the service blocks the file.
+    bool HandleForbiddent(QString id, QString pick, QString sha1);
+
+protected:
+    // Milliseconds since the epoch; tests put their own clock here. A
+    // subclass that overrides it stops the thread in its own destructor.
+    virtual qint64 NowMs() const;
+
+private:
+    bool Stopping() const;
+    // Waits one pass period or until Quit().
+    void Pause();
+    // Reads the untranscoded list until it is loaded; false when the loop
+    // must end (stop, or three failed reads).
+    bool LoadUntranscoded();
+    // The play parameter of `id`, a query when it is missing or too old.
+    void ServeFile(const QString& id, QString& lastId, qint64& lastTime);
+    // Steps shared by both queries: details, pick code, content check.
+    // False when the query ends there; `sha1` and `pick` are filled.
+    bool PrepareQuery(const QString& id, QString& sha1, QString& pick);
+    void BatchPush(const QString& id);
+    void SetParent(const QString& parentId);
+    QString Parent() const;
+
+    const int m_passMs;
+    QString m_parent;
+    bool m_bLoaded = false;
+    QStringList m_lastPushIds;
+    int m_pushTimes = 0;
+    bool m_pushListRead = false;   // the batch push's list was read this start
+    qint64 m_lastPushTry = 0;      // its last try, ms
+    mutable QMutex m_parentMutex;
+    QMutex m_pauseMutex;
+    QWaitCondition m_wake;
+};

@@ -1,0 +1,98 @@
+// Watch history and watch progress: the "/pc/history" actions.
+#include "requester.h"
+
+#include "filenode.h"
+#include "serviceconfig.h"
+
+#include <QJsonArray>
+#include <QtGlobal>
+
+namespace {
+// A history entry as a new file node, owned by the caller.
+CFileNode* ReadEntry(const QJsonObject& item) {
+    auto* node = new CFileNode;
+    node->SetName(item.value(QLatin1String("file_name")).toString());
+    node->SetPickCode(item.value(QLatin1String("pick_code")).toString());
+    node->SetHash(item.value(QLatin1String("sha1")).toString());
+    node->SetId(item.value(QLatin1String("file_id")).toString());
+    node->SetVideoType(item.value(QLatin1String("vdi")).toInt());
+    const int watched = qMax(0, item.value(QLatin1String("time")).toInt());
+    const int duration = static_cast<int>(item.value(QLatin1String("play_long")).toDouble());
+    node->SetPlayLong(watched);
+    node->SetDuration(duration);
+    node->SetWatchEnd(watched == duration || item.value(QLatin1String("watch_end")).toInt() == 1);
+    return node;
+}
+}   // namespace
+
+int Requester::LoadHisotryList(QList<CNode*>& list) {
+    QString userId;
+    if (LoginHeaders(&userId).isEmpty())
+        return -1;
+    QByteArray body;
+    const int rc = GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
+                            {{QStringLiteral("user_id"), userId},
+                             {QStringLiteral("action"), QStringLiteral("list")},
+                             {QStringLiteral("category"), QStringLiteral("1")},
+                             {QStringLiteral("offset"), QStringLiteral("0")},
+                             {QStringLiteral("len"), QStringLiteral("115")}},
+                            body);
+    if (rc != 0)
+        return -1;
+    QJsonObject obj;
+    if (ParseObject(body, obj) && obj.value(QLatin1String("state")).toBool()) {
+        for (const QJsonValue& item : obj.value(QLatin1String("data")).toArray())
+            list.append(ReadEntry(item.toObject()));
+    }
+    return 0;
+}
+
+int Requester::GetWatchProcess(QString pickcode, int& seconds, bool& watch_end) {
+    QByteArray body;
+    const int rc = GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
+                            {{QStringLiteral("user_id"), UserId()},
+                             {QStringLiteral("action"), QStringLiteral("get_one")},
+                             {QStringLiteral("pick_code"), pickcode}},
+                            body);
+    QJsonObject obj;
+    if (rc != 0 || !ParseObject(body, obj) || !obj.value(QLatin1String("state")).toBool())
+        return rc;
+    const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QJsonValue time = data.value(QLatin1String("time"));
+    if (!time.isNull())
+        seconds = time.toInt(-1);   // absent or not a whole number: -1
+    const QJsonValue end = data.value(QLatin1String("watch_end"));
+    if (!end.isNull())
+        watch_end = end.toBool(false);
+    return rc;
+}
+
+int Requester::UpdateWatchProcess(QString pickcode, int seconds, bool watch_end) {
+    if (seconds < 0)
+        return 0;
+    QByteArray body;
+    return GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
+                    {{QStringLiteral("user_id"), UserId()},
+                     {QStringLiteral("action"), QStringLiteral("update")},
+                     {QStringLiteral("category"), QStringLiteral("1")},
+                     {QStringLiteral("time"), QString::number(seconds)},
+                     {QStringLiteral("watch_end"), watch_end ? QStringLiteral("true") : QStringLiteral("false")},
+                     {QStringLiteral("pick_code"), pickcode}},
+                    body);
+}
+
+int Requester::DeleteHistory(QString pickcode) {
+    QByteArray body;
+    return GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
+                    {{QStringLiteral("user_id"), UserId()},
+                     {QStringLiteral("action"), QStringLiteral("delete_one")},
+                     {QStringLiteral("pick_code"), pickcode}},
+                    body);
+}
+
+int Requester::ClearHistory() {
+    QByteArray body;
+    return GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
+                    {{QStringLiteral("user_id"), UserId()}, {QStringLiteral("action"), QStringLiteral("delete_all")}},
+                    body);
+}
