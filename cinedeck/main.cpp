@@ -1,7 +1,9 @@
 // Entry of the video player: single instance, host start, singletons, font
 // and translation, then the main window and the event loop.
 #include "appid.h"
+#include "datacenter.h"
 #include "log.h"
+#include "lyrics.h"
 #include "player.h"
 #include "singleinstance.h"
 
@@ -29,6 +31,12 @@ int main(int argc, char* argv[]) {
 
     QProcess mainProcess;
     RunMain(&mainProcess);
+
+    // Singletons that must exist before any worker thread.
+    Q_INIT_RESOURCE(kestu_images);
+    DataCenter* dc = DataCenter::getInstance();
+    dc->LoadPixmap();
+    dc->SetSubtitleStore(Lyrics::getInstance());
 
     QFont font(QStringLiteral("PingFang SC"));
     font.setPointSize(10);

@@ -12,18 +12,25 @@
 // login and account records are guarded by their holders' own mutexes,
 // never taken while a data-center mutex is held. Node pointers never leave
 // the data center: lookups copy values and GetDir hands out a deep copy.
+// The subtitle list, the image caches and the style sheets belong to the GUI
+// thread alone and have no lock.
 #pragma once
 
 #include "dirnode.h"
 #include "logindata.h"
 #include "playerror.h"
+#include "subtitle.h"
 #include "userabnormaldata.h"
 
+#include <QList>
+#include <QMap>
 #include <QMutex>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 
 class CFileNode;
+class ISubtitleStore;
 
 class DataCenter {
 public:
@@ -122,6 +129,44 @@ public:
     void GoNext();
     void GoLast();
 
+    // Subtitles the service offers for the current video; the selected one
+    // (autoLoad) is the one shown. GUI thread only.
+    // Keeps `subtitles` only while `id` is the current play id; true when kept.
+    bool SetSubtitle(const QString& id, const QList<Subtitle>& subtitles);
+    void GetSubtitle(QList<Subtitle>& subtitles) const;
+    void ResetSubtitle();
+    // Toggles subtitle `serial` (at most one stays selected), tells the
+    // service the choice for the current file and loads it.
+    void SelectSubtitle(int serial);
+    // Downloads the selected subtitle into the subtitle store, or resets the
+    // store when none is selected or the download fails. A download that
+    // ends after the current file changed, or after a newer load began, is
+    // dropped: the store is left to the newer load.
+    void LoadDefaultSubtitle();
+    // The store the loader fills; registered once at start-up.
+    void SetSubtitleStore(ISubtitleStore* store);
+
+    // Image caches, one per screen density, keyed by lower-case image name.
+    // GUI thread only. LoadPixmap fills them once from ":/img/".
+    void LoadPixmap();
+    // The cached image for an image name or a file extension; a miss gives
+    // the cache's "unknown" image (empty when there is none). The pointer
+    // stays valid for the life of the process; never delete it.
+    void GetPixmap(const QString& key, QPixmap*& pixmap, bool big);
+    // The cache (1, 2 or 3) for a screen of device-pixel ratio `ratio`;
+    // `big` asks for one density higher.
+    static int CacheForRatio(qreal ratio, bool big);
+    // The cache key of an image file name ("" for a name that gives none)
+    // and the density its name marks ("@2x", "@3x"; otherwise 1).
+    static QString PixmapKey(const QString& fileName, int* density = nullptr);
+    // The image name for a key: extensions of the file-type tables map to
+    // their type's icon, "tar" to "rar"; other keys stay as they are.
+    static QString IconName(const QString& key);
+
+    // Scroll-bar style sheets of the lists, read once from ":/qss/".
+    void GetVScrollStyle(QString& style);
+    void GetHScrollStyle(QString& style);
+
 private:
     DataCenter();
     ~DataCenter();
@@ -133,6 +178,17 @@ private:
     // Moves the current id by `step` along the play list; true when it moved.
     bool Move(int step);
     static void DropRetainPosition();
+
+    // Loads the images of folder `path` into cache `type` (1, 2 or 3).
+    void LoadPixmapByPath(const QString& path, int type);
+    QMap<QString, QPixmap>& PixmapCache(int type);
+    static bool IsCode(const QString& key);
+    static bool IsTable(const QString& key);
+    static bool IsDocument(const QString& key);
+    static bool IsPpt(const QString& key);
+    static bool IsText(const QString& key);
+    static void ReadStyle(const QString& resource, QString& cache);
+    static bool OnGuiThread();
 
     CLoginData m_loginData;
     CDirNode m_dirNode;
@@ -163,4 +219,16 @@ private:
     QString m_strUserAgent;
     QString m_parentId;
     CUserAbnormalData m_userAbnormalData;
+
+    // GUI thread only.
+    QString m_vStyle;
+    QString m_hStyle;
+    qreal m_dpiRatio = 1.0;
+    QMap<QString, QPixmap> m_x1PixmapMap;
+    QMap<QString, QPixmap> m_x2PixmapMap;
+    QMap<QString, QPixmap> m_x3PixmapMap;
+    QList<Subtitle> m_listSubtitles;
+    ISubtitleStore* m_subtitleStore = nullptr;
+    // Subtitle loads begun; a download compares it when it ends.
+    quint64 m_subtitleLoads = 0;
 };

@@ -7,20 +7,22 @@
 #pragma once
 
 #include "lyricsitem.h"
+#include "subtitlestore.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class Lyrics {
+// The data center's subtitle loader reaches it as its ISubtitleStore.
+class Lyrics : public ISubtitleStore {
 public:
     static Lyrics* getInstance();
     // Present for symmetry with the other singletons; the store lives until
     // the process ends, so nothing calls it.
     static void destroyInstance();
 
-    virtual ~Lyrics();
+    ~Lyrics() override;
 
     void init();
     void destroy();
@@ -28,20 +30,20 @@ public:
     // Clears the cues, the loaded flag and the offset, remembers `file` and
     // parses it by its ending (".srt" or ".ass", any letter case); any other
     // ending loads nothing. The subtitle file id stays.
-    void Load(const QString& file);
+    void Load(const QString& file) override;
     // As Load, for file content already in memory; `name` stands for the
     // file name (format by its ending, remembered as the file name).
     void LoadBytes(const QString& name, const QByteArray& bytes);
-    void Reset();
+    void Reset() override;
 
     // The text of the first cue (in file order) whose span, moved by the
     // offset, holds `timeAt` (both ends included); empty when none does or
     // nothing is loaded.
     void GetContent(int timeAt, QString& content) const;
 
-    void SetTimeOffset(int ms);
+    void SetTimeOffset(int ms) override;
     int GetTimeOffset() const;
-    void SetSubtitleFileId(const QString& id);
+    void SetSubtitleFileId(const QString& id) override;
     QString GetSubtitleFileId() const;
     bool IsLoad() const;
     QString GetFileName() const;

@@ -190,34 +190,19 @@ QStringList TestStartup::AckParentsWithBarrier(LineProcess* host) {
 }
 
 void TestStartup::secondInstanceExitsAtOnce() {
-    // The first viewer lives while the test holds the host's lock; the lock
-    // is then given up, so that a second viewer that started the host would
-    // show it. The first ends at its next alive check (every 3 s): when it
-    // did before the second looked, the round proves nothing and is repeated.
-    for (int round = 0; round < 3; ++round) {
-        QLockFile hostLock(HostLockPath());
-        QVERIFY(hostLock.tryLock(5000));
-        LineProcess* first = StartViewer(false);
-        QVERIFY(WaitListening(first));
-        hostLock.unlock();
-
-        LineProcess* second = StartViewer(true);
-        QVERIFY(second);
-        const bool ended = second->WaitFinished(8000);
-        if (!first->IsRunning()) {
-            cleanup();
-            continue;
-        }
-        QVERIFY(ended);
-        QCOMPARE(second->Process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->Process().exitCode(), 0);
-        QVERIFY2(second->Stderr().contains("has run"), second->Stderr().constData());
-        QTest::qWait(500);   // a detached start would have marked the log by now
-        QCOMPARE(Marks(QStringLiteral("start")), QStringList());
-        QVERIFY(first->IsRunning());
-        return;
-    }
-    QFAIL("the first viewer never outlived the start of the second");
+    // A running process (this test) holds the viewer's own lock, and the
+    // host's lock is free, so a viewer that went on would start the host.
+    QLockFile own(LockFilePath(QStringLiteral("cinedeck"), QLatin1String(AppId::kCinedeck)));
+    QVERIFY(own.tryLock(5000));
+    LineProcess* second = StartViewer(true);
+    QVERIFY(second);
+    QVERIFY(second->WaitFinished(30000));
+    QCOMPARE(second->Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->Process().exitCode(), 0);
+    QVERIFY2(second->Stderr().contains("has run"), second->Stderr().constData());
+    QTest::qWait(500);   // a detached start would have marked the log by now
+    QCOMPARE(Marks(QStringLiteral("start")), QStringList());
+    QVERIFY(!QFileInfo::exists(HostLockPath()));
 }
 
 void TestStartup::staleLockDoesNotBlock() {
