@@ -6,6 +6,8 @@
 #include <QString>
 #include <atomic>
 
+struct AVFrame;
+
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
@@ -16,6 +18,11 @@ public:
     virtual void OpenUrl(const QString& url) { (void)url; }
     // Whether the window is exactly in full-screen state. GUI thread.
     virtual bool IsFullScreenState() const { return false; }
+    // The media session closed: drop the picture shown. Any thread.
+    virtual void CleanData() {}
+    // A decoded picture to show; copied before the call returns (the caller
+    // frees the frame). Video render thread.
+    virtual void FillData(AVFrame* frame) { (void)frame; }
 };
 
 // The window recorded at start-up; null before it exists and after it is gone.

@@ -9,7 +9,7 @@ PACKAGES=(
     qtdeclarative5-dev libqt5webchannel5-dev qtwebengine5-dev qttranslations5-l10n
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libsonic-dev ffmpeg
     xvfb xauth dbus libgl1-mesa-dri fonts-wqy-microhei pulseaudio
-    python3 procps openssl
+    python3 procps openssl hyperfine time
 )
 
 missing=()

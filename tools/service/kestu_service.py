@@ -178,8 +178,12 @@ def main(argv):
         write_port(port_file, server.server_address[1])
     sys.stderr.write("kestu_service: listening on %s\n" % ", ".join(
         app.bases[b] for b in ("base", "tls_base") if app.bases[b]))
+    # A stand-in outlives no one: when the process that started it is gone
+    # (a test that crashed), it stops too.
+    parent = os.getppid()
     while not stop.wait(0.5):
-        pass
+        if os.getppid() != parent:
+            break
     app.store.stopping.set()
     for server, *_ in servers:
         server.shutdown()

@@ -1,0 +1,46 @@
+// Decode benchmark driver: plays FILE through the engine's demux and decode
+// threads as fast as they go (frames are taken and freed at once) and ends
+// when the engine reports the end of the stream.
+//   decode_bench FILE THREADS
+#include "benchsink.h"
+#include "engineinit.h"
+#include "log.h"
+#include "media.h"
+#include "mediastate.h"
+#include "threadmanager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: decode_bench FILE THREADS\n");
+        return 2;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+    LogManager::GetInstance()->SetLevel(4);
+    EngineInit();
+    BenchSink::Register();
+    Media* media = Media::GetInstance();
+    media->SetDecoderThreads(QByteArray(argv[2]).toInt());
+    QElapsedTimer t;
+    t.start();
+    const int ret = media->Open(QString::fromLocal8Bit(argv[1]));
+    if (ret != 0) {
+        std::fprintf(stderr, "open failed: %d\n", ret);
+        return 1;
+    }
+    while (media->GetState() != MEDIA_STATE_STOPPED)
+        QThread::msleep(2);
+    const qint64 elapsed = t.elapsed();
+    media->Close();
+    std::fprintf(stderr, "decoded in %lld ms\n", static_cast<long long>(elapsed));
+    return 0;
+}

@@ -1,0 +1,43 @@
+// The decode thread: sends queued packets to the decoders and puts the
+// decoded frames into the video and audio frame queues, waiting for room
+// when a queue is at its byte limit. It also detects the end of playback:
+// once every opened decoder has given out its last frame after a drain
+// packet and the renderers have taken every frame, the video is reported as
+// watched to the end and the data center moves to the next file.
+#pragma once
+
+#include "enginethread.h"
+
+struct AVFrame;
+
+class CDecodeThread : public CEngineThread {
+    Q_OBJECT
+
+public:
+    void run() override;
+    static void ReleaseFrame(AVFrame* frame);
+
+private:
+    void DecodeOne();
+    void ReceiveFrames(int stream, int serial);
+    // Gives a frame without timestamp the time after its predecessor.
+    void FixTimestamp(AVFrame* frame, int stream);
+    void OnDrained(int stream, int serial);
+    // True while the end of the stream has been reached for the current
+    // serial (the thread then waits instead of decoding).
+    bool CheckEnd();
+
+    struct Track {
+        qint64 nextPts = INT64_MIN;   // expected timestamp of the next frame, ticks
+        bool drained = false;
+    };
+    Track m_video, m_audio;
+    int m_serial = -1;   // serial the tracks belong to
+    bool m_endReported = false;
+    struct AVPacket* m_held = nullptr;   // refused by the decoder (EAGAIN), sent again
+    int m_heldSerial = 0;
+};
+
+// Reports the current video as watched to the end (`total` seconds), to the
+// service and on the file's node.
+void UpdateFinishedProcess(int total);

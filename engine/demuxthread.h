@@ -1,0 +1,36 @@
+// The demux thread: reads packets from the session's input into the packet
+// queue, executes pending seeks and queues the drain packets at the end of
+// the input. A packet the queue cannot take yet is held and offered again
+// before anything new is read.
+#pragma once
+
+#include "enginethread.h"
+
+struct AVFormatContext;
+struct AVPacket;
+
+class CDemuxThread : public CEngineThread {
+    Q_OBJECT
+
+public:
+    void run() override;
+
+    // 1 queued, 2 not now (held), 3 refused (the caller frees it).
+    int PushPacketToQueue(AVPacket* packet);
+    // Queues a drain packet for the selected video and audio stream.
+    void PushEOFPacket();
+    static void ReleasePacket(AVPacket* packet);
+    bool CheckUrlTimeOut();
+
+private:
+    void ReadOne(AVFormatContext* fc);
+    // False when the input cannot be sought at all (the thread ends).
+    bool ExecuteSeek(AVFormatContext* fc);
+    int SeekStream(AVFormatContext* fc, qint64 target);
+    void DropHeld(const char* why);
+    // Waits up to `ms` or until a seek, a resume or a change of the queue.
+    void Idle(int ms);
+
+    AVPacket* m_held = nullptr;
+    bool m_eofQueued = false;
+};

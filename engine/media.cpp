@@ -1,0 +1,429 @@
+#include "media.h"
+
+#include "decoder.h"
+#include "engineglobals.h"
+#include "inputpacketqueue.h"
+#include "log.h"
+#include "mainwindow.h"
+#include "mediastate.h"
+#include "outaudioframequeue.h"
+#include "outvideoframequeue.h"
+#include "sync.h"
+#include "threadmanager.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+constexpr int kOpenRetries = 10;
+constexpr int kRetryWaitMs = 300;
+constexpr int kWaitPasses = 100;   // of 100 ms each
+constexpr int kAbandonAfterPass = 50;
+
+struct EngineThread {
+    int type;
+    const char* tag;
+};
+const EngineThread kSessionThreads[] = {
+    {THREAD_DEMUX, "demux"},
+    {THREAD_PUSH_DECODE, "decode"},
+    {THREAD_VIDEODECODE, "video"},
+    {THREAD_AUDIODECODE, "audio"},
+};
+
+int interrupt_callback(void* p) {
+    return static_cast<Media*>(p)->Interrupt();
+}
+
+qint64 StreamStartMs(AVFormatContext* fc, int stream, double msPerTick) {
+    if (stream < 0)
+        return AV_NOPTS_VALUE;
+    return TicksToMs(fc->streams[stream]->start_time, msPerTick);
+}
+}   // namespace
+
+void OutError(int ret) {
+    char buf[1024] = {0};
+    av_strerror(ret, buf, sizeof(buf) - 1);
+    LogManager::GetInstance()->Msg(4, "[error]:%s", buf);
+}
+
+Media* Media::GetInstance() {
+    static Media* s_instance = new Media;   // thread-safe, never destroyed
+    return s_instance;
+}
+
+Media::Media() {
+    Reset();
+}
+
+int Media::Open(QString url) {
+    return Open(url, nullptr);
+}
+
+int Media::Open(const QString& url, const std::atomic<bool>* cancel) {
+    Sync session(&m_sessionMutex);
+    m_sessionGen = m_abortGen.load();
+    m_cancel = cancel;
+    int ret = OpenLocked(url);
+    m_cancel = nullptr;
+    // The flag is checked once more after the threads started: a cancelled
+    // open leaves no thread of its URL running.
+    if (ret == 0 && (Cancelled() || (cancel && cancel->load()))) {
+        LogManager::GetInstance()->Msg(3, "[Media]open cancelled, closing again");
+        ret = Fail(AVERROR_EXIT);
+    }
+    return ret;
+}
+
+bool Media::Cancelled() const {
+    const std::atomic<bool>* cancel = m_cancel.load();
+    return m_abortGen.load() != m_sessionGen.load() || (cancel && cancel->load());
+}
+
+int Media::OpenLocked(const QString& url) {
+    LogManager::GetInstance()->Msg(3, "[Media]open url:%s", url.toUtf8().constData());
+    CloseLocked();
+    if (Cancelled())
+        return Fail(AVERROR_EXIT);
+    {
+        Sync lock(&m_mutexProgress);
+        m_playTime = 0;
+    }
+    m_url = url;
+    const QUrl parsed(url);
+    m_isUrl = url.contains(QStringLiteral("://")) && !parsed.isLocalFile();
+    SetRunner(Runner{RUNNER_OPEN, QDateTime::currentSecsSinceEpoch(), 0});
+
+    int ret = OpenInput(url);
+    if (ret != 0)
+        return Fail(ret);
+    ret = avformat_find_stream_info(m_fc, nullptr);
+    if (ret < 0)
+        return Fail(ret);
+    ret = SelectStreams();
+    if (ret != 0)
+        return Fail(ret);
+    if (Cancelled())
+        return Fail(AVERROR_EXIT);
+
+    SetState(MEDIA_STATE_PLAYING);
+    {
+        Sync lock(&m_mutexProgress);
+        m_playTime = QDateTime::currentSecsSinceEpoch();
+        const int64_t d = m_fc->duration;
+        m_totalSeconds = d == AV_NOPTS_VALUE || d < 0 ? -1 : static_cast<int>(d / 1000000);
+        m_currentSeconds = 0;
+        m_currentMillSeconds = 0;
+    }
+    av_dump_format(m_fc, 0, url.toUtf8().constData(), 0);
+    NextSerial();
+    m_cancel = nullptr;   // from here the threads may run the interrupt callback
+    StartThreads();
+    m_openFlag = true;
+    return 0;
+}
+
+int Media::OpenInput(const QString& url) {
+    const QByteArray path = url.toUtf8();
+    int ret = AVERROR(EINVAL);
+    for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
+        if (attempt > 0) {
+            for (int waited = 0; waited < kRetryWaitMs && !Cancelled(); waited += 20)
+                QThread::msleep(20);
+        }
+        if (Cancelled())
+            return AVERROR_EXIT;
+        m_fc = avformat_alloc_context();
+        if (!m_fc)
+            return AVERROR(ENOMEM);
+        m_fc->interrupt_callback.callback = interrupt_callback;
+        m_fc->interrupt_callback.opaque = this;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "max_delay", "500", 0);
+        av_dict_set(&options, "buffer_size", "8192000", 0);
+        ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
+        av_dict_free(&options);
+        if (attempt > 0)
+            LogManager::GetInstance()->Msg(3, "ret:%d, retry:%d", ret, attempt);
+        if (ret >= 0)
+            return 0;
+    }
+    return ret;
+}
+
+int Media::SelectStreams() {
+    for (unsigned i = 0; i < m_fc->nb_streams; ++i) {
+        switch (m_fc->streams[i]->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: m_vsList.append(static_cast<int>(i)); break;
+        case AVMEDIA_TYPE_AUDIO: m_asList.append(static_cast<int>(i)); break;
+        case AVMEDIA_TYPE_SUBTITLE: m_ssList.append(static_cast<int>(i)); break;
+        default: break;
+        }
+    }
+    g_W = g_H = 0;
+    if (!m_vsList.isEmpty()) {
+        m_cur_vs = m_vsList.first();
+        GetCodecContex(m_vcc, m_cur_vs);
+        if (m_vcc)
+            m_hdrFlag = (m_vcc->color_primaries == AVCOL_PRI_BT2020 || m_vcc->color_trc == AVCOL_TRC_SMPTE2084) ? 1 : 0;
+        const AVStream* st = m_fc->streams[m_cur_vs];
+        g_W = st->codecpar->width;
+        g_H = st->codecpar->height;
+        if (g_W % 8 != 0) {
+            g_W = (g_W + 7) / 8 * 8;
+            LogManager::GetInstance()->Msg(1, "!!!ajust width:%d", g_W);
+        }
+        m_v_timebase = st->time_base;
+        if (st->time_base.den != 0)
+            m_v_base = av_q2d(st->time_base);
+    }
+    if (!m_asList.isEmpty()) {
+        m_cur_as = m_asList.first();
+        GetCodecContex(m_acc, m_cur_as);
+        const AVStream* st = m_fc->streams[m_cur_as];
+        m_a_timebase = st->time_base;
+        if (st->time_base.den != 0)
+            m_a_base = av_q2d(st->time_base);
+        ChooseAudioOutput(m_cur_as);
+    }
+    if (!m_vcc)
+        LogManager::GetInstance()->Msg(3, "[error]get video codec failed!");
+    if (!m_acc)
+        LogManager::GetInstance()->Msg(3, "[error]get audio codec failed!");
+    if (!m_vcc && !m_acc)
+        return -1;
+
+    g_v_base = m_v_base * 1000;
+    g_a_base = m_a_base * 1000;
+    g_vs = m_cur_vs;
+    g_as = m_cur_as;
+    // One origin for both clocks: the earliest start of the selected streams.
+    const qint64 vStart = StreamStartMs(m_fc, m_cur_vs, g_v_base);
+    const qint64 aStart = StreamStartMs(m_fc, m_cur_as, g_a_base);
+    qint64 origin = AV_NOPTS_VALUE;
+    if (vStart != AV_NOPTS_VALUE)
+        origin = vStart;
+    if (aStart != AV_NOPTS_VALUE && (origin == AV_NOPTS_VALUE || aStart < origin))
+        origin = aStart;
+    if (origin == AV_NOPTS_VALUE)
+        origin = m_fc->start_time != AV_NOPTS_VALUE ? m_fc->start_time / 1000 : 0;
+    Sync v(&m_mutexVideoPos);
+    Sync a(&m_mutexAudioPos);
+    m_firstVideoPts = origin;
+    m_firstAudioPts = origin;
+    return 0;
+}
+
+void Media::ChooseAudioOutput(int stream) {
+    const AVCodecParameters* par = m_fc->streams[stream]->codecpar;
+    const int rate = par->sample_rate;
+    const int channels = par->ch_layout.nb_channels;
+    g_outSampleRates = rate > 48000 ? 48000 : (rate < 44100 ? 44100 : rate);
+    g_outChannels = (channels == 1 || channels == 2) ? channels : 2;
+    LogManager::GetInstance()->Msg(1, "[Media]audio %d Hz %d ch -> %d Hz %d ch", rate, channels, g_outSampleRates,
+                                   g_outChannels);
+}
+
+void Media::GetCodecContex(AVCodecContext*& cc, int stream) {
+    cc = nullptr;
+    if (!m_fc || stream < 0 || stream >= static_cast<int>(m_fc->nb_streams))
+        return;
+    const AVCodecParameters* par = m_fc->streams[stream]->codecpar;
+    if (!par)
+        return;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec)
+        return;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx)
+        return;
+    if (avcodec_parameters_to_context(ctx, par) < 0) {
+        avcodec_free_context(&ctx);
+        return;
+    }
+    ctx->thread_count = m_decoderThreads.load();
+    ctx->pkt_timebase = m_fc->streams[stream]->time_base;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return;
+    }
+    cc = ctx;
+}
+
+void Media::StartThreads() {
+    ThreadManager* tm = ThreadManager::GetInstance();
+    tm->CreateThread(THREAD_DEMUX, QStringLiteral("demux"));
+    tm->CreateThread(THREAD_PUSH_DECODE, QStringLiteral("decode"));
+    if (m_vcc) {
+        SetProgressBy(1);
+        tm->CreateThread(THREAD_VIDEODECODE, QStringLiteral("video"));
+    }
+    if (m_acc) {
+        SetProgressBy(0);
+        tm->CreateThread(THREAD_AUDIODECODE, QStringLiteral("audio"));
+    }
+}
+
+int Media::Fail(int ret) {
+    LogManager::GetInstance()->Msg(3, "url:%s", m_url.toUtf8().constData());
+    g_v_base = g_a_base = 0;
+    g_vs = g_as = -1;
+    g_W = g_H = 0;
+    OutError(ret);
+    CloseLocked();
+    g_error = -1;
+    return ret;
+}
+
+int Media::Close() {
+    ++m_abortGen;   // aborts an Open that is still running
+    Sync session(&m_sessionMutex);
+    CloseLocked();
+    return 0;
+}
+
+void Media::CloseLocked() {
+    m_closing = true;   // aborts blocking I/O of the threads
+    m_url.clear();
+    ThreadManager* tm = ThreadManager::GetInstance();
+    for (const EngineThread& t : kSessionThreads)
+        tm->StopThread(t.type, QString::fromLatin1(t.tag));
+    const bool allEnded = WaitSameTransferQuit();
+    Decoder::GetInstance()->Flush(-1);
+    NextSerial();
+    InputPacketQueue::GetInstance()->Reset();
+    OutVideoFrameQueue::GetInstance()->Reset();
+    OutAudioFrameQueue::GetInstance()->Reset();
+    SetVideoCurPos(-1);
+    SetAudioCurPos(-1);
+    {
+        Sync lock(&m_mutexSeek);
+        m_seekPos = -1;
+    }
+    if (m_fc) {
+        if (allEnded) {
+            avcodec_free_context(&m_vcc);
+            avcodec_free_context(&m_acc);
+            avformat_close_input(&m_fc);
+        } else {
+            // A thread that did not stop may still use them: kept alive.
+            LogManager::GetInstance()->Msg(4, "[Media]threads left running, contexts not freed");
+        }
+    }
+    if (IMainWindow* w = getMainWindow())
+        w->CleanData();
+    Reset();
+    m_closing = false;
+}
+
+bool Media::WaitSameTransferQuit() {
+    ThreadManager* tm = ThreadManager::GetInstance();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool abandoned = false;
+    for (;;) {
+        const int pass = static_cast<int>(elapsed.elapsed() / 100);
+        if (pass >= kWaitPasses) {
+            LogManager::GetInstance()->Msg(4, "wait thread quit time out");
+            return false;
+        }
+        tm->CleanThread();
+        bool left = false;
+        for (const EngineThread& t : kSessionThreads) {
+            if (tm->IsInvalidThreadExist(t.type, QString::fromLatin1(t.tag), pass, kAbandonAfterPass)) {
+                left = true;
+                abandoned = abandoned || pass > kAbandonAfterPass;
+            }
+        }
+        if (!left)
+            return !abandoned;
+        QThread::msleep(2);
+    }
+}
+
+void Media::Reset() {
+    m_openFlag = false;
+    m_vsList.clear();
+    m_asList.clear();
+    m_ssList.clear();
+    SetProgressBy(0);
+    m_cur_vs = m_cur_as = m_cur_ss = -1;
+    SetVideoCurPos(-1);
+    SetAudioCurPos(-1);
+    {
+        Sync lock(&m_mutexSeek);
+        m_seekPos = -1;
+    }
+    {
+        Sync lock(&m_mutexProgress);
+        m_totalSeconds = m_currentSeconds = m_currentMillSeconds = 0;
+        m_playTime = 0;
+    }
+    m_fc = nullptr;
+    m_vcc = m_acc = nullptr;
+    m_v_base = m_a_base = 0;
+    m_v_timebase = m_a_timebase = AVRational{0, 1};
+    SetState(MEDIA_STATE_STOPPED);
+    {
+        Sync v(&m_mutexVideoPos);
+        Sync a(&m_mutexAudioPos);
+        m_firstVideoPts = m_firstAudioPts = 0;
+    }
+    g_error = 0;
+    m_hdrFlag = 0;
+    m_isUrl = false;
+}
+
+void Media::GetAVFormatContext(AVFormatContext*& fc) {
+    fc = m_fc;
+}
+
+void Media::GetVideoCodecContext(AVCodecContext*& cc, int& stream) {
+    cc = m_vcc;
+    stream = m_vcc ? m_cur_vs : -1;
+}
+
+void Media::GetAudioCodecContext(AVCodecContext*& cc, int& stream) {
+    cc = m_acc;
+    stream = m_acc ? m_cur_as : -1;
+}
+
+bool Media::GetOpenFlag() {
+    return m_openFlag;
+}
+
+int Media::GetHdrFlag() {
+    return m_hdrFlag;
+}
+
+QString Media::GetUrl() {
+    return m_url;
+}
+
+bool Media::IsUrl() {
+    return m_isUrl;
+}
+
+void Media::SetDecoderThreads(int threads) {
+    m_decoderThreads = threads > 0 ? threads : 1;
+}
+
+int Media::GetDecoderThreads() {
+    return m_decoderThreads;
+}
+
+void Media::Init() {
+    avformat_network_init();
+}
+
+void Media::Destroy() {
+    avformat_network_deinit();
+}

@@ -1,0 +1,185 @@
+// The media session: one media file or stream at a time. Open picks the
+// streams, opens their decoders, publishes the engine globals and starts
+// the demux and decode threads (and the render threads for the streams it
+// can decode) through the thread registry; Close stops and frees it all.
+// Open and Close are serialised: one session at a time, and a Close (or
+// the cancel flag of the open thread) aborts an Open that is still running.
+//
+// Field groups, each under its own mutex through one-line accessors: the
+// watchdog record, the progress, the progress driver, the video clock, the
+// audio clock, the state and the pending seek. Contexts, streams and flags
+// are written by Open and Close while no engine thread runs.
+// Lock order: the seek mutex before the state mutex; the engine queues take
+// their own mutex before a clock mutex.
+//
+// Times: absolute milliseconds (timestamp times the stream's factor) in the
+// frame queues and for seek targets; relative milliseconds (absolute minus
+// the session's origin) for the clocks and the position. Both stream kinds
+// share one origin, the earliest start of the selected streams, so that the
+// clocks compare directly also when the streams start at different times.
+#pragma once
+
+#include "runner.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVFormatContext;
+struct AVCodecContext;
+
+class Media {
+public:
+    static Media* GetInstance();
+
+    // 0, or the negative FFmpeg error code (-1 when no decoder opened;
+    // AVERROR_EXIT when cancelled). Blocking. While it runs, a set `cancel`
+    // flag or a Close aborts it; it then starts no thread.
+    int Open(QString url);
+    int Open(const QString& url, const std::atomic<bool>* cancel);
+    // Stops the threads and frees the session; always 0.
+    int Close();
+    void Reset();
+
+    void GetAVFormatContext(AVFormatContext*& fc);
+    void GetVideoCodecContext(AVCodecContext*& cc, int& stream);
+    void GetAudioCodecContext(AVCodecContext*& cc, int& stream);
+    bool GetOpenFlag();
+    int GetHdrFlag();
+    QString GetUrl();
+    // Whether the session reads a network URL (not a local file).
+    bool IsUrl();
+
+    int GetState();
+    void SetState(int state);
+    void Pause();
+    void Resume();
+
+    // Seek requests (GUI thread) and their execution (demux thread).
+    qint64 Seek(qint64 sec, QString& progress);
+    int ChangeProgress(int delta);
+    qint64 GetSeek();
+    // The pending target and the number of the request that set it; false
+    // when none is pending.
+    bool TakeSeek(qint64& target, int& request);
+    // Ends request `request`: clears the target and sets the state to
+    // playing, unless a newer request came meanwhile (it then stays pending).
+    void FinishSeek(int request);
+    // The seek serial: raised by each executed seek and by Open and Close.
+    // Queued packets and frames carry the serial they belong to.
+    int GetSerial() const { return m_serial.load(); }
+    int NextSerial() { return ++m_serial; }
+    // The target of the last executed seek and its serial (-1: none yet).
+    void GetExecutedSeek(qint64& target, int& serial);
+    void SetExecutedSeek(qint64 target, int serial);
+
+    // Position and labels.
+    void SetProgress(qint64 dts);
+    QString GetProgress(int& current, int& total);
+    void GetProgressByMillSecond(int& currentMs);
+    qint64 SetProgress(qint64 sec, QString& progress);
+
+    // Clocks and the origin (relative milliseconds; -1 = unset).
+    void SetVideoCurPos(qint64 pos);
+    qint64 GetVideoCurPos();
+    qint64 GetVideoFirstPos();
+    void SetAudioCurPos(qint64 pos);
+    qint64 GetAudioCurPos();
+    qint64 GetAudioFirstPos();
+    void SetProgressBy(int by);
+    int GetProgressBy();
+
+    qint64 GetPlayTime();
+    void SetRunner(const Runner& runner);
+    Runner GetRunner();
+    // Arms the watchdog for `behavior` now, unless it is idle.
+    void ArmRunner(int behavior);
+    // The URL-age check of the demux thread: true (and state stopped) when
+    // a network URL has been in use longer than the URL lifetime.
+    bool CheckUrlTimeOut();
+
+    // Options. The I/O limit (seconds; 0 = no watchdog) bounds one open
+    // (all attempts), one read or one seek; the URL lifetime (seconds; 0 =
+    // unlimited) bounds the use of a network URL; decoder threads per codec.
+    void SetIoTimeout(int seconds);
+    void SetUrlLifetime(int seconds);
+    void SetDecoderThreads(int threads);
+    int GetDecoderThreads();
+
+    void Init();
+    void Destroy();
+
+    // Called by FFmpeg during blocking I/O; non-zero aborts it.
+    int Interrupt();
+
+private:
+    Media();
+    ~Media() = delete;
+
+    int OpenLocked(const QString& url);
+    int OpenInput(const QString& url);
+    int SelectStreams();
+    void ChooseAudioOutput(int stream);
+    void StartThreads();
+    int Fail(int ret);
+    void CloseLocked();
+    // False when a thread had to be abandoned.
+    bool WaitSameTransferQuit();
+    void GetCodecContex(AVCodecContext*& cc, int stream);
+    bool Cancelled() const;
+    static QString Clock(int seconds);
+
+    QList<int> m_vsList;
+    QList<int> m_asList;
+    QList<int> m_ssList;
+    Runner m_runner;
+    QString m_url;
+    std::atomic<bool> m_isUrl{false};
+    int m_cur_vs = -1, m_cur_as = -1, m_cur_ss = -1;
+    int m_totalSeconds = 0;
+    int m_currentSeconds = 0, m_currentMillSeconds = 0;
+    qint64 m_playTime = 0;
+    AVFormatContext* m_fc = nullptr;
+    AVCodecContext* m_vcc = nullptr;
+    AVCodecContext* m_acc = nullptr;
+    double m_v_base = 0, m_a_base = 0;
+    AVRational m_v_timebase{0, 1}, m_a_timebase{0, 1};
+    int m_progress_by = 0;
+    qint64 m_firstVideoPts = 0, m_curVideoPts = -1;
+    qint64 m_firstAudioPts = 0, m_curAudioPts = -1;
+    int m_nState = 3;
+    qint64 m_seekPos = -1;
+    int m_seekRequest = 0;
+    qint64 m_executedSeek = -1;
+    int m_executedSerial = -1;
+    std::atomic<bool> m_openFlag{false};
+    std::atomic<int> m_hdrFlag{0};
+
+    std::atomic<int> m_serial{0};
+    std::atomic<int> m_ioTimeout{30};
+    std::atomic<int> m_urlLifetime{14300};
+    std::atomic<int> m_decoderThreads{6};
+    // Abort of a running Open: Close raises m_abortGen; the open thread's
+    // flag is m_cancel; m_closing aborts I/O while a session closes.
+    std::atomic<int> m_abortGen{0};
+    std::atomic<int> m_sessionGen{0};
+    std::atomic<const std::atomic<bool>*> m_cancel{nullptr};
+    std::atomic<bool> m_closing{false};
+
+    QMutex m_sessionMutex;
+    QMutex m_mutexRunner;
+    QMutex m_mutexProgress;
+    QMutex m_mutexProgressBy;
+    QMutex m_mutexVideoPos;
+    QMutex m_mutexAudioPos;
+    QMutex m_mutexState;
+    QMutex m_mutexSeek;
+};
+
+// Writes the FFmpeg error text of `ret` to the log.
+void OutError(int ret);

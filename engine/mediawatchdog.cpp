@@ -1,0 +1,90 @@
+// Media: the I/O watchdog (FFmpeg's interrupt callback) and the age of the
+// play URL.
+#include "log.h"
+#include "media.h"
+#include "mediastate.h"
+#include "sync.h"
+
+#include <QDateTime>
+
+qint64 Media::GetPlayTime() {
+    Sync lock(&m_mutexProgress);
+    return m_playTime;
+}
+
+void Media::SetRunner(const Runner& runner) {
+    Sync lock(&m_mutexRunner);
+    m_runner = runner;
+}
+
+Runner Media::GetRunner() {
+    Sync lock(&m_mutexRunner);
+    return m_runner;
+}
+
+void Media::ArmRunner(int behavior) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Sync lock(&m_mutexRunner);
+    if (m_runner.behavior == RUNNER_IDLE)
+        return;
+    m_runner.behavior = behavior;
+    m_runner.time = now;
+}
+
+void Media::SetIoTimeout(int seconds) {
+    m_ioTimeout = seconds > 0 ? seconds : 0;
+}
+
+void Media::SetUrlLifetime(int seconds) {
+    m_urlLifetime = seconds > 0 ? seconds : 0;
+}
+
+int Media::Interrupt() {
+    if (m_closing.load() || Cancelled()) {
+        LogManager::GetInstance()->Msg(1, "receive quit flag");
+        return 1;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const int lifetime = m_urlLifetime.load();
+    if (m_isUrl.load() && lifetime > 0) {
+        const qint64 played = GetPlayTime();
+        if (played != 0 && now - played > lifetime) {
+            LogManager::GetInstance()->Msg(3, "play url will time out : %lld", static_cast<long long>(now - played));
+            SetState(MEDIA_STATE_STOPPED);
+            return 1;
+        }
+    }
+    const int limit = m_ioTimeout.load();
+    bool fired = false;
+    int behavior = RUNNER_IDLE;
+    {
+        Sync lock(&m_mutexRunner);
+        if (m_runner.behavior == RUNNER_IDLE || limit == 0)
+            return 0;
+        fired = now - m_runner.time > limit;
+        m_runner.error = fired ? 1 : 0;
+        behavior = m_runner.behavior;
+    }
+    if (!fired)
+        return 0;
+    LogManager::GetInstance()->Msg(3, "net stream time out : %d", behavior);
+    SetState(MEDIA_STATE_STOPPED);
+    return 1;
+}
+
+bool Media::CheckUrlTimeOut() {
+    const int lifetime = m_urlLifetime.load();
+    const qint64 played = GetPlayTime();
+    const qint64 age = played ? QDateTime::currentSecsSinceEpoch() - played : 0;
+    if (!m_isUrl.load() || lifetime == 0 || played == 0 || age <= lifetime) {
+        LogManager::GetInstance()->Msg(1, "url age:%lld", static_cast<long long>(age));
+        return false;
+    }
+    LogManager::GetInstance()->Msg(3, "CheckUrlTimeOut ----- url is time out");
+    SetState(MEDIA_STATE_STOPPED);
+    int current = 0, total = 0;
+    GetProgress(current, total);
+    if (total - current > 3)
+        LogManager::GetInstance()->Msg(3, "url timed out %d s before the end", total - current);
+    return true;
+}

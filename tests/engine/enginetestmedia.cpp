@@ -1,0 +1,121 @@
+#include "enginetestmedia.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace {
+const char* const kX264[] = {"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"};
+
+QStringList X264() {
+    QStringList l;
+    for (const char* a : kX264)
+        l << QString::fromLatin1(a);
+    return l;
+}
+
+QStringList Video(const QString& size, int seconds) {
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=%1:r=25:d=%2").arg(size).arg(seconds)};
+}
+
+QStringList Tone(int rate, int seconds, const QString& extra = QString()) {
+    return {"-f", "lavfi", "-i", QStringLiteral("sine=f=440:r=%1:d=%2%3").arg(rate).arg(seconds).arg(extra)};
+}
+
+// The ffmpeg arguments (after the global ones, before the output) of a name.
+QMap<QString, QStringList> Recipes() {
+    QMap<QString, QStringList> r;
+    const QStringList aac = {"-c:a", "aac", "-b:a", "64k"};
+    r["h264_aac.mp4"] = Video("320x180", 6) + Tone(44100, 6) + X264() + aac + QStringList{"-ac", "2", "-movflags", "+faststart"};
+    r["long_h264.mp4"] =
+        Video("320x180", 10) + Tone(44100, 10) + X264() + aac + QStringList{"-ac", "2", "-movflags", "+faststart"};
+    r["odd_width.mp4"] = Video("314x176", 1) + X264();
+    r["hevc10_pq.mp4"] = Video("256x144", 2) + QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt",
+        "yuv420p10le", "-x265-params", "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc",
+        "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-tag:v", "hvc1"};
+    r["vp9_opus.webm"] = Video("320x180", 3) + Tone(48000, 3) + QStringList{"-c:v", "libvpx-vp9", "-deadline",
+        "realtime", "-cpu-used", "8", "-g", "25", "-c:a", "libopus", "-ac", "2"};
+    r["ts_late_audio.ts"] = Video("320x180", 4) + QStringList{"-itsoffset", "1"} + Tone(48000, 3) + X264() + aac +
+                            QStringList{"-f", "mpegts"};
+    r["audio_only.m4a"] = Tone(22050, 3) + aac + QStringList{"-ac", "1"};
+    r["audio_96k_6ch.mka"] = Tone(96000, 1) + QStringList{"-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0",
+        "-c:a", "flac"};
+    r["audio_ends_early.mp4"] = Video("320x180", 5) + Tone(44100, 3) + X264() + aac;
+    r["no_duration.mkv"] = Video("320x180", 3) + Tone(44100, 3) + X264() + aac + QStringList{"-ac", "2"};   // written to a pipe
+    return r;
+}
+
+bool Run(const QStringList& args, const QString& out, bool pipe) {
+    QProcess p;
+    QStringList all = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    all += args;
+    if (pipe) {
+        all << "-f" << "matroska" << "pipe:1";   // not seekable: no duration written
+        p.setStandardOutputFile(out);
+    } else {
+        all << out;
+    }
+    p.start(QStringLiteral("ffmpeg"), all);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("ffmpeg failed for %s: %s", qPrintable(out), p.readAllStandardError().constData());
+        return false;
+    }
+    return QFileInfo(out).size() > 0;
+}
+
+bool Make(const QString& name, const QString& path) {
+    // Same extension, so that ffmpeg picks the format from the name.
+    const QFileInfo info(path);
+    const QString tmp = info.path() + QStringLiteral("/part-") + info.fileName();
+    QFile::remove(tmp);
+    bool ok = false;
+    if (name == QLatin1String("not_media.txt") || name == QLatin1String("empty.mp4")) {
+        QFile f(tmp);
+        ok = f.open(QIODevice::WriteOnly);
+        if (ok && name == QLatin1String("not_media.txt"))
+            ok = f.write("This is a text file, not a film.\n") > 0;
+    } else if (name == QLatin1String("truncated.mp4")) {
+        QFile src(TestMedia::Path(QStringLiteral("h264_aac.mp4")));
+        QFile f(tmp);
+        ok = src.open(QIODevice::ReadOnly) && f.open(QIODevice::WriteOnly) &&
+             f.write(src.read(src.size() * 6 / 10)) > 0;
+    } else {
+        const QMap<QString, QStringList> recipes = Recipes();
+        if (!recipes.contains(name)) {
+            qWarning("no recipe for %s", qPrintable(name));
+            return false;
+        }
+        ok = Run(recipes.value(name), tmp, name == QLatin1String("no_duration.mkv"));
+    }
+    return ok && QFile::rename(tmp, path);
+}
+}   // namespace
+
+QString TestMedia::Folder() {
+    const QByteArray build = qgetenv("KESTU_BUILD_DIR");
+    const QString dir = build.isEmpty() ? QDir::tempPath() + QStringLiteral("/engine-test-media")
+                                        : QString::fromLocal8Bit(build) + QStringLiteral("/engine-test-media");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString TestMedia::Path(const QString& name) {
+    const QString dir = Folder();
+    const QString path = dir + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    // Several test binaries may ask at once: one makes it, the others wait.
+    QLockFile lock(dir + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        return QString();
+    if (QFileInfo::exists(path) || Make(name, path))
+        return path;
+    return QString();
+}

@@ -1,0 +1,16 @@
+// Media files for the engine tests, made with the ffmpeg command on first
+// use and kept in a folder shared by the test binaries of one build
+// (KESTU_BUILD_DIR/engine-test-media, else a temporary folder).
+#pragma once
+
+#include <QString>
+
+namespace TestMedia {
+// The path of the named file, made when missing; empty (and a warning)
+// when ffmpeg fails. Names: h264_aac.mp4, odd_width.mp4, hevc10_pq.mp4,
+// vp9_opus.webm, ts_late_audio.ts, audio_only.m4a, audio_96k_6ch.mka,
+// audio_ends_early.mp4, truncated.mp4, no_duration.mkv, long_h264.mp4,
+// not_media.txt, empty.mp4.
+QString Path(const QString& name);
+QString Folder();
+}   // namespace TestMedia

@@ -1,0 +1,73 @@
+// 200 open/close cycles while playing: threads, file descriptors and heap
+// memory come back to where they were.
+#include "enginetestconsumers.h"
+#include "enginetestmedia.h"
+#include "enginetestsupport.h"
+#include "media.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <cstddef>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of live heap bytes (its malloc replaces glibc's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+int Entries(const char* dir) {
+    return QDir(QString::fromLatin1(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+}
+
+qint64 HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<qint64>(mallinfo2().uordblks);
+#endif
+}
+}   // namespace
+
+class TestMediaCycles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EngineTest::Init(); }
+    void cycles();
+
+private:
+    void Cycle(const QString& path);
+};
+
+void TestMediaCycles::Cycle(const QString& path) {
+    Media* media = Media::GetInstance();
+    const int before = TestConsumers::Take().videoFrames;
+    QCOMPARE(media->Open(path), 0);
+    QVERIFY(EngineTest::WaitUntil([before] { return TestConsumers::Take().videoFrames > before + 2; }, 5000));
+    QCOMPARE(media->Close(), 0);
+}
+
+void TestMediaCycles::cycles() {
+    const QString path = TestMedia::Path("h264_aac.mp4");
+    QVERIFY(!path.isEmpty());
+    TestConsumers::SetPace(4);
+    for (int i = 0; i < 10; ++i)   // warm-up: lazily made objects of Qt and FFmpeg
+        Cycle(path);
+    const int threads = Entries("/proc/self/task");
+    const int fds = Entries("/proc/self/fd");
+    const qint64 heap = HeapBytes();
+    for (int i = 0; i < 200; ++i) {
+        Cycle(path);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QString("cycle %1").arg(i)));
+    }
+    QCOMPARE(Entries("/proc/self/task"), threads);
+    QCOMPARE(Entries("/proc/self/fd"), fds);
+    const qint64 grown = HeapBytes() - heap;
+    QVERIFY2(grown < 2 * 1024 * 1024, qPrintable(QString("heap grew by %1 bytes").arg(grown)));
+}
+
+QTEST_GUILESS_MAIN(TestMediaCycles)
+#include "tst_mediacycles.moc"

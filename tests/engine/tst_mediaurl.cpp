@@ -1,0 +1,197 @@
+// The media session over HTTP: playing and seeking from the stand-in
+// service, the I/O watchdog against a server that stalls in the middle of
+// a stream and one that never answers, closing and quitting while an open
+// is still running, and the URL-age rule (URLs only, not local files).
+#include "engineglobals.h"
+#include "enginetestconsumers.h"
+#include "enginetestmedia.h"
+#include "enginetestserver.h"
+#include "enginetestsupport.h"
+#include "media.h"
+#include "mediastate.h"
+#include "mediathread.h"
+#include "threadmanager.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace {
+constexpr int kIoLimit = 2;   // seconds, instead of the default 30
+}
+
+class TestMediaUrl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void playsAndSeeks();
+    void stallMidStream();
+    void openNeverAnswered();
+    void closeWhileOpening();
+    void quitOpenThenOpenAnother();
+    void urlAge_data();
+    void urlAge();
+
+private:
+    void NeverAnswer(const QString& name);
+    // Starts an open thread through the registry; `result` receives
+    // Media::Open's result when the thread ends (the registry may delete a
+    // finished thread at any time, so it is not asked afterwards).
+    bool StartOpen(const QString& url, std::atomic<int>& result);
+
+    TestServer m_service;
+};
+
+void TestMediaUrl::initTestCase() {
+    EngineTest::Init();
+    for (const char* name : {"h264_aac.mp4", "long_h264.mp4"})
+        QVERIFY(!TestMedia::Path(name).isEmpty());
+    QVERIFY(m_service.StartService(TestMedia::Folder()));
+}
+
+void TestMediaUrl::init() {
+    TestConsumers::Clear();
+    TestConsumers::SetPace(0);
+    Media::GetInstance()->SetIoTimeout(kIoLimit);
+    Media::GetInstance()->SetUrlLifetime(14300);
+}
+
+void TestMediaUrl::cleanup() {
+    m_service.Admin("DELETE", "script");
+    Media::GetInstance()->Close();
+    ThreadManager* tm = ThreadManager::GetInstance();
+    tm->StopThread(THREAD_OPEN, QVariant());
+    EngineTest::WaitUntil([tm] {
+        tm->CleanThread();
+        return tm->IsFinished(THREAD_OPEN);
+    }, 5000);
+}
+
+void TestMediaUrl::NeverAnswer(const QString& name) {
+    const QByteArray script = QStringLiteral("{\"path\": \"/media/%1\", \"never_answer\": true}").arg(name).toUtf8();
+    QVERIFY(m_service.Admin("POST", "script", script).contains("\"ok\""));
+}
+
+bool TestMediaUrl::StartOpen(const QString& url, std::atomic<int>& result) {
+    result = 1;
+    auto* opener = static_cast<CMediaThread*>(ThreadManager::GetInstance()->CreateThread(THREAD_OPEN, url));
+    if (!opener)
+        return false;
+    QObject::connect(opener, &QThread::finished, opener, [opener, &result] { result = opener->Result(); },
+                     Qt::DirectConnection);
+    return true;
+}
+
+void TestMediaUrl::playsAndSeeks() {
+    Media* media = Media::GetInstance();
+    TestConsumers::SetPace(2);
+    QCOMPARE(media->Open(m_service.MediaUrl("long_h264.mp4")), 0);
+    QVERIFY(media->IsUrl());
+    QCOMPARE(g_W, 320);
+    QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().videoFrames > 5; }, 10000));
+    QString label;
+    media->Seek(7, label);
+    QVERIFY(EngineTest::WaitUntil([] { return !TestConsumers::Take().seeks.isEmpty(); }, 10000));
+    const TestConsumers::SeekStart s = TestConsumers::Take().seeks.first();
+    QVERIFY(s.firstPts <= s.target && s.firstPts >= s.target - 1040);
+    QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
+}
+
+// The server sends half of the file and then nothing: the blocked read is
+// aborted within the limit and the session stops; Close is prompt.
+void TestMediaUrl::stallMidStream() {
+    const QString file = TestMedia::Path("long_h264.mp4");
+    TestServer stalling;
+    QVERIFY(stalling.StartStalling(file, QFileInfo(file).size() / 2));
+    Media* media = Media::GetInstance();
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(media->Open(stalling.MediaUrl("long_h264.mp4")), 0);
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, (kIoLimit + 4) * 1000));
+    QVERIFY2(t.elapsed() >= kIoLimit * 1000 - 100, qPrintable(QString::number(t.elapsed())));
+    const Runner runner = media->GetRunner();
+    QCOMPARE(runner.error, 1);
+    QCOMPARE(runner.behavior, int(RUNNER_READ));
+    QVERIFY(TestConsumers::Take().videoFrames > 0);
+    t.restart();
+    media->Close();
+    QVERIFY(t.elapsed() < 2000);
+}
+
+// No answer at all: the watchdog aborts the first attempt after the limit
+// and every later attempt at once.
+void TestMediaUrl::openNeverAnswered() {
+    NeverAnswer("h264_aac.mp4");
+    Media* media = Media::GetInstance();
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(media->Open(m_service.MediaUrl("h264_aac.mp4")) < 0);
+    QVERIFY2(t.elapsed() >= kIoLimit * 1000 && t.elapsed() < (kIoLimit + 3) * 1000 + 3500,
+             qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(g_error, -1);
+    QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
+    QVERIFY(!EngineTest::Running(THREAD_DEMUX));
+}
+
+void TestMediaUrl::closeWhileOpening() {
+    NeverAnswer("h264_aac.mp4");
+    Media::GetInstance()->SetIoTimeout(30);
+    std::atomic<int> result{1};
+    QVERIFY(StartOpen(m_service.MediaUrl("h264_aac.mp4"), result));
+    QTest::qWait(500);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(Media::GetInstance()->Close(), 0);
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(EngineTest::WaitUntil([&] { return result != 1; }, 2000));
+    QCOMPARE(result.load(), AVERROR_EXIT);
+    QVERIFY(!EngineTest::Running(THREAD_DEMUX));
+    QVERIFY(!Media::GetInstance()->GetOpenFlag());
+}
+
+// The window's way: quit the open thread of the old URL and start one for
+// the new URL at once. The old open ends without threads; the new plays.
+void TestMediaUrl::quitOpenThenOpenAnother() {
+    NeverAnswer("h264_aac.mp4");
+    Media::GetInstance()->SetIoTimeout(30);
+    const QString oldUrl = m_service.MediaUrl("h264_aac.mp4");
+    const QString newUrl = m_service.MediaUrl("long_h264.mp4");
+    std::atomic<int> oldResult{1}, newResult{1};
+    QVERIFY(StartOpen(oldUrl, oldResult));
+    QTest::qWait(500);
+    ThreadManager::GetInstance()->StopThread(THREAD_OPEN, oldUrl);
+    QVERIFY(StartOpen(newUrl, newResult));
+    QVERIFY(EngineTest::WaitUntil([&] { return oldResult != 1 && newResult != 1; }, 5000));
+    QCOMPARE(oldResult.load(), AVERROR_EXIT);
+    QCOMPARE(newResult.load(), 0);
+    QCOMPARE(Media::GetInstance()->GetUrl(), newUrl);
+    QVERIFY(EngineTest::Running(THREAD_DEMUX));
+    QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().videoFrames > 0; }, 10000));
+}
+
+void TestMediaUrl::urlAge_data() {
+    QTest::addColumn<bool>("url");
+    QTest::newRow("network URL stops") << true;
+    QTest::newRow("local file plays on") << false;
+}
+
+void TestMediaUrl::urlAge() {
+    QFETCH(bool, url);
+    Media* media = Media::GetInstance();
+    media->SetUrlLifetime(1);
+    TestConsumers::SetPace(1);
+    const QString source = url ? m_service.MediaUrl("long_h264.mp4") : TestMedia::Path("long_h264.mp4");
+    QCOMPARE(media->Open(source), 0);
+    QTest::qWait(3500);
+    QCOMPARE(media->GetState(), url ? int(MEDIA_STATE_STOPPED) : int(MEDIA_STATE_PLAYING));
+}
+
+QTEST_GUILESS_MAIN(TestMediaUrl)
+#include "tst_mediaurl.moc"
