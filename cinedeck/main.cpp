@@ -2,6 +2,7 @@
 // and translation, then the main window and the event loop.
 #include "appid.h"
 #include "datacenter.h"
+#include "engineinit.h"
 #include "log.h"
 #include "lyrics.h"
 #include "player.h"
@@ -36,6 +37,7 @@ int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(kestu_images);
     DataCenter* dc = DataCenter::getInstance();
     dc->LoadPixmap();
+    EngineInit();   // the media session, the three queues, the engine's threads
     dc->SetSubtitleStore(Lyrics::getInstance());
 
     QFont font(QStringLiteral("PingFang SC"));
