@@ -376,13 +376,14 @@ void TestStartup::oneShotHost() {
     desc.close();
     // The host comes first and waits for the viewer to listen.
     LineProcess* host = StartHost({QStringLiteral("--connect"), QStringLiteral("cinedeck"), QStringLiteral("--send"),
-                                   desc.fileName(), QStringLiteral("--exit-after"), QStringLiteral("3000"),
+                                   desc.fileName(), QStringLiteral("--exit-after"), QStringLiteral("10000"),
                                    QStringLiteral("--no-stdin")});
     QVERIFY(host);
     LineProcess* viewer = StartViewer(false);
     QVERIFY(viewer);
-    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR")), "parent"), QStringLiteral("one-shot"));
-    QVERIFY(host->WaitFinished(15000));
+    // Generous: a sanitizer build under a loaded machine starts slowly.
+    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), 10000), "parent"), QStringLiteral("one-shot"));
+    QVERIFY(host->WaitFinished(20000));
     QCOMPARE(host->Process().exitCode(), 0);
     // Its host gone, the viewer ends too.
     QVERIFY(viewer->WaitFinished(8000));
