@@ -126,10 +126,9 @@ void TestHostRecords::ackBytes() {
     QCOMPARE(bytes.size(), 64828);
 
     QByteArray expected(64828, '\0');
-    std::memset(expected.data(), '7', 31);   // cut to 31 bytes and a NUL
-    const int32_t op = 4;
-    std::memcpy(expected.data() + 2084, &op, 4);
-    std::memcpy(expected.data() + 2088, ack.appId.toLatin1().constData(), 40);
+    expected.replace(0, 31, QByteArray(31, '7'));   // cut to 31 bytes and a NUL
+    expected.replace(2084, 4, QByteArray("\x04\0\0\0", 4));   // operate 4, little-endian
+    expected.replace(2088, 40, ack.appId.toLatin1());
     QCOMPARE(bytes, expected);
 
     MainRecord back;
