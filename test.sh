@@ -21,6 +21,36 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Services for the whole run: one X server (the OpenGL widget tests, drawn
+# by Mesa's software renderer) and one PulseAudio server with a null sink
+# (the audio tests). Tests that need them skip when they are missing.
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/xvfb.display" 2>"$scratch/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$scratch/xvfb.display" ] && break; sleep 0.1; done
+    if [ -s "$scratch/xvfb.display" ]; then
+        export DISPLAY=":$(head -n1 "$scratch/xvfb.display")"
+    else
+        echo "Xvfb did not start; the OpenGL tests will be skipped" >&2
+        unset DISPLAY
+    fi
+fi
+if command -v pulseaudio >/dev/null; then
+    pulse_dir="$scratch/pulse"
+    mkdir -p "$pulse_dir" && chmod 700 "$pulse_dir"
+    XDG_RUNTIME_DIR="$pulse_dir" HOME="$pulse_dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        --load="module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" \
+        --load="module-null-sink sink_name=null" >"$pulse_dir/log" 2>&1 &
+    PULSE_PID=$!
+    for _ in $(seq 100); do [ -S "$pulse_dir/native" ] && break; sleep 0.1; done
+    if [ -S "$pulse_dir/native" ]; then
+        export PULSE_SERVER="unix:$pulse_dir/native"
+    else
+        echo "PulseAudio did not start; the audio output tests will be skipped" >&2
+        unset PULSE_SERVER
+    fi
+fi
+
 export KESTU_TEST_SCRATCH=$scratch
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -23,6 +23,8 @@ public:
     // A decoded picture to show; copied before the call returns (the caller
     // frees the frame). Video render thread.
     virtual void FillData(AVFrame* frame) { (void)frame; }
+    // Ask the host to download a file of the play list. GUI thread.
+    virtual void NotifyDownload(const QString& id) { (void)id; }
 };
 
 // The window recorded at start-up; null before it exists and after it is gone.

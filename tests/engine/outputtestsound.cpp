@@ -1,0 +1,99 @@
+#include "outputtestsound.h"
+
+#include "cxaudioplay.h"
+
+#include <QAudioDeviceInfo>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cmath>
+#include <cstring>
+
+bool OutputTestSound::Available() {
+    return !qEnvironmentVariableIsEmpty("PULSE_SERVER");
+}
+
+QString OutputTestSound::Pactl(const QStringList& args, bool* ok) {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    *ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!*ok)
+        qWarning("pactl %s: %s", qPrintable(args.join(' ')), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool OutputTestSound::Start(const QString& name) {
+    m_sink = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+    bool ok = false;
+    m_module = Pactl({"load-module", "module-null-sink", "sink_name=" + m_sink}, &ok);
+    if (!ok)
+        return false;
+    m_keeper.setStandardInputFile(QStringLiteral("/dev/zero"));
+    m_keeper.start(QStringLiteral("pacat"), {"-d", m_sink, "--raw", "--format=s16le", "--rate=48000", "--channels=2",
+                                             "--latency-msec=20"});
+    if (!m_keeper.waitForStarted(5000))
+        qWarning("pacat did not start: the sink may start late");
+    // Qt learns of the new sink from the server's events.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        for (const QAudioDeviceInfo& info : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput)) {
+            if (info.deviceName() == m_sink) {
+                CXAudioPlay::SetDeviceName(m_sink);
+                return true;
+            }
+        }
+        QThread::msleep(20);
+    }
+    qWarning("sink %s never appeared", qPrintable(m_sink));
+    return false;
+}
+
+void OutputTestSound::Stop() {
+    StopRecording();
+    if (m_keeper.state() != QProcess::NotRunning) {
+        m_keeper.terminate();
+        m_keeper.waitForFinished(5000);
+    }
+    CXAudioPlay::SetDeviceName(QString());
+    if (!m_module.isEmpty()) {
+        bool ok = false;
+        Pactl({"unload-module", m_module}, &ok);
+        m_module.clear();
+    }
+}
+
+OutputTestSound::~OutputTestSound() {
+    Stop();
+}
+
+bool OutputTestSound::StartRecording() {
+    m_parec.start(QStringLiteral("parec"), {"-d", m_sink + ".monitor", "--raw", "--format=s16le", "--rate=48000",
+                                            "--channels=1", "--latency-msec=20"});
+    return m_parec.waitForStarted(5000);
+}
+
+QByteArray OutputTestSound::StopRecording() {
+    if (m_parec.state() == QProcess::NotRunning)
+        return QByteArray();
+    m_parec.terminate();
+    m_parec.waitForFinished(5000);
+    return m_parec.readAllStandardOutput();
+}
+
+int OutputTestSound::SoundMs(const QByteArray& pcm, double threshold) {
+    const int window = 480;   // 10 ms at 48 kHz
+    const int samples = pcm.size() / 2;
+    int loud = 0;
+    for (int start = 0; start + window <= samples; start += window) {
+        double sum = 0;
+        for (int i = 0; i < window; ++i) {
+            int16_t s;
+            std::memcpy(&s, pcm.constData() + 2 * (start + i), 2);
+            sum += static_cast<double>(s) * s;
+        }
+        if (std::sqrt(sum / window) > threshold)
+            ++loud;
+    }
+    return loud * 10;
+}
