@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the demo: the video player
-# driven by the stand-in host program, which sends it a folder record for a
-# generated sample clip and prints what the player answers.
-#   ./run.sh            (KESTU_DEMO_SECONDS=N to keep it open longer)
+# plays a generated sample clip from the stand-in cloud service, asked to by
+# the stand-in host program, which sends it the folder record. On a desktop
+# the player's window shows for KESTU_DEMO_SECONDS (default 15); without a
+# display it plays on a private X server and a screenshot is written to
+# demo-shot.png (KESTU_DEMO_SHOT to put it elsewhere).
+#   ./run.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
@@ -14,49 +17,98 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTU_TESTS=OFF >/d
 cmake --build "$build" -j "$(nproc)"
 
 demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)
-host_pid=""
+pids=()
 cleanup() {
-    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$demo"
 }
 trap cleanup EXIT
 
 # Private folders, so the demo never meets a real installation.
-mkdir -p "$demo"/{tmp,run,config,data,cache}
+mkdir -p "$demo"/{tmp,run,config,data,cache,media}
 chmod 700 "$demo/run"
 export TMPDIR=$demo/tmp XDG_RUNTIME_DIR=$demo/run XDG_CONFIG_HOME=$demo/config \
        XDG_DATA_HOME=$demo/data XDG_CACHE_HOME=$demo/cache
 export PATH=$build/tools/hostbin:$PATH    # the stand-in host answers to "kestu"
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 export KESTU_LOG_LEVEL=${KESTU_LOG_LEVEL:-1}
+seconds=${KESTU_DEMO_SECONDS:-15}
+shot=""
+
+# Without a desktop: a private X server, and sound into a null sink.
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo/display" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$demo/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$demo/display")"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        --load="module-native-protocol-unix socket=$demo/run/native auth-anonymous=1" \
+        --load="module-null-sink sink_name=null" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -S "$demo/run/native" ] && break; sleep 0.1; done
+    export PULSE_SERVER=unix:$demo/run/native
+    shot=${KESTU_DEMO_SHOT:-$top/demo-shot.png}
+    seconds=${KESTU_DEMO_SECONDS:-6}
+fi
+export QT_QPA_PLATFORM=xcb
 
 echo "== generating a sample clip"
-ffmpeg -loglevel error -f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i sine=frequency=440 \
-       -t 5 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$demo/sample.mp4"
+clip=$demo/media/sample.mp4
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=1280x720:rate=25 -f lavfi -i sine=frequency=440 \
+       -t 30 -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+sha1=$(sha1sum "$clip" | cut -c1-40)
+
+echo "== starting the stand-in service"
+cat > "$demo/state.json" <<JSON
+{"users": [{"user_id": "10001", "cookie": "UID=10001_demo"}],
+ "folders": [{"id": "2001", "name": "演示", "parent": "0", "pick": "fpk2001"}],
+ "files": [{"id": "3001", "pick": "demopick3001", "sha1": "$sha1", "name": "sample.mp4", "parent": "2001"}],
+ "play": {"demopick3001": {"user_def": 2, "file_name": "演示视频.mp4", "video_url": [
+     {"url": "{base}/media/sample.mp4", "definition": 1, "title": "标清"},
+     {"url": "{base}/media/sample.mp4", "definition": 2, "title": "高清"}]}},
+ "history": [{"file_id": "3001", "file_name": "sample.mp4", "pick_code": "demopick3001", "sha1": "$sha1",
+              "time": 12, "watch_end": 0}]}
+JSON
+python3 tools/service/kestu_service.py --port 0 --port-file "$demo/port" --lib "$build/tools/lib/libeckestu.so" \
+        --state "$demo/state.json" --media "$demo/media" 2>"$demo/service.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$demo/port" ] && break; sleep 0.1; done
+base=http://127.0.0.1:$(head -n1 "$demo/port")
+{
+    echo "[General]"
+    for key in api_base transcode_base upload_base thumb_base web_base; do echo "$key=$base"; done
+    echo "encode_library=$build/tools/lib/libeckestu.so"
+} > "$demo/service.conf"
+export KESTU_SERVICE_CONFIG=$demo/service.conf
 
 cat > "$demo/folder.json" <<JSON
 {"kind": "player", "user": "10001", "cookie": "UID=10001_demo", "parent": "2001",
  "id": "3001", "isNew": 1, "version": "demo-1.0", "setting": 0,
- "files": ["sample.mp4|3001|demopick3001|$(sha1sum "$demo/sample.mp4" | cut -c1-40)|2001"]}
+ "files": ["sample.mp4|3001|demopick3001|$sha1|2001"]}
 JSON
 
-seconds=${KESTU_DEMO_SECONDS:-5}
-echo "== starting the stand-in host and cinedeck (for ${seconds}s)"
+echo "== starting the stand-in host and cinedeck (for ${seconds}s; it resumes at 00:00:12)"
 mkfifo "$demo/host.in"
 kestu < "$demo/host.in" &
-host_pid=$!
+pids+=($!)
 exec 3>"$demo/host.in"
 "$build/cinedeck/cinedeck" &
 viewer_pid=$!
-{
-    echo "connect cinedeck"
-    echo "send $demo/folder.json"
-    sleep "$seconds"
-    echo 'send {"id":"EXIT"}'
-    sleep 1
-    echo "quit"
-} >&3
+echo "connect cinedeck" >&3
+echo "send $demo/folder.json" >&3
+sleep "$seconds"
+if [ -n "$shot" ]; then
+    ffmpeg -loglevel error -nostdin -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$shot" &&
+        echo "== screenshot: $shot"
+fi
+# Every host record carries the login: the player saves the watch position
+# with it before it ends.
+echo 'send {"id":"EXIT","user":"10001","cookie":"UID=10001_demo"}' >&3
 wait "$viewer_pid" && echo "== cinedeck ended" || echo "== cinedeck ended with $?"
+echo "quit" >&3
 exec 3>&-
-wait "$host_pid" 2>/dev/null || true
-host_pid=""
+echo "== requests the service answered:"
+python3 - "$base" <<'PY'
+import json, sys, urllib.request
+for r in json.load(urllib.request.urlopen(sys.argv[1] + "/__admin/requests"))["requests"]:
+    print("  ", r["method"], r["path"], r["query"][:70], r["reply_status"])
+PY

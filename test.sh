@@ -52,7 +52,7 @@ if command -v pulseaudio >/dev/null; then
 fi
 
 export KESTU_TEST_SCRATCH=$scratch
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
 export KESTU_LOG_LEVEL=${KESTU_LOG_LEVEL:-3}

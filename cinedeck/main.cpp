@@ -3,6 +3,7 @@
 #include "appid.h"
 #include "datacenter.h"
 #include "engineinit.h"
+#include "engineoutputinit.h"
 #include "log.h"
 #include "lyrics.h"
 #include "player.h"
@@ -37,7 +38,8 @@ int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(kestu_images);
     DataCenter* dc = DataCenter::getInstance();
     dc->LoadPixmap();
-    EngineInit();   // the media session, the three queues, the engine's threads
+    EngineInit();         // the media session, the three queues, the engine's threads
+    EngineOutputInit();   // the render threads and the video shaders
     dc->SetSubtitleStore(Lyrics::getInstance());
 
     QFont font(QStringLiteral("PingFang SC"));

@@ -1,112 +1,218 @@
 #include "player.h"
 
-#include "appid.h"
-#include "common.h"
-#include "datacenter.h"
-#include "dirnode.h"
-#include "filenode.h"
+#include "bottombar.h"
+#include "fileurlthread.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
 #include "log.h"
-#include "playerrecord.h"
-#include "processexit.h"
-#include "singleinstance.h"
+#include "lyricwnd.h"
+#include "media.h"
+#include "playerexit.h"
+#include "settingmanager.h"
+#include "siderbar.h"
+#include "topbar.h"
+#include "windowstyle.h"
+#include "xvideowidget.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMovie>
+#include <QScreen>
+#include <QTimerEvent>
+
+qint64 Player::s_clockSkewSecs = 0;
 
 Player::Player(QWidget* parent) : QMainWindow(parent) {
     InitCommunicate();
-    setWindowTitle(QStringLiteral("cinedeck"));
-    resize(1024, 640);
-    setStyleSheet(QStringLiteral("background-color:#18181a;"));
+
+    setObjectName(QStringLiteral("PlayerClass"));
+    setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);"));
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    m_formLabel = new QLabel(QStringLiteral("提示信息"), central);
+    m_formLabel->setObjectName(QStringLiteral("labelTips"));
+    QMetaObject::connectSlotsByName(this);
+
+    setWindowTitle(QStringLiteral("kestu视频播放器"));
+    setWindowIcon(QIcon(QStringLiteral(":/img/icns/win/app.ico")));
+
+    m_winStyle = new WindowStyle(this);
+    m_winStyle->activateOn(this);
+    m_winStyle->setDoubleClickAction([this] {
+        if (m_topBar)
+            m_topBar->MaxAndRestoreWnd();
+    });
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    setMinimumSize(750, 400);
+
+    int width = 1024, height = 768;
+    QRect avail(0, 0, width, height);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        avail = screen->availableGeometry();
+    width = qMin(width, static_cast<int>(avail.width() * 0.7));
+    height = qMin(height, static_cast<int>(avail.height() * 0.7));
+    resize(width, height);
+    move((avail.width() - width) / 2, (avail.height() - height) / 2);
+
+    InitUI();
+
+    m_subTitlePosRatio = static_cast<float>(150.0 / height);
+    m_timerID = startTimer(500, Qt::CoarseTimer);
+    m_checkID = startTimer(300, Qt::CoarseTimer);
+    m_timerThd = startTimer(5000, Qt::CoarseTimer);
+    const QVariant size = SettingManager::getInstance()->GetSettingValue(QStringLiteral("subtitle_size"));
+    m_subTitleFontSize = size.isValid() && size.toInt() > 0 ? size.toInt() : 25;
     m_hostSupervisor = new CHostSupervisor(this);
     connect(m_hostSupervisor, SIGNAL(hostGone()), this, SLOT(onHostGone()));
     m_hostSupervisor->StartAliveCheck();
+
+    // Start-up records the window too; a window made without it (tests)
+    // registers itself.
+    IMainWindow* none = nullptr;
+    g_mainWnd.compare_exchange_strong(none, this);
+    setFocus();
 }
 
 Player::~Player() {
-    if (g_mainWnd.load() == this)
-        g_mainWnd.store(nullptr);
+    // No worker may reach the window once it starts going.
+    IMainWindow* self = this;
+    g_mainWnd.compare_exchange_strong(self, nullptr);
+    for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_inforTimer})
+        StopTimer(*id);
     if (m_pComToMain)
         m_pComToMain->Stop();
+    PlayerExit::StopPlayback(m_pUrlThread);
+    m_pUrlThread = nullptr;
 }
 
-void Player::InitCommunicate() {
-    m_pComToMain = new CHostLink(this, QLatin1String(AppId::kCinedeck), PlayerRecord::Size());
-    connect(m_pComToMain, SIGNAL(recordReceived(QByteArray)), this, SLOT(onRecord(QByteArray)));
-    m_pComToMain->Start();
+void Player::InitUI() {
+    QWidget* central = centralWidget();
+    m_topBar = new CTopBar(central);
+    m_bottomBar = new CBottomBar(central);
+    m_siderBar = new CSiderBar(central);
+    m_videoWnd = new XVideoWidget(central);
+    m_playInWnd = new QLabel(central);
+    m_playInWnd->setScaledContents(true);
+    m_playInWnd->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_playInWnd->hide();
+    m_labelBk = new QLabel(central);
+    m_labelBk->setStyleSheet(QStringLiteral("border-radius:10px; background-color:#000000;"));
+    m_labelBk->hide();
+    m_labelTips = new QLabel(central);
+    m_labelTips->setStyleSheet(QStringLiteral("background-color:rgba(0, 0, 0, 100); color:#ffffff;"));
+    m_labelTips->setTextFormat(Qt::RichText);
+    m_labelTips->hide();
+    m_lyricsWnd = new CLyricWnd(central);
+    m_lyricsWnd->setText(QString());
+    m_lyricsWnd->setAlignment(Qt::AlignCenter);
+    m_labelLoading = new QLabel(central);
+    m_labelLoading->setStyleSheet(QStringLiteral("background:transparent;"));
+    m_pLoadingMovie = new QMovie(QStringLiteral(":/img/loadding.gif"), QByteArray(), this);
+    m_labelLoading->setMovie(m_pLoadingMovie);
+    m_labelLoading->setScaledContents(true);
+
+    ShowLoading(false);
+    m_bInitUI = true;
+    m_formLabel->hide();
+
+    connect(m_topBar, SIGNAL(menuCommand(int)), this, SLOT(onMenuCommand(int)));
+    connect(m_bottomBar, SIGNAL(changeDisplay(int)), this, SLOT(onChangeDisplay(int)));
+    connect(m_bottomBar, SIGNAL(clickAlbum()), this, SLOT(onClickAlbum()));
+    connect(m_bottomBar, SIGNAL(next()), this, SLOT(onNext()));
+    connect(m_siderBar, SIGNAL(clickAlbum()), this, SLOT(onClickAlbum()));
+    connect(this, SIGNAL(newData(QString)), m_siderBar, SLOT(onNewData(QString)));
+    connect(m_labelTips, SIGNAL(linkActivated(QString)), this, SLOT(OnAppeal(QString)));
 }
 
-DataCenter* Player::dc() {
-    return DataCenter::getInstance();
-}
-
-bool Player::IsMainAppExist() const {
-    return IsHostRunning();
-}
-
-void Player::NotifyExit() {
-    close();
-}
-
-void Player::onHostGone() {
-    LogManager::GetInstance()->Msg(1, "host is gone, closing");
-    close();
-}
-
-void Player::onRecord(const QByteArray& bytes) {
-    PlayerRecord rec;
-    if (PlayerRecord::Decode(bytes, rec))
-        HandleRecord(rec);
-}
-
-void Player::HandleRecord(const PlayerRecord& rec) {
-    DataCenter* dc = DataCenter::getInstance();
-    CLoginInfor login;
-    login.m_cookie.insert(QStringLiteral("cookie"), rec.cookie);
-    login.m_userId = rec.user;
-    dc->SetLoginInfor(login);
-    dc->SetSetting(rec.setting);
-    dc->SetMainAppVersion(rec.version);
-    LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.id.toUtf8().constData());
-
-    if (rec.id.contains(QLatin1String("EXIT"))) {
-        NotifyExit();
-        return;
+void Player::StopTimer(int& id) {
+    if (id) {
+        killTimer(id);
+        id = 0;
     }
-    ApplyFolder(rec);
-    SendAck(rec.parent);
 }
 
-void Player::ApplyFolder(const PlayerRecord& rec) {
-    CDirNode dir;
-    if (rec.isNew != 0) {
-        dir.SetId(rec.parent);
-    } else {
-        dc()->GetDir(dir);
-        if (dir.GetId() != rec.parent)
-            return;   // the next page of a folder no longer shown
-    }
-    for (const PlayerFileEntry& entry : rec.files) {
-        CFileNode file;
-        file.SetId(entry.id);
-        file.SetName(entry.name);
-        file.SetPickCode(entry.pick);
-        file.SetHash(entry.sha1);
-        dir.AppendChild(&file);
-    }
-    dir.SetTotal(dir.GetTotal() + rec.files.size());
-    dc()->SetDir(dir);
+void Player::RestartTimer(int& id, int ms) {
+    StopTimer(id);
+    id = startTimer(ms, Qt::CoarseTimer);
 }
 
-void Player::SendAck(const QString& parent) {
-    MainRecord ack;
-    ack.operate = OPERATE_PLAY_ACK;
-    ack.parent = parent;
-    m_pComToMain->Send(ack);
+void Player::timerEvent(QTimerEvent* event) {
+    const int id = event->timerId();
+    if (id == m_timerID) {
+        AutoHideBars();
+    } else if (id == m_checkID) {
+        CheckPlay();
+        CheckAccountState();
+    } else if (id == m_timerThd) {
+        Housekeeping();
+    } else if (id == m_timerOpen) {
+        OnOpenTick();
+    } else if (id == m_timerOpenSucceed) {
+        OnOpenFinishedTick();
+    } else if (id == m_inforTimer) {
+        if (m_playInWnd->isVisible())
+            m_playInWnd->hide();
+        StopTimer(m_inforTimer);
+    }
+    QObject::timerEvent(event);
+}
+
+void Player::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ArrangeControls();
 }
 
 void Player::closeEvent(QCloseEvent* event) {
+    if (m_closing) {   // a second close while the first one saves
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    if (m_bottomBar)
+        m_bottomBar->UpdateWatchProcess();
+    IMainWindow* self = this;
+    g_mainWnd.compare_exchange_strong(self, nullptr);
+    PlayerExit::StopPlayback(m_pUrlThread);
+    m_pUrlThread = nullptr;
+    PlayerExit::EndProcess();
+    m_closing = false;
     QMainWindow::closeEvent(event);
-    killApplication(0);
+}
+
+void Player::SetRetainPosition(bool retain) {
+    m_openRetainPosition.store(retain);
+}
+
+bool Player::IsFullScreenState() const {
+    return windowState() == Qt::WindowFullScreen;
+}
+
+void Player::CleanData() {
+    if (m_videoWnd)
+        m_videoWnd->CleanData();
+}
+
+void Player::FillData(AVFrame* frame) {
+    if (m_videoWnd)
+        m_videoWnd->PrepareData(frame);
+}
+
+void Player::ResetPlayId() {
+    m_playingID.clear();
+}
+
+void Player::onChangeSubtitleColor(QColor color) {
+    if (m_lyricsWnd)
+        m_lyricsWnd->ChangeColor(color);
+}
+
+void Player::OnChangeSubtitleSize(int size) {
+    if (!m_lyricsWnd)
+        return;
+    m_lyricsWnd->ChangeSize(size);
+    m_subTitleFontSize = size;
+    if (!m_currentSubtitle.isEmpty())
+        ShowLyrics(m_currentSubtitle, false);
 }

@@ -1,13 +1,33 @@
-// The video player's main window.
+// The video player's main window: the title bar, transport bar, side play
+// list, video surface, subtitle overlay, tip line, logo and loading
+// animation, laid out by ArrangeControls. The same class carries the
+// playback session (playersession.cpp, playeropen.cpp, playerlocal.cpp),
+// the host link with the requests to the host (playerhost.cpp) and the
+// commands and keys (playercommands.cpp). GUI thread, except the hooks of
+// IMainWindow that the engine calls (FillData, CleanData,
+// SetRetainPosition).
 #pragma once
 
 #include "mainwindow.h"
 
+#include <QLabel>
 #include <QMainWindow>
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <atomic>
 
+class CBottomBar;
+class CFileUrlThread;
 class CHostLink;
-class DataCenter;
 class CHostSupervisor;
+class CLyricWnd;
+class CSiderBar;
+class CTopBar;
+class QMovie;
+class WindowStyle;
+class XVideoWidget;
+struct MainRecord;
 struct PlayerRecord;
 
 class Player : public QMainWindow, public IMainWindow {
@@ -17,25 +37,190 @@ public:
     explicit Player(QWidget* parent = nullptr);
     ~Player() override;
 
-    // Whether the host runs (its lock is held).
+    // Window (playerlayout.cpp).
+    void ArrangeControls();
+    // Fits a w x h picture into `canvas`, centred, aspect kept; `rc` is
+    // relative to the canvas's top-left corner.
+    static void GetDisplayRect(QRect canvas, int w, int h, QRect& rc);
+    // The definition label of a picture size (local files).
+    static QString GetVideoType(int w, int h);
+    void ShowFullWindow();
+    void ShowPlayTip(QString tip, bool error);
+    void ShowSpeedTip(float speed);
+    void ShowLoading(bool show, int type = 0);
+    void ShowPlayLogo(bool show);
+    void ShowLyrics(QString content, bool resize);
+    void SetManulLyricsPosition();
+    void CloseWnd() { close(); }
+    void NotifyExit() { close(); }
+    bool UpdateData();
+    void ResetPlayId();
+
+    // Hooks of the lower layers.
+    void SetRetainPosition(bool retain) override;
+    void OpenUrl(const QString& url) override;
+    bool IsFullScreenState() const override;
+    void CleanData() override;
+    void FillData(AVFrame* frame) override;
+
+    // Host requests (playerhost.cpp).
+    void ActivateMainApp();
+    void NotifyDownload(const QString& id) override;
+    void NotifyUpload(QString path);
+    void NotifyNetDiskUpload();
     bool IsMainAppExist() const;
-    void NotifyExit();
+    // The appeal page on the web host for the link target of an appeal
+    // link ("&file_id=...&sha1=..."): its items join the page's query.
+    static QString AppealUrl(const QString& webBase, const QString& param);
+
+    // Session (playersession.cpp, playeropen.cpp, playerlocal.cpp).
+    void StartThread(QString id, QString parent);
+    bool set_video_info(QString param, qint64 urlTime);
+    bool decode_video_info(QString param);
+    void ResetMedia(bool retainPositon);
+    void SwitchDisplay(int type, bool retainPositon);
+    void OpenFile();
+    // Opens a local file that the file dialog accepted.
+    void OpenLocalFile(const QString& path);
+    bool LoadSubtitle(QString sid);
+    // The seek that the resume rules ask for after an open, in seconds; -1
+    // for none.
+    static int ResumeTarget(bool reopen, int reopenPos, int total, int watch, bool watchEnd);
+    // Whether a local file's name has an accepted extension (case-sensitive).
+    static bool IsSupportedLocalFile(const QString& path);
+    // The file whose media the session opened (empty while none or while a
+    // new file is loading); watch positions are saved only for it.
+    QString OpenedFileId() const { return m_openedId; }
+
+    // Commands and keys (playercommands.cpp).
+    void HandleUp();
+    void HandleDown();
+    void PlaySelectItem();
+
+    // State for the panels, dialogs and tests.
+    CSiderBar* SiderBar() const { return m_siderBar; }
+    QLabel* TipLabel() const { return m_labelTips; }
+    int SelectedDefinition() const { return m_select; }
+    QString PlayingId() const { return m_playingID; }
+    const QMap<int, QString>& DefinitionTitles() const { return m_mapVideoType; }
+
+    // Added to the clock by which the session ages play parameters and
+    // URLs; tests move it.
+    static qint64 s_clockSkewSecs;
+
+signals:
+    void newData(QString id);
+
+public slots:
+    void onChangeDisplay(int type);
+    void onClickAlbum();
+    void onClickHistory();
+    void onNext();
+    void onMenuCommand(int command);
+    void OnHideTips();
+    void onChangeSubtitleColor(QColor color);
+    void OnChangeSubtitleSize(int size);
+    void OnAppeal(QString param);
 
 protected:
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void onRecord(const QByteArray& bytes);
+    void onConnected();
+    void onDisconnected();
     void onHostGone();
 
 private:
+    void InitUI();
     void InitCommunicate();
-    void HandleRecord(const PlayerRecord& rec);
-    // The folder list of a record into the data center.
-    void ApplyFolder(const PlayerRecord& rec);
-    static DataCenter* dc();
-    void SendAck(const QString& parent);
+    void AutoHideBars();
+    void StopTimer(int& id);
+    void RestartTimer(int& id, int ms);
 
+    // Session steps.
+    void CheckPlay();
+    void OnOpenTick();
+    void OnOpenFinishedTick();
+    void ApplyResume();
+    void Housekeeping();
+    void CheckAccountState();
+    // Stops a pending or running open of a cloud URL.
+    void StopCloudOpen();
+    bool EndedNormally() const;
+    static qint64 NowSecs();
+
+    // Host link steps.
+    void HandleRecord(const PlayerRecord& rec);
+    void HandleUploadSuccess(const QString& id);
+    // False for the next page of a folder no longer current.
+    bool ApplyFolder(const PlayerRecord& rec);
+    void SendRecord(int operate, const QString& parent, const QString& ids, int count);
+    // Before a request that needs the host: start it when it is gone.
+    void EnsureHost();
+
+    // Child widgets.
+    CTopBar* m_topBar = nullptr;
+    CBottomBar* m_bottomBar = nullptr;
+    CSiderBar* m_siderBar = nullptr;
+    XVideoWidget* m_videoWnd = nullptr;
+    QLabel* m_playInWnd = nullptr;
+    QLabel* m_labelBk = nullptr;
+    QLabel* m_labelTips = nullptr;
+    CLyricWnd* m_lyricsWnd = nullptr;
+    QLabel* m_labelLoading = nullptr;
+    QMovie* m_pLoadingMovie = nullptr;
+    QLabel* m_formLabel = nullptr;
+    WindowStyle* m_winStyle = nullptr;
+
+    // Layout and display state.
+    bool m_bInitUI = false;
+    int m_W = 0;
+    int m_H = 0;
+    bool m_bLastWndIsMax = false;
+    QString m_currentSubtitle;
+    float m_subTitlePosRatio = 0.2f;
+    int m_subTitleFontSize = 25;
+    int m_inforTimer = 0;
+
+    // Timers.
+    int m_timerID = 0;
+    int m_checkID = 0;
+    int m_timerThd = 0;
+    int m_timerOpen = 0;
+    int m_timerOpenSucceed = 0;
+
+    // Session.
+    QMap<int, QString> m_mapVideoType;
+    QMap<int, QString> m_mapVideoUrl;
+    qint64 m_timePlayUrl = 0;
+    int m_select = 3;
+    QString m_selUrl;
+    QString m_fileName;
+    QString m_parentId;
+    QString m_currentId;
+    QString m_playingID;
+    QString m_openedId;
+    std::atomic<bool> m_openRetainPosition{false};
+    CFileUrlThread* m_pUrlThread = nullptr;
+    int m_retryOpen = 0;
+    bool m_bReopen = false;
+    int m_reopenPos = 0;
+    // A URL renewal in progress: the definition chosen and the position
+    // reached when the URLs expired, taken over by the next start.
+    bool m_renewing = false;
+    int m_renewSelect = -1;
+    int m_renewPos = 0;
+    bool m_abnormalSent = false;
+    bool m_closing = false;
+    bool m_logoutSent = false;
+
+    // Host link.
     CHostLink* m_pComToMain = nullptr;
     CHostSupervisor* m_hostSupervisor = nullptr;
 };

@@ -1,0 +1,32 @@
+#include "lyricslayout.h"
+
+#include <QtGlobal>
+
+CLyricsLayout::Result CLyricsLayout::Place(const QList<int>& lineWidths, int wholeWidth, int W, int H, int rowHeight,
+                                           bool resize, int currentTop, float ratio) {
+    Result out;
+    if (W <= 0 || H <= 0)
+        return out;
+    int widest = 0, rows = 0;
+    if (lineWidths.isEmpty()) {
+        widest = wholeWidth;
+    } else {
+        for (int text : lineWidths) {
+            const int w = text + 50;
+            if (w > widest) {
+                widest = w;
+                rows += (w + W - 1) / W;
+            } else {
+                rows += 1;
+            }
+        }
+    }
+    const int width = qMin(widest, W);
+    const int height = rows * rowHeight;
+    int top = resize ? qMax(static_cast<int>((1.0f - ratio) * static_cast<float>(H)), 60) : currentTop;
+    if (top + height >= H - 64)
+        top = H - 65 - height;
+    out.rect = QRect((W - width) / 2, top, width, height);
+    out.ratio = static_cast<float>(H - top) / static_cast<float>(H);
+    return out;
+}

@@ -1,0 +1,117 @@
+// Helpers of the video player's end-to-end test: a private X server, what
+// is on its screen (through the ffmpeg command's x11grab), and the sample
+// clip made with the ffmpeg command.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QtTest>
+
+// Colour classes of a grabbed pixel.
+enum class Hue { Other, Red, Blue };
+
+inline Hue HueOf(unsigned char r, unsigned char g, unsigned char b) {
+    if (r > 170 && g < 90 && b < 90)
+        return Hue::Red;
+    if (b > 170 && r < 90 && g < 90)
+        return Hue::Blue;
+    return Hue::Other;
+}
+
+// An Xvfb of our own, so that windows of tests running next to us never
+// cover the player's picture.
+class PrivateDisplay {
+public:
+    ~PrivateDisplay() {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(5000))
+                m_xvfb.kill();
+            m_xvfb.waitForFinished(3000);
+        }
+    }
+    // Starts it when the Xvfb program is there; otherwise the display the
+    // environment names is used. False when there is neither.
+    bool Start() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            m_name = qEnvironmentVariable("DISPLAY");
+            return !m_name.isEmpty();
+        }
+        m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        (void)QTest::qWaitFor(
+            [&] {
+                out += m_xvfb.readAllStandardOutput();
+                return out.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+            },
+            15000);
+        if (!out.contains('\n'))
+            return false;
+        m_name = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+        return true;
+    }
+    QString Name() const { return m_name; }
+
+    // One screen row (RGB, kWidth pixels); empty when the grab failed.
+    QByteArray GrabRow(int y) const {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("x11grab"), QStringLiteral("-video_size"), QStringLiteral("%1x1").arg(kWidth),
+                      QStringLiteral("-i"), QStringLiteral("%1+0,%2").arg(m_name).arg(y), QStringLiteral("-frames:v"),
+                      QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("rgb24"), QStringLiteral("-")});
+        if (!ffmpeg.waitForFinished(10000))
+            return {};
+        const QByteArray row = ffmpeg.readAllStandardOutput();
+        return row.size() == kWidth * 3 ? row : QByteArray();
+    }
+    // Pixels of `hue` in the screen's middle row.
+    int CountMiddle(Hue hue) const {
+        const QByteArray row = GrabRow(kHeight / 2);
+        int n = 0;
+        for (int i = 0; i + 2 < row.size(); i += 3)
+            if (HueOf(static_cast<unsigned char>(row[i]), static_cast<unsigned char>(row[i + 1]),
+                      static_cast<unsigned char>(row[i + 2])) == hue)
+                ++n;
+        return n;
+    }
+    // Waits until at least `pixels` of the middle row show `hue`.
+    bool WaitHue(Hue hue, int ms, int pixels = 300) const {
+        return QTest::qWaitFor([&] { return CountMiddle(hue) >= pixels; }, ms);
+    }
+
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 1024;
+
+private:
+    QProcess m_xvfb;
+    QString m_name;
+};
+
+// A 640x360 H.264/AAC clip, red for `red` seconds and blue for `blue`
+// seconds after, a key frame every second; false when the ffmpeg command
+// failed.
+inline bool MakeRedBlueClip(const QString& path, int red = 6, int blue = 14) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=640x360:r=25:d=%1").arg(red),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=blue:s=640x360:r=25:d=%1").arg(blue), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(red + blue),
+                  QStringLiteral("-filter_complex"), QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0[v]"),
+                  QStringLiteral("-map"), QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("2:a"),
+                  QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}

@@ -1,0 +1,304 @@
+// The video player end to end: the real cinedeck program with the stand-in
+// host and the stand-in service, on an X server with the sound going to a
+// PulseAudio null sink. A host record makes it fetch the play parameter
+// and open the clip; the picture is checked on the screen itself.
+#include "endtoendkit.h"
+#include "lineprocess.h"
+#include "standinservice.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kCookie = QStringLiteral("UID=10001_demo");
+const QString kFolder = QStringLiteral("2001");
+const QString kFile = QStringLiteral("v1");
+const QString kPick = QStringLiteral("pkv1");
+const int kWatched = 8;   // stored watch position, seconds
+
+QString Field(const QString& line, const char* key) {
+    return LineProcess::Fields(line).value(QLatin1String(key));
+}
+
+QString ArgOf(const QJsonValue& request, const char* key) {
+    return request.toObject().value(QLatin1String("args")).toObject().value(QLatin1String(key)).toString();
+}
+}   // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void playsResumesSavesAndEndsWithHost();
+    void transcodingThenPlays();
+    void loggedOutReplyEndsPlayer();
+    void failedOpenShowsTipAndSavesNothing();
+    void endedStreamIsNotReopened();
+
+private:
+    QJsonObject State(const QJsonValue& play) const;
+    QJsonObject PlayEntry(const QString& media) const;
+    // The stand-in host (holding the host's lock) and the player connected.
+    bool StartPair();
+    QString SendPlayRecord();
+    // Requests of the service's log whose path starts with `prefix`.
+    QJsonArray Requests(const QString& prefix);
+    QJsonArray WatchUpdates();
+    bool WaitStderr(const QString& text, int ms);
+
+    PrivateDisplay m_display;
+    StandinService m_service;
+    QTemporaryDir m_dir;
+    QString m_sha1;
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<LineProcess> m_viewer;
+};
+
+void TestEndToEnd::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs an X server and a PulseAudio server (DISPLAY, PULSE_SERVER; test.sh starts both)");
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("needs the ffmpeg command");
+    QVERIFY2(QFileInfo(BuildPath(QStringLiteral("cinedeck/cinedeck"))).isExecutable(), "cinedeck not built");
+    QVERIFY(m_display.Start());
+    QVERIFY(m_dir.isValid());
+    const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(MakeRedBlueClip(clip));
+    QVERIFY(MakeRedBlueClip(m_dir.filePath(QStringLiteral("short.mp4")), 2, 2));
+    QFile f(clip);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    m_sha1 = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+    QVERIFY2(m_service.Start(State(PlayEntry(QStringLiteral("clip.mp4"))), m_dir.path()),
+             qPrintable(m_service.Error()));
+    // The player reads its own copy of the client configuration.
+    QFile conf(m_dir.filePath(QStringLiteral("service.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    QStringList lines{QStringLiteral("[General]")};
+    for (const char* key : {"api_base", "transcode_base", "upload_base", "thumb_base", "web_base"})
+        lines << QLatin1String(key) + QLatin1Char('=') + m_service.Base();
+    lines << QStringLiteral("encode_library=") + BuildPath(QStringLiteral("tools/lib/libeckestu.so"));
+    conf.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+QJsonObject TestEndToEnd::PlayEntry(const QString& media) const {
+    const QString url = QStringLiteral("{base}/media/") + media;
+    return QJsonObject{{"user_def", 2},
+                       {"file_name", QStringLiteral("红蓝.mp4")},
+                       {"video_url", QJsonArray{QJsonObject{{"url", url}, {"definition", 1}, {"title", "标清"}},
+                                                QJsonObject{{"url", url}, {"definition", 2}, {"title", "高清"}}}}};
+}
+
+QJsonObject TestEndToEnd::State(const QJsonValue& play) const {
+    return QJsonObject{
+        {"users", QJsonArray{QJsonObject{{"user_id", "10001"}, {"cookie", kCookie}}}},
+        {"files", QJsonArray{QJsonObject{
+                      {"id", kFile}, {"pick", kPick}, {"sha1", m_sha1}, {"name", "clip.mp4"}, {"parent", kFolder}}}},
+        {"folders", QJsonArray{QJsonObject{{"id", kFolder}, {"name", "demo"}, {"parent", "0"}, {"pick", "fpk"}}}},
+        {"play", QJsonObject{{kPick, play}}},
+        {"history", QJsonArray{QJsonObject{{"file_id", kFile}, {"file_name", "clip.mp4"}, {"pick_code", kPick},
+                                           {"sha1", m_sha1}, {"time", kWatched}, {"watch_end", 0}}}}};
+}
+
+void TestEndToEnd::init() {
+    QVERIFY(m_service.Reset());
+}
+
+void TestEndToEnd::cleanup() {
+    m_viewer.reset();
+    m_host.reset();
+}
+
+bool TestEndToEnd::StartPair() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No host program may be started by the player: the stand-in holds the lock.
+    QStringList path;
+    for (const QString& dir : env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!QFileInfo(QDir(dir).filePath(QStringLiteral("kestu"))).isExecutable())
+            path << dir;
+    env.insert(QStringLiteral("PATH"), path.join(QLatin1Char(':')));
+    env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("300000"));
+    m_host = std::make_unique<LineProcess>(StandinProgram(), QStringList{}, env);
+    if (!m_host->Start() || m_host->WaitLine(QStringLiteral("LOCKED")).isEmpty())
+        return false;
+
+    env.insert(QStringLiteral("DISPLAY"), m_display.Name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_dir.filePath(QStringLiteral("service.conf")));
+    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KESTU_WATCH_SAVE_MS"), QStringLiteral("1500"));
+    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, env);
+    if (!m_viewer->Start())
+        return false;
+    m_host->Write(QStringLiteral("connect cinedeck"));
+    return !m_host->WaitResult(QStringLiteral("CONNECTED"), 30000).isEmpty();
+}
+
+QString TestEndToEnd::SendPlayRecord() {
+    const QJsonObject record{{"user", "10001"},   {"cookie", kCookie}, {"parent", kFolder},
+                             {"id", kFile},       {"isNew", 1},        {"version", "30.1"},
+                             {"files", QJsonArray{QStringLiteral("clip.mp4|%1|%2|%3|%4").arg(kFile, kPick, m_sha1,
+                                                                                              kFolder)}}};
+    m_host->Write(QStringLiteral("send ") +
+                  QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    return m_host->WaitLine(QStringLiteral("MAININFOR"), 30000);
+}
+
+QJsonArray TestEndToEnd::Requests(const QString& prefix) {
+    QJsonArray out;
+    for (const QJsonValue& r : m_service.Requests())
+        if (r.toObject().value(QLatin1String("path")).toString().startsWith(prefix))
+            out.append(r);
+    return out;
+}
+
+QJsonArray TestEndToEnd::WatchUpdates() {
+    QJsonArray out;
+    for (const QJsonValue& r : Requests(QStringLiteral("/pc/history")))
+        if (ArgOf(r, "action") == QLatin1String("update"))
+            out.append(r);
+    return out;
+}
+
+bool TestEndToEnd::WaitStderr(const QString& text, int ms) {
+    return QTest::qWaitFor([&] { return QString::fromUtf8(m_viewer->Stderr()).contains(text); }, ms);
+}
+
+// The main road: acknowledgement, the service requests in order, the
+// picture on the screen at the stored watch position, the periodic watch
+// save, and the end with the host: a final save, then the process ends.
+void TestEndToEnd::playsResumesSavesAndEndsWithHost() {
+    QVERIFY(StartPair());
+    const QString ack = SendPlayRecord();
+    QCOMPARE(Field(ack, "operate"), QStringLiteral("4"));
+    QCOMPARE(Field(ack, "parent"), kFolder);
+
+    // Red is the clip's first 6 s and blue the rest: after the resume at
+    // 8 s the screen turns blue.
+    QVERIFY2(QTest::qWaitFor([&] { return m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue) >= 300; },
+                             30000),
+             "no picture on the screen");
+    QVERIFY2(m_display.WaitHue(Hue::Blue, 15000), "the picture did not reach the watch position");
+
+    QStringList api;
+    for (const QJsonValue& r : m_service.Requests()) {
+        const QJsonObject o = r.toObject();
+        const QString path = o.value(QLatin1String("path")).toString();
+        if (path.startsWith(QLatin1String("/media/"))) {
+            api << QStringLiteral("media");
+            continue;
+        }
+        QCOMPARE(o.value(QLatin1String("headers")).toObject().value(QLatin1String("cookie")).toString(), kCookie);
+        api << (path == QLatin1String("/pc/history") ? path + QLatin1Char(':') + ArgOf(r, "action") : path);
+    }
+    const QStringList expected{QStringLiteral("/pc/video/is_transcoded"),
+                               QStringLiteral("/pc/ufile/supervision"),
+                               QStringLiteral("/pc/history:get_one"),
+                               QStringLiteral("/pc/video/play"),
+                               QStringLiteral("/api/1.0/pc/1.0/trans_code/check_transcode_job"),
+                               QStringLiteral("/pc/video/subtitle"),
+                               QStringLiteral("media")};
+    QVERIFY2(api.size() >= expected.size(), qPrintable(api.join(QLatin1Char(' '))));
+    QCOMPARE(api.mid(0, expected.size()), expected);
+
+    // The periodic save (shortened for the test) reports the resumed place.
+    QVERIFY(QTest::qWaitFor([&] { return !WatchUpdates().isEmpty(); }, 15000));
+    const QJsonValue first = WatchUpdates().first();
+    QCOMPARE(ArgOf(first, "pick_code"), kPick);
+    QCOMPARE(ArgOf(first, "watch_end"), QStringLiteral("false"));
+    QVERIFY2(ArgOf(first, "time").toInt() >= kWatched, qPrintable(ArgOf(first, "time")));
+
+    const int savesBefore = WatchUpdates().size();
+    QElapsedTimer clock;
+    clock.start();
+    m_host->Write(QStringLiteral("quit"));
+    QVERIFY(m_viewer->WaitFinished(10000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_viewer->Process().exitCode(), 0);
+    QVERIFY(WatchUpdates().size() > savesBefore);   // the save at close
+    QCOMPARE(ArgOf(WatchUpdates().last(), "watch_end"), QStringLiteral("false"));
+}
+
+// The service answers that the video is being transcoded: the tip and the
+// transcoding dialog; once transcoded the video plays without a new record.
+void TestEndToEnd::transcodingThenPlays() {
+    QJsonObject transcoding = State(QJsonObject{{"errno", 409}, {"error", "视频转码中"}});
+    transcoding.insert(QStringLiteral("transcode"),
+                       QJsonObject{{m_sha1, QJsonObject{{"status", 1}, {"count", 3}, {"time", 120}}}});
+    m_service.Admin(QStringLiteral("state?mode=replace"), "POST", transcoding);
+    QVERIFY(StartPair());
+    QVERIFY(!SendPlayRecord().isEmpty());
+    QVERIFY2(WaitStderr(QStringLiteral("tip: 视频转码中"), 20000), m_viewer->Stderr().right(2000).constData());
+    QVERIFY2(WaitStderr(QStringLiteral("transcoding dialog for ") + kFile, 10000),
+             m_viewer->Stderr().right(3000).constData());
+    QCOMPARE(m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue), 0);
+
+    m_service.Admin(QStringLiteral("state?mode=replace"), "POST", State(PlayEntry(QStringLiteral("clip.mp4"))));
+    QVERIFY2(QTest::qWaitFor([&] { return m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue) >= 300; },
+                             40000),
+             "the transcoded video did not play");
+
+    m_host->Write(QStringLiteral(R"(send {"id":"EXIT"})"));
+    QVERIFY(m_viewer->WaitFinished(10000));
+    QCOMPARE(m_viewer->Process().exitCode(), 0);
+}
+
+// A reply that the login ended: the host is told once (operate code 6) and
+// the player ends by itself.
+void TestEndToEnd::loggedOutReplyEndsPlayer() {
+    QVERIFY(m_service.Script(QJsonObject{
+        {"path", "/pc/video/play"}, {"body", QJsonObject{{"state", false}, {"errno", 99}, {"error", "请重新登录"}}}}));
+    QVERIFY(StartPair());
+    QVERIFY(!SendPlayRecord().isEmpty());
+    const QString notice = m_host->WaitLine(QStringLiteral("MAININFOR"), 30000, 2);
+    QCOMPARE(Field(notice, "operate"), QStringLiteral("6"));
+    QCOMPARE(Field(notice, "parent"), QStringLiteral("player"));
+    QVERIFY(m_viewer->WaitFinished(10000));
+    QCOMPARE(m_viewer->Process().exitCode(), 0);
+    QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), 2);
+}
+
+// A play URL that cannot be opened: the tip, no picture, and nothing saved
+// as watched when the player closes.
+void TestEndToEnd::failedOpenShowsTipAndSavesNothing() {
+    m_service.Admin(QStringLiteral("state?mode=replace"), "POST", State(PlayEntry(QStringLiteral("missing.mp4"))));
+    QVERIFY(StartPair());
+    QVERIFY(!SendPlayRecord().isEmpty());
+    QVERIFY2(WaitStderr(QStringLiteral("tip: 媒体打开失败"), 30000), m_viewer->Stderr().right(2000).constData());
+    QVERIFY(!Requests(QStringLiteral("/media/missing.mp4")).isEmpty());
+    m_host->Write(QStringLiteral("quit"));
+    QVERIFY(m_viewer->WaitFinished(10000));
+    QCOMPARE(m_viewer->Process().exitCode(), 0);
+    QCOMPARE(WatchUpdates().size(), 0);
+}
+
+// A video played to its end is reported watched to the end and stays
+// ended: the 5-s housekeeping does not open it again.
+void TestEndToEnd::endedStreamIsNotReopened() {
+    m_service.Admin(QStringLiteral("state?mode=replace"), "POST", State(PlayEntry(QStringLiteral("short.mp4"))));
+    QVERIFY(StartPair());
+    QVERIFY(!SendPlayRecord().isEmpty());
+    QVERIFY(WaitStderr(QStringLiteral("end of stream"), 30000));
+    QTest::qWait(7000);   // more than one housekeeping period
+    QCOMPARE(QString::fromUtf8(m_viewer->Stderr()).count(QStringLiteral("[Media]open url")), 1);
+    QVERIFY(m_viewer->IsRunning());
+    const QJsonArray saves = WatchUpdates();
+    QVERIFY(!saves.isEmpty());
+    QCOMPARE(ArgOf(saves.last(), "watch_end"), QStringLiteral("true"));
+    m_host->Write(QStringLiteral("quit"));
+    QVERIFY(m_viewer->WaitFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

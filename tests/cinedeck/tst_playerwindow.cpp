@@ -1,0 +1,264 @@
+// The player window in this process with the stand-in host as its peer and
+// the stand-in service behind the client: host commands and their tips,
+// the account-state notices, the definition kept across a URL renewal, a
+// local file that wins over a pending cloud open, and key repeats.
+#include "bottombar.h"
+#include "common/clientfixture.h"
+#include "datacenter.h"
+#include "dirnode.h"
+#include "endtoendkit.h"
+#include "engineinit.h"
+#include "engineoutputinit.h"
+#include "filenode.h"
+#include "lineprocess.h"
+#include "media.h"
+#include "player.h"
+#include "playerexit.h"
+#include "siderbar.h"
+#include "standinservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QString Field(const QString& line, const char* key) {
+    return LineProcess::Fields(line).value(QLatin1String(key));
+}
+
+// A play parameter's text offering definitions 1 and 2 of `media` (no URL
+// for an empty name).
+QString PlayText(const QString& base, const QString& media) {
+    const QString url = media.isEmpty() ? QString() : base + QLatin1String("/media/") + media;
+    return QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"user_def", 2},
+        {"file_name", QStringLiteral("影片.mp4")},
+        {"video_url", QJsonArray{QJsonObject{{"url", url}, {"definition", 1}, {"title", "标清"}},
+                                 QJsonObject{{"url", url}, {"definition", 2}, {"title", "高清"}}}}})
+                                 .toJson(QJsonDocument::Compact));
+}
+}   // namespace
+
+class TestPlayerWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<Player> m_window;
+    StandinService m_service;
+    QTemporaryDir m_dir;
+    bool m_haveMedia = false;
+
+    // A command record; every record carries the login too.
+    QString SendCommand(const QString& id) {
+        m_host->Write(QStringLiteral(R"(send {"parent":"d1","id":"%1","user":"%2","cookie":"%3"})")
+                          .arg(id, ClientFixture::kUser, ClientFixture::kCookie));
+        return m_host->WaitResult(QStringLiteral("SENT"));
+    }
+    // A folder d1 with f1 (pick pk1) and f2 (pick pk2), f1 current.
+    static void Folder() {
+        CDirNode dir;
+        dir.SetId(QStringLiteral("d1"));
+        for (int i = 1; i <= 2; ++i) {
+            CFileNode file;
+            file.SetId(QStringLiteral("f%1").arg(i));
+            file.SetName(QStringLiteral("f%1.mp4").arg(i));
+            file.SetPickCode(QStringLiteral("pk%1").arg(i));
+            file.SetHash(QStringLiteral("S%1").arg(i));
+            dir.AppendChild(&file);
+        }
+        DataCenter::getInstance()->SetDir(dir);
+    }
+
+private slots:
+    void initTestCase() {
+        PlayerExit::SetEndProcess(false);
+        EngineInit();
+        EngineOutputInit();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("300000"));
+        m_host = std::make_unique<LineProcess>(StandinProgram(), QStringList{}, env);
+        QVERIFY(m_host->Start());
+        QVERIFY(!m_host->WaitLine(QStringLiteral("LOCKED")).isEmpty());
+        m_haveMedia = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() &&
+                      MakeRedBlueClip(m_dir.filePath(QStringLiteral("clip.mp4")));
+        QJsonObject state{{"users", ClientFixture::Users()},
+                          {"files", QJsonArray{QJsonObject{{"id", "f1"}, {"pick", "pk1"}, {"sha1", "S1"}, {"parent", "d1"}},
+                                               QJsonObject{{"id", "f2"}, {"pick", "pk2"}, {"sha1", "S2"}, {"parent", "d1"}}}}};
+        QVERIFY2(m_service.Start(state, m_dir.path()), qPrintable(m_service.Error()));
+        QVERIFY(m_service.UseForClient());
+        ClientFixture::Login();
+    }
+
+    void init() {
+        Player::s_clockSkewSecs = 0;
+        DataCenter::getInstance()->SetCurrentId(QString());
+        DataCenter::getInstance()->SetLogoutInfor(CLogoutInfor());
+        DataCenter::getInstance()->SetUserAbnormalData(CUserAbnoramlInfor());
+        m_window = std::make_unique<Player>();
+        m_host->Write(QStringLiteral("connect cinedeck"));
+        QVERIFY(!m_host->WaitResult(QStringLiteral("CONNECTED")).isEmpty());
+    }
+
+    void cleanup() {
+        m_window.reset();
+        Media::GetInstance()->Close();
+        QVERIFY(m_service.Reset());
+    }
+
+    void cleanupTestCase() {
+        m_host.reset();
+    }
+
+    void uploadCommand_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("subtitle id") << "UPLOADSUCCESS@s1" << "字幕文件上传并加载成功";
+        QTest::newRow("no id") << "UPLOADSUCCESS@" << "字幕文件上传失败";
+        QTest::newRow("two ids") << "UPLOADSUCCESS@s1@s2" << "字幕文件上传失败";
+    }
+
+    // The upload command shows its tip and is not acknowledged.
+    void uploadCommand() {
+        QFETCH(QString, id);
+        QFETCH(QString, tip);
+        const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+        QVERIFY(!SendCommand(id).isEmpty());
+        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    ") + tip);
+        QVERIFY(m_window->TipLabel()->isVisibleTo(m_window.get()));
+        SendCommand(QStringLiteral("UPLOADSUCCESS@@"));   // a barrier: also no acknowledgement
+        QTest::qWait(300);
+        QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), acks);
+    }
+
+    // A subtitle uploaded for the file playing is attached to it and the
+    // list reloaded; a list that cannot be fetched gives the failure tip.
+    void uploadAttachesToPlayingFile() {
+        QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST",
+                                QJsonObject{{"subtitles", QJsonObject{{"pk1", QJsonObject{{"autoload", ""},
+                                    {"list", QJsonArray{QJsonObject{{"sid", "s9"}, {"title", "简体"}, {"type", "srt"},
+                                                                    {"url", "{base}/subtitle/a.srt"}}}}}}}}})
+                     .isEmpty());
+        Folder();
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QStringLiteral("f1"));
+        // No URL: nothing opens, so no other tip comes in between.
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QString())));
+        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        m_service.ClearRequests();
+        QVERIFY(!SendCommand(QStringLiteral("UPLOADSUCCESS@s9")).isEmpty());
+        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    字幕文件上传并加载成功"));
+        const QJsonArray attach = m_service.Requests(QStringLiteral("/pc/video/user_subtitle"));
+        QCOMPARE(attach.size(), 1);
+        QList<Subtitle> list;
+        dc->GetSubtitle(list);
+        QCOMPARE(list.size(), 1);
+        QVERIFY(list.first().autoLoad);
+
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/video/subtitle"}, {"status", 500}, {"body", "x"}}));
+        QVERIFY(!SendCommand(QStringLiteral("UPLOADSUCCESS@s9")).isEmpty());
+        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    字幕加载失败"));
+    }
+
+    // Both account states at once: one notice of each kind, then the
+    // window closes a second later.
+    void accountNoticesOnceThenClose() {
+        const int before = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+        CUserAbnoramlInfor abnormal;
+        abnormal.abnormal = true;
+        abnormal.url = QStringLiteral("https://web.kestu.example/appeal");
+        CLogoutInfor logout;
+        logout.m_status = true;
+        logout.m_message = QStringLiteral("请重新登录");
+        DataCenter::getInstance()->SetUserAbnormalData(abnormal);
+        DataCenter::getInstance()->SetLogoutInfor(logout);
+        const QString second = m_host->WaitLine(QStringLiteral("MAININFOR"), 5000, before + 2);
+        QVERIFY(!second.isEmpty());
+        const QStringList lines = m_host->LinesOf(QStringLiteral("MAININFOR")).mid(before);
+        QCOMPARE(Field(lines.at(0), "operate"), QStringLiteral("5"));
+        QCOMPARE(Field(lines.at(0), "ids"), abnormal.url);
+        QCOMPARE(Field(lines.at(1), "operate"), QStringLiteral("6"));
+        QCOMPARE(Field(lines.at(1), "ids"), logout.m_message);
+        QCOMPARE(Field(lines.at(1), "parent"), QStringLiteral("player"));
+        QVERIFY(getMainWindow() == m_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(getMainWindow() == nullptr, 3000);   // closed
+        QTest::qWait(700);
+        QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), before + 2);
+    }
+
+    // The URLs of the definition the user chose expire: the renewed play
+    // parameter starts that definition again, not the user's default.
+    void definitionSurvivesRenewal() {
+        Folder();
+        DataCenter* dc = DataCenter::getInstance();
+        const QString param = m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("none.mp4")));
+        QVERIFY(!param.isEmpty());
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), param);
+        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QCOMPARE(m_window->SelectedDefinition(), 2);
+        QCOMPARE(m_window->DefinitionTitles().value(1), QStringLiteral("标清"));
+        m_window->onChangeDisplay(1);
+        QCOMPARE(m_window->SelectedDefinition(), 1);
+
+        Player::s_clockSkewSecs = 14300;   // the URLs are now too old
+        m_window->onChangeDisplay(1);
+        QCOMPARE(m_window->PlayingId(), QString());
+        Player::s_clockSkewSecs = 0;
+        dc->SetParam(QStringLiteral("f1"), QString());   // as the play-URL thread renews it
+        dc->SetParam(QStringLiteral("f1"), param);
+        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QCOMPARE(m_window->SelectedDefinition(), 1);
+
+        // Another file is a fresh start at the user's default.
+        dc->SetCurrentId(QStringLiteral("f2"));
+        dc->SetParam(QStringLiteral("f2"), param);
+        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f2"));
+        QCOMPARE(m_window->SelectedDefinition(), 2);
+    }
+
+    // A local file opened while a cloud file is about to be opened stays
+    // open; the cloud open never replaces it.
+    void localFileWinsOverCloudOpen() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        Folder();
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), 5000);
+        const QString local = m_dir.filePath(QStringLiteral("clip.mp4"));
+        m_window->OpenLocalFile(local);
+        QCOMPARE(Media::GetInstance()->GetUrl(), local);
+        QTest::qWait(2000);   // well past the open timer
+        QCOMPARE(Media::GetInstance()->GetUrl(), local);
+        QVERIFY(m_service.Requests(QStringLiteral("/media/clip.mp4")).isEmpty());
+        QCOMPARE(dc->GetCurrentId(), QString());
+        QCOMPARE(dc->GetCurrentName(), QStringLiteral("clip.mp4"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("clip.mp4"));
+
+        m_window->OpenLocalFile(m_dir.filePath(QStringLiteral("clip.MP4")));
+        QCOMPARE(m_window->TipLabel()->text(), QStringLiteral("    不支持该文件格式"));
+    }
+
+    // Holding Up or Down repeats presses and releases: only the real
+    // release plays the selected entry.
+    void repeatedReleaseDoesNotPlay() {
+        Folder();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->SiderBar()->SelecItem(QStringLiteral("f2"));
+        QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(m_window.get(), &repeated);
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString());
+        QKeyEvent real(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), false);
+        QApplication::sendEvent(m_window.get(), &real);
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("f2"));
+    }
+};
+
+QTEST_MAIN(TestPlayerWindow)
+#include "tst_playerwindow.moc"
