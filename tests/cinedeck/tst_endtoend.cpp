@@ -61,6 +61,7 @@ private:
     StandinService m_service;
     QTemporaryDir m_dir;
     QString m_sha1;
+    QString m_config;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<LineProcess> m_viewer;
 };
@@ -81,14 +82,9 @@ void TestEndToEnd::initTestCase() {
     m_sha1 = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
     QVERIFY2(m_service.Start(State(PlayEntry(QStringLiteral("clip.mp4"))), m_dir.path()),
              qPrintable(m_service.Error()));
-    // The player reads its own copy of the client configuration.
-    QFile conf(m_dir.filePath(QStringLiteral("service.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    QStringList lines{QStringLiteral("[General]")};
-    for (const char* key : {"api_base", "transcode_base", "upload_base", "thumb_base", "web_base"})
-        lines << QLatin1String(key) + QLatin1Char('=') + m_service.Base();
-    lines << QStringLiteral("encode_library=") + BuildPath(QStringLiteral("tools/lib/libeckestu.so"));
-    conf.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    // The player reads the client configuration pointing at the service.
+    m_config = m_service.WriteClientConfig();
+    QVERIFY(!m_config.isEmpty());
 }
 
 QJsonObject TestEndToEnd::PlayEntry(const QString& media) const {
@@ -134,7 +130,7 @@ bool TestEndToEnd::StartPair() {
 
     env.insert(QStringLiteral("DISPLAY"), m_display.Name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_dir.filePath(QStringLiteral("service.conf")));
+    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_config);
     env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("1"));
     env.insert(QStringLiteral("KESTU_WATCH_SAVE_MS"), QStringLiteral("1500"));
     m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, env);

@@ -96,11 +96,11 @@ void StandinService::Stop() {
     m_process.waitForFinished(3000);
 }
 
-bool StandinService::UseForClient(const QStringList& extra) {
+QString StandinService::WriteClientConfig(const QStringList& extra) {
     const QString path = m_dir.filePath(QStringLiteral("service.conf"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        return QString();
     QStringList lines{QStringLiteral("[General]")};
     for (const char* key : {"api_base", "transcode_base", "upload_base", "thumb_base", "web_base"})
         lines << QLatin1String(key) + QLatin1Char('=') + m_base;
@@ -110,8 +110,12 @@ bool StandinService::UseForClient(const QStringList& extra) {
         lines << QStringLiteral("ca_file=") + CaFile();
     lines << extra;
     f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-    f.close();
-    return ServiceConfig::Load(path);
+    return path;
+}
+
+bool StandinService::UseForClient(const QStringList& extra) {
+    const QString path = WriteClientConfig(extra);
+    return !path.isEmpty() && ServiceConfig::Load(path);
 }
 
 QJsonObject StandinService::Admin(const QString& name, const QByteArray& verb, const QJsonValue& body) {

@@ -30,6 +30,9 @@ public:
     // service and makes it current (ServiceConfig::Load). `extra` lines are
     // appended (e.g. "timeout_ms=1000").
     bool UseForClient(const QStringList& extra = {});
+    // Only writes that configuration; its path ("" on failure), for a
+    // viewer process started with KESTU_SERVICE_CONFIG.
+    QString WriteClientConfig(const QStringList& extra = {});
 
     // Admin API. Each returns the parsed reply (an empty object on failure).
     QJsonObject Admin(const QString& name, const QByteArray& verb = "GET", const QJsonValue& body = {});
