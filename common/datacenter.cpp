@@ -118,6 +118,15 @@ int DataCenter::GetLastError(QString& msg) const {
     return m_error;
 }
 
+bool DataCenter::ClearLastError(int error, const QString& msg) {
+    Sync lock(&m_mutex);
+    if (m_error != error || m_errorMsg != msg)
+        return false;
+    m_error = PLAY_ERROR_NONE;
+    m_errorMsg.clear();
+    return true;
+}
+
 void DataCenter::SetSetting(int setting) {
     Sync lock(&m_mutex);
     m_bRcEnvir = (setting & 0x1) != 0;

@@ -58,6 +58,9 @@ public:
     // Last error: the code and its text, stored and read in one step.
     void SetLastError(int error, const QString& msg);
     int GetLastError(QString& msg) const;
+    // Clears the last error when it is still `error` with `msg`; false
+    // when a newer one replaced it meanwhile.
+    bool ClearLastError(int error, const QString& msg);
 
     // Host setting bits: 0 test environment, 1 https, 2 encrypted requests.
     void SetSetting(int setting);
@@ -113,6 +116,9 @@ public:
     void GetParam(const QString& id, QString& param, qint64& time) const;
     void SetParam(const QString& id, const QString& param);
     void GetPickCode(const QString& id, QString& pickCode) const;
+    // The current file's id and pick code; false when there is no current
+    // file or it has no pick code.
+    bool GetCurrentPickCode(QString& id, QString& pickCode) const;
     void SetPickCode(const QString& id, const QString& pickCode);
     void GetSha1(const QString& id, QString& hash) const;      // file
     void SetSha1(const QString& id, const QString& hash);      // file

@@ -106,6 +106,15 @@ void DataCenter::GetPickCode(const QString& id, QString& pickCode) const {
     WithNode(id, false, [&](CNode* node) { pickCode = node->GetPickCode(); });
 }
 
+bool DataCenter::GetCurrentPickCode(QString& id, QString& pickCode) const {
+    pickCode.clear();
+    id = GetCurrentId();
+    if (id.isEmpty())
+        return false;
+    GetPickCode(id, pickCode);
+    return !pickCode.isEmpty();
+}
+
 void DataCenter::SetPickCode(const QString& id, const QString& pickCode) {
     WithNode(id, false, [&](CNode* node) { node->SetPickCode(pickCode); });
 }

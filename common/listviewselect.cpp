@@ -157,6 +157,11 @@ void CListView::LocationOpenId(const QString& id, bool onlyWhenScrolling) {
 void CListView::SelecItem(const QString& id) {
     if (id.isEmpty())
         return;
+    // An id of the list becomes the only mark: a row still marked from
+    // before would otherwise come back through the refresh's merge (after a
+    // scroll) and be what the keys move from.
+    if (IndexOfId(id) >= 0)
+        ClearSelection();
     m_selIds = QStringList{id};
     LocationOpenId(id, true);
     if (CListItem* row = GetItem(id))

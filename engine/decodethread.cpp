@@ -184,12 +184,8 @@ bool CDecodeThread::CheckEnd() {
 
 void UpdateFinishedProcess(int total) {
     DataCenter* dc = DataCenter::getInstance();
-    const QString id = dc->GetCurrentId();
-    if (id.isEmpty())
-        return;
-    QString pickCode;
-    dc->GetPickCode(id, pickCode);
-    if (pickCode.isEmpty())
+    QString id, pickCode;
+    if (!dc->GetCurrentPickCode(id, pickCode))
         return;
     Requester::getInstance()->UpdateWatchProcess(pickCode, total, true);
     dc->SetWatchTime(id, total, true);

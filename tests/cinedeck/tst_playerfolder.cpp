@@ -44,10 +44,8 @@ private slots:
     void initTestCase() {
         // The stand-in holds the host's lock, so the window's alive check
         // keeps it open.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("120000"));
-        m_host = std::make_unique<LineProcess>(StandinProgram(), QStringList{}, env);
-        QVERIFY(m_host->Start());
+        m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 120000);
+        QVERIFY(m_host);
         m_window = std::make_unique<Player>();
         m_host->Write(QStringLiteral("connect cinedeck"));
         QVERIFY(!m_host->WaitLine(QStringLiteral("CONNECTED")).isEmpty());

@@ -304,7 +304,11 @@ void TestDataCenter::recordsReadWhole() {
     QString msg;
     QCOMPARE(dc->GetLastError(msg), int(PLAY_ERROR_FORBIDDEN));
     QCOMPARE(msg, QStringLiteral("msg@@@2003@@@f@@@h@@@ids@@@label"));
-    dc->SetLastError(PLAY_ERROR_NONE, QString());
+    // Clearing what was read fails once a newer error replaced it.
+    dc->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("newer"));
+    QVERIFY(!dc->ClearLastError(PLAY_ERROR_FORBIDDEN, QStringLiteral("msg@@@2003@@@f@@@h@@@ids@@@label")));
+    QCOMPARE(dc->GetLastError(msg), int(PLAY_ERROR_NETWORK));
+    QVERIFY(dc->ClearLastError(PLAY_ERROR_NETWORK, QStringLiteral("newer")));
     QCOMPARE(dc->GetLastError(msg), int(PLAY_ERROR_NONE));
     QCOMPARE(msg, QString());
 

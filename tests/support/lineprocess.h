@@ -126,3 +126,15 @@ inline QString BuildPath(const QString& relative) {
 inline QString StandinProgram() {
     return BuildPath(QStringLiteral("tools/hostbin/kestu"));
 }
+
+// The stand-in host started with `env`, holding the host's lock (so a
+// viewer's alive check keeps the viewer open) and staying `idleMs` without
+// a peer; null when it did not start.
+inline std::unique_ptr<LineProcess> StartLockedStandin(
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), int idleMs = 300000) {
+    env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QString::number(idleMs));
+    auto host = std::make_unique<LineProcess>(StandinProgram(), QStringList{}, env);
+    if (!host->Start() || host->WaitLine(QStringLiteral("LOCKED")).isEmpty())
+        return nullptr;
+    return host;
+}
