@@ -11,14 +11,12 @@ CLyricsLayout::Result CLyricsLayout::Place(const QList<int>& lineWidths, int who
     if (lineWidths.isEmpty()) {
         widest = wholeWidth;
     } else {
+        // Every line takes the rows its own width needs, also one narrower
+        // than a wider line before it.
         for (int text : lineWidths) {
             const int w = text + 50;
-            if (w > widest) {
-                widest = w;
-                rows += (w + W - 1) / W;
-            } else {
-                rows += 1;
-            }
+            widest = qMax(widest, w);
+            rows += qMax(1, (w + W - 1) / W);
         }
     }
     const int width = qMin(widest, W);

@@ -1,5 +1,5 @@
 // Where the subtitle overlay goes: its rows from the width of each line
-// (a line wider than the window wraps), its height from the rows, its top
+// (each line wider than the window wraps), its height from the rows, its top
 // from the remembered height ratio or its current place, kept clear of the
 // transport bar, and centred horizontally.
 #pragma once

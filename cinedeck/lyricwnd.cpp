@@ -1,33 +1,93 @@
 #include "lyricwnd.h"
 
-#include "settingmanager.h"
+#include "player.h"
+#include "subtitlestyle.h"
+
+#include <QMouseEvent>
 
 CLyricWnd::CLyricWnd(QWidget* parent) : QLabel(parent) {
-    SettingManager* settings = SettingManager::getInstance();
-    const QVariant color = settings->GetSettingValue(QStringLiteral("subtitle_color"));
-    if (color.isValid())
-        m_clr = QColor::fromRgb(static_cast<QRgb>(color.toUInt()) | 0xff000000u);
-    const QVariant size = settings->GetSettingValue(QStringLiteral("subtitle_size"));
-    if (size.isValid() && size.toInt() > 0)
-        m_fontSize = size.toInt();
+    setText(QString());
     setAlignment(Qt::AlignCenter);
+    m_clr = SubtitleStyle::ReadColor();
+    m_fontSize = SubtitleStyle::ReadSize();
     setWordWrap(true);
-    ApplyStyle();
+    ApplyStyle(false);
 }
 
 void CLyricWnd::ChangeColor(QColor clr) {
     m_clr = clr;
-    ApplyStyle();
+    ApplyStyle(false);
 }
 
 void CLyricWnd::ChangeSize(int size) {
     m_fontSize = size;
-    ApplyStyle();
+    ApplyStyle(false);
 }
 
-void CLyricWnd::ApplyStyle() {
-    QFont f = font();
-    f.setPixelSize(m_fontSize);
-    setFont(f);
-    setStyleSheet(QStringLiteral("background:transparent; color:%1;").arg(m_clr.name()));
+QString CLyricWnd::PlainStyle(const QColor& clr, int size) {
+    return QStringLiteral("border-radius:5px; background-color:rgba(0, 0, 0, 0);color:#%1; font-size:%2px;")
+        .arg(SubtitleStyle::Hex(clr))
+        .arg(size);
+}
+
+QString CLyricWnd::HoverStyle(const QColor& clr, int size) {
+    return QStringLiteral("border-radius:5px; background-color:rgba(0, 0, 0, 100);color:#%1; font-size:%2px;")
+        .arg(SubtitleStyle::Hex(clr))
+        .arg(size);
+}
+
+void CLyricWnd::ApplyStyle(bool hovered) {
+    setStyleSheet(hovered ? HoverStyle(m_clr, m_fontSize) : PlainStyle(m_clr, m_fontSize));
+    // The window measures the lines with the label's font: a polished label
+    // takes the style sheet's font size at once, not when it is next shown.
+    ensurePolished();
+}
+
+QPoint CLyricWnd::DragBounded(QPoint pos, const QSize& size, int W, int H) {
+    if (pos.x() < 0)
+        pos.setX(0);
+    if (pos.y() <= 55)
+        pos.setY(56);
+    if (pos.x() + size.width() > W - 1)
+        pos.setX(W - 1 - size.width());
+    if (pos.y() + size.height() > H - 75)
+        pos.setY(H - 75 - size.height());
+    return pos;
+}
+
+void CLyricWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_windowPos = pos();
+        m_mousePos = event->globalPos();
+        m_drag = true;
+    }
+    event->accept();
+}
+
+void CLyricWnd::mouseReleaseEvent(QMouseEvent* event) {
+    m_drag = false;
+    event->accept();
+}
+
+void CLyricWnd::mouseMoveEvent(QMouseEvent* event) {
+    QWidget* host = parentWidget();
+    if (!m_drag || !host) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
+    const QWidget* frame = host->window();
+    move(DragBounded(event->globalPos() - m_mousePos + m_windowPos, size(), frame->width(), frame->height()));
+    if (Player* player = qobject_cast<Player*>(host->window()))
+        player->SetManulLyricsPosition();
+    event->accept();
+}
+
+void CLyricWnd::enterEvent(QEvent* event) {
+    ApplyStyle(true);
+    QLabel::enterEvent(event);
+}
+
+void CLyricWnd::leaveEvent(QEvent* event) {
+    ApplyStyle(false);
+    QLabel::leaveEvent(event);
 }

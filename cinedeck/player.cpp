@@ -8,8 +8,8 @@
 #include "lyricwnd.h"
 #include "media.h"
 #include "playerexit.h"
-#include "settingmanager.h"
 #include "siderbar.h"
+#include "subtitlestyle.h"
 #include "topbar.h"
 #include "windowstyle.h"
 #include "xvideowidget.h"
@@ -62,8 +62,7 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
     m_timerID = startTimer(500, Qt::CoarseTimer);
     m_checkID = startTimer(300, Qt::CoarseTimer);
     m_timerThd = startTimer(5000, Qt::CoarseTimer);
-    const QVariant size = SettingManager::getInstance()->GetSettingValue(QStringLiteral("subtitle_size"));
-    m_subTitleFontSize = size.isValid() && size.toInt() > 0 ? size.toInt() : 25;
+    m_subTitleFontSize = SubtitleStyle::ReadSize();
     m_hostSupervisor = new CHostSupervisor(this);
     connect(m_hostSupervisor, SIGNAL(hostGone()), this, SLOT(onHostGone()));
     m_hostSupervisor->StartAliveCheck();
