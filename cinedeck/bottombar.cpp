@@ -1,67 +1,111 @@
 #include "bottombar.h"
 
 #include "datacenter.h"
+#include "labelbutton.h"
 #include "log.h"
 #include "lyrics.h"
 #include "media.h"
 #include "mediastate.h"
+#include "myslider.h"
 #include "player.h"
 
-#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
-#include <QPushButton>
-#include <QSlider>
 #include <QStyleOption>
 #include <QTimerEvent>
 
 namespace {
-const char* const kButtonStyle =
-    "QPushButton{color:#ffffff; background-color:#464646; border:none; border-radius:3px;}"
-    "QPushButton:hover{background-color:#2777f8;}";
 const QString kZeroTime = QStringLiteral("00:00:00 / 00:00:00");
+const QColor kBlue(0x27, 0x77, 0xf8);
+const QColor kGrey(0x46, 0x46, 0x46);
+
+const char* const kSliderStyle =
+    "QSlider{background:transparent;}"
+    "QSlider::groove:horizontal{background:#C0C0C0;height:5px;border:1px solid #4A708B;border-radius:3px;}"
+    "QSlider::sub-page:horizontal{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #5DCCFF,stop:1 #1874CD);"
+    "height:5px;border-radius:3px;}"
+    "QSlider::add-page:horizontal{background:#575757;height:5px;border-radius:3px;}"
+    "QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;border-radius:5px;"
+    "background:qradialgradient(spread:pad,cx:0.5,cy:0.5,radius:0.5,fx:0.5,fy:0.5,stop:0.6 #ffffff,stop:1 #45ADED);}"
+    "QSlider::handle:horizontal:hover{"
+    "background:qradialgradient(spread:pad,cx:0.5,cy:0.5,radius:0.5,fx:0.5,fy:0.5,stop:0.6 #ffffff,stop:1 #2A8BDA);}";
 }   // namespace
 
-CBottomBar::CBottomBar(QWidget* parent) : QWidget(parent) {
+CBottomBar::CBottomBar(QWidget* parent) : QWidget(parent), ui(new Form) {
     setStyleSheet(QStringLiteral("background-color: #000000;"));
     if (parent)
         setGeometry(0, parent->height() - 60, parent->width(), 60);
-    m_time = new QLabel(kZeroTime, this);
-    m_time->setStyleSheet(QStringLiteral("color:#ffffff;"));
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setSingleStep(0);
-    m_slider->setPageStep(0);
-    m_slider->setTracking(true);
-    m_pPlayBtn = MakeButton(QStringLiteral("播放"), QStringLiteral("点击播放"));
-    m_pNextBtn = MakeButton(QStringLiteral("下一集"), QStringLiteral("播放下一集"));
-    m_pFullBtn = MakeButton(QStringLiteral("全屏"), QStringLiteral("全屏"));
-    m_pHdBtn = MakeButton(QStringLiteral("高清"), QStringLiteral("切换清晰度"));
+    ui->time = new QLabel(kZeroTime, this);
+    ui->time->setObjectName(QStringLiteral("time"));
+    ui->time->setStyleSheet(QStringLiteral("color:#ffffff;"));
+    ui->slider = new MySlider(this);
+    ui->slider->setObjectName(QStringLiteral("slider"));
+    ui->slider->setOrientation(Qt::Horizontal);
+    ui->slider->setSingleStep(0);
+    ui->slider->setPageStep(0);
+    ui->slider->setTracking(true);
+    ui->slider->SetHandleSize(QSize(11, 11));
+    ui->slider->setStyleSheet(QLatin1String(kSliderStyle));
+
+    m_pPlayBtn = MakeImageButton("playBtn", QStringLiteral(":img/play"), QString());
+    m_pNextBtn = MakeImageButton("nextBtn", QStringLiteral(":img/next"), QStringLiteral("播放下一集"));
+    m_pFullBtn = MakeImageButton("fullBtn", QStringLiteral(":img/fangda"), QStringLiteral("全屏"));
+    m_pAudioBtn = MakeImageButton("audioBtn", QStringLiteral(":img/audio"), QStringLiteral("音量调节"));
+    m_pAudioBtn->setAttribute(Qt::WA_Hover);
+    m_pZimuBtn = MakeColorButton("zimuBtn", QStringLiteral("字幕"), QString(), kGrey, kBlue, kBlue);
+    m_pZimuBtn->hide();
+    m_pHdBtn = MakeColorButton("hdBtn", QStringLiteral("高清"), QStringLiteral("切换清晰度"), kBlue, kGrey, kGrey);
     m_pHdBtn->hide();
-    m_pSelectBtn = MakeButton(QStringLiteral("选集"), QStringLiteral("展开播放列表"));
-    m_pSpeedBtn = MakeButton(QStringLiteral("1.0"), QStringLiteral("倍速播放"));
+    m_pSelectBtn =
+        MakeColorButton("selectBtn", QStringLiteral("选集"), QStringLiteral("展开播放列表"), kGrey, kBlue, kBlue);
+    m_pSpeedBtn = MakeColorButton("speedBtn", QStringLiteral("1.0"), QStringLiteral("倍速播放"), kBlue, kGrey, kBlue);
     m_pSpeedBtn->hide();
-    connect(m_slider, SIGNAL(valueChanged(int)), this, SLOT(OnValueChanged(int)));
-    connect(m_slider, SIGNAL(sliderPressed()), this, SLOT(OnSliderPressed()));
-    connect(m_slider, SIGNAL(sliderReleased()), this, SLOT(OnSliderReleased()));
+
+    connect(ui->slider, SIGNAL(valueChanged(int)), this, SLOT(OnValueChanged(int)));
+    connect(ui->slider, SIGNAL(sliderPressed()), this, SLOT(OnSliderPressed()));
+    connect(ui->slider, SIGNAL(sliderReleased()), this, SLOT(OnSliderReleased()));
+    connect(ui->slider, SIGNAL(sliderMoved(int)), this, SLOT(OnSliderMoved(int)));
+    ui->slider->installEventFilter(this);
+    m_pAudioBtn->installEventFilter(this);
     m_bInitUI = true;
     m_timerID = startTimer(kRefreshMs, Qt::CoarseTimer);
 }
 
 CBottomBar::~CBottomBar() = default;
 
-QPushButton* CBottomBar::MakeButton(const QString& text, const QString& tip) {
-    auto* button = new QPushButton(text, this);
-    button->setStyleSheet(QLatin1String(kButtonStyle));
-    button->setToolTip(tip);
-    button->setFocusPolicy(Qt::NoFocus);
+void CBottomBar::SetImages(CLabelButton* button, const QString& image) {
+    button->SetPixmap(image + QLatin1String(".png"), image + QLatin1String("_sel.png"),
+                      image + QLatin1String("_sel.png"));
+}
+
+CLabelButton* CBottomBar::MakeImageButton(const char* name, const QString& image, const QString& tip) {
+    auto* button = new CLabelButton(this);
+    button->setObjectName(QLatin1String(name));
+    SetImages(button, image);
+    button->SetToolTipText(tip);
+    connect(button, SIGNAL(clicked()), this, SLOT(OnBtnClick()));
+    return button;
+}
+
+CLabelButton* CBottomBar::MakeColorButton(const char* name, const QString& text, const QString& tip,
+                                          const QColor& normal, const QColor& hover, const QColor& click) {
+    auto* button = new CLabelButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->SetColor(normal, hover, click, Qt::white, Qt::white);
+    button->SetText(text);
+    button->SetToolTipText(tip);
     connect(button, SIGNAL(clicked()), this, SLOT(OnBtnClick()));
     return button;
 }
 
 Player* CBottomBar::Window() const {
     return qobject_cast<Player*>(window());
+}
+
+bool CBottomBar::HasCurrentFile() const {
+    DataCenter* dc = DataCenter::getInstance();
+    return !dc->GetCurrentName().isEmpty() || !dc->GetCurrentId().isEmpty();
 }
 
 int CBottomBar::WatchPeriodMs() {
@@ -76,16 +120,19 @@ void CBottomBar::ArrangeControls() {
     const int W = width(), H = height();
     const int band = H - 30;
     const bool cloud = !DataCenter::getInstance()->GetCurrentId().isEmpty();
-    m_slider->setGeometry(1, 0, W - 2, 11);
-    m_pPlayBtn->setGeometry(20, band, 30, 20);
-    m_pNextBtn->setGeometry(54, band, 40, 20);
-    m_time->setGeometry(100, H - 34, 200, 28);
-    m_pFullBtn->setGeometry(W - 45, band, 36, 20);
+    ui->slider->setGeometry(1, 0, W - 2, 11);
+    m_pPlayBtn->setGeometry(20, band, 20, 20);
+    m_pNextBtn->setGeometry(54, band, 20, 20);
+    ui->time->setGeometry(100, H - 34, 200, 28);
+    m_pFullBtn->setGeometry(W - 45, band, 20, 20);
+    m_pAudioBtn->setGeometry(W - 89, band, 20, 20);
+    m_pZimuBtn->setGeometry(W - 177, band, 50, 20);
     m_pHdBtn->setGeometry(W - 237, band, 50, 20);
     m_pSelectBtn->setGeometry(W - 291, band, 40, 20);
     m_pSpeedBtn->setGeometry(cloud ? W - 345 : W - 291, band, 40, 20);
     m_pSelectBtn->setVisible(cloud);
     m_pNextBtn->setVisible(cloud);
+    m_pZimuBtn->setVisible(cloud);
 }
 
 void CBottomBar::resizeEvent(QResizeEvent* event) {
@@ -94,7 +141,7 @@ void CBottomBar::resizeEvent(QResizeEvent* event) {
 }
 
 void CBottomBar::paintEvent(QPaintEvent* event) {
-    (void)event;
+    Q_UNUSED(event);
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
@@ -107,34 +154,35 @@ void CBottomBar::keyPressEvent(QKeyEvent* event) {
 }
 
 void CBottomBar::ClearStatus() {
-    m_time->setText(kZeroTime);
-    m_slider->setRange(0, 0);
-    m_slider->setValue(0);
+    ui->time->setText(kZeroTime);
+    ui->slider->setRange(0, 0);
+    ui->slider->setValue(0);
 }
 
-void CBottomBar::ShowProgress() {
+int CBottomBar::ShowProgress() {
     int current = 0, total = 0;
     const QString text = Media::GetInstance()->GetProgress(current, total);
     if (current >= 0 && !m_tracking) {
-        m_slider->setRange(0, qMax(total, 0));
-        m_slider->setValue(current);
-        m_time->setText(text);
+        ui->slider->setRange(0, total);
+        ui->slider->setValue(current);
+        ui->time->setText(text);
     }
+    return current;
 }
 
 void CBottomBar::RefreshStatus(bool showLogo) {
     Player* wnd = Window();
     const int state = Media::GetInstance()->GetState();
     if (state == MEDIA_STATE_PLAYING) {
-        m_pPlayBtn->setText(QStringLiteral("暂停"));
-        m_pPlayBtn->setToolTip(QStringLiteral("点击暂停"));
+        SetImages(m_pPlayBtn, QStringLiteral(":img/pause"));
+        m_pPlayBtn->SetToolTipText(QStringLiteral("点击暂停"));
         if (showLogo && wnd)
             wnd->ShowPlayLogo(false);
         if (!m_UpdateWatchProcessTimerId)
             m_UpdateWatchProcessTimerId = startTimer(WatchPeriodMs(), Qt::CoarseTimer);
     } else {
-        m_pPlayBtn->setText(QStringLiteral("播放"));
-        m_pPlayBtn->setToolTip(QStringLiteral("点击播放"));
+        SetImages(m_pPlayBtn, QStringLiteral(":img/play"));
+        m_pPlayBtn->SetToolTipText(QStringLiteral("点击播放"));
         if (showLogo && wnd)
             wnd->ShowPlayLogo(true);
         if (m_UpdateWatchProcessTimerId) {
@@ -142,13 +190,15 @@ void CBottomBar::RefreshStatus(bool showLogo) {
             m_UpdateWatchProcessTimerId = 0;
         }
     }
-    const bool full = wnd && wnd->IsFullScreenState();
-    m_pFullBtn->setText(full ? QStringLiteral("退出") : QStringLiteral("全屏"));
-    m_pFullBtn->setToolTip(full ? QStringLiteral("退出全屏") : QStringLiteral("全屏"));
-    DataCenter* dc = DataCenter::getInstance();
-    const bool current = !dc->GetCurrentName().isEmpty() || !dc->GetCurrentId().isEmpty();
-    m_pSpeedBtn->setVisible(current);
-    m_pHdBtn->setVisible(current);
+    // Only exactly full screen: maximised plus full screen is not.
+    const bool full = window()->windowState() == Qt::WindowFullScreen;
+    SetImages(m_pFullBtn, full ? QStringLiteral(":img/suoxiao") : QStringLiteral(":img/fangda"));
+    m_pFullBtn->SetToolTipText(full ? QStringLiteral("退出全屏") : QStringLiteral("全屏"));
+    const bool current = HasCurrentFile();
+    if (m_pSpeedBtn->isHidden() == current)
+        m_pSpeedBtn->setVisible(current);
+    if (m_pHdBtn->isHidden() == current)
+        m_pHdBtn->setVisible(current);
     if (state != MEDIA_STATE_SEEKING)
         ShowProgress();
 }
@@ -158,7 +208,8 @@ void CBottomBar::timerEvent(QTimerEvent* event) {
         RefreshTick();
     else if (event->timerId() == m_UpdateWatchProcessTimerId)
         UpdateWatchProcess();
-    QWidget::timerEvent(event);
+    else
+        QWidget::timerEvent(event);
 }
 
 void CBottomBar::RefreshTick() {
@@ -167,15 +218,16 @@ void CBottomBar::RefreshTick() {
     const int state = media->GetState();
     if (state == MEDIA_STATE_PLAYING) {
         m_seekCount = 0;
-        if (m_showSeekLoading && wnd) {
+        if (m_showSeekLoading) {
             m_showSeekLoading = false;
-            wnd->ShowLoading(false);
+            if (wnd)
+                wnd->ShowLoading(false);
         }
-        ShowProgress();
-        int current = 0, total = 0;
-        media->GetProgress(current, total);
-        const bool stalled = current == m_lastProgress && ++m_noProgressCount > 2;
-        if (current != m_lastProgress) {
+        const int current = ShowProgress();
+        bool stalled = false;
+        if (current == m_lastProgress) {
+            stalled = ++m_noProgressCount > 2;
+        } else {
             m_noProgressCount = 0;
             m_lastProgress = current;
         }
@@ -211,8 +263,7 @@ void CBottomBar::RefreshTick() {
 }
 
 void CBottomBar::Play() {
-    DataCenter* dc = DataCenter::getInstance();
-    if (dc->GetCurrentName().isEmpty() && dc->GetCurrentId().isEmpty())
+    if (!HasCurrentFile())
         return;
     Media* media = Media::GetInstance();
     const int state = media->GetState();
@@ -241,76 +292,75 @@ void CBottomBar::OnBtnClick() {
         Play();
     else if (button == m_pHdBtn)
         ShowDefinitionMenu();
+    else if (button == m_pAudioBtn)
+        ToggleMute();
     else if (button == m_pSpeedBtn)
-        ChangeSpeed(DataCenter::getInstance()->GetSpeed() >= 2.0f ? 0 : 1);
+        ShowSpeedMenu();
+    else if (button == m_pZimuBtn)
+        ShowSubtitleMenu();
     else if (button == m_pSelectBtn)
         emit clickAlbum();
     else if (button == m_pNextBtn)
         emit next();
 }
 
-void CBottomBar::ShowDefinitionMenu() {
-    if (m_displayTypes.isEmpty() || m_pHdMenu)
-        return;
-    m_pHdMenu = new QMenu(this);
-    for (auto it = m_displayTypes.cbegin(); it != m_displayTypes.cend(); ++it)
-        m_pHdMenu->addAction(it.value())->setData(it.key());
-    QAction* chosen = m_pHdMenu->exec(m_pHdBtn->mapToGlobal(QPoint(0, -24 * m_displayTypes.size() - 32)));
-    delete m_pHdMenu;
-    m_pHdMenu = nullptr;
-    if (chosen)
-        emit changeDisplay(chosen->data().toInt());
-}
-
-void CBottomBar::HidePopup() {
-    if (m_pHdMenu)
-        m_pHdMenu->close();
-}
-
 void CBottomBar::SwitchFullScreen() {
+    // The face of the state about to be entered.
+    const bool leaving = window()->windowState() == Qt::WindowFullScreen;
+    SetImages(m_pFullBtn, leaving ? QStringLiteral(":img/fangda") : QStringLiteral(":img/suoxiao"));
+    m_pFullBtn->SetToolTipText(leaving ? QStringLiteral("全屏") : QStringLiteral("退出全屏"));
     if (Player* wnd = Window())
         wnd->ShowFullWindow();
 }
 
 void CBottomBar::SetDisplayType(QString type, QMap<int, QString> typeList) {
-    m_pHdBtn->setText(type);
+    m_pHdBtn->SetText(type);
     m_displayTypes = typeList;
 }
 
 void CBottomBar::ChangeSpeed(int add) {
+    const float speed = DataCenter::getInstance()->GetSpeed();
+    SetSpeed(add == 0 ? 1.0f : speed + 0.1f * static_cast<float>(add));
+}
+
+void CBottomBar::SetSpeed(float speed) {
     DataCenter* dc = DataCenter::getInstance();
-    dc->SetSpeed(add == 0 ? 1.0f : dc->GetSpeed() + 0.1f * static_cast<float>(add));
-    const float speed = dc->GetSpeed();
-    m_pSpeedBtn->setText(QString::asprintf("%.1f", static_cast<double>(speed)));
+    dc->SetSpeed(speed);
+    const float stored = dc->GetSpeed();
+    m_pSpeedBtn->SetText(QString::asprintf("%.1f", static_cast<double>(stored)));
     if (Player* wnd = Window())
-        wnd->ShowSpeedTip(speed);
+        wnd->ShowSpeedTip(stored);
 }
-
-void CBottomBar::ChangeVolume(bool add) {
-    DataCenter* dc = DataCenter::getInstance();
-    dc->SetVolume(qBound(0, dc->GetVolume() + (add ? 10 : -10), 100));
-    UpdateAudioPopup();
-}
-
-void CBottomBar::UpdateAudioPopup() {}
 
 void CBottomBar::UpdateAlbumBtn(bool check) {
-    m_pSelectBtn->setToolTip(check ? QStringLiteral("收起播放列表") : QStringLiteral("展开播放列表"));
+    if (check) {
+        m_pSelectBtn->SetColor(kBlue, kGrey, kGrey, Qt::white, Qt::white);
+        m_pSelectBtn->SetToolTipText(QStringLiteral("收起播放列表"));
+    } else {
+        m_pSelectBtn->SetColor(kGrey, kBlue, kBlue, Qt::white, Qt::white);
+        m_pSelectBtn->SetToolTipText(QStringLiteral("展开播放列表"));
+    }
 }
 
 void CBottomBar::SetSliderProgress(int value) {
     if (value >= 0)
-        m_slider->setValue(value);
+        ui->slider->setValue(value);
 }
 
 void CBottomBar::OnValueChanged(int value) {
     QString text;
     Media::GetInstance()->SetProgress(static_cast<qint64>(value), text);
-    m_time->setText(text);
+    ui->time->setText(text);
 }
 
+// With nothing open there is nothing to hold or seek: the press and the
+// release leave the media state and the refresh alone.
 void CBottomBar::OnSliderPressed() {
     m_tracking = true;
+    if (!HasCurrentFile()) {
+        LogManager::GetInstance()->Msg(3, "progress slider pressed with nothing open");
+        return;
+    }
     if (m_timerID) {
         killTimer(m_timerID);
         m_timerID = 0;
@@ -318,10 +368,17 @@ void CBottomBar::OnSliderPressed() {
     Media::GetInstance()->SetState(MEDIA_STATE_PAUSED);
 }
 
+void CBottomBar::OnSliderMoved(int value) {
+    Q_UNUSED(value);
+    m_tracking = true;
+}
+
 void CBottomBar::OnSliderReleased() {
     m_tracking = false;
-    QString text;
-    Media::GetInstance()->Seek(m_slider->value(), text);
+    if (HasCurrentFile()) {
+        QString text;
+        Media::GetInstance()->Seek(ui->slider->value(), text);
+    }
     if (!m_timerID)
         m_timerID = startTimer(kRefreshMs, Qt::CoarseTimer);
     if (Player* wnd = Window())

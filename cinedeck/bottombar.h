@@ -1,20 +1,26 @@
 // The transport bar along the bottom of the player window: play/pause,
-// next, full screen, definition, episode list and speed buttons, the
-// progress slider and the time label. Its 800 ms refresh keeps them in step
-// with the media session, hands the current subtitle line to the window and
-// shows the last error (bottombarerror.cpp); its watch timer saves the
-// watch position while playing (bottombarwatch.cpp). GUI thread only.
+// next, full screen, volume, definition, subtitle, episode list and speed
+// buttons, the progress slider and the time label. Its 800 ms refresh keeps
+// them in step with the media session, hands the current subtitle line to
+// the window and shows the last error (bottombarerror.cpp); its watch timer
+// saves the watch position while playing (bottombarwatch.cpp). The speed,
+// definition and subtitle menus live in bottombarmenus.cpp, the volume
+// button and popup in bottombaraudio.cpp. GUI thread only.
 #pragma once
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
+class CAudioControl;
+class CLabelButton;
+class MySlider;
 class Player;
+class QAction;
 class QLabel;
 class QMenu;
-class QPushButton;
-class QSlider;
 
 class CBottomBar : public QWidget {
     Q_OBJECT
@@ -36,6 +42,15 @@ public:
     void Play();
     void HidePopup();
     void SetSliderProgress(int value);
+    // Opens the volume popup above the volume button (once).
+    void ShowAudioAjust();
+
+    // The menus, built but not shown; the caller owns them (the bar is
+    // their parent). The definition menu is null without definitions; the
+    // subtitle menu reports its row width.
+    QMenu* CreateSpeedMenu();
+    QMenu* CreateDefinitionMenu();
+    QMenu* CreateSubtitleMenu(int& rowWidth);
 
     // Error display and watch position.
     void HandleError();
@@ -58,12 +73,21 @@ public:
     static constexpr int kWatchPeriodMs = 30000;
     static constexpr int kRefreshMs = 800;
 
+    // State for tests.
+    bool IsRefreshRunning() const { return m_timerID != 0; }
+    CAudioControl* AudioPopup() const;
+    QMenu* OpenMenu() const;
+
 signals:
     void changeDisplay(int type);
     void clickAlbum();
     void next();
 
+public slots:
+    void OnUpdateAudio();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -71,19 +95,40 @@ protected:
 
 private slots:
     void OnBtnClick();
+    void onMenuTrig(QAction* action);
+    void onSpeedMenuTrig(QAction* action);
+    void onSubtitleMenuTrig(QAction* action);
     void OnValueChanged(int value);
     void OnSliderPressed();
     void OnSliderReleased();
+    void OnSliderMoved(int value);
 
 private:
-    Player* Window() const;
-    void RefreshTick();
-    void ShowProgress();
-    void ShowDefinitionMenu();
-    QPushButton* MakeButton(const QString& text, const QString& tip);
+    struct Form {
+        QLabel* time = nullptr;
+        MySlider* slider = nullptr;
+    };
 
-    QLabel* m_time = nullptr;
-    QSlider* m_slider = nullptr;
+    Player* Window() const;
+    bool HasCurrentFile() const;
+    void RefreshTick();
+    // Slider and label from the engine's position unless the user drags;
+    // the current second (below 0: no position).
+    int ShowProgress();
+    void SetSpeed(float speed);
+    void ToggleMute();
+    void ShowSpeedMenu();
+    void ShowDefinitionMenu();
+    void ShowSubtitleMenu();
+    // Runs `menu` modally at `at` as the member `slot`, then deletes it.
+    void ExecMenu(QPointer<QMenu>& slot, QMenu* menu, const QPoint& at);
+    void UploadLocalSubtitle();
+    CLabelButton* MakeImageButton(const char* name, const QString& image, const QString& tip);
+    CLabelButton* MakeColorButton(const char* name, const QString& text, const QString& tip, const QColor& normal,
+                                  const QColor& hover, const QColor& click);
+    void SetImages(CLabelButton* button, const QString& image);
+
+    std::unique_ptr<Form> ui;
     int m_timerID = 0;
     bool m_bInitUI = false;
     bool m_tracking = false;
@@ -93,12 +138,20 @@ private:
     bool m_showSeekLoading = false;
     int m_UpdateWatchProcessTimerId = 0;
     QMap<int, QString> m_displayTypes;
+    // The subtitle line handed to the window last.
     QString m_lastLyric;
-    QPushButton* m_pPlayBtn = nullptr;
-    QPushButton* m_pNextBtn = nullptr;
-    QPushButton* m_pSpeedBtn = nullptr;
-    QPushButton* m_pSelectBtn = nullptr;
-    QPushButton* m_pHdBtn = nullptr;
-    QPushButton* m_pFullBtn = nullptr;
-    QMenu* m_pHdMenu = nullptr;
+    CLabelButton* m_pPlayBtn = nullptr;
+    CLabelButton* m_pNextBtn = nullptr;
+    CLabelButton* m_pSpeedBtn = nullptr;
+    CLabelButton* m_pSelectBtn = nullptr;
+    CLabelButton* m_pHdBtn = nullptr;
+    CLabelButton* m_pZimuBtn = nullptr;
+    CLabelButton* m_pAudioBtn = nullptr;
+    CLabelButton* m_pFullBtn = nullptr;
+    // Each menu is set only while it is open; the popup deletes itself
+    // when its close check finds the cursor gone.
+    QPointer<QMenu> m_pSpeedMenu;
+    QPointer<QMenu> m_pHdMenu;
+    QPointer<QMenu> m_pSubtitleMenu;
+    QPointer<CAudioControl> m_pAudioWidget;
 };

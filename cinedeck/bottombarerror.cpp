@@ -41,11 +41,16 @@ void CBottomBar::HandleError() {
     DataCenter* dc = DataCenter::getInstance();
     QString message;
     const int code = dc->GetLastError(message);
+    if (code == PLAY_ERROR_NONE && message.isEmpty())
+        return;
     if (Player* wnd = Window())
         wnd->ShowPlayTip(ErrorText(code, message), true);
     if (code == PLAY_ERROR_TRANSCODING)
         ShowAccelerateWnd();
-    dc->SetLastError(PLAY_ERROR_NONE, QString());
+    // Clear only the error shown: one stored while the transcoding dialog
+    // was open waits for the next tick.
+    if (!dc->ClearLastError(code, message))
+        LogManager::GetInstance()->Msg(2, "a newer play error arrived meanwhile, left for the next refresh");
 }
 
 void CBottomBar::ShowAccelerateWnd() {

@@ -19,12 +19,8 @@ bool CBottomBar::WatchToSave(const QString& currentId, const QString& openedId, 
 
 void CBottomBar::UpdateWatchProcess() {
     DataCenter* dc = DataCenter::getInstance();
-    const QString id = dc->GetCurrentId();
-    if (id.isEmpty())
-        return;
-    QString pickcode;
-    dc->GetPickCode(id, pickcode);
-    if (pickcode.isEmpty())
+    QString id, pickcode;
+    if (!dc->GetCurrentPickCode(id, pickcode))
         return;
     int current = 0, total = 0;
     Media* media = Media::GetInstance();
