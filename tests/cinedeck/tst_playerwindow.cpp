@@ -78,11 +78,8 @@ private slots:
         PlayerExit::SetEndProcess(false);
         EngineInit();
         EngineOutputInit();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("300000"));
-        m_host = std::make_unique<LineProcess>(StandinProgram(), QStringList{}, env);
-        QVERIFY(m_host->Start());
-        QVERIFY(!m_host->WaitLine(QStringLiteral("LOCKED")).isEmpty());
+        m_host = StartLockedStandin();
+        QVERIFY(m_host);
         m_haveMedia = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() &&
                       MakeRedBlueClip(m_dir.filePath(QStringLiteral("clip.mp4")));
         QJsonObject state{{"users", ClientFixture::Users()},
@@ -250,6 +247,8 @@ private slots:
         Folder();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->SiderBar()->onNewData(QString());
+        m_window->onClickAlbum();   // the side list shows
         m_window->SiderBar()->SelecItem(QStringLiteral("f2"));
         QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
         QApplication::sendEvent(m_window.get(), &repeated);
