@@ -4,19 +4,22 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QtTest>
 
 // Colour classes of a grabbed pixel.
-enum class Hue { Other, Red, Blue };
+enum class Hue { Other, Red, Blue, Green };
 
 inline Hue HueOf(unsigned char r, unsigned char g, unsigned char b) {
     if (r > 170 && g < 90 && b < 90)
         return Hue::Red;
     if (b > 170 && r < 90 && g < 90)
         return Hue::Blue;
+    if (g > 170 && r < 90 && b < 90)
+        return Hue::Green;
     return Hue::Other;
 }
 
@@ -59,30 +62,48 @@ public:
     }
     QString Name() const { return m_name; }
 
-    // One screen row (RGB, kWidth pixels); empty when the grab failed.
-    QByteArray GrabRow(int y) const {
+    // `rows` screen rows from row `y` (RGB, kWidth pixels each); empty when
+    // the grab failed.
+    QByteArray GrabRows(int y, int rows = 1) const {
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                      QStringLiteral("x11grab"), QStringLiteral("-video_size"), QStringLiteral("%1x1").arg(kWidth),
-                      QStringLiteral("-i"), QStringLiteral("%1+0,%2").arg(m_name).arg(y), QStringLiteral("-frames:v"),
-                      QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+                      QStringLiteral("%1x%2").arg(kWidth).arg(rows), QStringLiteral("-i"),
+                      QStringLiteral("%1+0,%2").arg(m_name).arg(y), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                      QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                       QStringLiteral("rgb24"), QStringLiteral("-")});
         if (!ffmpeg.waitForFinished(10000))
             return {};
-        const QByteArray row = ffmpeg.readAllStandardOutput();
-        return row.size() == kWidth * 3 ? row : QByteArray();
+        const QByteArray grabbed = ffmpeg.readAllStandardOutput();
+        return grabbed.size() == kWidth * 3 * rows ? grabbed : QByteArray();
     }
-    // Pixels of `hue` in the screen's middle row.
-    int CountMiddle(Hue hue) const {
-        const QByteArray row = GrabRow(kHeight / 2);
+    static int Count(const QByteArray& rgb, Hue hue) {
         int n = 0;
-        for (int i = 0; i + 2 < row.size(); i += 3)
-            if (HueOf(static_cast<unsigned char>(row[i]), static_cast<unsigned char>(row[i + 1]),
-                      static_cast<unsigned char>(row[i + 2])) == hue)
+        for (int i = 0; i + 2 < rgb.size(); i += 3)
+            if (HueOf(static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+                      static_cast<unsigned char>(rgb[i + 2])) == hue)
                 ++n;
         return n;
     }
+    // The whole screen; a null image when the grab failed.
+    QImage GrabScreen() const {
+        const QByteArray rgb = GrabRows(0, kHeight);
+        if (rgb.isEmpty())
+            return {};
+        return QImage(reinterpret_cast<const uchar*>(rgb.constData()), kWidth, kHeight, kWidth * 3,
+                      QImage::Format_RGB888)
+            .copy();
+    }
+    static int Count(const QImage& screen, Hue hue) {
+        if (screen.isNull())
+            return 0;
+        return Count(QByteArray::fromRawData(reinterpret_cast<const char*>(screen.constBits()),
+                                             static_cast<int>(screen.sizeInBytes())),
+                     hue);
+    }
+    // Pixels of `hue` in the screen's middle row.
+    int CountMiddle(Hue hue) const { return Count(GrabRows(kHeight / 2), hue); }
     // Waits until at least `pixels` of the middle row show `hue`.
     bool WaitHue(Hue hue, int ms, int pixels = 300) const {
         return QTest::qWaitFor([&] { return CountMiddle(hue) >= pixels; }, ms);

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -45,6 +46,7 @@ private slots:
     void loggedOutReplyEndsPlayer();
     void failedOpenShowsTipAndSavesNothing();
     void endedStreamIsNotReopened();
+    void subtitleShownAtItsTime();
 
 private:
     QJsonObject State(const QJsonValue& play) const;
@@ -56,6 +58,8 @@ private:
     QJsonArray Requests(const QString& prefix);
     QJsonArray WatchUpdates();
     bool WaitStderr(const QString& text, int ms);
+    // The viewer's settings file (its data folder under XDG_DATA_HOME).
+    QString SettingsFile() const;
 
     PrivateDisplay m_display;
     StandinService m_service;
@@ -123,9 +127,8 @@ bool TestEndToEnd::StartPair() {
         if (!QFileInfo(QDir(dir).filePath(QStringLiteral("kestu"))).isExecutable())
             path << dir;
     env.insert(QStringLiteral("PATH"), path.join(QLatin1Char(':')));
-    env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("300000"));
-    m_host = std::make_unique<LineProcess>(StandinProgram(), QStringList{}, env);
-    if (!m_host->Start() || m_host->WaitLine(QStringLiteral("LOCKED")).isEmpty())
+    m_host = StartLockedStandin(env);
+    if (!m_host)
         return false;
 
     env.insert(QStringLiteral("DISPLAY"), m_display.Name());
@@ -133,6 +136,7 @@ bool TestEndToEnd::StartPair() {
     env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_config);
     env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("1"));
     env.insert(QStringLiteral("KESTU_WATCH_SAVE_MS"), QStringLiteral("1500"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, env);
     if (!m_viewer->Start())
         return false;
@@ -164,6 +168,10 @@ QJsonArray TestEndToEnd::WatchUpdates() {
         if (ArgOf(r, "action") == QLatin1String("update"))
             out.append(r);
     return out;
+}
+
+QString TestEndToEnd::SettingsFile() const {
+    return m_dir.filePath(QStringLiteral("data/cinedeck/User Data/setting"));
 }
 
 bool TestEndToEnd::WaitStderr(const QString& text, int ms) {
@@ -292,6 +300,57 @@ void TestEndToEnd::endedStreamIsNotReopened() {
     const QJsonArray saves = WatchUpdates();
     QVERIFY(!saves.isEmpty());
     QCOMPARE(ArgOf(saves.last(), "watch_end"), QStringLiteral("true"));
+    m_host->Write(QStringLiteral("quit"));
+    QVERIFY(m_viewer->WaitFinished(10000));
+}
+
+// A subtitle offered by the service and chosen for the video: its line
+// appears over the picture while its cue runs and goes when it ends. The
+// subtitle colour is set to green in the settings, a colour nothing else
+// on the screen has.
+void TestEndToEnd::subtitleShownAtItsTime() {
+    QJsonObject state = State(PlayEntry(QStringLiteral("clip.mp4")));
+    state.insert(QStringLiteral("subtitles"),
+                 QJsonObject{{kPick, QJsonObject{{"autoload", "s1"},
+                                                 {"list", QJsonArray{QJsonObject{{"sid", "s1"},
+                                                                                 {"language", "chi"},
+                                                                                 {"title", QStringLiteral("简体")},
+                                                                                 {"url", "{base}/subtitle/a.srt"},
+                                                                                 {"type", "srt"},
+                                                                                 {"file_id", "901"}}}}}}});
+    // The watch position is 8 s: the cue starts 7 s into the playing.
+    state.insert(QStringLiteral("subtitle_files"),
+                 QJsonObject{{"a.srt", QStringLiteral("1\n00:00:15,000 --> 00:00:17,000\n字幕出现了\n")}});
+    m_service.Admin(QStringLiteral("state?mode=replace"), "POST", state);
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("subtitle_color"), 0xff00ff00u);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    QVERIFY(StartPair());
+    QVERIFY(!SendPlayRecord().isEmpty());
+    QVERIFY2(m_display.WaitHue(Hue::Blue, 30000), "no picture on the screen");
+    QVERIFY(!Requests(QStringLiteral("/subtitle/a.srt")).isEmpty());
+    // Before the cue: no subtitle on the screen.
+    QCOMPARE(PrivateDisplay::Count(m_display.GrabScreen(), Hue::Green), 0);
+    QImage shown;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     shown = m_display.GrabScreen();
+                     return PrivateDisplay::Count(shown, Hue::Green) >= 40;
+                 },
+                 15000),
+             "the subtitle line never showed");
+    // The whole window with picture, bars and subtitle, kept for review.
+    const QString review = BuildPath(QStringLiteral("review"));
+    QVERIFY(QDir().mkpath(review));
+    QVERIFY(shown.save(review + QStringLiteral("/player-window.png")));
+    // The cue lasts 2 s; then the line goes again.
+    QVERIFY2(QTest::qWaitFor([&] { return PrivateDisplay::Count(m_display.GrabScreen(), Hue::Green) == 0; }, 10000),
+             "the subtitle line stayed after its cue");
     m_host->Write(QStringLiteral("quit"));
     QVERIFY(m_viewer->WaitFinished(10000));
 }
