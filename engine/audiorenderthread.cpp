@@ -11,6 +11,7 @@
 #include "xaudioplay.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -20,8 +21,12 @@ namespace {
 constexpr int kPollMs = 2;            // while waiting for room in the device
 constexpr int kStallMs = 3000;        // a device that takes nothing this long is reset
 constexpr qint64 kTailBelowUs = 60000;   // play the speed changer's tail below this device delay
+constexpr qint64 kDrainedBelowUs = 20000;   // the device counts as played out below this delay
 
 CSharedOptions<AudioRenderOptions> s_options;
+// Seek serial of the session whose sound is on its way; -1 once it has
+// been played out.
+std::atomic<int> s_pendingSerial{-1};
 
 }   // namespace
 
@@ -31,6 +36,10 @@ void CAudioRenderThread::SetOptions(const AudioRenderOptions& options) {
 
 AudioRenderOptions CAudioRenderThread::Options() {
     return s_options.Get();
+}
+
+bool CAudioRenderThread::SoundPending(int serial) {
+    return serial >= 0 && s_pendingSerial.load() == serial;
 }
 
 CAudioRenderThread::CAudioRenderThread() : m_audioPlay(XAudioPlay::Get()) {}
@@ -86,6 +95,7 @@ void CAudioRenderThread::Render(AVFrame* frame, qint64 pts, int serial) {
         LogManager::GetInstance()->Msg(1, "audio: pop frame far from current position!");
         return;
     }
+    s_pendingSerial.store(serial);
     const double durationMs = frame->sample_rate > 0 ? frame->nb_samples * 1000.0 / frame->sample_rate : 0;
     int size = Resample(frame, m_block);
     if (size < 0) {
@@ -122,8 +132,12 @@ void CAudioRenderThread::NoFrame(int state) {
         return;
     }
     // The device still plays what it holds: keep the clock moving.
-    if (state == MEDIA_STATE_PLAYING && media->GetSeek() < 0 && m_serial == media->GetSerial())
+    if (state == MEDIA_STATE_PLAYING && media->GetSeek() < 0 && m_serial == media->GetSerial()) {
         PublishClock();
+        const bool heldBack = (m_tempoStream && m_tempoHeldMs > 0) || m_pendingBytes > 0;
+        if (!heldBack && (!m_device || m_device->GetDelayUs() < kDrainedBelowUs))
+            s_pendingSerial.store(-1);
+    }
     OutAudioFrameQueue::GetInstance()->WaitNotEmpty(10, &m_quit);
 }
 

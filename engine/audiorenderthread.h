@@ -46,6 +46,11 @@ public:
 
     static void SetOptions(const AudioRenderOptions& options);
     static AudioRenderOptions Options();
+    // Whether sound of the session with seek serial `serial` is still on
+    // its way to the ear: frames were played and the speed changer, the
+    // block being written or the device still hold some of it. False when
+    // no sound of that session was played.
+    static bool SoundPending(int serial);
 
     void run() override;
 

@@ -1,5 +1,6 @@
 #include "decodethread.h"
 
+#include "audiorenderthread.h"
 #include "datacenter.h"
 #include "decoder.h"
 #include "engineglobals.h"
@@ -67,6 +68,7 @@ void CDecodeThread::DecodeOne() {
         m_video = Track();
         m_audio = Track();
         m_endReported = false;
+        m_drainNaps = 0;
     }
     const int stream = packet->stream_index;
     const int ret = Decoder::GetInstance()->Set(packet, serial);
@@ -166,6 +168,13 @@ bool CDecodeThread::CheckEnd() {
     // Drained: wait until the renderers have taken every frame.
     if (!OutVideoFrameQueue::GetInstance()->Empty() || !OutAudioFrameQueue::GetInstance()->Empty()) {
         OutVideoFrameQueue::GetInstance()->WaitChange(40, &m_quit);
+        return true;
+    }
+    // Let the device play out the last sound before the session stops and
+    // the next file replaces it; bounded, should the device stop taking.
+    if (as >= 0 && CAudioRenderThread::SoundPending(m_serial) && m_drainNaps < kMaxDrainNaps) {
+        ++m_drainNaps;
+        Nap(kDrainNapMs);
         return true;
     }
     int current = 0, total = 0;

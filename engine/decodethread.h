@@ -34,6 +34,11 @@ private:
     Track m_video, m_audio;
     int m_serial = -1;   // serial the tracks belong to
     bool m_endReported = false;
+    // Waits at the end for the last sound to be heard, at most
+    // kMaxDrainNaps x kDrainNapMs of playing.
+    int m_drainNaps = 0;
+    static constexpr int kDrainNapMs = 20;
+    static constexpr int kMaxDrainNaps = 100;
     struct AVPacket* m_held = nullptr;   // refused by the decoder (EAGAIN), sent again
     int m_heldSerial = 0;
 };

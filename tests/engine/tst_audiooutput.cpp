@@ -87,6 +87,12 @@ void TestAudioOutput::playsEverySample() {
     // The session stops itself at the end of the stream.
     QVERIFY(WaitFor([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, soundMs + 12000));
     const qint64 played = wall.elapsed();
+    // The session stops only once its last sound was heard (the next file
+    // would otherwise cut what the device still holds).
+    const qint64 clockAtStop = media->GetAudioCurPos();
+    const qint64 sourceMs = static_cast<qint64>(soundMs * speed);
+    QVERIFY2(clockAtStop >= sourceMs - 120,
+             qPrintable(QStringLiteral("stopped at %1 ms of %2 ms").arg(clockAtStop).arg(sourceMs)));
     QTest::qWait(1500);   // the last block and what the device still holds
     const QByteArray pcm = m_sound.StopRecording();
     const int heard = OutputTestSound::SoundMs(pcm);
