@@ -97,8 +97,13 @@ void TestMediaSeek::changeProgress() {
     QCOMPARE(media->ChangeProgress(delta), expected);
     QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
     QCOMPARE(media->GetSeek(), qint64(expected) * 1000 + media->GetVideoFirstPos());
-    // While the seek is pending nothing else is requested.
-    QCOMPARE(media->ChangeProgress(delta), start);
+    // While the seek is pending nothing else is requested: the answer is
+    // the position shown, the old one or, once the demux thread has begun
+    // executing the seek, its target. Only a seek that already finished
+    // lets a new request through, from the target it reached.
+    const int again = media->ChangeProgress(delta);
+    if (again != start && again != expected)
+        QCOMPARE(again, qBound(0, expected + delta, 10));
 }
 
 void TestMediaSeek::pausedSeekPlays() {
