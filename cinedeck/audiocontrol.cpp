@@ -1,14 +1,13 @@
 #include "audiocontrol.h"
 
 #include "datacenter.h"
+#include "styledbackground.h"
 
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOption>
 #include <QTimerEvent>
 
 namespace {
@@ -121,12 +120,8 @@ bool CAudioControl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CAudioControl::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event);
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+void CAudioControl::paintEvent(QPaintEvent*) {
+    PaintStyledBackground(this);
 }
 
 void CAudioControl::timerEvent(QTimerEvent* event) {

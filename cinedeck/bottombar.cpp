@@ -8,11 +8,10 @@
 #include "mediastate.h"
 #include "myslider.h"
 #include "player.h"
+#include "styledbackground.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOption>
 #include <QTimerEvent>
 
 namespace {
@@ -140,12 +139,8 @@ void CBottomBar::resizeEvent(QResizeEvent* event) {
     ArrangeControls();
 }
 
-void CBottomBar::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event);
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+void CBottomBar::paintEvent(QPaintEvent*) {
+    PaintStyledBackground(this);
 }
 
 void CBottomBar::keyPressEvent(QKeyEvent* event) {

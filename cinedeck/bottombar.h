@@ -37,6 +37,8 @@ public:
     void SetDisplayType(QString type, QMap<int, QString> typeList);
     void ChangeSpeed(int add);
     void ChangeVolume(bool add);
+    // Mutes, or brings back the volume from before muting; the new volume.
+    int ToggleMute();
     void UpdateAudioPopup();
     void UpdateAlbumBtn(bool check);
     void Play();
@@ -116,7 +118,6 @@ private:
     // the current second (below 0: no position).
     int ShowProgress();
     void SetSpeed(float speed);
-    void ToggleMute();
     void ShowSpeedMenu();
     void ShowDefinitionMenu();
     void ShowSubtitleMenu();

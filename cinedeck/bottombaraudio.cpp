@@ -49,10 +49,12 @@ void CBottomBar::UpdateAudioPopup() {
 }
 
 // Muting records the volume it replaces, so unmuting brings it back.
-void CBottomBar::ToggleMute() {
+int CBottomBar::ToggleMute() {
     DataCenter* dc = DataCenter::getInstance();
-    dc->SetVolume(dc->GetVolume() != 0 ? 0 : dc->GetLastVomume());
+    const int volume = dc->GetVolume() != 0 ? 0 : dc->GetLastVomume();
+    dc->SetVolume(volume);
     UpdateAudioPopup();
+    return volume;
 }
 
 void CBottomBar::ChangeVolume(bool add) {

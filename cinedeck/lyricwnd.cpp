@@ -24,16 +24,22 @@ void CLyricWnd::ChangeSize(int size) {
     ApplyStyle(false);
 }
 
-QString CLyricWnd::PlainStyle(const QColor& clr, int size) {
-    return QStringLiteral("border-radius:5px; background-color:rgba(0, 0, 0, 0);color:#%1; font-size:%2px;")
+namespace {
+// The overlay's style with a background of `alpha` (0 transparent).
+QString StyleWith(int alpha, const QColor& clr, int size) {
+    return QStringLiteral("border-radius:5px; background-color:rgba(0, 0, 0, %1);color:#%2; font-size:%3px;")
+        .arg(alpha)
         .arg(SubtitleStyle::Hex(clr))
         .arg(size);
 }
+}   // namespace
+
+QString CLyricWnd::PlainStyle(const QColor& clr, int size) {
+    return StyleWith(0, clr, size);
+}
 
 QString CLyricWnd::HoverStyle(const QColor& clr, int size) {
-    return QStringLiteral("border-radius:5px; background-color:rgba(0, 0, 0, 100);color:#%1; font-size:%2px;")
-        .arg(SubtitleStyle::Hex(clr))
-        .arg(size);
+    return StyleWith(100, clr, size);
 }
 
 void CLyricWnd::ApplyStyle(bool hovered) {

@@ -104,8 +104,6 @@ void Player::InitUI() {
     m_labelTips->setTextFormat(Qt::RichText);
     m_labelTips->hide();
     m_lyricsWnd = new CLyricWnd(central);
-    m_lyricsWnd->setText(QString());
-    m_lyricsWnd->setAlignment(Qt::AlignCenter);
     m_labelLoading = new QLabel(central);
     m_labelLoading->setStyleSheet(QStringLiteral("background:transparent;"));
     m_pLoadingMovie = new QMovie(QStringLiteral(":/img/loadding.gif"), QByteArray(), this);

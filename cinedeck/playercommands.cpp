@@ -33,17 +33,11 @@ void Player::onMenuCommand(int command) {
     case 11: m_bottomBar->ChangeSpeed(-1); break;
     case 12: m_bottomBar->ChangeVolume(true); break;
     case 13: m_bottomBar->ChangeVolume(false); break;
-    case 14:
-        if (dc->GetVolume() != 0) {
-            dc->SetVolume(0);
-            ShowPlayTip(QStringLiteral("静音"), false);
-        } else {
-            const int last = dc->GetLastVomume();
-            dc->SetVolume(last);
-            ShowPlayTip(QStringLiteral("音量:") + QString::number(last), false);
-        }
-        m_bottomBar->UpdateAudioPopup();
+    case 14: {
+        const int volume = m_bottomBar->ToggleMute();
+        ShowPlayTip(volume == 0 ? QStringLiteral("静音") : QStringLiteral("音量:") + QString::number(volume), false);
         break;
+    }
     case 15: m_bottomBar->Play(); break;
     case 16: onClickAlbum(); break;
     case 17: onClickHistory(); break;

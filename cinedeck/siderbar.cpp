@@ -3,10 +3,9 @@
 #include "datacenter.h"
 #include "labelbutton.h"
 #include "playlistview.h"
+#include "styledbackground.h"
 
-#include <QPainter>
 #include <QStringList>
-#include <QStyleOption>
 
 namespace {
 constexpr int kStrip = 10;   // the arrow strip's width, also the arrow's size
@@ -42,15 +41,14 @@ void CSiderBar::Resize() {
     if (!m_pExpandBtn)   // a resize while the form is being set up
         return;
     const int W = width(), H = height();
+    m_pExpandBtn->setGeometry(0, ButtonTop(H), kStrip, kStrip);
     if (m_bExpand) {
         m_pPlayList->setGeometry(kStrip, 0, W - kStrip, H);
         m_pPlayList->show();
         m_pPlayList->Resize();
-        m_pExpandBtn->setGeometry(0, ButtonTop(H), kStrip, kStrip);
         SelecItem(DataCenter::getInstance()->GetCurrentId());
     } else {
         m_pPlayList->hide();
-        m_pExpandBtn->setGeometry(0, ButtonTop(H), kStrip, kStrip);
     }
 }
 
@@ -89,12 +87,8 @@ void CSiderBar::OnBtnClick() {
     emit clickAlbum();
 }
 
-void CSiderBar::paintEvent(QPaintEvent* event) {
-    (void)event;
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+void CSiderBar::paintEvent(QPaintEvent*) {
+    PaintStyledBackground(this);
 }
 
 void CSiderBar::resizeEvent(QResizeEvent* event) {

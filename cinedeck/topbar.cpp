@@ -2,13 +2,12 @@
 
 #include "labelbutton.h"
 #include "player.h"
+#include "styledbackground.h"
 #include "textlabel.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMetaType>
-#include <QPainter>
-#include <QStyleOption>
 
 namespace {
 const QString kMaxImages[] = {QStringLiteral(":img/wihte_zuidahua_normal.png"),
@@ -155,10 +154,7 @@ void CTopBar::OnHomeBtnClick() {
 }
 
 void CTopBar::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    PaintStyledBackground(this);
 }
 
 void CTopBar::resizeEvent(QResizeEvent* event) {

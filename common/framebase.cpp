@@ -1,13 +1,12 @@
 #include "framebase.h"
 
 #include "labelbutton.h"
+#include "styledbackground.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 namespace {
 
@@ -150,11 +149,9 @@ void CFrameBase::CenterOn(const QSize& area) {
 }
 
 void CFrameBase::PaintFrame(bool outline) {
-    QStyleOption opt;
-    opt.initFrom(m_frame);
     QPainter painter(m_frame);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    m_frame->style()->drawPrimitive(QStyle::PE_Widget, &opt, &painter, m_frame);
+    PaintStyledBackground(m_frame, painter);
 
     const QRect area = m_frame->rect();
     if (m_bgPixname.isEmpty())

@@ -4,11 +4,10 @@
 #include "datacenter.h"
 #include "filenode.h"
 #include "historylistview.h"
+#include "styledbackground.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOption>
 
 namespace {
 bool WatchedToEnd(const CNode* node) {
@@ -124,8 +123,5 @@ bool CHistoryListWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CHistoryListWidget::paintEvent(QPaintEvent*) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    PaintStyledBackground(this);
 }

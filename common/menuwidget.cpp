@@ -1,8 +1,8 @@
 #include "menuwidget.h"
 
+#include "styledbackground.h"
+
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 namespace {
 
@@ -54,10 +54,8 @@ void CMenuWidget::leaveEvent(QEvent* event) {
 void CMenuWidget::resizeEvent(QResizeEvent*) {}
 
 void CMenuWidget::paintEvent(QPaintEvent*) {
-    QStyleOption opt;
-    opt.initFrom(this);
     QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &opt, &painter, this);
+    PaintStyledBackground(this, painter);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setPen(palette().color(QPalette::WindowText));
     const int flags = Qt::TextSingleLine | Qt::AlignVCenter;

@@ -1,0 +1,17 @@
+#include "styledbackground.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+
+void PaintStyledBackground(QWidget* widget, QPainter& painter) {
+    QStyleOption option;
+    option.initFrom(widget);
+    widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
+void PaintStyledBackground(QWidget* widget) {
+    QPainter painter(widget);
+    PaintStyledBackground(widget, painter);
+}
