@@ -62,9 +62,9 @@ bool Make(const QString& name, const QString& out) {
     else if (name == QLatin1String("tone_8s.m4a"))
         a = Lavfi("sine=f=440:r=48000:d=8") + Args{"-ac", "2", "-c:a", "aac", "-b:a", "96k"};
     else if (name == QLatin1String("video_60fps.mp4"))
-        a = Lavfi("testsrc2=s=320x180:r=60:d=2") + X264(60);
+        a = Lavfi("testsrc2=s=320x180:r=60:d=3") + X264(60);
     else if (name == QLatin1String("video_25fps.mp4"))
-        a = Lavfi("testsrc2=s=320x180:r=25:d=6") + X264(25);
+        a = Lavfi("testsrc2=s=320x180:r=25:d=12") + X264(25);
     else if (name == QLatin1String("video_25fps.ts"))
         a = Lavfi("testsrc2=s=320x180:r=25:d=6") + X264(25) + Args{"-f", "mpegts"};
     else if (name == QLatin1String("bars_hd.mp4"))

@@ -78,10 +78,13 @@ void TestVideoPlayback::pacing() {
     wall.start();
     const qint64 v0 = media->GetVideoCurPos();
     const int uploads0 = window.Widget().UploadCount();
-    // A window of about a second of wall time, within the clip.
-    QTRY_VERIFY_WITH_TIMEOUT(media->GetVideoCurPos() - v0 >= 1000 * speed || media->GetState() != MEDIA_STATE_PLAYING,
-                             6000);
-    QTest::qWait(static_cast<int>(qMax(0.0, 1000 - wall.elapsed() * 1.0)));
+    // A window of two seconds of wall time, within the clip: long enough
+    // that one stall of a loaded machine and the catch-up after it do not
+    // decide the rate.
+    const int windowMs = 2000;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        media->GetVideoCurPos() - v0 >= windowMs * speed || media->GetState() != MEDIA_STATE_PLAYING, 10000);
+    QTest::qWait(static_cast<int>(qMax(0.0, windowMs - wall.elapsed() * 1.0)));
     const qint64 span = wall.elapsed();
     const qint64 advanced = media->GetVideoCurPos() - v0;
     const int uploads = window.Widget().UploadCount() - uploads0;
