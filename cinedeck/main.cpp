@@ -7,6 +7,7 @@
 #include "log.h"
 #include "lyrics.h"
 #include "player.h"
+#include "requester.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     EngineInit();         // the media session, the three queues, the engine's threads
     EngineOutputInit();   // the render threads and the video shaders
     dc->SetSubtitleStore(Lyrics::getInstance());
+    dc->SetSubtitleService(Requester::getInstance());
 
     QFont font(QStringLiteral("PingFang SC"));
     font.setPointSize(10);

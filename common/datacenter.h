@@ -30,6 +30,7 @@
 #include <functional>
 
 class CFileNode;
+class ISubtitleService;
 class ISubtitleStore;
 
 class DataCenter {
@@ -151,6 +152,8 @@ public:
     void LoadDefaultSubtitle();
     // The store the loader fills; registered once at start-up.
     void SetSubtitleStore(ISubtitleStore* store);
+    // The service calls the loader makes; registered once at start-up.
+    void SetSubtitleService(ISubtitleService* service);
 
     // Image caches, one per screen density, keyed by lower-case image name.
     // GUI thread only. LoadPixmap fills them once from ":/img/".
@@ -235,6 +238,7 @@ private:
     QMap<QString, QPixmap> m_x3PixmapMap;
     QList<Subtitle> m_listSubtitles;
     ISubtitleStore* m_subtitleStore = nullptr;
+    ISubtitleService* m_subtitleService = nullptr;
     // Subtitle loads begun; a download compares it when it ends.
     quint64 m_subtitleLoads = 0;
 };

@@ -6,7 +6,7 @@
 #include "datacenter.h"
 
 #include "log.h"
-#include "requester.h"
+#include "subtitleservice.h"
 #include "subtitlestore.h"
 
 #include <climits>
@@ -37,6 +37,11 @@ void DataCenter::SetSubtitleStore(ISubtitleStore* store) {
     m_subtitleStore = store;
 }
 
+void DataCenter::SetSubtitleService(ISubtitleService* service) {
+    Q_ASSERT(OnGuiThread());
+    m_subtitleService = service;
+}
+
 void DataCenter::SelectSubtitle(int serial) {
     Q_ASSERT(OnGuiThread());
     if (serial < 0 || serial >= m_listSubtitles.size())
@@ -50,7 +55,10 @@ void DataCenter::SelectSubtitle(int serial) {
     if (!id.isEmpty()) {
         QString pickCode, message;
         GetPickCode(id, pickCode);
-        Requester::getInstance()->AttachSubtitle(pickCode, sid, message);
+        if (m_subtitleService)
+            m_subtitleService->AttachSubtitle(pickCode, sid, message);
+        else
+            LogManager::GetInstance()->Msg(3, "no subtitle service registered: choice not sent");
         if (GetCurrentId() != id) {
             // The new file's own subtitle loading takes over.
             LogManager::GetInstance()->Msg(2, "subtitle choice for %s not loaded: no longer current", qPrintable(id));
@@ -82,8 +90,13 @@ void DataCenter::LoadDefaultSubtitle() {
         m_subtitleStore->Reset();
         return;
     }
+    if (!m_subtitleService) {
+        LogManager::GetInstance()->Msg(3, "no subtitle service registered");
+        m_subtitleStore->Reset();
+        return;
+    }
 
-    const QString path = Requester::getInstance()->SaveSubtitle(url);
+    const QString path = m_subtitleService->SaveSubtitle(url);
     if (load != m_subtitleLoads || GetCurrentId() != id) {
         LogManager::GetInstance()->Msg(2, "subtitle download for %s dropped: superseded", qPrintable(id));
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "subtitle.h"
+#include "subtitleservice.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -18,7 +19,7 @@
 class CDirNode;
 class CNode;
 
-class Requester : public QObject {
+class Requester : public QObject, public ISubtitleService {
     Q_OBJECT
 
 public:
@@ -45,12 +46,12 @@ public:
 
     // Subtitles, history and watch progress.
     int GetSubtitle(QString pickcode, QList<Subtitle>& subtitles);
-    int AttachSubtitle(QString pickCode, QString sid, QString& message);
+    int AttachSubtitle(QString pickCode, QString sid, QString& message) override;
     int SetSubtitle(QString pickCode, QString fileid, int syncTime, QString message);
     // Downloads a subtitle file into the user's private subtitle folder
     // ("kestusubtile.srt" or ".ass", replaced whole); its path, or "" when
     // the download or the write failed.
-    QString SaveSubtitle(QString url);
+    QString SaveSubtitle(QString url) override;
     int LoadHisotryList(QList<CNode*>& list);
     int GetWatchProcess(QString pickcode, int& seconds, bool& watch_end);
     // Stores the watch position of a video (whole seconds, watched to the

@@ -132,6 +132,7 @@ void TestDataCenterSubtitle::initTestCase() {
     }
     dc->SetDir(dir);
     dc->SetSubtitleStore(&m_store);
+    dc->SetSubtitleService(Requester::getInstance());
 }
 
 void TestDataCenterSubtitle::init() {
