@@ -8,6 +8,7 @@
 #include "datacenter.h"
 #include "dirnode.h"
 #include "filenode.h"
+#include "hostfolder.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
 #include "log.h"
@@ -51,13 +52,7 @@ void Player::onRecord(const QByteArray& bytes) {
 }
 
 void Player::HandleRecord(const PlayerRecord& rec) {
-    DataCenter* dc = DataCenter::getInstance();
-    CLoginInfor login;
-    login.m_cookie.insert(QStringLiteral("cookie"), rec.cookie);
-    login.m_userId = rec.user;
-    dc->SetLoginInfor(login);
-    dc->SetSetting(rec.setting);
-    dc->SetMainAppVersion(rec.version);
+    DataCenter::getInstance()->SetHostLogin(rec.user, rec.cookie, rec.setting, rec.version);
     LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.id.toUtf8().constData());
 
     if (rec.id.contains(QLatin1String("EXIT"))) {
@@ -90,26 +85,17 @@ void Player::HandleUploadSuccess(const QString& id) {
 }
 
 bool Player::ApplyFolder(const PlayerRecord& rec) {
-    DataCenter* dc = DataCenter::getInstance();
-    CDirNode dir;
-    if (rec.isNew != 0) {
-        dir.SetId(rec.parent);
-    } else {
-        dc->GetDir(dir);
-        if (dir.GetId() != rec.parent)
-            return false;   // the next page of a folder no longer shown
-    }
-    for (const PlayerFileEntry& entry : rec.files) {
-        CFileNode file;
-        file.SetId(entry.id);
-        file.SetName(entry.name);
-        file.SetPickCode(entry.pick);
-        file.SetHash(entry.sha1);
-        dir.AppendChild(&file);
-    }
-    dir.SetTotal(dir.GetTotal() + rec.files.size());
-    dc->SetDir(dir);
-    return true;
+    return HostFolder::Apply(rec.parent, rec.isNew, [&rec](CDirNode& dir) {
+        for (const PlayerFileEntry& entry : rec.files) {
+            CFileNode file;
+            file.SetId(entry.id);
+            file.SetName(entry.name);
+            file.SetPickCode(entry.pick);
+            file.SetHash(entry.sha1);
+            dir.AppendChild(&file);
+        }
+        return static_cast<int>(rec.files.size());
+    });
 }
 
 void Player::SendRecord(int operate, const QString& parent, const QString& ids, int count) {
