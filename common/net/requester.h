@@ -63,7 +63,14 @@ public:
     // Files, supervision and reachability.
     int GetDetailInfor(CNode* pNode);
     bool DeleteFiles(QStringList file_id_list, QString& message);
-    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
+    // Which codes of the content check reject a file: the players allow 0
+    // and 430004, the photo viewer allows 0 only.
+    enum class SupervisionRule { AllowListed, OnlyZero };
+    // The content check of file `pick`: true when the service rejects it
+    // (the reply's values in the out-arguments). A check that cannot be
+    // made (no pick code, no answer, no JSON) rejects nothing.
+    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label,
+                     SupervisionRule rule = SupervisionRule::AllowListed);
     // Whether the upload host answered the last probe; at most one probe
     // per 5 s, the answer kept in between.
     bool IsOnline();

@@ -104,7 +104,8 @@ int Requester::ParseForbidden(QByteArray stream, int& msgCode, QString& msg, QSt
     return 1;
 }
 
-bool Requester::IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label) {
+bool Requester::IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label,
+                            SupervisionRule rule) {
     if (pick.isEmpty())
         return false;
     QByteArray body;
@@ -116,7 +117,7 @@ bool Requester::IsForbidden(QString pick, int& msgCode, QString& msg, QString& a
                           body);
     if (rc != 0 || ParseForbidden(body, msgCode, msg, appeal_unique_ids, label) < 0)
         return false;
-    const bool blocked = msgCode != 0 && msgCode != 430004;
+    const bool blocked = msgCode != 0 && (rule == SupervisionRule::OnlyZero || msgCode != 430004);
     if (blocked)
         LogManager::GetInstance()->Msg(3, "file is blocked: %s (%d)", msg.toUtf8().constData(), msgCode);
     return blocked;
