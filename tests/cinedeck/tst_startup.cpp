@@ -2,34 +2,18 @@
 // the end of the player when the host goes, and the host link end to end
 // over a real local socket with the stand-in host ("kestu" in the build's
 // tools/hostbin) as the peer.
-#include "appid.h"
 #include "log.h"
-#include "singleinstance.h"
-#include "lineprocess.h"
+#include "viewerprocesskit.h"
 
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <memory>
-#include <vector>
 
 namespace {
-
-QString ViewerProgram() {
-    return BuildPath(QStringLiteral("cinedeck/cinedeck"));
-}
-
-QString HostLockPath() {
-    return LockFilePath(QLatin1String(AppId::kHostProgram), QLatin1String(AppId::kHost));
-}
-
 QString Field(const QString& line, const char* key) {
-    return LineProcess::Fields(line).value(QLatin1String(key));
+    return ViewerProcessKit::Field(line, key);
 }
-
 }   // namespace
 
 class TestStartup : public QObject {
@@ -56,24 +40,19 @@ private slots:
     void oneShotHost();
 
 private:
-    QProcessEnvironment Env(bool hostOnPath) const;
-    LineProcess* Start(const QString& program, const QStringList& args, bool hostOnPath);
-    LineProcess* StartViewer(bool hostOnPath) { return Start(ViewerProgram(), {}, hostOnPath); }
-    LineProcess* StartHost(const QStringList& args = {});
-    bool WaitListening(LineProcess* viewer, int ms = 15000);
-    // Marker lines of the stand-ins that start with `event`.
-    QStringList Marks(const QString& event) const;
-    void KillStrayHosts();
-    // A stand-in host connected to a running viewer.
-    bool ConnectPair(LineProcess*& host, LineProcess*& viewer);
-    // Sends a last record and returns the parents of all acknowledgements
-    // up to and including its own.
-    QStringList AckParentsWithBarrier(LineProcess* host);
+    LineProcess* StartViewer(bool hostOnPath) { return m_kit.StartViewer(hostOnPath); }
+    LineProcess* StartHost(const QStringList& args = {}) { return m_kit.StartHost(args); }
+    bool WaitListening(LineProcess* viewer) { return m_kit.WaitListening(viewer); }
+    QStringList Marks(const QString& event) const { return m_kit.Marks(event); }
+    bool ConnectPair(LineProcess*& host, LineProcess*& viewer) { return m_kit.ConnectPair(host, viewer); }
+    static QStringList AckParentsWithBarrier(LineProcess* host) {
+        return ViewerProcessKit::AckParentsWithBarrier(host);
+    }
+    static QString HostLockPath() { return ViewerProcessKit::HostLockPath(); }
 
+    ViewerProcessKit m_kit{QStringLiteral("cinedeck")};
     QTemporaryDir m_dir;
-    QString m_log;
     int m_round = 0;
-    std::vector<std::unique_ptr<LineProcess>> m_procs;
 };
 
 void TestStartup::initTestCase() {
@@ -82,123 +61,24 @@ void TestStartup::initTestCase() {
 
 void TestStartup::init() {
     QVERIFY(m_dir.isValid());
-    QVERIFY2(QFileInfo(ViewerProgram()).isExecutable(), qPrintable(ViewerProgram()));
+    QVERIFY2(QFileInfo(m_kit.ViewerProgram()).isExecutable(), qPrintable(m_kit.ViewerProgram()));
     QVERIFY2(QFileInfo(StandinProgram()).isExecutable(), qPrintable(StandinProgram()));
-    m_log = m_dir.filePath(QStringLiteral("hosts-%1.log").arg(++m_round));
+    m_kit.BeginRound(m_dir.filePath(QStringLiteral("hosts-%1.log").arg(++m_round)));
 }
 
 void TestStartup::cleanup() {
-    m_procs.clear();   // kills and reaps our children
-    KillStrayHosts();
+    m_kit.EndRound();
     QTRY_VERIFY_WITH_TIMEOUT(!IsHostRunning(), 10000);
-}
-
-QProcessEnvironment TestStartup::Env(bool hostOnPath) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No other host program may be found; the stand-in only when asked.
-    QStringList path;
-    for (const QString& dir : env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QFileInfo host(QDir(dir).filePath(QStringLiteral("kestu")));
-        if (!(host.isFile() && host.isExecutable()))
-            path << dir;
-    }
-    if (hostOnPath)
-        path.prepend(QFileInfo(StandinProgram()).absolutePath());
-    env.insert(QStringLiteral("PATH"), path.join(QLatin1Char(':')));
-    env.insert(QStringLiteral("KESTU_STANDIN_LOG"), m_log);
-    env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("30000"));
-    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("3"));
-    return env;
-}
-
-LineProcess* TestStartup::Start(const QString& program, const QStringList& args, bool hostOnPath) {
-    m_procs.push_back(std::make_unique<LineProcess>(program, args, Env(hostOnPath)));
-    LineProcess* p = m_procs.back().get();
-    return p->Start() ? p : nullptr;
-}
-
-LineProcess* TestStartup::StartHost(const QStringList& args) {
-    LineProcess* host = Start(StandinProgram(), args, false);
-    if (host && host->WaitLine(QStringLiteral("LOCKED")).isEmpty())
-        return nullptr;
-    return host;
-}
-
-bool TestStartup::WaitListening(LineProcess* viewer, int ms) {
-    if (!viewer)
-        return false;
-    // A probe connection: it stands for a host for a moment and goes.
-    (void)QTest::qWaitFor(
-        [viewer] {
-            if (!viewer->IsRunning())
-                return true;
-            QLocalSocket probe;
-            probe.connectToServer(QLatin1String(AppId::kCinedeck));
-            if (!probe.waitForConnected(200))
-                return false;
-            probe.disconnectFromServer();
-            return true;
-        },
-        ms);
-    return viewer->IsRunning();
-}
-
-QStringList TestStartup::Marks(const QString& event) const {
-    QFile f(m_log);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(event + QLatin1Char(' ')))
-            out << line;
-    return out;
-}
-
-void TestStartup::KillStrayHosts() {
-    // Hosts the viewers started detached: only those still running the
-    // stand-in's program are ended.
-    const QString program = QFileInfo(StandinProgram()).canonicalFilePath();
-    for (const QString& line : Marks(QStringLiteral("start"))) {
-        const qint64 pid = Field(line, "pid").toLongLong();
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (pid > 0 && !exe.isEmpty() && QFileInfo(exe).canonicalFilePath() == program)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-}
-
-bool TestStartup::ConnectPair(LineProcess*& host, LineProcess*& viewer) {
-    host = StartHost();
-    viewer = StartViewer(false);
-    if (!host || !viewer)
-        return false;
-    host->Write(QStringLiteral("connect cinedeck"));
-    return !host->WaitResult(QStringLiteral("CONNECTED")).isEmpty();
-}
-
-QStringList TestStartup::AckParentsWithBarrier(LineProcess* host) {
-    host->Write(QStringLiteral(R"(send {"parent":"barrier"})"));
-    (void)QTest::qWaitFor(
-        [host] {
-            const QStringList acks = host->LinesOf(QStringLiteral("MAININFOR"));
-            return !acks.isEmpty() && Field(acks.last(), "parent") == QLatin1String("barrier");
-        },
-        15000);
-    QStringList parents;
-    for (const QString& line : host->LinesOf(QStringLiteral("MAININFOR")))
-        parents << Field(line, "parent");
-    return parents;
 }
 
 void TestStartup::secondInstanceExitsAtOnce() {
     // A running process (this test) holds the viewer's own lock, and the
     // host's lock is free, so a viewer that went on would start the host.
-    QLockFile own(LockFilePath(QStringLiteral("cinedeck"), QLatin1String(AppId::kCinedeck)));
+    QLockFile own(m_kit.OwnLockPath());
     QVERIFY(own.tryLock(5000));
     LineProcess* second = StartViewer(true);
     QVERIFY(second);
-    QVERIFY(second->WaitFinished(30000));
-    QCOMPARE(second->Process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->Process().exitCode(), 0);
+    QVERIFY(second->EndedCleanly(30000));
     QVERIFY2(second->Stderr().contains("has run"), second->Stderr().constData());
     QTest::qWait(500);   // a detached start would have marked the log by now
     QCOMPARE(Marks(QStringLiteral("start")), QStringList());
@@ -212,7 +92,7 @@ void TestStartup::staleLockDoesNotBlock() {
     QVERIFY(WaitListening(first));
     first->Process().kill();   // SIGKILL: the lock file stays behind
     QVERIFY(first->WaitFinished(10000));
-    QVERIFY(QFileInfo::exists(LockFilePath(QStringLiteral("cinedeck"), QLatin1String(AppId::kCinedeck))));
+    QVERIFY(QFileInfo::exists(m_kit.OwnLockPath()));
 
     LineProcess* next = StartViewer(false);
     QVERIFY(WaitListening(next));
@@ -325,9 +205,7 @@ void TestStartup::framing() {
     QFETCH(QStringList, acks);
     LineProcess *host = nullptr, *viewer = nullptr;
     QVERIFY(ConnectPair(host, viewer));
-    host->Write(command);
-    QVERIFY(!host->WaitResult(QStringLiteral("SENT")).isEmpty());
-    QCOMPARE(AckParentsWithBarrier(host), acks + QStringList{"barrier"});
+    QCOMPARE(ViewerProcessKit::AckParentsOf(host, command), acks + QStringList{"barrier"});
     for (const QString& ack : host->LinesOf(QStringLiteral("MAININFOR"))) {
         QCOMPARE(Field(ack, "operate"), QStringLiteral("4"));
         QCOMPARE(Field(ack, "conn"), QStringLiteral("1"));
@@ -346,11 +224,8 @@ void TestStartup::exitCommand() {
     LineProcess *host = nullptr, *viewer = nullptr;
     QVERIFY(ConnectPair(host, viewer));
     host->Write(QStringLiteral(R"(send {"parent":"p","id":"%1"})").arg(id));
-    QVERIFY(viewer->WaitFinished(10000));
-    QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(viewer->Process().exitCode(), 0);
-    QVERIFY(!host->WaitLine(QStringLiteral("DISCONNECTED")).isEmpty());
-    QCOMPARE(host->LinesOf(QStringLiteral("MAININFOR")), QStringList());
+    QVERIFY(viewer->EndedCleanly(10000));
+    QVERIFY(ViewerProcessKit::ClosedWithoutAck(host));
 }
 
 void TestStartup::newerConnectionGetsAcks() {
