@@ -9,6 +9,7 @@ import files
 import history
 import media
 import subtitles
+import thumbs
 import web
 from apidata import file_by, form_value
 from codec import CodecError
@@ -141,6 +142,7 @@ PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
     (web.PREFIX, ("GET", "HEAD"), web.serve, False),
+    (thumbs.PREFIX, ("GET",), thumbs.serve, False),
 ]
 
 
