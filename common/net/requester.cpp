@@ -18,7 +18,19 @@ Requester* Requester::m_this = nullptr;
 
 namespace {
 QMutex s_instanceMutex;
+QMutex s_optionsMutex;
+RequestOptions s_options;
 }   // namespace
+
+void Requester::UseRequestOptions(const RequestOptions& options) {
+    Sync lock(&s_optionsMutex);
+    s_options = options;
+}
+
+RequestOptions Requester::RequestOptionsInUse() {
+    Sync lock(&s_optionsMutex);
+    return s_options;
+}
 
 Requester* Requester::getInstance() {
     Sync lock(&s_instanceMutex);
@@ -83,7 +95,7 @@ QMap<QString, QString> Requester::RequestHeaders(bool typed) {
 
 int Requester::PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply, bool typed) {
     const QMap<QString, QString> header = RequestHeaders(typed);
-    CRequestHttps request;
+    CRequestHttps request(RequestOptionsInUse());
     return request.SendRequest(base + path, CRequestHttps::METHOD_POST, header, FormBody(form), reply, nullptr);
 }
 
@@ -197,7 +209,7 @@ QString Requester::Url(const QString& base, const QString& path, const Form& que
 }
 
 int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply) {
-    CRequestHttps request;
+    CRequestHttps request(RequestOptionsInUse());
     return request.SendRequest(Url(base, path, form), CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply,
                                nullptr);
 }
@@ -207,6 +219,6 @@ int Requester::Follow(int method, const QString& url, const QByteArray& body, QB
     QMap<QString, QString> header = RequestHeaders(typed);
     if (method == CRequestHttps::METHOD_POST && !typed)   // the form send's default type
         header.insert(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
-    CRequestHttps request;
+    CRequestHttps request(RequestOptionsInUse());
     return request.SendRequest(url, method, header, body, reply, noHttps);
 }

@@ -3,6 +3,7 @@
 // other threads need are stored in the data center.
 #pragma once
 
+#include "requesthttps.h"
 #include "subtitle.h"
 #include "subtitleservice.h"
 
@@ -31,6 +32,12 @@ public:
     static void destroyInstance();
     void init() {}
     void destroy() {}
+
+    // The request build every operation is sent with: the program's preset
+    // (RequestOptions::Video(), Photo(), ...), chosen at start-up; the
+    // video player's until then.
+    static void UseRequestOptions(const RequestOptions& options);
+    static RequestOptions RequestOptionsInUse();
 
     // Play parameter of file `id` into `param`; failures go to the data
     // center's last error and to `message`.
