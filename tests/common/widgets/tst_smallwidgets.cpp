@@ -372,6 +372,9 @@ private slots:
         QCOMPARE(separator.styleSheet(), line);
         separator.SetSeperator(true, false);
         QCOMPARE(separator.styleSheet(), QStringLiteral("background:transparent; border-bottom:1px solid #000000;"));
+        CMenuWidget plainLine(nullptr, 0);
+        plainLine.SetSeperator(true);   // the one-argument form: the black line
+        QCOMPARE(plainLine.styleSheet(), QStringLiteral("background:transparent; border-bottom:1px solid #000000;"));
 
         // The music player's colours.
         CMenuWidget light(nullptr, 0);
