@@ -37,6 +37,7 @@ ServiceConfig ServiceConfig::Defaults() {
     c.uploadBase = QStringLiteral("https://upload.kestu.example");
     c.thumbBase = QStringLiteral("https://thumb.kestu.example");
     c.webBase = QStringLiteral("https://www.kestu.example");
+    c.webDomain = QStringLiteral("kestu.example");
     c.domainLabel = QStringLiteral("kestu");
     c.testLabel = QStringLiteral("kestutest");
     c.key1 = QByteArrayLiteral("Kq7Lm2Xp9Rt4Vz8B");
@@ -64,6 +65,7 @@ bool ServiceConfig::Load(const QString& iniPath) {
             c.uploadBase = text("upload_base", c.uploadBase);
             c.thumbBase = text("thumb_base", c.thumbBase);
             c.webBase = text("web_base", c.webBase);
+            c.webDomain = text("web_domain", c.webDomain);
             c.domainLabel = text("domain_label", c.domainLabel);
             c.testLabel = text("test_label", c.testLabel);
             c.key1 = text("key1", QString::fromLatin1(c.key1)).toLatin1();
@@ -73,6 +75,8 @@ bool ServiceConfig::Load(const QString& iniPath) {
             const int timeout = ini.value(QStringLiteral("timeout_ms"), c.timeoutMs).toInt();
             if (timeout > 0)
                 c.timeoutMs = timeout;
+            const int port = ini.value(QStringLiteral("remote_debug_port"), 0).toInt();
+            c.remoteDebugPort = port > 0 && port < 65536 ? port : 0;
         }
     }
     Sync lock(&s_mutex);

@@ -16,6 +16,7 @@ struct ServiceConfig {
     QString uploadBase;       // the upload host (reachability probe)
     QString thumbBase;        // the thumbnail host
     QString webBase;          // the web host (pages the host program opens)
+    QString webDomain;        // the web domain the login cookies of web pages are set for
     QString domainLabel;      // the service's domain label, e.g. "kestu"
     QString testLabel;        // its test-environment counterpart
     QByteArray key1;          // 16 letters and digits
@@ -23,6 +24,7 @@ struct ServiceConfig {
     QString encodeLibrary;    // load name or path of the encoding library
     QString caFile;           // PEM file of an extra trusted authority, or ""
     int timeoutMs = 15000;    // transfer time-out of every request
+    int remoteDebugPort = 0;  // web engine remote debugging on 127.0.0.1; 0: off
 
     // The configuration in force (a copy; loaded on first use).
     static ServiceConfig Current();

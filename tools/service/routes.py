@@ -4,6 +4,7 @@ hosts (API, transcode, upload, web) are this one server."""
 
 import json
 
+import echo
 import files
 import history
 import media
@@ -138,6 +139,7 @@ ROUTES = {
 PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
+    (echo.PREFIX, ("GET",), echo.serve, False),
 ]
 
 
