@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -37,6 +38,8 @@ private:
     StandinService m_service;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<LineProcess> m_viewer;
+    QTemporaryDir m_scratch;
+    QString m_lsanFile;
 };
 
 void TestDocStartup::initTestCase() {
@@ -60,6 +63,19 @@ QProcessEnvironment TestDocStartup::Env(const QStringList& config) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // No host program may be started by the viewer.
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    // The suite's leak rules plus the web engine's calloc() blocks (see
+    // webtestkit.h).
+    if (m_lsanFile.isEmpty()) {
+        QFile base(QDir(qEnvironmentVariable("KESTU_SOURCE_DIR")).filePath(QStringLiteral("tests/lsan.supp")));
+        QFile out(m_scratch.filePath(QStringLiteral("lsan-web.supp")));
+        if (base.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+            out.write(base.readAll() + "\nleak:__interceptor_calloc\n");
+            m_lsanFile = out.fileName();
+        }
+    }
+    if (!m_lsanFile.isEmpty())
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   QStringLiteral("suppressions=%1:print_suppressions=0").arg(m_lsanFile));
     return env;
 }
 
@@ -131,18 +147,20 @@ void TestDocStartup::pageShownThenExit() {
     QVERIFY(Send({{"id", "EXIT"}}));
     QVERIFY(m_viewer->WaitFinished(30000));
     QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_viewer->Process().exitCode(), 0);
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
     // Nothing was ever sent back.
     QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")), QStringList());
 }
 
 void TestDocStartup::hostLockFreedEndsViewer() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
     QVERIFY(StartPair());
     m_host->Write(QStringLiteral("release"));
     QVERIFY(!m_host->WaitResult(QStringLiteral("RELEASED")).isEmpty());
     // The next 3-s check ends it.
     QVERIFY(m_viewer->WaitFinished(15000));
-    QCOMPARE(m_viewer->Process().exitCode(), 0);
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestDocStartup)

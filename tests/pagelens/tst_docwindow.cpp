@@ -205,14 +205,17 @@ void TestDocWindow::exitCommands() {
     QFETCH(QString, id);
     QFETCH(QString, pick);
     QFETCH(bool, closes);
-    QVERIFY(ShowPage(Page(QStringLiteral("/echo/pk7/view"))));
+    // A page whose address holds "pk7" is shown.
+    if (!View()->url().toString().contains(QLatin1String("pk7")))
+        QVERIFY(ShowPage(Page(QStringLiteral("/echo/pk7/view"))));
     QVERIFY(Send({{"id", id}, {"pick", pick}}));
     if (closes) {
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
         return;
     }
     // Not a command: the next record is handled as usual.
-    QVERIFY(ShowPage(Page(QStringLiteral("/echo/after"))));
+    const bool first = View()->url().path().endsWith(QLatin1String("/a"));
+    QVERIFY(ShowPage(Page(first ? QStringLiteral("/echo/pk7/b") : QStringLiteral("/echo/pk7/a"))));
     QVERIFY(m_window->isVisible());
 }
 
@@ -243,12 +246,13 @@ void TestDocWindow::refusedAddresses_data() {
 
 void TestDocWindow::refusedAddresses() {
     QFETCH(QString, url);
-    const QString before = Page(QStringLiteral("/echo/before"));
-    QVERIFY(ShowPage(before));
+    if (View()->url().isEmpty())
+        QVERIFY(ShowPage(Page(QStringLiteral("/echo/before"))));
     QSignalSpy changed(View(), SIGNAL(urlChanged(QUrl)));
     QVERIFY(Send({{"url", url}}));
     // The next record's page is the first one shown after it.
-    const QString after = Page(QStringLiteral("/echo/after"));
+    const bool first = View()->url().path().endsWith(QLatin1String("/a"));
+    const QString after = Page(first ? QStringLiteral("/echo/after/b") : QStringLiteral("/echo/after/a"));
     QVERIFY(ShowPage(after));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().value(0).toUrl(), QUrl(after));
@@ -269,13 +273,14 @@ void TestDocWindow::localPdfShown() {
 }
 
 void TestDocWindow::recordWithoutAddressChangesNoPage() {
-    const QString url = Page(QStringLiteral("/echo/stay"));
-    QVERIFY(ShowPage(url));
+    if (View()->url().isEmpty())
+        QVERIFY(ShowPage(Page(QStringLiteral("/echo/stay"))));
+    const QUrl url = View()->url();
     QSignalSpy started(View(), SIGNAL(loadStarted()));
     QVERIFY(Send({{"cookie", "UID=2"}, {"version", "9.9.9"}}));
     QTest::qWait(500);
     QCOMPARE(started.size(), 0);
-    QCOMPARE(View()->url(), QUrl(url));
+    QCOMPARE(View()->url(), url);
 }
 
 void TestDocWindow::sixButtons() {
