@@ -133,7 +133,7 @@ CLabelButton* MainWindow::AddButton(const char* objectName, const QString& norma
 
 void MainWindow::SetButtonImages(CLabelButton* button, const QString& normal, const QString& hover,
                                  const QString& pressed) {
-    const auto path = [](const QString& name) { return QStringLiteral(":/img/%1.png").arg(name); };
+    const auto path = [](const QString& name) { return QStringLiteral(":/img/x1/%1.png").arg(name); };
     button->SetImage(path(normal), path(hover), path(pressed));
 }
 

@@ -72,7 +72,7 @@ void MainWindow::HandleRecord(const DocRecord& rec) {
     DOC_CONTENT doc;
     doc.id = rec.id;
     doc.pick = rec.pick;
-    doc.name = rec.name;   // FIXME-MERGE rec.DecodedName()
+    doc.name = rec.DecodedName();
     doc.url = rec.url;
     if (!doc.pick.isEmpty())
         ShowDocument(doc);

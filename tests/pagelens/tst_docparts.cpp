@@ -2,6 +2,7 @@
 // text, the split of the record's cookie field, which host addresses may be
 // shown, the bound on renderer reloads and the web engine's flags.
 #include "cookiefield.h"
+#include "datacenter.h"
 #include "hosturl.h"
 #include "logincookies.h"
 #include "renderrecovery.h"
@@ -35,6 +36,7 @@ private slots:
     void chromiumFlagsAppended();
     void remoteDebuggingOnlyWhenConfigured();
     void webUserAgent();
+    void iconsByDensityFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -224,5 +226,32 @@ void TestDocParts::webUserAgent() {
     QCOMPARE(GetUserAgent(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestDocParts)
+void TestDocParts::iconsByDensityFolder() {
+    Q_INIT_RESOURCE(kestu_images_doc);
+    DataCenter* dc = DataCenter::getInstance();
+    dc->LoadPixmap(QStringLiteral(":/img/x1/"), QStringLiteral(":/img/x2/"), QStringLiteral(":/img/x3/"));
+    // At pixel ratio 1 a normal icon comes from the first folder, a big one
+    // from the second.
+    const struct {
+        const char* name;
+        QSize size;
+    } icons[] = {{"top_refresh", {14, 14}},          {"top_refresh_blue", {14, 14}}, {"top_refresh_grey", {14, 14}},
+                 {"guanbi_normal", {22, 22}},        {"zuidahua_press", {22, 22}},   {"chuangkouhua_hover", {22, 22}},
+                 {"wihte_zuixiaohua_normal", {22, 22}}};
+    for (const auto& icon : icons) {
+        QPixmap* normal = nullptr;
+        QPixmap* big = nullptr;
+        dc->GetPixmap(QLatin1String(icon.name), normal, false);
+        dc->GetPixmap(QLatin1String(icon.name), big, true);
+        QVERIFY2(normal && !normal->isNull(), icon.name);
+        QCOMPARE(normal->size(), icon.size);
+        QCOMPARE(big->size(), icon.size * 2);
+    }
+    // A name without an image gives the empty "unknown" one.
+    QPixmap* missing = nullptr;
+    dc->GetPixmap(QStringLiteral("left"), missing, false);
+    QVERIFY(missing && missing->isNull());
+}
+
+QTEST_MAIN(TestDocParts)
 #include "tst_docparts.moc"

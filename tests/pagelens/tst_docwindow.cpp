@@ -50,6 +50,7 @@ private slots:
     void refusedAddresses();
     void localPdfShown();
     void recordWithoutAddressChangesNoPage();
+    void otherHostGetsNoLoginCookies();
 
     void sixButtons();
     void refreshReloads();
@@ -281,6 +282,22 @@ void TestDocWindow::recordWithoutAddressChangesNoPage() {
     QTest::qWait(500);
     QCOMPARE(started.size(), 0);
     QCOMPARE(View()->url(), url);
+}
+
+void TestDocWindow::otherHostGetsNoLoginCookies() {
+    // 127.0.0.2 is another site to the engine: the login stays home.
+    const QString url = m_service.Base2() + QStringLiteral("/echo/other");
+    QVERIFY(ShowPage(url, QStringLiteral("UID=5; CID=6")));
+    QCOMPARE(WebTestKit::ElementText(View(), QStringLiteral("cookie")), QString());
+    const QJsonArray seen = m_service.Requests(QStringLiteral("/echo/other"));
+    QVERIFY(!seen.isEmpty());
+    const QJsonObject entry = seen.first().toObject();
+    QVERIFY(entry.value(QStringLiteral("local")).toString().startsWith(QLatin1String("127.0.0.2:")));
+    QVERIFY(!entry.value(QStringLiteral("headers")).toObject().contains(QStringLiteral("cookie")));
+    // The service's own host still gets them.
+    QVERIFY(ShowPage(Page(QStringLiteral("/echo/home")), QStringLiteral("UID=5; CID=6")));
+    QCOMPARE(CookiePairs(WebTestKit::ElementText(View(), QStringLiteral("cookie"))),
+             (QSet<QString>{QStringLiteral("UID=5"), QStringLiteral("CID=6")}));
 }
 
 void TestDocWindow::sixButtons() {
