@@ -5,7 +5,8 @@
 # the player's window shows for KESTU_DEMO_SECONDS (default 15); without a
 # display it plays on a private X server and a screenshot is written to
 # demo-shot.png (KESTU_DEMO_SHOT to put it elsewhere).
-#   ./run.sh
+#   ./run.sh          the video player
+#   ./run.sh doc      the document viewer (scripts/demo-doc.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
@@ -15,6 +16,12 @@ top=$PWD
 build=${KESTU_BUILD:-$top/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTU_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
+
+case "${1:-video}" in
+    video) ;;
+    doc) exec ./scripts/demo-doc.sh "$build" ;;
+    *) echo "usage: $0 [video|doc]" >&2; exit 2 ;;
+esac
 
 demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)
 pids=()
