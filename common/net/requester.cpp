@@ -88,6 +88,13 @@ int Requester::PostForm(const QString& base, const QString& path, const Form& fo
 }
 
 void Requester::GetPlayParam(QString id, QString& param, QString& message) {
+    if (GetPlayKind() == PlayKind::Music)
+        GetMusicPlayParam(id, param, message);
+    else
+        GetVideoPlayParam(id, param, message);
+}
+
+void Requester::GetVideoPlayParam(const QString& id, QString& param, QString& message) {
     QString userId;
     QMap<QString, QString> header = LoginHeaders(&userId);
     QString pickCode;
