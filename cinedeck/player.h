@@ -68,9 +68,6 @@ public:
     void NotifyUpload(QString path);
     void NotifyNetDiskUpload();
     bool IsMainAppExist() const;
-    // The appeal page on the web host for the link target of an appeal
-    // link ("&file_id=...&sha1=..."): its items join the page's query.
-    static QString AppealUrl(const QString& webBase, const QString& param);
 
     // Session (playersession.cpp, playeropen.cpp, playerlocal.cpp).
     void StartThread(QString id, QString parent);

@@ -2,6 +2,7 @@
 // reader) into the session, and the player's own records to the host.
 #include "player.h"
 
+#include "appeal.h"
 #include "appid.h"
 #include "common.h"
 #include "datacenter.h"
@@ -15,8 +16,6 @@
 #include "serviceconfig.h"
 #include "singleinstance.h"
 
-#include <QUrl>
-#include <QUrlQuery>
 
 void Player::InitCommunicate() {
     m_pComToMain = new CHostLink(this, QLatin1String(AppId::kCinedeck), PlayerRecord::Size());
@@ -114,18 +113,6 @@ void Player::OpenUrl(const QString& url) {
     SendRecord(OPERATE_OPEN_URL, QStringLiteral("player"), url, 0);
 }
 
-QString Player::AppealUrl(const QString& webBase, const QString& param) {
-    // The items are taken over one by one, so nothing in them can change
-    // the page's host or path.
-    QUrlQuery query(QStringLiteral("ct=public_share&ac=appeal&showType=preview"));
-    const QUrlQuery fields(param.startsWith(QLatin1Char('&')) ? param.mid(1) : param);
-    for (const auto& item : fields.queryItems(QUrl::FullyEncoded))
-        query.addQueryItem(item.first, item.second);
-    QUrl url(webBase + QLatin1Char('/'));
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
-}
-
 void Player::OnAppeal(QString param) {
-    OpenUrl(AppealUrl(ServiceConfig::Current().webBase, param));
+    OpenUrl(Appeal::Url(ServiceConfig::Current().webBase, param));
 }

@@ -36,6 +36,17 @@ int getHtmlWidth(const QString& html) {
     return getStringWidth(doc.toPlainText());
 }
 
+QFont GetSuitableFont(int width, const QString& text) {
+    QFont font = QApplication::font();
+    for (int size = font.pointSize(); size >= 1; --size) {
+        font.setPointSize(size);
+        if (getStringWidth(font, text) <= width)
+            return font;
+    }
+    font.setPointSize(1);
+    return font;
+}
+
 QString getHostName() {
     return QHostInfo::localHostName();
 }

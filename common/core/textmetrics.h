@@ -16,6 +16,9 @@ QString getElidedText(const QString& text, const QFont& font, Qt::TextElideMode 
 QString getElidedText(const QString& text, Qt::TextElideMode mode, int width);
 // Advance of the plain text of an HTML fragment.
 int getHtmlWidth(const QString& html);
+// The application font at the largest point size (down from its own) in
+// which `text` fits `width` pixels; point size 1 when none fits.
+QFont GetSuitableFont(int width, const QString& text);
 
 QString getHostName();
 // Hardware address of the first interface that is up, running and not a

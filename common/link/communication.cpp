@@ -4,6 +4,15 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPair>
+#include <QTimer>
+
+namespace {
+void Report(const SendDone& done, SendOutcome outcome) {
+    if (done)
+        done(outcome);
+}
+}   // namespace
 
 Communication::Communication(QObject* parent, const QString& serverName)
     : QObject(parent), m_name(serverName) {
@@ -12,6 +21,10 @@ Communication::Communication(QObject* parent, const QString& serverName)
     // login cookie.
     m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_pLocalServer, SIGNAL(newConnection()), this, SLOT(onSocketConnected()));
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setSingleShot(true);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);   // never before the hold time
+    connect(m_holdTimer, &QTimer::timeout, this, &Communication::ExpireHeld);
     if (parent) {
         connect(this, SIGNAL(connected()), parent, SLOT(onConnected()));
         connect(this, SIGNAL(readyRead(QByteArray)), parent, SLOT(onReadyRead(QByteArray)));
@@ -97,32 +110,76 @@ void Communication::onDisConnected() {
     emit disconnected();
 }
 
-void Communication::sendMessage(const QByteArray& msg) {
-    if (m_pLocalSocket && m_connect) {
-        m_pLocalSocket->write(msg);
-        m_pLocalSocket->flush();
-        return;
+void Communication::sendMessage(const QByteArray& msg, const SendDone& done) {
+    if (m_pLocalSocket && m_connect)
+        Report(done, Write(msg) ? SendOutcome::Written : SendOutcome::Dropped);
+    else
+        Hold(msg, done);
+}
+
+bool Communication::Write(const QByteArray& msg) {
+    if (m_pLocalSocket->write(msg) != msg.size()) {
+        LogManager::GetInstance()->Msg(3, "record not written to the host: %s",
+                                       m_pLocalSocket->errorString().toUtf8().constData());
+        return false;
     }
+    m_pLocalSocket->flush();
+    return true;
+}
+
+void Communication::Hold(const QByteArray& msg, const SendDone& done) {
+    QList<SendDone> pushedOut;
     while (m_pending.size() >= kMaxPending)
-        m_pending.removeFirst();
+        pushedOut.append(m_pending.takeFirst().done);
     Pending p;
     p.bytes = msg;
     p.age.start();
+    p.done = done;
     m_pending.append(p);
     LogManager::GetInstance()->Msg(1, "no host connected: record held");
+    ArmHoldTimer();
+    if (!pushedOut.isEmpty())
+        LogManager::GetInstance()->Msg(3, "%d held records pushed out by newer ones, dropped", pushedOut.size());
+    for (const SendDone& d : pushedOut)
+        Report(d, SendOutcome::Dropped);
+}
+
+void Communication::ArmHoldTimer() {
+    if (m_pending.isEmpty()) {
+        m_holdTimer->stop();
+        return;
+    }
+    const qint64 left = kPendingMs - m_pending.first().age.elapsed();
+    m_holdTimer->start(static_cast<int>(qMax<qint64>(0, left)));
+}
+
+QList<SendDone> Communication::TakeExpired() {
+    QList<SendDone> expired;
+    while (!m_pending.isEmpty() && m_pending.first().age.elapsed() >= kPendingMs)
+        expired.append(m_pending.takeFirst().done);
+    if (!expired.isEmpty())
+        LogManager::GetInstance()->Msg(3, "%d held records too old for the host, dropped", expired.size());
+    return expired;
+}
+
+void Communication::ExpireHeld() {
+    const QList<SendDone> expired = TakeExpired();
+    ArmHoldTimer();
+    for (const SendDone& d : expired)
+        Report(d, SendOutcome::Dropped);
 }
 
 void Communication::FlushPending() {
+    // Everything is written before anyone hears of it, so that a report
+    // that sends again cannot overtake a held record.
+    QList<QPair<SendDone, SendOutcome>> outcomes;
+    for (const SendDone& d : TakeExpired())
+        outcomes.append({d, SendOutcome::Dropped});
     const QList<Pending> pending = m_pending;
     m_pending.clear();
-    int dropped = 0;
-    for (const Pending& p : pending) {
-        if (p.age.elapsed() > kPendingMs) {
-            ++dropped;
-            continue;
-        }
-        sendMessage(p.bytes);
-    }
-    if (dropped)
-        LogManager::GetInstance()->Msg(3, "%d held records too old for the host, dropped", dropped);
+    m_holdTimer->stop();
+    for (const Pending& p : pending)
+        outcomes.append({p.done, Write(p.bytes) ? SendOutcome::HeldThenWritten : SendOutcome::Dropped});
+    for (const auto& o : outcomes)
+        Report(o.first, o.second);
 }

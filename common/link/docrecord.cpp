@@ -2,6 +2,10 @@
 
 #include "hostrecordcodec.h"
 
+QString DocRecord::DecodedName() const {
+    return DecodeBase64Name(name);
+}
+
 int DocRecord::Size() {
     return static_cast<int>(sizeof(St_DocComInfor));
 }

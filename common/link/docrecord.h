@@ -11,10 +11,13 @@ struct DocRecord {
     QString parent;   // not read by the viewer
     QString id;       // file id, or a command
     QString pick;
-    QString name;     // Base64 text; only whether it is empty matters
+    QString name;     // Base64 text (DecodedName)
     QString url;      // page URL or local PDF path to show directly
     int setting = 0;
     QString version;
+
+    // The name as text (DecodeBase64Name).
+    QString DecodedName() const;
 
     static int Size();
     QByteArray Encode() const;

@@ -32,3 +32,13 @@ void WriteHostTextFull(char* field, size_t size, const QByteArray& text) {
 int ClampHostCount(int count, int max) {
     return count < 0 ? 0 : (count > max ? max : count);
 }
+
+QString DecodeBase64Name(const QString& base64) {
+    const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(bytes.constData(), nul < 0 ? bytes.size() : nul);
+}
+
+QString EncodeBase64Name(const QString& plain) {
+    return QString::fromLatin1(plain.toUtf8().toBase64());
+}

@@ -20,9 +20,9 @@ bool CHostLink::IsConnected() const {
     return m_com->IsConnected();
 }
 
-void CHostLink::Send(MainRecord record) {
+void CHostLink::Send(MainRecord record, const SendDone& done) {
     record.appId = m_appId;
-    m_com->sendMessage(record.Encode());
+    m_com->sendMessage(record.Encode(), done);
 }
 
 void CHostLink::onConnected() {

@@ -7,6 +7,7 @@
 
 #include "mainrecord.h"
 #include "recordframer.h"
+#include "sendoutcome.h"
 
 #include <QObject>
 
@@ -21,8 +22,9 @@ public:
 
     bool Start();
     void Stop();
-    // Fills in the sender's identifier and sends the record as one block.
-    void Send(MainRecord record);
+    // Fills in the sender's identifier and sends the record as one block;
+    // `done` learns what became of it (Communication::sendMessage).
+    void Send(MainRecord record, const SendDone& done = {});
     bool IsConnected() const;
     const QString& AppIdentifier() const { return m_appId; }
 

@@ -25,6 +25,11 @@ public:
     virtual void FillData(AVFrame* frame) { (void)frame; }
     // Ask the host to download a file of the play list. GUI thread.
     virtual void NotifyDownload(const QString& id) { (void)id; }
+    // Keyboard in a list: Up and Down move the selection, Return or Enter
+    // plays the selected entry. GUI thread.
+    virtual void HandleUp() {}
+    virtual void HandleDown() {}
+    virtual void PlayItem() {}
 };
 
 // The window recorded at start-up; null before it exists and after it is gone.

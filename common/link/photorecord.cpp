@@ -20,12 +20,8 @@ static PhotoFileEntry ReadEntry(const St_PhotoFileInfor& f) {
     return e;
 }
 
-QString PhotoFileEntry::EncodeName(const QString& plain) {
-    return QString::fromLatin1(plain.toUtf8().toBase64());
-}
-
-QString PhotoFileEntry::DecodeName(const QString& base64) {
-    return QString::fromUtf8(QByteArray::fromBase64(base64.toLatin1()));
+QString PhotoFileEntry::DecodedName() const {
+    return DecodeBase64Name(name);
 }
 
 int PhotoRecord::Size() {

@@ -1,6 +1,6 @@
 // The record the host sends the photo viewer (St_PhotoComInfor), as a value,
 // with its decoder and encoder. Picture names stay as the record carries them:
-// Base64 of the UTF-8 name (see EncodeName/DecodeName).
+// Base64 of the UTF-8 name (DecodeBase64Name, EncodeBase64Name in hostfield.h).
 #pragma once
 
 #include <QByteArray>
@@ -14,10 +14,8 @@ struct PhotoFileEntry {
     QString pick;
     qint64 size = 0;
 
-    // Base64 of the UTF-8 name, and back (invalid Base64 gives what
-    // QByteArray::fromBase64 makes of it).
-    static QString EncodeName(const QString& plain);
-    static QString DecodeName(const QString& base64);
+    // The name as text (DecodeBase64Name).
+    QString DecodedName() const;
 };
 
 struct PhotoRecord {

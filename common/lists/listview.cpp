@@ -19,11 +19,15 @@ const char* const kModeStyles[] = {
     "QListWidget::Item{border-radius:4px; background-color:#ffffff; border:none;}QListWidget::Item:hover{}"
     "QListWidget::Item:selected{background-color:#e8f0fc;}QListWidget{outline:0px;}",
     "QListWidget::Item{border-bottom:1px solid #f3f4f5;}QListWidget::Item:hover{}"
-    "QListWidget::Item:selected{border-radius:4px;background-color:#e8f0fc;}QListWidget{outline:0px;}"};
+    "QListWidget::Item:selected{border-radius:4px;background-color:#e8f0fc;}QListWidget{outline:0px;}",
+    "QListWidget::Item{border-bottom:1px solid #f0f0f0;}QListWidget::Item:hover{}"
+    "QListWidget::Item:selected{background-color:#e8f0fc;}"
+    "QListWidget{outline:0px; background-color:#f8f9fd;border:none;}"};
 }   // namespace
 
-CListView::CListView(QWidget* parent, int width, int height) : QWidget(parent) {
-    m_listWidget = new QListWidget(this);
+CListView::CListView(QWidget* parent, int width, int height, QListWidget* listWidget) : QWidget(parent) {
+    m_listWidget = listWidget ? listWidget : new QListWidget;
+    m_listWidget->setParent(this);
     m_listWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Up and Down move through all nodes, and the wheel rebinds rows: the
@@ -59,14 +63,14 @@ void CListView::ApplyModeLook(int mode) {
         m_listWidget->setViewMode(QListView::ListMode);
         m_listWidget->setFlow(QListView::TopToBottom);
     }
-    m_listWidget->setSelectionMode(mode == MODE_DARK_LIST ? QAbstractItemView::SingleSelection
-                                                          : QAbstractItemView::ExtendedSelection);
+    const bool single = mode == MODE_DARK_LIST || mode == MODE_LIGHT_SINGLE;
+    m_listWidget->setSelectionMode(single ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
     m_scrollBar->setOrientation(Qt::Vertical);
 }
 
 void CListView::SwithMode(int mode, int width, int height) {
     m_mode = mode;
-    if (mode >= MODE_DARK_LIST && mode <= MODE_LIGHT_LIST)
+    if (mode >= MODE_DARK_LIST && mode <= MODE_LIGHT_SINGLE)
         ApplyModeLook(mode);
     QString style;
     if (m_scrollBar->orientation() == Qt::Vertical)
@@ -228,7 +232,7 @@ bool CListView::eventFilter(QObject* watched, QEvent* event) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
     }
-    if (watched == m_listWidget && event->type() == QEvent::KeyPress) {
+    if (m_keyMoves && watched == m_listWidget && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&

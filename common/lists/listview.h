@@ -31,14 +31,17 @@ class CListView : public QWidget {
 public:
     // Display modes of SwithMode.
     enum {
-        MODE_DARK_LIST = 0,   // dark list, single selection
-        MODE_ICON_GRID = 1,   // white icon grid, extended selection
-        MODE_LIGHT_LIST = 2   // light list, extended selection
+        MODE_DARK_LIST = 0,     // dark list, single selection
+        MODE_ICON_GRID = 1,     // white icon grid, extended selection
+        MODE_LIGHT_LIST = 2,    // light list, extended selection
+        MODE_LIGHT_SINGLE = 3   // light list with row lines, single selection
     };
 
     // `width` x `height` is the row size; a zero or negative member leaves
     // the view without rows until SetItemSize gives a usable size.
-    CListView(QWidget* parent, int width, int height);
+    // `listWidget`, when given, is the program's own list widget (a
+    // subclass with its own input handling); the view takes it over.
+    CListView(QWidget* parent, int width, int height, QListWidget* listWidget = nullptr);
     ~CListView() override;
 
     void SwithMode(int mode, int width, int height);
@@ -48,6 +51,9 @@ public:
     // Ignored when either member is zero.
     void SetItemSize(int width, int height);
     void SetSpace(int space) { m_space = space; }
+    // Whether the view moves the selection itself on Up and Down (it does
+    // unless turned off); off, the keys reach the list widget.
+    void SetKeyMoves(bool on) { m_keyMoves = on; }
 
     CListItem* GetItem(const QString& id) const;
     CNode* GetItemData(const QString& id) const;
@@ -144,5 +150,6 @@ private:
     void ShowFound(int index);
 
     bool m_inRefresh = false;
+    bool m_keyMoves = true;
     int m_serialShown = 0;   // serial of the last hit, for the "n/total" text
 };

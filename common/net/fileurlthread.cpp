@@ -5,6 +5,7 @@
 #include "log.h"
 #include "playerror.h"
 #include "requester.h"
+#include "supervisionrecord.h"
 #include "sync.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@ std::atomic<int> g_geturl_quit{0};
 namespace {
 const QString kNetworkError = QStringLiteral("网络异常");
 const QString kTooLarge = QStringLiteral("文件大小超出转码限制，取消转码");
-const QString kSeparator = QStringLiteral("@@@");
 
 bool GlobalStop() {
     return g_geturl_quit.load() != 0;
@@ -273,8 +273,14 @@ bool CFileUrlThread::HandleForbiddent(QString id, QString pick, QString sha1) {
     if ((msgCode == 2002 || msgCode == 2003) && !msg.isEmpty()) {
         // The content-supervision record the error display turns into an
         // appeal link.
-        const QStringList fields{msg, QString::number(msgCode), id, sha1, appealIds, label};
-        dc->SetLastError(PLAY_ERROR_FORBIDDEN, fields.join(kSeparator));
+        SupervisionRecord record;
+        record.message = msg;
+        record.code = msgCode;
+        record.fileId = id;
+        record.sha1 = sha1;
+        record.appealIds = appealIds;
+        record.label = label;
+        dc->SetLastError(PLAY_ERROR_FORBIDDEN, record.Build());
     } else if (forbidden && msg.isEmpty()) {
         // Without a text the display still tells the user why nothing plays.
         dc->SetLastError(PLAY_ERROR_FORBIDDEN, QString());

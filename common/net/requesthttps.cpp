@@ -48,10 +48,10 @@ bool isUrlProtocol(const QUrl& url, const QString& protocol) {
     return url.scheme().compare(protocol, Qt::CaseInsensitive) == 0;
 }
 
-CRequestHttps::CRequestHttps() {
+CRequestHttps::CRequestHttps(const Options& options) : m_options(options) {
     m_pManagerHttps = new QNetworkAccessManager;
     m_pRequestHttps = new QNetworkRequest;
-    m_timeoutMs = ServiceConfig::Current().timeoutMs;
+    m_timeoutMs = options.timeoutMs > 0 ? options.timeoutMs : ServiceConfig::Current().timeoutMs;
 }
 
 CRequestHttps::~CRequestHttps() {
@@ -110,7 +110,8 @@ void CRequestHttps::config() {
 }
 
 bool CRequestHttps::Prepare(QString& strUrl, QMap<QString, QString>& header, bool tls) {
-    const bool isHttps = ConfigUrl(strUrl);
+    const bool isHttps =
+        m_options.rewriteUrl ? ConfigUrl(strUrl) : isUrlProtocol(QUrl(strUrl), QStringLiteral("https"));
     header.insert(QStringLiteral("User-Agent"), DataCenter::getInstance()->GetUserAgent());
     m_pRequestHttps->setUrl(QUrl(strUrl));
     setCookie(header);
@@ -181,8 +182,11 @@ int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QStr
     // Redirects are followed here, one hop at a time, so that the login
     // never travels to another host and https never drops to http.
     m_pRequestHttps->setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    auto* jar = new NetworkCookie;
-    m_pManagerHttps->setCookieJar(jar);   // owned by the manager
+    NetworkCookie* jar = nullptr;
+    if (m_options.cookieJar) {
+        jar = new NetworkCookie;
+        m_pManagerHttps->setCookieJar(jar);   // owned by the manager
+    }
     m_cookies.clear();
 
     const QUrl origin = m_pRequestHttps->url();
@@ -198,7 +202,7 @@ int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QStr
             break;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status < 300 || status >= 400 || location.isEmpty())
+        if (!m_options.followRedirects || status < 300 || status >= 400 || location.isEmpty())
             break;
         const QUrl next = reply->url().resolved(location);
         if (hop + 1 >= kMaxRedirects ||
@@ -222,9 +226,15 @@ int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QStr
             body.clear();
         }
     }
-    m_cookies = jar->getCookies();
+    if (jar)
+        m_cookies = jar->getCookies();
     m_Etag = QString::fromLatin1(reply->rawHeader("ETag"));
     return ReplyFinishHttpsRequest(reply, reRes);
+}
+
+int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QString> header, QByteArray body,
+                               QByteArray& reRes) {
+    return SendRequest(strUrl, reqMethod, header, body, reRes, false);
 }
 
 int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reRes) {
@@ -233,8 +243,10 @@ int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reR
     if (status.isValid()) {
         reRes = Reply->readAll();
         if (status.toInt() == 200) {
-            IsAccountAbnoraml(reRes);
-            IsAccountLogout(reRes);
+            if (m_options.accountChecks) {
+                IsAccountAbnoraml(reRes);
+                IsAccountLogout(reRes);
+            }
             result = 0;
         }
     } else {

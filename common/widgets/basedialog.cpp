@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-CBaseDialog::CBaseDialog(QWidget* parent)
-    : QDialog(nullptr), CFrameBase(this, FrameImageNaming::FilePath, false), m_parent(parent) {
+CBaseDialog::CBaseDialog(QWidget* parent, FrameLook look)
+    : QDialog(nullptr), CFrameBase(this, FrameImageNaming::FilePath, false, look), m_parent(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/img/icns/win/app.ico")));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     ConnectFrameButtons();
@@ -65,5 +65,5 @@ void CBaseDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void CBaseDialog::paintEvent(QPaintEvent*) {
-    PaintFrame(true);
+    PaintFrame(Look() == FrameLook::Standard);
 }

@@ -1,7 +1,8 @@
 // Base of every dialog: a frameless, parentless top-level dialog drawn by
 // the program itself (CFrameBase: title and separator, close, maximise and
 // minimise buttons, drag by the top strip, white or image background) with
-// a thin grey outline, Esc to close and Return/Enter for enterPressed().
+// a thin grey outline (none in the Photo look), Esc to close and
+// Return/Enter for enterPressed().
 // Dialogs are local objects of the code that shows them, run with exec().
 // GUI thread only.
 #pragma once
@@ -16,7 +17,7 @@ class CBaseDialog : public QDialog, public CFrameBase {
 public:
     // `parent` is only remembered (parent()); it does not become the Qt
     // parent.
-    explicit CBaseDialog(QWidget* parent);
+    explicit CBaseDialog(QWidget* parent, FrameLook look = FrameLook::Standard);
 
     void SetWndButtonsHidden(bool bMinButtonHidden, bool bZoomButtonHidden, bool bCloseButtonHidden);
     // Centres the dialog on the primary screen's size, from (0, 0).

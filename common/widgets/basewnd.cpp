@@ -5,7 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-CBaseWnd::CBaseWnd(QWidget*) : QWidget(nullptr), CFrameBase(this, FrameImageNaming::ResourceName, true) {
+CBaseWnd::CBaseWnd(QWidget*, FrameLook look)
+    : QWidget(nullptr), CFrameBase(this, FrameImageNaming::ResourceName, true, look) {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     ConnectFrameButtons();
 }

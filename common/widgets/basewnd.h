@@ -12,7 +12,7 @@ class CBaseWnd : public QWidget, public CFrameBase {
 
 public:
     // `parent` is not kept: the window is always top-level.
-    explicit CBaseWnd(QWidget* parent);
+    explicit CBaseWnd(QWidget* parent, FrameLook look = FrameLook::Standard);
 
     void SetMinButtonHidden(bool hidden);
     void SetCloseButtonHidden(bool hidden);

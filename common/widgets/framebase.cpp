@@ -17,8 +17,8 @@ bool MaximisedOrFullScreen(const QWidget* window) {
 
 }   // namespace
 
-CFrameBase::CFrameBase(QWidget* frame, FrameImageNaming naming, bool separatorLast)
-    : m_frame(frame), m_naming(naming) {
+CFrameBase::CFrameBase(QWidget* frame, FrameImageNaming naming, bool separatorLast, FrameLook look)
+    : m_frame(frame), m_naming(look == FrameLook::Photo ? FrameImageNaming::DensityPath : naming), m_look(look) {
     m_pTitle = new QLabel(frame);
     m_pTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pTitle->hide();
@@ -35,7 +35,7 @@ CFrameBase::CFrameBase(QWidget* frame, FrameImageNaming naming, bool separatorLa
     if (separatorLast)
         makeSeparator();
 
-    SetPopup(false, false);
+    SetPopup(look == FrameLook::Photo, false);
     SetMaxImages(false);
     SetImages(m_pMinBtn, "zuixiaohua_normal", "zuixiaohua_hover", "zuixiaohua_press");
     for (CLabelButton* button : {m_pMaxBtn, m_pMinBtn}) {
@@ -51,9 +51,15 @@ void CFrameBase::ConnectFrameButtons() {
 }
 
 QString CFrameBase::ImagePath(const char* name) const {
-    return m_naming == FrameImageNaming::FilePath
-               ? QStringLiteral(":img/") + QLatin1String(name) + QStringLiteral(".png")
-               : QStringLiteral(":/img/") + QLatin1String(name);
+    switch (m_naming) {
+    case FrameImageNaming::FilePath:
+        return QStringLiteral(":img/") + QLatin1String(name) + QStringLiteral(".png");
+    case FrameImageNaming::DensityPath:
+        return CLabelButton::GetPixmapPath(QLatin1String(name));
+    case FrameImageNaming::ResourceName:
+        break;
+    }
+    return QStringLiteral(":/img/") + QLatin1String(name);
 }
 
 void CFrameBase::SetImages(CLabelButton* button, const char* normal, const char* hover, const char* press) const {

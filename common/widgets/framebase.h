@@ -20,8 +20,14 @@ class QWidget;
 
 // How a frame names its button images: the dialog by file path
 // (":img/NAME.png"), the window by resource name (":/img/NAME", the image
-// reader finding the suffix).
-enum class FrameImageNaming { FilePath, ResourceName };
+// reader finding the suffix), or by density (":img/NAME.png" with "@2x" or
+// "@3x" by the screen, see CLabelButton::GetPixmapPath).
+enum class FrameImageNaming { FilePath, ResourceName, DensityPath };
+
+// The look of frames, dialogs and message boxes. Photo: button images by
+// density, the 14 x 14 popup close button from the start, no outline, and
+// in message boxes a white cancel button with a border.
+enum class FrameLook { Standard, Photo };
 
 class CFrameBase {
 public:
@@ -46,8 +52,9 @@ public:
 
 protected:
     // Creates the parts as children of `frame` (the separator after the
-    // buttons when `separatorLast`).
-    CFrameBase(QWidget* frame, FrameImageNaming naming, bool separatorLast);
+    // buttons when `separatorLast`). The Photo look names its images by
+    // density whatever `naming` says.
+    CFrameBase(QWidget* frame, FrameImageNaming naming, bool separatorLast, FrameLook look);
     // Connects the buttons' clicked() to the frame's slot OnBtnClick(); run
     // from the frame's constructor, once its own class is complete.
     void ConnectFrameButtons();
@@ -62,6 +69,7 @@ protected:
     void PaintFrame(bool outline);
     // Keeps the size; centres on an area of `area` starting at (0, 0).
     void CenterOn(const QSize& area);
+    FrameLook Look() const { return m_look; }
 
     CLabelButton* m_pCloseBtn = nullptr;
     CLabelButton* m_pMinBtn = nullptr;
@@ -81,4 +89,5 @@ private:
 
     QWidget* m_frame;
     FrameImageNaming m_naming;
+    FrameLook m_look;
 };

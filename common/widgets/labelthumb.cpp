@@ -1,6 +1,7 @@
 #include "labelthumb.h"
 
 #include "datacenter.h"
+#include "textmetrics.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr int kBadge = 22;
 constexpr int kCaptionHeight = 15;
+constexpr int kIndexTextHeight = 12;
+constexpr int kIndexIcon = 16;
 
 bool PlainLeft(const QMouseEvent* event) {
     return event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
@@ -42,7 +45,26 @@ QRect CLabelThumb::BadgeRect(const QRect& area, bool square, bool folder) {
     return folder ? QRect(right - 24, 16, kBadge, kBadge) : QRect(right - 29, 0, kBadge, kBadge);
 }
 
+void CLabelThumb::PaintIndexCell() {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (!m_text.isEmpty()) {
+        painter.setPen(QColor(0x55, 0x55, 0x55));
+        painter.setBrush(Qt::NoBrush);
+        painter.setFont(GetSuitableFont(width(), m_text));
+        painter.drawText(QRect(0, height() - kIndexTextHeight, width(), kIndexTextHeight), Qt::AlignCenter, m_text);
+        return;
+    }
+    const QPixmap icon = pixmap(Qt::ReturnByValue);
+    if (!icon.isNull())
+        painter.drawPixmap(QRect(0, 0, kIndexIcon, kIndexIcon), icon);
+}
+
 void CLabelThumb::paintEvent(QPaintEvent*) {
+    if (m_indexCell) {
+        PaintIndexCell();
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPixmap picture = pixmap(Qt::ReturnByValue);

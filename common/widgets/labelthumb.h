@@ -1,7 +1,9 @@
 // A thumbnail cell: its picture fitted into the cell without enlarging it
 // and centred, an optional caption strip along the bottom and an optional
-// selection badge; optionally clickable. The owner puts it into a layout.
-// GUI thread only.
+// selection badge; optionally clickable. As an index cell it shows instead
+// either its caption in grey along its bottom 12 rows, in the largest font
+// size that fits, or else its picture as a 16 x 16 icon. The owner puts it
+// into a layout. GUI thread only.
 #pragma once
 
 #include <QLabel>
@@ -20,6 +22,8 @@ public:
     void SetStar(bool star) { m_bStar = star; }
     void SetFolder(bool folder) { m_bFolder = folder; }
     void SetButtonStyle(bool button) { m_bButton = button; }
+    void SetIndexCell(bool index) { m_indexCell = index; }
+    QString Title() const { return m_text; }
 
     // Where a picture of size `picture` goes in a cell of size `cell`:
     // fitted keeping its aspect ratio, never enlarged, centred. Empty when
@@ -40,7 +44,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void PaintIndexCell();
+
     QString m_text;
+    bool m_indexCell = false;
     bool m_bButton = false;
     QVariant m_var;
     bool m_bStar = false;

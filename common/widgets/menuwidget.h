@@ -21,7 +21,7 @@ public:
     QString GetText() const { return m_title; }
     // A separator draws a line along its bottom, #555555 when `visible`,
     // else #000000.
-    void SetSeperator(bool sep, bool visible);
+    void SetSeperator(bool sep, bool visible = false);
     // Text colours (style-sheet colour names) away from and under the
     // pointer; "#ffffff" and "#9acdfe" unless set.
     void SetTextColors(const QString& normal, const QString& hover);

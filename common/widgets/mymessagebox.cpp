@@ -15,20 +15,25 @@ namespace {
 const int kButtonHeight = 26;
 }   // namespace
 
-MyMessageBox::MyMessageBox(QWidget* parent, QString title, QString message) : CBaseDialog(parent) {
+MyMessageBox::MyMessageBox(QWidget* parent, QString title, QString message, FrameLook look)
+    : CBaseDialog(parent, look) {
     setMinimumWidth(330);
     setMaximumWidth(500);
     setFixedHeight(200);
     SetTitle(title);
 
-    m_btnConfirm = new CLabelButton(this);
+    const bool photo = look == FrameLook::Photo;
+    const CLabelButton::Look buttonLook = photo ? CLabelButton::Look::Painted : CLabelButton::Look::Classic;
+    const QColor blue(0x27, 0x77, 0xf8), darkBlue(0x26, 0x66, 0xe3), hoverBlue(0x00, 0x73, 0xff);
+    m_btnConfirm = new CLabelButton(this, buttonLook);
     m_btnConfirm->SetText(QStringLiteral("确定"));
-    m_btnConfirm->SetColor(QColor(0x27, 0x77, 0xf8), QColor(0x26, 0x66, 0xe3), QColor(0x26, 0x66, 0xe3), Qt::white,
-                           Qt::white);
-    m_btnCancel = new CLabelButton(this);
+    m_btnConfirm->SetColor(blue, darkBlue, darkBlue, Qt::white, Qt::white);
+    m_btnCancel = new CLabelButton(this, buttonLook);
     m_btnCancel->SetText(QStringLiteral("取消"));
-    m_btnCancel->SetColor(QColor(0xe3, 0xe3, 0xe3), QColor(0x00, 0x73, 0xff), QColor(0x00, 0x73, 0xff),
+    m_btnCancel->SetColor(photo ? QColor(Qt::white) : QColor(0xe3, 0xe3, 0xe3), hoverBlue, hoverBlue,
                           QColor(0x55, 0x55, 0x55), Qt::white);
+    if (photo)
+        m_btnCancel->SetBorderColors(QColor(0xce, 0xce, 0xce), hoverBlue, Qt::white);
 
     m_checkProtocol = new CheckButton(this);
     m_checkProtocol->setStyleSheet(QStringLiteral("color:#999999;"));
@@ -55,10 +60,14 @@ MyMessageBox::MyMessageBox(QWidget* parent, QString title, QString message) : CB
     m_icon = new QLabel(this);
     m_icon->setText(QString());
     m_icon->setScaledContents(true);
-    QPixmap* warning = nullptr;
-    DataCenter::getInstance()->GetPixmap(QStringLiteral("WarningY"), warning, true);
-    if (warning && !warning->isNull())
-        m_icon->setPixmap(*warning);
+    if (photo) {
+        m_icon->setPixmap(QPixmap(CLabelButton::GetPixmapPath(QStringLiteral("WarningY"))));
+    } else {
+        QPixmap* warning = nullptr;
+        DataCenter::getInstance()->GetPixmap(QStringLiteral("WarningY"), warning, true);
+        if (warning && !warning->isNull())
+            m_icon->setPixmap(*warning);
+    }
     m_icon->setFixedSize(30, 30);
 
     m_labelMessage = new QLabel(this);
@@ -145,7 +154,10 @@ void MyMessageBox::SizeTip(int limit) {
 void MyMessageBox::Resize() {
     const bool tipShown = !m_tip->isHidden();
     const bool checkShown = !m_checkProtocol->isHidden();
-    const int s = tipShown && checkShown ? 5 : 10;
+    // The narrow gap when the block under the message has two lines (the
+    // Photo look: whenever the tip shows).
+    const bool narrow = Look() == FrameLook::Photo ? tipShown : tipShown && checkShown;
+    const int s = narrow ? 5 : 10;
     const int m = getStringWidth(m_labelMessage->font(), m_labelMessage->text()) + 5;
     const int iw = m_icon->width();
     const int ih = m_icon->height();

@@ -4,6 +4,8 @@
 // confirm and grey cancel buttons. Run modally with exec(): Accepted after a
 // successful confirm, Rejected after cancel, the close button or Esc.
 // Return and Enter do nothing. Texts given to it are shown as plain text.
+// The Photo look (FrameLook) has owner-drawn buttons, the cancel button
+// white with a grey border, and the narrow gap whenever the tip shows.
 // GUI thread only.
 #pragma once
 
@@ -18,7 +20,7 @@ class MyMessageBox : public CBaseDialog {
 
 public:
     // `parent` is only remembered; the box is a top-level dialog.
-    MyMessageBox(QWidget* parent, QString title, QString message);
+    MyMessageBox(QWidget* parent, QString title, QString message, FrameLook look = FrameLook::Standard);
 
     // An agreement the user must tick: shown only when both are given.
     void setProtocol(QString protocol_name, QString protocol_url);

@@ -62,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(PhotoRecord::Decode(Image(data, size, PhotoRecord::Size()), photo));
     FUZZ_CHECK(photo.files.size() <= kMaxHostFiles);
     for (const PhotoFileEntry& f : photo.files)
-        PhotoFileEntry::DecodeName(f.name);
+        f.DecodedName();
     DocRecord doc;
     FUZZ_CHECK(DocRecord::Decode(Image(data, size, DocRecord::Size()), doc));
+    doc.DecodedName();
     MainRecord main;
     FUZZ_CHECK(MainRecord::Decode(Image(data, size, sizeof(St_MainInfor)), main));
     FUZZ_CHECK(main.list.size() <= kMaxDownloadEntries);

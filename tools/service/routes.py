@@ -1,6 +1,7 @@
 """The route table of the stand-in service: path -> (methods, handler,
 whether the login cookie is checked), and the API handlers. All service
-hosts (API, transcode, upload, web) are this one server."""
+hosts (API, transcode, upload, thumbnail, web) are this one server, on
+each of its addresses."""
 
 import json
 
@@ -9,6 +10,7 @@ import history
 import media
 import music
 import subtitles
+import web
 from apidata import file_by, form_value
 from codec import CodecError
 from reply import fill_placeholders, json_reply
@@ -140,6 +142,7 @@ ROUTES = {
 PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
+    (web.PREFIX, ("GET", "HEAD"), web.serve, False),
 ]
 
 

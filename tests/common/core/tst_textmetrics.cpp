@@ -40,6 +40,43 @@ private slots:
         QCOMPARE(getHtmlWidth(QString()), 0);
     }
 
+    // The largest point size, from the application font's down, that fits.
+    void suitableFont_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("size");   // -1: the largest that fits, found here
+        const QString two = QStringLiteral("07");
+        QFont app = QApplication::font();
+        app.setPointSize(12);
+        const int full = QFontMetrics(app).horizontalAdvance(two);
+        QTest::newRow("fits at once") << two << full << 12;
+        QTest::newRow("wide cell") << two << 500 << 12;
+        QTest::newRow("shrinks") << two << full - 1 << -1;
+        QTest::newRow("nothing fits") << two << 0 << 1;
+        QTest::newRow("empty text") << QString() << 0 << 12;
+    }
+    void suitableFont() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, size);
+        const QFont saved = QApplication::font();
+        QFont app = saved;
+        app.setPointSize(12);
+        QApplication::setFont(app);
+        const QFont font = GetSuitableFont(width, text);
+        QApplication::setFont(saved);
+        QCOMPARE(font.family(), app.family());
+        if (size > 0) {
+            QCOMPARE(font.pointSize(), size);
+            return;
+        }
+        QVERIFY(font.pointSize() < 12 && font.pointSize() >= 1);
+        QVERIFY(getStringWidth(font, text) <= width);
+        QFont bigger = font;
+        bigger.setPointSize(font.pointSize() + 1);
+        QVERIFY(getStringWidth(bigger, text) > width);
+    }
+
     void hostAndAddress() {
         QVERIFY(!getHostName().isEmpty());
         const QString withColons = getMacAddress(false);

@@ -54,6 +54,8 @@ private slots:
     void newerConnectionReplacesOlder();
     void linkDoesNotReenterHandler();
     void linkDropsPartialOfReplacedConnection();
+    void outcomeWrittenAndHeld();
+    void outcomeDroppedAfterHoldTime();
 };
 
 void TestCommunication::chunksArriveUnchanged() {
@@ -219,6 +221,86 @@ void TestCommunication::linkDropsPartialOfReplacedConnection() {
     QVERIFY(MainRecord::Decode(ReadExactly(second.get(), 64828), back));
     QCOMPARE(back.appId, QStringLiteral("tst-partial"));
     QCOMPARE(back.parent, QStringLiteral("dir"));
+}
+
+// A link with no host yet, and what became of each record it sent, in the
+// order the reports came.
+struct OutcomeLink {
+    QObject window;
+    CHostLink link;
+    QList<QPair<int, SendOutcome>> got;
+
+    explicit OutcomeLink(const QString& name) : link(&window, name, 64) {}
+    SendDone For(int tag) {
+        return [this, tag](SendOutcome o) { got.append({tag, o}); };
+    }
+};
+
+void TestCommunication::outcomeWrittenAndHeld() {
+    OutcomeLink out(QStringLiteral("tst-outcome"));
+    CHostLink& link = out.link;
+    QVERIFY(link.Start());
+    MainRecord rec;
+    rec.operate = 1;
+
+    // No host: held, nothing reported yet; more than the hold takes pushes
+    // the oldest out at once.
+    for (int i = 0; i <= Communication::kMaxPending; ++i) {
+        rec.parent = QString::number(i);
+        link.Send(rec, out.For(i));
+    }
+    QCOMPARE(out.got, (QList<QPair<int, SendOutcome>>{{0, SendOutcome::Dropped}}));
+
+    // The host connects in time: the held ones are written, in order.
+    auto host = Connect(QStringLiteral("tst-outcome"));
+    QVERIFY(host);
+    QTRY_COMPARE(out.got.size(), Communication::kMaxPending + 1);
+    for (int i = 1; i <= Communication::kMaxPending; ++i)
+        QCOMPARE(out.got.at(i), qMakePair(i, SendOutcome::HeldThenWritten));
+    for (int i = 1; i <= Communication::kMaxPending; ++i) {
+        MainRecord back;
+        QVERIFY(MainRecord::Decode(ReadExactly(host.get(), 64828), back));
+        QCOMPARE(back.parent, QString::number(i));
+    }
+
+    // Connected: written before Send returns.
+    out.got.clear();
+    rec.parent = QStringLiteral("now");
+    link.Send(rec, out.For(99));
+    QCOMPARE(out.got, (QList<QPair<int, SendOutcome>>{{99, SendOutcome::Written}}));
+    MainRecord back;
+    QVERIFY(MainRecord::Decode(ReadExactly(host.get(), 64828), back));
+    QCOMPARE(back.parent, QStringLiteral("now"));
+}
+
+void TestCommunication::outcomeDroppedAfterHoldTime() {
+    OutcomeLink out(QStringLiteral("tst-expire"));
+    CHostLink& link = out.link;
+    QVERIFY(link.Start());
+    MainRecord rec;
+    rec.parent = QStringLiteral("old");
+    link.Send(rec, out.For(1));
+    QElapsedTimer t;
+    t.start();
+    QTest::qWait(Communication::kPendingMs / 2);
+    rec.parent = QStringLiteral("young");
+    link.Send(rec, out.For(2));
+
+    // Reported when the hold time runs out, with no host ever connecting.
+    QTRY_VERIFY_WITH_TIMEOUT(!out.got.isEmpty(), 3 * Communication::kPendingMs);
+    QVERIFY(t.elapsed() >= Communication::kPendingMs);
+    QCOMPARE(out.got.first(), qMakePair(1, SendOutcome::Dropped));
+
+    // A host that connects after that gets only the younger record.
+    auto host = Connect(QStringLiteral("tst-expire"));
+    QVERIFY(host);
+    QTRY_COMPARE(out.got.size(), 2);
+    QCOMPARE(out.got.at(1), qMakePair(2, SendOutcome::HeldThenWritten));
+    MainRecord back;
+    QVERIFY(MainRecord::Decode(ReadExactly(host.get(), 64828), back));
+    QCOMPARE(back.parent, QStringLiteral("young"));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    QCOMPARE(host->bytesAvailable(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommunication)

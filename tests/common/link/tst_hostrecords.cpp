@@ -1,7 +1,9 @@
 // Text fields, the record framer and the viewer's outgoing record.
 #include "common.h"
+#include "docrecord.h"
 #include "hostfield.h"
 #include "mainrecord.h"
+#include "photorecord.h"
 #include "playerrecord.h"
 #include "recordframer.h"
 
@@ -23,6 +25,8 @@ private slots:
     void playerRecordRoundTrip();
     void playerRecordCountClamp_data();
     void playerRecordCountClamp();
+    void base64Name_data();
+    void base64Name();
 };
 
 void TestHostRecords::readField_data() {
@@ -203,6 +207,34 @@ void TestHostRecords::playerRecordCountClamp() {
     PlayerRecord back;
     QVERIFY(PlayerRecord::Decode(r.Encode(), back));
     QCOMPARE(back.files.size(), taken);
+}
+
+void TestHostRecords::base64Name_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    const QString chinese = EncodeBase64Name(QStringLiteral("照片 2024.jpg"));
+    QTest::newRow("chinese") << chinese << QStringLiteral("照片 2024.jpg");
+    QString noisy = chinese;
+    noisy.insert(4, QStringLiteral("!*\n -_"));   // outside the standard alphabet
+    QTest::newRow("invalid characters skipped") << noisy << QStringLiteral("照片 2024.jpg");
+    QTest::newRow("cut at the first NUL")
+        << QString::fromLatin1(QByteArrayLiteral("文档\0.pdf\0x").toBase64()) << QStringLiteral("文档");
+    QTest::newRow("NUL first") << QString::fromLatin1(QByteArray("\0abc", 4).toBase64()) << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no base64 at all") << QStringLiteral("!!!") << QString();
+}
+
+void TestHostRecords::base64Name() {
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QCOMPARE(DecodeBase64Name(field), name);
+    // Both records that carry such names read them so.
+    DocRecord doc;
+    doc.name = field;
+    QCOMPARE(doc.DecodedName(), name);
+    PhotoFileEntry photo;
+    photo.name = field;
+    QCOMPARE(photo.DecodedName(), name);
 }
 
 QTEST_GUILESS_MAIN(TestHostRecords)

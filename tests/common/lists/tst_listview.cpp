@@ -280,6 +280,8 @@ void TestListView::modes_data() {
                                << "QListWidget::Item{border-radius:4px;";
     QTest::newRow("light list") << 2 << int(QListView::ListMode) << int(QAbstractItemView::ExtendedSelection)
                                 << "QListWidget::Item{border-bottom:1px";
+    QTest::newRow("light single") << 3 << int(QListView::ListMode) << int(QAbstractItemView::SingleSelection)
+                                  << "QListWidget::Item{border-bottom:1px solid #f0f0f0;}";
 }
 
 void TestListView::modes() {
@@ -306,10 +308,10 @@ void TestListView::modes() {
     // An unknown mode keeps the look but rebuilds the rows from the top.
     v.view.ScrollBar()->setValue(2);
     const QList<CListItem*> before = v.view.VisibleItems();
-    v.view.SwithMode(3, kRow, kRow);
+    v.view.SwithMode(7, kRow, kRow);
     QCOMPARE(int(list->viewMode()), viewMode);
     QCOMPARE(int(list->selectionMode()), selection);
-    QCOMPARE(v.view.Mode(), 3);
+    QCOMPARE(v.view.Mode(), 7);
     QCOMPARE(v.view.ScrollBar()->value(), 0);
     QVERIFY(!v.view.VisibleItems().isEmpty());
     for (CListItem* row : v.view.VisibleItems())

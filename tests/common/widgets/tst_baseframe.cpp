@@ -19,7 +19,7 @@ namespace {
 // Reaches the frame's parts, as subclasses do.
 class Dialog : public CBaseDialog {
 public:
-    Dialog() : CBaseDialog(nullptr) {}
+    explicit Dialog(FrameLook look = FrameLook::Standard) : CBaseDialog(nullptr, look) {}
     CLabelButton* Close() const { return m_pCloseBtn; }
     CLabelButton* Max() const { return m_pMaxBtn; }
     CLabelButton* Min() const { return m_pMinBtn; }
@@ -31,9 +31,14 @@ public:
 
 class Window : public CBaseWnd {
 public:
-    Window() : CBaseWnd(nullptr) {}
+    explicit Window(FrameLook look = FrameLook::Standard) : CBaseWnd(nullptr, look) {}
+    CLabelButton* Close() const { return m_pCloseBtn; }
     CLabelButton* Max() const { return m_pMaxBtn; }
 };
+
+QImage Named(const char* name) {
+    return QPixmap(CLabelButton::GetPixmapPath(QLatin1String(name))).toImage();
+}
 
 QImage Image(const char* path) {
     return QPixmap(QLatin1String(path)).toImage();
@@ -229,6 +234,33 @@ private slots:
         QTest::mouseClick(window.Max(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(window.windowState(), Qt::WindowMaximized);
         QCOMPARE(Shown(window.Max()), Image(":/img/chuangkouhua_normal.png"));
+    }
+
+    // The photo look: images by density, the popup close button from the
+    // start, no outline; maximise switches the density-named images.
+    void photoLook() {
+        Window window(FrameLook::Photo);
+        QCOMPARE(window.Close()->size(), QSize(14, 14));
+        QCOMPARE(Shown(window.Close()), Named("pop_close_normal"));
+        QCOMPARE(Shown(window.Max()), Named("zuidahua_normal"));
+        window.resize(400, 300);
+        window.Resize();
+        QCOMPARE(window.Close()->pos(), QPoint(400 - 34, 16));
+        window.show();
+        QTest::mouseClick(window.Max(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(window.windowState(), Qt::WindowMaximized);
+        QCOMPARE(Shown(window.Max()), Named("chuangkouhua_normal"));
+        QTest::mouseClick(window.Max(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(Shown(window.Max()), Named("zuidahua_normal"));
+
+        Dialog dialog(FrameLook::Photo);
+        QCOMPARE(Shown(dialog.Close()), Named("pop_close_normal"));
+        dialog.resize(120, 80);
+        const QImage image = Painted(&dialog);
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(60, 79), QColor(Qt::white));
+        QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.Close(), Qt::LeftButton, {}, QPoint(5, 5)); });
+        QCOMPARE(dialog.exec(), 0);
     }
 
     void center() {

@@ -70,6 +70,11 @@ private slots:
         QCOMPARE(CLabelButton::GetPixmapBasedRatio(QStringLiteral(":/img/guanbi_normal")),
                  QStringLiteral(":/img/guanbi_normal"));
 
+        // Named images: ":img/NAME.png" by density; no name, no path.
+        QCOMPARE(CLabelButton::GetPixmapPath(QStringLiteral("guanbi_normal")),
+                 QStringLiteral(":img/guanbi_normal%1.png").arg(suffix));
+        QCOMPARE(CLabelButton::GetPixmapPath(QString()), QString());
+
         CLabelButton button(nullptr);
         const QString sheet = button.styleSheet();
         button.SetPixmap(QStringLiteral(":img/guanbi_normal.png"), QStringLiteral(":img/guanbi_hover.png"),
@@ -116,6 +121,17 @@ private slots:
                         QStringLiteral(":img/guanbi_press.png"));
         QVERIFY(button.text().isEmpty());
         QCOMPARE(Shown(button), normal);
+
+        // Loaded as named, the style sheet kept (the light players' bars).
+        CLabelButton kept(nullptr);
+        kept.setStyleSheet(QStringLiteral("background-color:#f7f9fa;"));
+        kept.SetImage(QStringLiteral(":img/guanbi_normal.png"), QStringLiteral(":img/guanbi_hover.png"),
+                      QStringLiteral(":img/guanbi_press.png"), CLabelButton::ImageBackground::KeepStyleSheet);
+        QCOMPARE(kept.styleSheet(), QStringLiteral("background-color:#f7f9fa;"));
+        QCOMPARE(Shown(kept), normal);
+        Enter(&kept);
+        QCOMPARE(Shown(kept), hover);
+        Leave(&kept);
     }
 
     void colourStyles() {

@@ -6,6 +6,7 @@
 #include "labelbutton.h"
 #include "mainwindow.h"
 #include "mymessagebox.h"
+#include "widgetevents.h"
 
 #include <QLabel>
 #include <QTextBlock>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+
+Q_DECLARE_METATYPE(FrameLook)
 
 namespace {
 const QString kTitle = QStringLiteral("删除提示");
@@ -79,6 +82,7 @@ private slots:
     void results();
     void agreement();
     void markupStaysText();
+    void photoButtons();
 };
 
 void TestMessageBox::initTestCase() {
@@ -92,11 +96,18 @@ void TestMessageBox::layout_data() {
     QTest::addColumn<QString>("tip");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("spacing");
-    QTest::newRow("short") << kShort << "" << "" << 330 << 10;
-    QTest::newRow("long") << kShort.repeated(8) << "" << "" << 500 << 10;
-    QTest::newRow("check box") << kShort << "同时删除源文件" << "" << 330 << 10;
-    QTest::newRow("wrapped tip and check box") << kShort << "同时删除源文件" << QStringLiteral("提示文字").repeated(20)
-                                               << 330 << 5;
+    QTest::addColumn<FrameLook>("look");
+    const FrameLook standard = FrameLook::Standard, photo = FrameLook::Photo;
+    const QString longTip = QStringLiteral("提示文字").repeated(20);
+    QTest::newRow("short") << kShort << "" << "" << 330 << 10 << standard;
+    QTest::newRow("long") << kShort.repeated(8) << "" << "" << 500 << 10 << standard;
+    QTest::newRow("check box") << kShort << "同时删除源文件" << "" << 330 << 10 << standard;
+    QTest::newRow("wrapped tip") << kShort << "" << longTip << 330 << 10 << standard;
+    QTest::newRow("wrapped tip and check box") << kShort << "同时删除源文件" << longTip << 330 << 5 << standard;
+    // The photo look narrows the gap whenever the tip shows.
+    QTest::newRow("photo, short") << kShort << "" << "" << 330 << 10 << photo;
+    QTest::newRow("photo, wrapped tip") << kShort << "" << longTip << 330 << 5 << photo;
+    QTest::newRow("photo, long") << kShort.repeated(8) << "" << longTip << 500 << 5 << photo;
 }
 
 void TestMessageBox::layout() {
@@ -105,7 +116,8 @@ void TestMessageBox::layout() {
     QFETCH(QString, tip);
     QFETCH(int, width);
     QFETCH(int, spacing);
-    MyMessageBox box(nullptr, kTitle, message);
+    QFETCH(FrameLook, look);
+    MyMessageBox box(nullptr, kTitle, message, look);
     box.setCheck(check);
     box.setTip(tip);
 
@@ -151,20 +163,25 @@ void TestMessageBox::results_data() {
     QTest::addColumn<QString>("actions");
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("checked");
-    QTest::newRow("confirm") << "confirm" << int(QDialog::Accepted) << false;
-    QTest::newRow("tick and confirm") << "tick confirm" << int(QDialog::Accepted) << true;
-    QTest::newRow("cancel") << "cancel" << int(QDialog::Rejected) << false;
-    QTest::newRow("tick and cancel") << "tick cancel" << int(QDialog::Rejected) << true;
-    QTest::newRow("close button") << "close" << int(QDialog::Rejected) << false;
-    QTest::newRow("escape") << "escape" << int(QDialog::Rejected) << false;
-    QTest::newRow("return does nothing") << "return cancel" << int(QDialog::Rejected) << false;
+    QTest::addColumn<FrameLook>("look");
+    for (FrameLook look : {FrameLook::Standard, FrameLook::Photo}) {
+        const char* name = look == FrameLook::Photo ? "photo" : "standard";
+        QTest::addRow("%s: confirm", name) << "confirm" << int(QDialog::Accepted) << false << look;
+        QTest::addRow("%s: tick and confirm", name) << "tick confirm" << int(QDialog::Accepted) << true << look;
+        QTest::addRow("%s: cancel", name) << "cancel" << int(QDialog::Rejected) << false << look;
+        QTest::addRow("%s: tick and cancel", name) << "tick cancel" << int(QDialog::Rejected) << true << look;
+        QTest::addRow("%s: close button", name) << "close" << int(QDialog::Rejected) << false << look;
+        QTest::addRow("%s: escape", name) << "escape" << int(QDialog::Rejected) << false << look;
+        QTest::addRow("%s: return does nothing", name) << "return cancel" << int(QDialog::Rejected) << false << look;
+    }
 }
 
 void TestMessageBox::results() {
     QFETCH(QString, actions);
     QFETCH(int, result);
     QFETCH(bool, checked);
-    MyMessageBox box(nullptr, kTitle, kShort);
+    QFETCH(FrameLook, look);
+    MyMessageBox box(nullptr, kTitle, kShort, look);
     box.setCheck(QStringLiteral("同时删除源文件"));
     const int got = Run(box, [&box, actions] {
         for (const QString& action : actions.split(QLatin1Char(' '))) {
@@ -240,6 +257,23 @@ void TestMessageBox::markupStaysText() {
     box.CheckBox()->setCheck(false);
     box.onConfirm();
     QCOMPARE(Shown(box.ErrorLabel()), QStringLiteral("请阅读并同意") + markup);
+}
+
+// The photo look's buttons are drawn by themselves: the blue confirm, the
+// white cancel with a grey border that turns blue under the pointer.
+void TestMessageBox::photoButtons() {
+    MyMessageBox box(nullptr, kTitle, kShort, FrameLook::Photo);
+    QCOMPARE(box.CancelButton()->GetLook(), CLabelButton::Look::Painted);
+    QVERIFY(!box.IconLabel()->pixmap(Qt::ReturnByValue).isNull());
+    QImage cancel = widgetevents::Painted(box.CancelButton());
+    QCOMPARE(cancel.pixelColor(4, 13), QColor(Qt::white));
+    const QColor edge = cancel.pixelColor(30, 0);
+    QVERIFY(edge != QColor(Qt::white) && edge.red() == edge.green() && edge.green() == edge.blue());
+    QCOMPARE(widgetevents::Painted(box.ConfirmButton()).pixelColor(4, 13), QColor(0x27, 0x77, 0xf8));
+    widgetevents::Enter(box.CancelButton());
+    cancel = widgetevents::Painted(box.CancelButton());
+    QCOMPARE(cancel.pixelColor(4, 13), QColor(0x00, 0x73, 0xff));
+    widgetevents::Leave(box.CancelButton());
 }
 
 QTEST_MAIN(TestMessageBox)

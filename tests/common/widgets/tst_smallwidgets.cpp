@@ -285,6 +285,50 @@ private slots:
         QCOMPARE(captioned.pixelColor(21, 20), QColor(Qt::red));
     }
 
+    // The index cell: a grey caption in the bottom 12 rows, else a 16 x 16
+    // icon, else nothing.
+    void thumbIndexCell() {
+        QWidget white;
+        white.setStyleSheet(QStringLiteral("background:#ffffff;"));
+        white.resize(32, 16);
+        auto* cell = new CLabelThumb;
+        cell->setParent(&white);
+        cell->setGeometry(0, 0, 32, 16);
+        cell->SetIndexCell(true);
+        QPixmap icon(40, 40);
+        icon.fill(Qt::red);
+        cell->setPixmap(icon);
+        QImage image = Painted(&white);
+        QCOMPARE(image.pixelColor(15, 15), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(16, 8), QColor(Qt::white));
+
+        cell->SetTitle(QStringLiteral("07"));   // the caption wins over the icon
+        image = Painted(&white);
+        // Grey ink (never darker than #555555), centred on the band of rows
+        // 4 to 15.
+        int inked = 0, rows = 0, darkest = 255;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                QVERIFY(c != QColor(Qt::red));
+                if (c == QColor(Qt::white))
+                    continue;
+                QVERIFY(c.red() == c.green() && c.green() == c.blue() && c.red() >= 0x55);
+                darkest = qMin(darkest, c.red());
+                ++inked;
+                rows += y;
+            }
+        QVERIFY(inked > 0);
+        QVERIFY(darkest < 0xa0);
+        const double middle = double(rows) / inked;
+        QVERIFY2(middle > 8.0 && middle < 12.5, qPrintable(QString::number(middle)));
+
+        cell->SetTitle(QString());
+        cell->setPixmap(QPixmap());
+        image = Painted(&white);
+        QCOMPARE(image.pixelColor(8, 8), QColor(Qt::white));
+    }
+
     void thumbClicks() {
         Parent parent;
         auto* thumb = new CLabelThumb;
@@ -328,6 +372,9 @@ private slots:
         QCOMPARE(separator.styleSheet(), line);
         separator.SetSeperator(true, false);
         QCOMPARE(separator.styleSheet(), QStringLiteral("background:transparent; border-bottom:1px solid #000000;"));
+        CMenuWidget plainLine(nullptr, 0);
+        plainLine.SetSeperator(true);   // the one-argument form: the black line
+        QCOMPARE(plainLine.styleSheet(), QStringLiteral("background:transparent; border-bottom:1px solid #000000;"));
 
         // The music player's colours.
         CMenuWidget light(nullptr, 0);
