@@ -16,7 +16,6 @@
 #include "serviceconfig.h"
 #include "singleinstance.h"
 
-
 void Player::InitCommunicate() {
     m_pComToMain = new CHostLink(this, QLatin1String(AppId::kCinedeck), PlayerRecord::Size());
     auto* reader = new CPlayerRecordReader(m_pComToMain, CPlayerRecordReader::Options::Video(), this);

@@ -8,37 +8,27 @@
 #include "media.h"
 #include "player.h"
 #include "requester.h"
-#include "singleinstance.h"
+#include "viewerstartup.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLockFile>
-#include <QProcess>
-#include <QTranslator>
 
 int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto* app = new QApplication(argc, argv);
     LogManager::GetInstance()->init();
 
-    QLockFile lock(LockFilePath(qAppName(), QLatin1String(AppId::kTunedeck)));
-    if (!lock.tryLock(100)) {
-        qint64 pid = 0;
-        QString host, name;
-        lock.getLockInfo(&pid, &host, &name);
-        LogManager::GetInstance()->Msg(3, "%s has run : %lld %s", qAppName().toUtf8().constData(),
-                                       static_cast<long long>(pid), name.toUtf8().constData());
+    ViewerStartup startup(QLatin1String(AppId::kTunedeck));
+    if (!startup.Claim()) {
         delete app;
         return 0;
     }
-
-    QProcess mainProcess;
-    RunMain(&mainProcess);
+    startup.StartHost();
 
     // The music builds of the shared singletons, before any worker thread.
+    Q_INIT_RESOURCE(kestu_images_music);
     DataCenter* dc = DataCenter::getInstance();
     dc->SetOptions(DataCenter::Options::Music());
-    Requester::SetPlayKind(Requester::PlayKind::Music);
+    Requester::SetOptions(Requester::Options::Music());
     EngineInit();   // the media session, the three queues, the engine's threads
     // Single repeat starts the song again from its beginning.
     dc->SetRepeatHook([] {
@@ -46,12 +36,7 @@ int main(int argc, char* argv[]) {
         Media::GetInstance()->Seek(0, progress);
     });
 
-    QFont font(QStringLiteral("PingFang SC"));
-    font.setPointSize(10);
-    auto* translator = new QTranslator;   // kept for the life of the process
-    if (translator->load(QStringLiteral(":/translations/qt_zh_CN.qm")))
-        QApplication::installTranslator(translator);
-    QApplication::setFont(font);
+    ViewerStartup::InstallLook();
 
     int result = 0;
     {

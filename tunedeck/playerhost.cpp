@@ -3,12 +3,14 @@
 // records to the host. The link logs connections itself.
 #include "player.h"
 
+#include "appeal.h"
 #include "appid.h"
 #include "common.h"
 #include "hostlink.h"
 #include "mainrecord.h"
 #include "playerrecord.h"
 #include "playerrecordreader.h"
+#include "serviceconfig.h"
 
 void Player::InitCommunicate() {
     m_pComToMain = new CHostLink(this, QLatin1String(AppId::kTunedeck), PlayerRecord::Size());
@@ -34,5 +36,5 @@ void Player::OpenUrl(const QString& url) {
 }
 
 void Player::OnAppeal(QString param) {
-    (void)param;   // the appeal page comes with the shared appeal builder
+    OpenUrl(Appeal::Url(ServiceConfig::Current().webBase, param));
 }

@@ -3,6 +3,7 @@
 // other threads need are stored in the data center.
 #pragma once
 
+#include "requesthttps.h"
 #include "subtitle.h"
 #include "subtitleservice.h"
 
@@ -32,15 +33,24 @@ public:
     void init() {}
     void destroy() {}
 
-    // Which play operation GetPlayParam runs; set once at start-up.
-    enum class PlayKind { Video, Music };
-    static void SetPlayKind(PlayKind kind);
-    static PlayKind GetPlayKind();
+    // What differs between the programs' service clients; set once at
+    // start-up, before any request.
+    struct Options {
+        // GetPlayParam asks the music play endpoint (else the video one).
+        bool musicPlay = false;
+        // How every request of the operations is sent.
+        CRequestHttps::Options request;
+
+        static Options Video();
+        static Options Music();
+    };
+    static void SetOptions(const Options& options);
+    static Options GetOptions();
 
     // Play parameter of file `id` into `param`; failures go to the data
-    // center's last error and to `message`. The video kind asks the video
-    // play endpoint for the encoded parameter of a file of the play list.
-    // The music kind makes sure the song's pick code is known (the file's
+    // center's last error and to `message`. The video player's asks the
+    // video play endpoint for the encoded parameter of a file of the play
+    // list. The music player's makes sure the song's pick code is known (the file's
     // details when the list lacks it), runs the content check and then asks
     // the music play endpoint for the song's URL; a refusal is last error 3,
     // named after the song.
@@ -108,6 +118,8 @@ private:
     Requester() = default;
     void GetVideoPlayParam(const QString& id, QString& param, QString& message);
     void GetMusicPlayParam(const QString& id, QString& param, QString& message);
+    // The request options in force.
+    static CRequestHttps::Options SendOptions();
     // The reply's top-level JSON object; false for anything else.
     static bool ParseObject(const QByteArray& body, QJsonObject& obj);
     // The reply's boolean "state"; false for a failed or unreadable reply.

@@ -8,27 +8,14 @@
 #include "playerror.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
+#include "supervisionrecord.h"
 
 #include <QJsonObject>
 #include <QThread>
-#include <atomic>
-
-namespace {
-std::atomic<Requester::PlayKind> s_playKind{Requester::PlayKind::Video};
-const QString kSeparator = QStringLiteral("@@@");
-}   // namespace
-
-void Requester::SetPlayKind(PlayKind kind) {
-    s_playKind.store(kind);
-}
-
-Requester::PlayKind Requester::GetPlayKind() {
-    return s_playKind.load();
-}
 
 void Requester::GetMusicPlayParam(const QString& id, QString& param, QString& message) {
     QString userId;
-    LoginHeaders(&userId);
+    const QMap<QString, QString> header = LoginHeaders(&userId);
     DataCenter* dc = DataCenter::getInstance();
     QString pick, sha1;
     dc->GetPickCode(id, pick);
@@ -53,13 +40,13 @@ void Requester::GetMusicPlayParam(const QString& id, QString& param, QString& me
         return;
 
     QByteArray body;
-    const int rc = Follow(CRequestHttps::METHOD_GET,
-                          Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/music/musicplay"),
-                              {{QStringLiteral("user_id"), userId},
-                               {QStringLiteral("topic_id"), QString()},
-                               {QStringLiteral("music_id"), id},
-                               {QStringLiteral("pickcode"), pick}}),
-                          QByteArray(), body);
+    CRequestHttps http(SendOptions());
+    const int rc = http.SendRequest(Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/music/musicplay"),
+                                        {{QStringLiteral("user_id"), userId},
+                                         {QStringLiteral("topic_id"), QString()},
+                                         {QStringLiteral("music_id"), id},
+                                         {QStringLiteral("pickcode"), pick}}),
+                                    CRequestHttps::METHOD_GET, header, QByteArray(), body);
     if (rc < 0) {
         LogManager::GetInstance()->Msg(3, "get play param failed");
         return;
@@ -86,10 +73,8 @@ bool Requester::HandleForbiddent(QString id, QString pick, QString sha1) {
     if (msgCode == 2002 || msgCode == 2003) {
         // The content-supervision record the error display turns into an
         // appeal link; without a text the display has its own.
-        const QString record =
-            msg.isEmpty() ? QString()
-                          : QStringList{msg, QString::number(msgCode), id, sha1, appealIds, label}.join(kSeparator);
-        dc->SetLastError(PLAY_ERROR_FORBIDDEN, record, id);
+        const SupervisionRecord record{msg, msgCode, id, sha1, appealIds, label};
+        dc->SetLastError(PLAY_ERROR_FORBIDDEN, msg.isEmpty() ? QString() : record.Build(), id);
     } else {
         dc->SetLastError(PLAY_ERROR_LOAD, msg, id);
     }

@@ -2,18 +2,20 @@
 // as the real peer over the local socket: a new list starts its song and
 // raises the window, a list of another kind (isNew 2) only replaces the
 // folder, further pages append, another folder's page is only acknowledged,
-// "EXIT" closes the window unacknowledged, and the open-URL request.
+// "EXIT" closes the window unacknowledged, and the open-URL requests.
 #include "appid.h"
 #include "datacenter.h"
 #include "dirnode.h"
 #include "lineprocess.h"
 #include "player.h"
 #include "playerexit.h"
+#include "serviceconfig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -141,6 +143,27 @@ private slots:
         QCOMPARE(rec.value("parent"), QStringLiteral("music"));
         QCOMPARE(rec.value("ids"), url);
         QCOMPARE(rec.value("appId"), QLatin1String(AppId::kTunedeck));
+    }
+
+    void appealOpensTheAppealPage() {
+        // The link target of a tip; its items join the page's query one by
+        // one, so none of them can change the page's host or path.
+        const QString param = QStringLiteral("&file_id=5&sha1=H5&appeal_unique_ids=a/b#x@evil.example&label=L");
+        const int before = Acks();
+        m_window->OnAppeal(param);
+        const auto rec = LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1));
+        QCOMPARE(rec.value("operate"), QStringLiteral("12"));
+        QCOMPARE(rec.value("parent"), QStringLiteral("music"));
+        const QUrl page(rec.value("ids"));
+        const QUrl web(ServiceConfig::Current().webBase);
+        QCOMPARE(page.host(), web.host());
+        QCOMPARE(page.path(), QStringLiteral("/"));
+        QCOMPARE(page.fragment(), QString());
+        const QUrlQuery query(page);
+        QCOMPARE(query.queryItemValue(QStringLiteral("ac")), QStringLiteral("appeal"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("file_id")), QStringLiteral("5"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("appeal_unique_ids"), QUrl::FullyDecoded),
+                 QStringLiteral("a/b#x@evil.example"));
     }
 
     // Last: the window closes.

@@ -69,7 +69,7 @@ class TestMusicPlay : public QObject {
 
 private slots:
     void initTestCase() {
-        Requester::SetPlayKind(Requester::PlayKind::Music);
+        Requester::SetOptions(Requester::Options::Music());
         DataCenter::getInstance()->SetOptions(DataCenter::Options::Music());
         const QJsonObject state{
             {"users", Users()},
@@ -89,7 +89,7 @@ private slots:
         DataCenter::getInstance()->SetLastError(PLAY_ERROR_NONE, QString());
     }
 
-    void cleanupTestCase() { Requester::SetPlayKind(Requester::PlayKind::Video); }
+    void cleanupTestCase() { Requester::SetOptions(Requester::Options::Video()); }
 
     void songWithPickCode() {
         const Outcome out = Play(QStringLiteral("21"));
@@ -225,6 +225,33 @@ private slots:
         const Outcome out = Play(QStringLiteral("21"));
         QCOMPARE(out.param, m_service.Base() + QStringLiteral("/media/a.mp3"));
         QCOMPARE(out.error, int(PLAY_ERROR_NONE));
+    }
+
+    void noAccountChecks_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        const QJsonObject flagged{{"state", false}, {"code", 911}, {"data", QJsonObject{{"url", "http://web/appeal"}}}};
+        const QJsonObject loggedOut{{"state", false}, {"errno", 99}, {"error", "请重新登录"}};
+        QTest::newRow("play, account flagged") << kPlay << flagged;
+        QTest::newRow("play, logged out") << kPlay << loggedOut;
+        QTest::newRow("content check, account flagged") << kCheck << flagged;
+        QTest::newRow("details, logged out") << kDetail << loggedOut;
+    }
+
+    void noAccountChecks() {
+        // The music player never reports an account state, whatever a
+        // reply says.
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        QVERIFY(m_service.Script({{"path", path}, {"body", body}}));
+        (void)Play(path == kDetail ? QStringLiteral("22") : QStringLiteral("21"));
+        QVERIFY(Count(m_service, path) == 1);
+        CUserAbnoramlInfor abnormal;
+        DataCenter::getInstance()->GetUserAbnormalData(abnormal);
+        QVERIFY(!abnormal.abnormal);
+        CLogoutInfor logout;
+        DataCenter::getInstance()->GetLogoutInfor(logout);
+        QVERIFY(!logout.m_status);
     }
 
     void redirectKeepsLoginHome() {
