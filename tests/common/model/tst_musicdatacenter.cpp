@@ -158,7 +158,8 @@ private slots:
         // deviations away, while a pick that skips a song or sticks to one
         // lands far outside.
         for (auto it = picks.constBegin(); it != picks.constEnd(); ++it)
-            QVERIFY2(it.value() > 100 && it.value() < 300, qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(it.value())));
+            QVERIFY2(it.value() > 100 && it.value() < 300,
+                     qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(it.value())));
         // The same song may follow itself: the pick is from the whole list.
         int stays = 0;
         for (int i = 0; i < moves; ++i) {

@@ -256,8 +256,10 @@ private slots:
 
     void redirectKeepsLoginHome() {
         const int port = QUrl(m_service.Base()).port();
-        QVERIFY(m_service.Script({{"path", kPlay}, {"redirect", QStringLiteral("http://localhost:%1/away").arg(port)}}));
-        QVERIFY(m_service.Script({{"path", "/away"}, {"body", QJsonObject{{"state", true}, {"url", "http://x/a.mp3"}}}}));
+        const QString away = QStringLiteral("http://localhost:%1/away").arg(port);
+        QVERIFY(m_service.Script({{"path", kPlay}, {"redirect", away}}));
+        const QJsonObject song{{"state", true}, {"url", "http://x/a.mp3"}};
+        QVERIFY(m_service.Script({{"path", "/away"}, {"body", song}}));
         QCOMPARE(Play(QStringLiteral("21")).param, QStringLiteral("http://x/a.mp3"));
         QVERIFY(!HasHeader(Last(m_service, QStringLiteral("/away")), "cookie"));
         QCOMPARE(Header(Last(m_service, kPlay), "cookie"), kCookie);
