@@ -6,11 +6,12 @@
 #include "media.h"
 #include "mediastate.h"
 #include "sync.h"
+#include "videorenderthread.h"
 
 #include <QPainter>
 #include <QThread>
 #include <QTimerEvent>
-#include <cmath>
+#include <chrono>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -111,6 +112,7 @@ void XVideoWidget::PrepareData(AVFrame* frame) {
         g_brightness = mean < 1.0f ? 8.0f : mean * 8.0f;
         av_frame_free(&m_frame);   // a picture never shown makes way
         m_frame = ref;
+        m_handedAt = SteadyMs();
         m_haveData = true;
         m_dirty = true;
     }
@@ -189,6 +191,7 @@ bool XVideoWidget::Render() {
     CYuvRenderer::Kind kind;
     float peak = 8.0f;
     bool have = false;
+    qint64 handedAt = -1;
     {
         Sync lock(&m_mutex);
         have = m_haveData && m_width > 0 && m_height > 0;
@@ -196,36 +199,58 @@ bool XVideoWidget::Render() {
             frame = m_frame;
             m_frame = nullptr;
             m_dirty = false;
+            handedAt = m_handedAt;
         }
         kind = m_kind;
         peak = g_brightness;
     }
     if (!have) {
         m_renderer.Forget();
+        m_imageCurrent = false;
         return false;
     }
     if (frame) {
-        if (m_renderer.Upload(frame, kind))
+        if (m_renderer.Upload(frame, kind)) {
             ++m_uploads;
+            m_imageCurrent = false;
+            m_uploadedHandedAt = handedAt;
+        }
         av_frame_free(&frame);   // the textures hold the picture now
     }
-    if (!m_renderer.Draw(DeviceSize(), peak, m_image))
-        return false;
+    const QSize size = DeviceSize();
+    if (m_imageCurrent && m_image.size() == size)
+        return true;
+    m_imageCurrent = m_renderer.Draw(size, peak, m_image);
     m_image.setDevicePixelRatio(devicePixelRatioF());
-    return true;
+    return m_imageCurrent;
+}
+
+qint64 XVideoWidget::SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void XVideoWidget::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);
-    if (Render())
-        painter.drawImage(QPointF(0, 0), m_image);
-    else
+    if (!Render()) {
         painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QPointF(0, 0), m_image);
+    if (m_uploadedHandedAt >= 0) {
+        const double sample = static_cast<double>(SteadyMs() - m_uploadedHandedAt);
+        m_latency += (sample - m_latency) / 8;
+        m_uploadedHandedAt = -1;
+        CVideoRenderThread::SetDisplayLatency(static_cast<int>(m_latency));
+    }
 }
 
 QImage XVideoWidget::grabFramebuffer() {
-    if (Render())
+    const bool drawn = Render();
+    m_uploadedHandedAt = -1;   // not a paint on the screen
+    if (drawn)
         return m_image;
     QImage black(DeviceSize(), QImage::Format_RGB32);
     black.fill(Qt::black);

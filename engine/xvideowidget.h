@@ -5,7 +5,10 @@
 // the context has them, the PQ tone-mapping program for HDR video. The
 // image drawn is painted like any widget's, so the widgets over the picture
 // (bars, tips, the subtitle line) stay as they are, and a new picture
-// repaints only the widget and what lies over it.
+// repaints only the widget and what lies over it. A repaint without a new
+// picture (a widget over it changed) paints the image kept from the last
+// one. The time from a picture handed over to its paint is reported to the
+// video render thread, which hands pictures over that much earlier.
 //
 // Threads: Init, painting and timerEvent on the GUI thread; PrepareData on
 // the video render thread (through the window's FillData); CleanData on
@@ -57,6 +60,7 @@ private:
     // is nothing to show.
     bool Render();
     QSize DeviceSize() const;
+    static qint64 SteadyMs();
     static float MeanLuma(const AVFrame* frame, int width, int height, int bits);
     void StopTimer(int id);
     void PostUpdate();
@@ -70,11 +74,15 @@ private:
     bool m_haveData = false;
     bool m_dirty = false;   // m_frame not uploaded yet
     int m_hdr = 0;          // from Init (the session's HDR flag)
+    qint64 m_handedAt = 0;  // when m_frame was handed over (steady ms)
     int m_lastRefused = -2;   // pixel format last logged as refused
 
     // GUI thread.
     CYuvRenderer m_renderer;
     QImage m_image;
+    bool m_imageCurrent = false;   // m_image shows the textures' picture
+    qint64 m_uploadedHandedAt = -1;   // the picture uploaded, not painted yet
+    double m_latency = 0;   // running average, handed over to painted (ms)
 
     std::atomic<bool> m_updatePosted{false};
     std::atomic<int> m_uploads{0};
