@@ -7,6 +7,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <atomic>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -49,7 +50,25 @@ const char* const kSamplers[2] = {"tex_y", "tex_uv"};
 int CeilShift(int v, int shift) {
     return -((-v) >> shift);
 }
+
+std::atomic<bool> s_cpuConversion{true};
+
+// Mesa's software rasterizers.
+bool SoftwareRenderer(const char* name) {
+    const QByteArray r(name ? name : "");
+    return r.contains("llvmpipe") || r.contains("softpipe") || r.contains("Software Rasterizer") ||
+           r.contains("SWR");
+}
 }   // namespace
+
+void CYuvRenderer::SetCpuConversion(bool allowed) {
+    s_cpuConversion.store(allowed);
+}
+
+void CYuvRenderer::Forget() {
+    m_havePicture = false;
+    m_scaler.Clear();
+}
 
 CYuvRenderer::CYuvRenderer() = default;
 
@@ -101,8 +120,10 @@ bool CYuvRenderer::Create() {
     m_allow16 = !es && major >= 3;
     m_unpackRowLength = !es || major >= 3;
     m_readBgra = !es;
-    log->Msg(1, "[video]GL %d.%d%s, 16-bit textures %s", major, format.minorVersion(), es ? " ES" : "",
-             m_allow16 ? "yes" : "no");
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_softwareGl = SoftwareRenderer(renderer);
+    log->Msg(1, "[video]GL %d.%d%s (%s), 16-bit textures %s", major, format.minorVersion(), es ? " ES" : "",
+             renderer ? renderer : "?", m_allow16 ? "yes" : "no");
     return BuildProgram(0) && BuildProgram(1);
 }
 
@@ -250,6 +271,13 @@ bool CYuvRenderer::Upload(const AVFrame* frame, const Kind& kind) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (!desc || frame->width <= 0 || frame->height <= 0 || !MakeCurrent())
         return false;
+    m_onCpu = m_softwareGl && !kind.toneMap && s_cpuConversion.load();
+    if (m_onCpu) {
+        m_havePicture = m_scaler.Set(frame, kind.matrix, kind.fullRange);
+        m_kind = kind;
+        return m_havePicture;
+    }
+    m_scaler.Clear();
     const bool keep16 = kind.bits > 8 && m_allow16;
     EnsureTextures(frame->width, frame->height, desc->log2_chroma_w, desc->log2_chroma_h, keep16 ? 2 : 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -295,7 +323,11 @@ bool CYuvRenderer::EnsureTarget(QSize size) {
 }
 
 bool CYuvRenderer::Draw(QSize size, float peakLuminance, QImage& out) {
-    if (!m_havePicture || size.isEmpty() || !MakeCurrent() || !EnsureTarget(size))
+    if (!m_havePicture || size.isEmpty())
+        return false;
+    if (m_onCpu)
+        return m_scaler.Draw(size, out);
+    if (!MakeCurrent() || !EnsureTarget(size))
         return false;
     QOpenGLShaderProgram* program = m_programs[m_kind.toneMap ? 1 : 0].get();
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);

@@ -11,10 +11,16 @@
 // (bars, tips, subtitles) compose over the picture in Qt's own backing
 // store, and the window needs no OpenGL composition pass of its own.
 //
+// Where the context is a software rasterizer (no GPU), SDR pictures are
+// converted and scaled on the CPU by CYuvScaler instead: the same work
+// costs a third as much there. HDR pictures always take the OpenGL path
+// (its tone mapping).
+//
 // GUI thread only; the context is made on the first use.
 #pragma once
 
 #include "yuvcolour.h"
+#include "yuvscaler.h"
 
 #include <QImage>
 #include <QOpenGLFunctions>
@@ -51,7 +57,12 @@ public:
     // or drawing failed.
     bool Draw(QSize size, float peakLuminance, QImage& out);
     // Forgets the picture (the textures stay for the next one).
-    void Forget() { m_havePicture = false; }
+    void Forget();
+
+    // Whether SDR pictures may be converted on the CPU where OpenGL is a
+    // software rasterizer (default yes; tests of the shaders turn it off).
+    // Takes effect from the next picture uploaded.
+    static void SetCpuConversion(bool allowed);
 
 private:
     bool MakeCurrent();
@@ -71,6 +82,9 @@ private:
     bool m_allow16 = false;
     bool m_unpackRowLength = false;
     bool m_readBgra = false;
+    bool m_softwareGl = false;   // the context's renderer runs on the CPU
+    bool m_onCpu = false;        // the picture is drawn by m_scaler
+    CYuvScaler m_scaler;
 
     GLuint m_textures[2] = {0, 0};   // Y; U and V
     int m_texW[2] = {0, 0};
