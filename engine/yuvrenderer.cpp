@@ -124,7 +124,7 @@ bool CYuvRenderer::Create() {
     m_softwareGl = SoftwareRenderer(renderer);
     log->Msg(1, "[video]GL %d.%d%s (%s), 16-bit textures %s", major, format.minorVersion(), es ? " ES" : "",
              renderer ? renderer : "?", m_allow16 ? "yes" : "no");
-    return BuildProgram(0) && BuildProgram(1);
+    return true;   // the programs are built when first needed
 }
 
 bool CYuvRenderer::BuildProgram(int index) {
@@ -327,9 +327,16 @@ bool CYuvRenderer::Draw(QSize size, float peakLuminance, QImage& out) {
         return false;
     if (m_onCpu)
         return m_scaler.Draw(size, out);
-    if (!MakeCurrent() || !EnsureTarget(size))
+    const int kind = m_kind.toneMap ? 1 : 0;
+    if (!MakeCurrent() || m_programFailed[kind])
         return false;
-    QOpenGLShaderProgram* program = m_programs[m_kind.toneMap ? 1 : 0].get();
+    if (!m_programs[kind] && !BuildProgram(kind)) {
+        m_programFailed[kind] = true;   // logged once; such pictures stay black
+        return false;
+    }
+    if (!EnsureTarget(size))
+        return false;
+    QOpenGLShaderProgram* program = m_programs[kind].get();
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glViewport(0, 0, size.width(), size.height());
     program->bind();

@@ -76,8 +76,9 @@ private:
 
     std::unique_ptr<QOpenGLContext> m_context;
     std::unique_ptr<QOffscreenSurface> m_surface;
-    std::unique_ptr<QOpenGLShaderProgram> m_programs[2];   // SDR, HDR
-    bool m_failed = false;   // no context or no program: nothing is drawn
+    std::unique_ptr<QOpenGLShaderProgram> m_programs[2];   // SDR, HDR; built when first needed
+    bool m_programFailed[2] = {false, false};
+    bool m_failed = false;   // no context: nothing is drawn
     bool m_redTextures = false;
     bool m_allow16 = false;
     bool m_unpackRowLength = false;
