@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs a demo. "video" (the default):
-# the video player plays a generated sample clip from the stand-in cloud
-# service, asked to by the stand-in host program, which sends it the folder
-# record. "music": the music player gets a list of generated songs the same
-# way (its window does not play them yet). On a desktop the player's window
-# shows for KESTU_DEMO_SECONDS (default 15); without a display it runs on a
-# private X server and a screenshot is written to demo-shot.png
-# (KESTU_DEMO_SHOT to put it elsewhere).
-#   ./run.sh [video|music]
+# Installs what is missing, builds, and runs a demo. The video player
+# plays a generated sample clip from the stand-in cloud service, asked to by
+# the stand-in host program, which sends it the folder record; the music
+# player gets a list of generated songs the same way (its window does not
+# play them yet). On a desktop the player's window shows for
+# KESTU_DEMO_SECONDS (default 15); without a display it runs on a private X
+# server and a screenshot is written to demo-shot.png (KESTU_DEMO_SHOT to put
+# it elsewhere).
+#   ./run.sh          the video player
+#   ./run.sh music    the music player
+#   ./run.sh doc      the document viewer (scripts/demo-doc.sh)
 set -euo pipefail
 demo_kind=${1:-video}
-case "$demo_kind" in
-    video) program=cinedeck ;;
-    music) program=tunedeck ;;
-    *) echo "usage: $0 [video|music]" >&2; exit 2 ;;
-esac
 cd "$(dirname "$0")"
 top=$PWD
 
@@ -23,6 +20,13 @@ top=$PWD
 build=${KESTU_BUILD:-$top/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTU_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
+
+case "$demo_kind" in
+    video) program=cinedeck ;;
+    music) program=tunedeck ;;
+    doc) exec ./scripts/demo-doc.sh "$build" ;;
+    *) echo "usage: $0 [video|music|doc]" >&2; exit 2 ;;
+esac
 
 demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)
 pids=()

@@ -195,8 +195,11 @@ public:
     void SetSubtitleService(ISubtitleService* service);
 
     // Image caches, one per screen density, keyed by lower-case image name.
-    // GUI thread only. LoadPixmap fills them once from ":/img/".
+    // GUI thread only. LoadPixmap fills them once from ":/img/"; a program
+    // whose images lie in one folder per density (the document viewer's
+    // ":/img/x1/", ":/img/x2/", ":/img/x3/") names the three folders.
     void LoadPixmap();
+    void LoadPixmap(const QString& x1Folder, const QString& x2Folder, const QString& x3Folder);
     // The cached image for an image name or a file extension; a miss gives
     // the cache's "unknown" image (empty when there is none). The pointer
     // stays valid for the life of the process; never delete it.

@@ -3,9 +3,10 @@
 // take their icons while painting. GUI thread only.
 //
 // The resources keep each image as NAME.png, NAME@2x.png and NAME@3x.png
-// (twice and three times the pixels). Cache 1 takes the plain files, cache 2
-// the "@2x" ones and cache 3 the "@3x" ones; an image without the cache's
-// own variant falls back to its plain file, then to any other variant.
+// (twice and three times the pixels), in one folder or in one folder per
+// density. Cache 1 takes the plain files, cache 2 the "@2x" ones and cache 3
+// the "@3x" ones; an image without the cache's own variant in its folder
+// falls back to its plain file, then to any other variant.
 #include "datacenter.h"
 
 #include "log.h"
@@ -66,6 +67,11 @@ QMap<QString, QPixmap>& DataCenter::PixmapCache(int type) {
 }
 
 void DataCenter::LoadPixmap() {
+    const QString all = QStringLiteral(":/img/");
+    LoadPixmap(all, all, all);
+}
+
+void DataCenter::LoadPixmap(const QString& x1Folder, const QString& x2Folder, const QString& x3Folder) {
     Q_ASSERT(OnGuiThread());
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         LogManager::GetInstance()->Msg(4, "images need a GUI application; none loaded");
@@ -73,8 +79,9 @@ void DataCenter::LoadPixmap() {
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_dpiRatio = screen ? screen->devicePixelRatio() : 1.0;
+    const QString folders[] = {x1Folder, x2Folder, x3Folder};
     for (int type = 1; type <= 3; ++type)
-        LoadPixmapByPath(QStringLiteral(":/img/"), type);
+        LoadPixmapByPath(folders[type - 1], type);
 }
 
 void DataCenter::LoadPixmapByPath(const QString& path, int type) {

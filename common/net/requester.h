@@ -19,6 +19,7 @@
 
 class CDirNode;
 class CNode;
+struct MainRecord;
 
 class Requester : public QObject, public ISubtitleService {
     Q_OBJECT
@@ -109,6 +110,12 @@ public:
     int ParseNode(QJsonObject jsonObj, CDirNode& dirNode);
     // `page`, then every further page; 0 when stopped by `*pQuitFlag`.
     int GetDirNode(QString id, int page, CDirNode& dirNode, volatile bool* pQuitFlag);
+
+    // Document viewer: a page's JSON task list ({"list":[{"n","pc","is_dir"}],
+    // "ref_url"}) into the count and entries of a download record. The count
+    // is the list's whole length; at most kMaxDownloadEntries entries are
+    // filled. Text that is not a JSON object leaves the record untouched.
+    static void GetFileList(const QByteArray& json, MainRecord& record);
 
     // A form body: each value percent-encoded, pairs joined by "&".
     using Form = QVector<QPair<QString, QString>>;

@@ -5,6 +5,7 @@ each of its addresses."""
 
 import json
 
+import echo
 import files
 import history
 import media
@@ -143,6 +144,7 @@ PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
     (web.PREFIX, ("GET", "HEAD"), web.serve, False),
+    (echo.PREFIX, ("GET",), echo.serve, False),
 ]
 
 

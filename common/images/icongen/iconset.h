@@ -23,6 +23,7 @@ void AddWindowIcons(IconList& icons);      // the window buttons and the popup c
 void AddTransportIcons(IconList& icons);   // transport bar, centre logo, side panel
 void AddWidgetIcons(IconList& icons);      // check boxes, switches, badges, dialog pictures
 void AddFileTypeIcons(IconList& icons);    // file types and definition classes
+void AddRefreshIcons(IconList& icons);     // the document viewer's reload button
 
 // Every icon of the video player's ":/img/" prefix.
 IconList AllIcons();

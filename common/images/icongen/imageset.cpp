@@ -34,7 +34,9 @@ ImageSet Photo() {
 }
 
 ImageSet Doc() {
-    return Basic(DensityLayout::Folders);
+    ImageSet s = Basic(DensityLayout::Folders);
+    s.groups.append({Of(AddRefreshIcons), DensityLayout::Folders});
+    return s;
 }
 
 }   // namespace
