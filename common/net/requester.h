@@ -3,6 +3,7 @@
 // other threads need are stored in the data center.
 #pragma once
 
+#include "requesthttps.h"
 #include "subtitle.h"
 #include "subtitleservice.h"
 
@@ -33,9 +34,35 @@ public:
     void init() {}
     void destroy() {}
 
+    // What differs between the programs' service clients; set once at
+    // start-up, before any request.
+    struct Options {
+        // GetPlayParam asks the music play endpoint (else the video one).
+        bool musicPlay = false;
+        // How every request of the operations is sent.
+        CRequestHttps::Options request;
+
+        static Options Video();
+        static Options Music();
+    };
+    static void SetOptions(const Options& options);
+    static Options GetOptions();
+
     // Play parameter of file `id` into `param`; failures go to the data
-    // center's last error and to `message`.
+    // center's last error and to `message`. The video player's asks the
+    // video play endpoint for the encoded parameter of a file of the play
+    // list. The music player's makes sure the song's pick code is known (the file's
+    // details when the list lacks it), runs the content check and then asks
+    // the music play endpoint for the song's URL; a refusal is last error 3,
+    // named after the song.
     void GetPlayParam(QString id, QString& param, QString& message);
+    // The music content check of song `id`: true when the service blocks
+    // it. Only a blocked song gets an error, named after the song: 7 for
+    // codes 2002 and 2003 (the content-supervision record, or no text when
+    // the service sent none), 6 with the service's text for any other code.
+    // An allowed song changes nothing, whatever text the reply carried. An
+    // empty pick code gives false without a request.
+    bool HandleForbiddent(QString id, QString pick, QString sha1);
     // Transcoding record of the video with hash `sha1`; 0 or -1.
     int GetVideoTransCode(QString sha1, int& count, int& time, int& priority, int& status, int& result);
     // Priority transcoding of one video; the reply's "state".
@@ -96,6 +123,10 @@ public:
 
 private:
     Requester() = default;
+    void GetVideoPlayParam(const QString& id, QString& param, QString& message);
+    void GetMusicPlayParam(const QString& id, QString& param, QString& message);
+    // The request options in force.
+    static CRequestHttps::Options SendOptions();
     // The reply's top-level JSON object; false for anything else.
     static bool ParseObject(const QByteArray& body, QJsonObject& obj);
     // The reply's boolean "state"; false for a failed or unreadable reply.
