@@ -16,7 +16,20 @@ namespace {
 
 const QString kTooMany = QStringLiteral("一次添加任务不能超过115个");
 const QString kAdded = QStringLiteral("已经添加到下载列表");
-const QString kNotDelivered = QStringLiteral("请求未能送达kestu，请稍后重试");
+
+// The record never reached the host: the tip says what was not done (the
+// photo viewer's words for a download).
+QString NotDelivered(int operate) {
+    switch (operate) {
+    case OPERATE_DOWNLOAD:
+    case OPERATE_DOWNLOAD_URL:
+        return QStringLiteral("未能连接kestu，下载任务未添加");
+    case OPERATE_UPLOAD:
+        return QStringLiteral("未能连接kestu，上传任务未添加");
+    default:
+        return QStringLiteral("未能连接kestu，请稍后重试");
+    }
+}
 
 }   // namespace
 
@@ -29,7 +42,7 @@ void MainWindow::SendToHost(MainRecord record) {
             return;
         LogManager::GetInstance()->Msg(3, "request %d not delivered to the host", operate);
         if (self)
-            self->NotifyMessage(kNotDelivered, 2);
+            self->NotifyMessage(NotDelivered(operate), 2);
     });
 }
 

@@ -7,8 +7,10 @@
 // pages, the frame filter, the report page's list data, and records sent
 // while the host is away.
 #include "bridgescript.h"
+#include "common.h"
 #include "docfixture.h"
 #include "downloadrecord.h"
+#include "mainrecord.h"
 #include "mymainwindow.h"
 #include "mywebengineview.h"
 
@@ -178,9 +180,23 @@ void TestDocBridge::droppedRequestShowsFailureTip() {
     QVERIFY(!m_f.Host().WaitResult(QStringLiteral("CLOSED")).isEmpty());
     QSignalSpy tips(m_f.Window(), SIGNAL(tipShown(QString, int)));
     m_f.Window()->NotifyPlay(QStringLiteral("pkLost1"));
-    // Held while the host is away, then given up with a red tip.
-    QTRY_COMPARE_WITH_TIMEOUT(tips.size(), 1, 20000);
-    QCOMPARE(tips.first().at(1).toInt(), 2);
+    MainRecord list;
+    list.operate = OPERATE_DOWNLOAD;
+    list.count = 1;
+    list.list = {DownloadEntry{QStringLiteral("lost.docx"), QStringLiteral("pkLost2"), false}};
+    m_f.Window()->NotifyDownloadList(list);
+    // The download's tip at once; held while the host is away, then each
+    // record given up with a red tip that says what was not done.
+    QCOMPARE(tips.size(), 1);
+    QCOMPARE(tips.first().at(0).toString(), kAdded);
+    QTRY_COMPARE_WITH_TIMEOUT(tips.size(), 3, 30000);
+    QSet<QString> failures;
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(tips.at(i).at(1).toInt(), 2);
+        failures << tips.at(i).at(0).toString();
+    }
+    QCOMPARE(failures, (QSet<QString>{QStringLiteral("未能连接kestu，请稍后重试"),
+                                      QStringLiteral("未能连接kestu，下载任务未添加")}));
     QVERIFY(m_f.Connect());
     Control(QStringLiteral("pkAfterDrop"));
 }
