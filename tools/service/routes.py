@@ -5,6 +5,7 @@ each of its addresses."""
 
 import json
 
+import documents
 import echo
 import files
 import history
@@ -139,6 +140,7 @@ ROUTES = {
     "/pc/ufile/files": (("GET",), files.ufile_files, True),
     "/pc/ufile/supervision": (("POST",), files.supervision, True),
     "/3.0/getuploadinfo.php": (("GET",), files.upload_info, False),
+    "/pc/ufile/document": (("GET",), documents.document, True),
 }
 
 PREFIX_ROUTES = [
