@@ -7,11 +7,15 @@
 #include "playerrortext.h"
 
 // The tip comes back on every tick until playback moves on (Tick clears the
-// error shown then, and only that one).
+// error shown then, and only that one). An error named after another song
+// than the current one is not shown.
 void CBottomBar::HandleError() {
-    QString message;
-    const int code = DataCenter::getInstance()->GetLastError(message);
+    DataCenter* dc = DataCenter::getInstance();
+    QString message, fileId;
+    const int code = dc->GetLastError(message, fileId);
     if (code == PLAY_ERROR_NONE && message.isEmpty())
+        return;
+    if (!fileId.isEmpty() && fileId != dc->GetCurrentId())
         return;
     const QString text = PlayErrorText(code, message, PlayErrorTexts::Music());
     m_errorShown = true;

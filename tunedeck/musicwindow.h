@@ -11,7 +11,7 @@ public:
 
     // A tip in the strip above the transport bar for 3 s, red when `error`;
     // an empty tip shows nothing.
-    virtual void ShowPlayTip(const QString& tip, bool error) = 0;
+    virtual void ShowPlayTip(QString tip, bool error) = 0;
     virtual void ShowLoading(bool show, int type) { (void)show, (void)type; }
     // Lays the window's children out again (after the window state changed).
     virtual void ArrangeControls() {}

@@ -39,7 +39,7 @@ class Host : public QWidget, public IMusicWindow {
 public:
     QStringList tips;
     int arranged = 0;
-    void ShowPlayTip(const QString& tip, bool error) override {
+    void ShowPlayTip(QString tip, bool error) override {
         if (!tip.isEmpty() && error)
             tips << tip;
     }
