@@ -94,6 +94,10 @@ for kind in mp3 flac; do
 done
 
 echo "== gap between two songs of a list"
+# An idle null sink takes nothing from a new stream for up to 2 s: a
+# stream of silence keeps it running, so that the gap is the player's.
+pacat -d null --raw --format=s16le --rate=48000 --channels=2 --latency-msec=20 < /dev/zero &
+pids+=($!)
 parec -d null.monitor --raw --format=s16le --rate=48000 --channels=1 > "$scratch/gap.raw" &
 rec=$!
 run_tunedeck 24 first second >/dev/null

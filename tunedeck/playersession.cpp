@@ -84,6 +84,7 @@ void Player::CheckPlay() {
             LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());
             StopSession();
             dc->SetLastError(PLAY_ERROR_LOAD, QString(), id);
+            BarHandleError();
             GiveUp(id);
         } else {
             m_playingID.clear();   // a stopped song opens again

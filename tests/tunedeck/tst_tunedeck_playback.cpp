@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 using namespace TunedeckTestSongs;
 
@@ -71,17 +72,44 @@ class TestTunedeckPlayback : public QObject {
         return folder;
     }
 
-    // Records the sink for `ms` while the event loop runs.
-    QVector<ToneRun> Listen(int ms) {
+    // Records the sink while the event loop runs: until `done` holds (at
+    // most kMaxListenMs), then `afterMs` more.
+    static constexpr int kMaxListenMs = 90000;
+    QVector<ToneRun> ListenUntil(const std::function<bool()>& done, int afterMs) {
         if (!m_sound.StartRecording())
             return {};
-        QTest::qWait(ms);
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < kMaxListenMs)
+            QTest::qWait(100);
+        QTest::qWait(afterMs);
         const QVector<ToneRun> runs = ToneRuns(m_sound.StopRecording(), kTones);
         QString text;
         for (const ToneRun& r : runs)
             text += QStringLiteral("%1:%2 ").arg(r.hz).arg(r.ms);
         qInfo("heard %s", qPrintable(text));
         return runs;
+    }
+    QVector<ToneRun> Listen(int ms) {
+        return ListenUntil([] { return true; }, ms);
+    }
+    // Until the window has started `count` songs (title changes of `titles`)
+    // and the last one has played for most of its length.
+    QVector<ToneRun> ListenToSongs(const QSignalSpy& titles, int count) {
+        return ListenUntil([&] { return titles.size() >= count; }, static_cast<int>(kSongSeconds * 1000 * 0.8));
+    }
+    // Until song `name` has started (a title of `titles`) and played for
+    // most of its length.
+    QVector<ToneRun> ListenUntilSong(const QSignalSpy& titles, const QString& name) {
+        return ListenUntil(
+            [&] {
+                for (const QList<QVariant>& t : titles) {
+                    if (t.at(0).toString() == name)
+                        return true;
+                }
+                return false;
+            },
+            static_cast<int>(kSongSeconds * 1000 * 0.8));
     }
 
     static int Mode(int mode) {
@@ -152,6 +180,7 @@ private slots:
         Media::GetInstance()->Close();
         dc->SetLastError(PLAY_ERROR_NONE, QString());
         m_window->HidePlayTip();
+        m_window->setWindowTitle(QString());   // each test sees its songs' titles come
         QTest::qWait(600);
     }
 
@@ -159,7 +188,7 @@ private slots:
     void listLoopPlaysInOrderAndWraps() {
         QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
         SendList({"a", "b", "c"}, "a");
-        const QVector<ToneRun> runs = Listen(static_cast<int>(kSongSeconds * 4 * 1000 + 4000));
+        const QVector<ToneRun> runs = ListenToSongs(titles, 4);
         const QVector<int> order = ToneOrder(runs);
         QVERIFY2(order.size() >= 4, "fewer than four songs heard");
         QCOMPARE(order.mid(0, 4), (QVector<int>{kA, kB, kC, kA}));
@@ -174,7 +203,8 @@ private slots:
     void randomStaysInList() {
         Mode(PLAY_MODE_RANDOM);
         SendList({"a", "b", "c"}, "c");
-        const QVector<ToneRun> runs = Listen(static_cast<int>(kSongSeconds * 3 * 1000 + 3000));
+        // A random pick may be the same song again: no title to wait for.
+        const QVector<ToneRun> runs = Listen(static_cast<int>(kSongSeconds * 3 * 1000 + 6000));
         int heard = 0;
         for (int hz : kTones)
             heard += ToneMs(runs, hz);
@@ -210,8 +240,10 @@ private slots:
         QFETCH(QString, song);
         QFETCH(QString, tip);
         QFETCH(bool, skipped);
+        QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
         SendList({song, "c", "a"}, song);
-        const QVector<ToneRun> runs = Listen(static_cast<int>(kSongSeconds * 1000 + 9000));
+        const QVector<ToneRun> runs = skipped ? ListenUntilSong(titles, QStringLiteral("c.song"))
+                                              : Listen(static_cast<int>(kSongSeconds * 1000 * 2));
         QVERIFY2(!m_tips.isEmpty(), "no tip shown");
         QVERIFY2(m_tips.first().contains(tip), qPrintable(m_tips.join('|')));
         QCOMPARE(m_window->TipLabel()->styleSheet(), QStringLiteral("color:#ff0000;"));
@@ -252,8 +284,9 @@ private slots:
         QVERIFY(m_service.Script({{"path", "/pc/music/musicplay"}, {"never_answer", true}, {"times", 1}}));
         SendList({"a", "b"}, "a");
         QTRY_VERIFY_WITH_TIMEOUT(m_service.Requests(QStringLiteral("/pc/music/musicplay")).size() >= 1, 15000);
+        QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
         SendList({"c", "a"}, "c");
-        const QVector<ToneRun> runs = Listen(static_cast<int>(kSongSeconds * 1000 + 3000));
+        const QVector<ToneRun> runs = ListenUntilSong(titles, QStringLiteral("c.song"));
         QCOMPARE(ToneOrder(runs).value(0), kC);
     }
 };

@@ -2,14 +2,17 @@
 // the window driven as the host-record reader drives it (StartThread) and
 // the song list as it chooses (the data center's current id): an open in
 // flight is "opening" (no second open, not stopped) and is given up when
-// another song is chosen; the last error is acted on only for the current
+// another song is chosen; a song whose server stalls counts as failed and
+// the next one follows; the last error is acted on only for the current
 // song or no song in particular; the tip strip and the layout. No sound
 // server is needed: without one the engine plays against a clock of its
 // own.
 #include "datacenter.h"
 #include "dirnode.h"
+#include "enginetestserver.h"
 #include "filenode.h"
 #include "lineprocess.h"
+#include "media.h"
 #include "musicengine.h"
 #include "player.h"
 #include "playerexit.h"
@@ -122,6 +125,24 @@ private slots:
         // The given-up open left no error behind.
         QString message;
         QCOMPARE(DataCenter::getInstance()->GetLastError(message), int(PLAY_ERROR_NONE));
+    }
+
+    // A server that stops sending in the middle of a song: after the I/O
+    // limit the song counts as failed to load (its tip) and the next one
+    // plays; the broken song is not opened again.
+    void stalledSongFails() {
+        TestServer stalling;
+        QFile song(m_media.filePath("c.ogg"));
+        QVERIFY(stalling.StartStalling(song.fileName(), song.size() / 2));
+        Media::GetInstance()->SetIoTimeout(1);
+        Folder(QStringLiteral("stall"), {"broken", "c"});
+        DataCenter::getInstance()->SetParam(QStringLiteral("broken"), stalling.Base() + QStringLiteral("/c.ogg"));
+        m_window->StartThread(QStringLiteral("broken"), QStringLiteral("stall"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("broken"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("c"), 30000);
+        QVERIFY(m_window->TipLabel()->text().contains(QStringLiteral("播放失败")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("c"), 15000);
+        Media::GetInstance()->SetIoTimeout(60);
     }
 
     // The last error while the current song waits for its URL: acted on
