@@ -34,6 +34,10 @@ public:
     void init() {}
     void destroy() {}
 
+    // Which codes of the content check reject a file: the players allow 0
+    // and 430004, the photo viewer allows 0 only.
+    enum class SupervisionRule { AllowListed, OnlyZero };
+
     // What differs between the programs' service clients; set once at
     // start-up, before any request.
     struct Options {
@@ -47,9 +51,12 @@ public:
         // PushToTranscodeQueue: every id is followed by a comma, "a,b,"
         // (else commas only between ids).
         bool idListTrailingComma = false;
+        // The codes IsForbidden lets through.
+        SupervisionRule supervision = SupervisionRule::AllowListed;
 
         static Options Video();
         static Options Music();
+        static Options Photo();
     };
     static void SetOptions(const Options& options);
     static Options GetOptions();
@@ -98,6 +105,10 @@ public:
     // Files, supervision and reachability.
     int GetDetailInfor(CNode* pNode);
     bool DeleteFiles(QStringList file_id_list, QString& message);
+    // The content check of file `pick`: true when the service rejects it
+    // (the reply's values in the out-arguments), by the options'
+    // supervision rule. A check that cannot be made (no pick code, no
+    // answer, no JSON) rejects nothing.
     bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
     // Whether the upload host answered the last probe; at most one probe
     // per 5 s, the answer kept in between.

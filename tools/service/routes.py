@@ -11,6 +11,7 @@ import history
 import media
 import music
 import subtitles
+import thumbs
 import web
 from apidata import file_by, form_value
 from codec import CodecError
@@ -144,6 +145,7 @@ PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
     (web.PREFIX, ("GET", "HEAD"), web.serve, False),
+    (thumbs.PREFIX, ("GET",), thumbs.serve, False),
     (echo.PREFIX, ("GET",), echo.serve, False),
 ]
 
