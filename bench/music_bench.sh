@@ -24,6 +24,10 @@ done
 source "$source_dir/bench/private_desktop.sh" musicbench
 export PATH=$build/tools/hostbin:$PATH
 export KESTU_LOG_LEVEL=3 QT_QPA_PLATFORM=xcb
+# The stand-in host stays for the longest song; a host that is gone must not
+# end the script on a write to its input.
+export KESTU_STANDIN_IDLE_MS=$(((seconds + 120) * 1000))
+trap '' PIPE
 
 media=$scratch/media
 tone() {   # tone HZ SECONDS CODEC OUT
