@@ -2,9 +2,9 @@
 
 #include "hostlink.h"
 #include "hostsupervisor.h"
+#include "labelimage.h"
 #include "playerexit.h"
 #include "windowplacement.h"
-#include "windowstyle.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -21,7 +21,7 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
-    m_label = new QLabel(central);
+    m_label = new CLabelImage(central);
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setGeometry(20, 20, 21, 21);
     m_label->setScaledContents(true);
@@ -43,9 +43,6 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
 
     setWindowTitle(QStringLiteral("kestuwavlo播放器"));
     setWindowIcon(QIcon(QStringLiteral(":/img/icns/win/app.ico")));
-
-    auto* style = new WindowStyle(this);
-    style->activateOn(this);
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(600, 400);
@@ -95,7 +92,5 @@ void Player::timerEvent(QTimerEvent* event) {
         Housekeeping();
     else if (id == m_timerTip)
         OnHideTips();
-    else if (id == m_errorTick)
-        BarHandleError();
     QMainWindow::timerEvent(event);
 }

@@ -10,7 +10,11 @@
 // free, and when it closes the process ends. GUI thread.
 #pragma once
 
+#include "bottombar.h"
+#include "contentwnd.h"
 #include "mainwindow.h"
+#include "musicwindow.h"
+#include "topbar.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -22,7 +26,7 @@ class CHostSupervisor;
 class CFileUrlThread;
 class QLabel;
 
-class Player : public QMainWindow, public IMainWindow {
+class Player : public QMainWindow, public IMainWindow, public IMusicWindow {
     Q_OBJECT
 
 public:
@@ -50,15 +54,15 @@ public:
     void CloseWnd() { close(); }
 
     // Layout (playerlayout.cpp).
-    void ArrangeControls();
+    void ArrangeControls() override;
     void UpdateListShow();
 
     // Tip strip (playertips.cpp). `tip` is rich text: service and host
     // texts in it are escaped by the caller (PlayErrorText).
-    void ShowPlayTip(QString tip, bool error);
+    void ShowPlayTip(QString tip, bool error) override;
     void HidePlayTip();
     void ShowSpeedTip(float speed);
-    void ShowLoading(bool show, int type) {
+    void ShowLoading(bool show, int type) override {
         (void)show;
         (void)type;
     }
@@ -70,9 +74,9 @@ public:
     QString PlayingId() const { return m_playingID; }
     bool Opening() const { return m_opening; }
     QLabel* TipLabel() const { return m_labelTips; }
-    QWidget* TopBar() const { return m_topBar; }
-    QWidget* Content() const { return m_content; }
-    QWidget* BottomBar() const { return m_bottomBar; }
+    CTopBar* TopBar() const { return m_topBar; }
+    CContentWnd* Content() const { return m_content; }
+    CBottomBar* BottomBar() const { return m_bottomBar; }
 
 signals:
     void newData(QString id);
@@ -120,9 +124,9 @@ private:
     void BarHandleError();
 
     // Form.
-    QWidget* m_topBar = nullptr;
-    QWidget* m_bottomBar = nullptr;
-    QWidget* m_content = nullptr;
+    CTopBar* m_topBar = nullptr;
+    CBottomBar* m_bottomBar = nullptr;
+    CContentWnd* m_content = nullptr;
     QLabel* m_label = nullptr;       // logo
     QLabel* m_labelLogo = nullptr;   // feature name
     QLabel* m_labelTips = nullptr;   // tip strip
@@ -132,7 +136,6 @@ private:
     int m_checkPlayID = 0;   // 500 ms play check
     int m_timerThd = 0;      // 5000 ms housekeeping
     int m_timerTip = 0;      // 3000 ms tip
-    int m_errorTick = 0;     // the transport bar's 800 ms error display
 
     // Session.
     CFileUrlThread* m_pUrlThread = nullptr;

@@ -88,7 +88,8 @@ void CListView::SetData(QList<CNode*> data, bool reset) {
     m_allData = data;
     if (reset) {
         m_scrollBar->setValue(0);
-        m_selIds.clear();
+        // The rows too: the refresh would merge a row still marked back in.
+        ClearSelection();
     }
     UpdateDisplay();
 }

@@ -73,20 +73,24 @@ void CPlayItem::DisplayItem(CNode* pNode) {
 }
 
 void CPlayItem::DisplayNumbered(CNode* pNode) {
+    SetId(pNode->GetId());
+    BindNumbered(m_pIcon, m_pTextName, pNode, m_parent->width());
+}
+
+void CPlayItem::BindNumbered(CLabelThumb* icon, CTextLabel* name, CNode* pNode, int listWidth) {
     const QString id = pNode->GetId();
-    m_pName->setFixedWidth(qMax(0, m_parent->width() - kNumberedNameMargin));
-    m_pName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SetId(id);
-    m_pName->setText(getElidedText(pNode->GetName(), m_pName->font(), Qt::ElideMiddle, m_pName->width() - 5));
-    m_pTextName->SetData(id);
+    name->setFixedWidth(qMax(0, listWidth - kNumberedNameMargin));
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    name->setText(getElidedText(pNode->GetName(), name->font(), Qt::ElideMiddle, name->width() - 5));
+    name->SetData(id);
 
     DataCenter* dc = DataCenter::getInstance();
     if (id == dc->GetCurrentId()) {
-        m_pIcon->SetTitle(QString());
-        m_pIcon->setPixmap(QPixmap(QLatin1String(kPlayingImage)));
+        icon->SetTitle(QString());
+        icon->setPixmap(QPixmap(QLatin1String(kPlayingImage)));
     } else {
-        m_pIcon->SetTitle(QString::asprintf("%02d", dc->IndexOfId(id) + 1));
-        m_pIcon->setPixmap(QPixmap());
+        icon->SetTitle(QString::asprintf("%02d", dc->IndexOfId(id) + 1));
+        icon->setPixmap(QPixmap());
     }
-    m_pIcon->update();
+    icon->update();
 }

@@ -29,6 +29,13 @@ public:
     // The Numbered style's index cell; null in the Name style.
     CLabelThumb* IndexCell() const { return m_pIcon; }
 
+    // The Numbered style's binding of `node`, for any row with an index
+    // cell and a clickable name in a list `listWidth` wide: the name cell
+    // 200 pixels narrower than the list, the name elided in the middle and
+    // carrying the id, the index or the playing image. The caller stores
+    // the id on its row.
+    static void BindNumbered(CLabelThumb* icon, CTextLabel* name, CNode* node, int listWidth);
+
 signals:
     // Numbered style: a click on the name's text.
     void nameClicked(const QString& id);

@@ -43,7 +43,7 @@ QString get_mkestu_encode(QString& str_src) {
     auto encode = reinterpret_cast<Codec>(OpenEntry("mkestu_encode"));
     if (!encode)
         return QString();
-    QByteArray in = str_src.toLatin1();
+    QByteArray in = str_src.toUtf8();
     const uint32_t inlen = static_cast<uint32_t>(in.size());
     in.append('\0');
     uint8_t key1[17];
@@ -67,7 +67,7 @@ QString get_mkestu_decode(QString& str_src, uint8_t* keyout) {
     auto decode = reinterpret_cast<Codec>(OpenEntry("mkestu_decode"));
     if (!decode || !keyout)
         return QString();
-    const QByteArray in = str_src.toLatin1();
+    const QByteArray in = str_src.toUtf8();
     const uint32_t inlen = static_cast<uint32_t>(in.size());
     QByteArray out(static_cast<int>(inlen), '\0');
     uint32_t outlen = inlen;

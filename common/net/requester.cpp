@@ -172,9 +172,12 @@ int Requester::GetNoTranscodedIds(QString id, int& total, QStringList& ids) {
     const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/video/is_transcoded"),
                             {{QStringLiteral("user_id"), userId}, {QStringLiteral("fid"), id}}, body);
     QJsonObject obj;
-    if (rc == 0 && ParseObject(body, obj) &&
-        (obj.value(QLatin1String("state")).isBool() ? obj.value(QLatin1String("state")).toBool()
-                                                     : obj.value(QLatin1String("state")).toInt() == 1)) {
+    if (rc != 0 || !ParseObject(body, obj))
+        return rc;
+    const QJsonValue state = obj.value(QLatin1String("state"));
+    const bool accepted = state.isBool() ? state.toBool()
+                                         : (GetOptions().untranscodedAnyState ? state.toInt() != 0 : state.toInt() == 1);
+    if (accepted) {
         total = obj.value(QLatin1String("count")).toInt();
         for (const QJsonValue& v : obj.value(QLatin1String("data")).toArray()) {
             QString item = v.toString();
@@ -189,11 +192,12 @@ int Requester::GetNoTranscodedIds(QString id, int& total, QStringList& ids) {
 
 bool Requester::PushToTranscodeQueue(QStringList& ids) {
     const QString userId = UserId();
+    QString list = ids.join(QLatin1Char(','));
+    if (GetOptions().idListTrailingComma && !ids.isEmpty())
+        list += QLatin1Char(',');
     QByteArray body;
     const int rc = PostForm(ServiceConfig::Current().apiBase, QStringLiteral("/pc/video/batch_push"),
-                            {{QStringLiteral("user_id"), userId},
-                             {QStringLiteral("file_ids"), ids.join(QLatin1Char(','))}},
-                            body);
+                            {{QStringLiteral("user_id"), userId}, {QStringLiteral("file_ids"), list}}, body);
     return StateOf(rc, body);
 }
 

@@ -45,6 +45,12 @@ public:
         bool musicPlay = false;
         // How every request of the operations is sent.
         CRequestHttps::Options request;
+        // GetNoTranscodedIds: any non-zero number in "state" is success
+        // (else only 1 or true).
+        bool untranscodedAnyState = false;
+        // PushToTranscodeQueue: every id is followed by a comma, "a,b,"
+        // (else commas only between ids).
+        bool idListTrailingComma = false;
         // The codes IsForbidden lets through.
         SupervisionRule supervision = SupervisionRule::AllowListed;
 
@@ -74,7 +80,8 @@ public:
     int GetVideoTransCode(QString sha1, int& count, int& time, int& priority, int& status, int& result);
     // Priority transcoding of one video; the reply's "state".
     bool PushTranscode(QString pickCode);
-    // The untranscoded videos next to file `id`; 0 or -1.
+    // The untranscoded videos next to file `id` (each id once, empty ids
+    // skipped); 0 or -1. The outputs change only on a successful reply.
     int GetNoTranscodedIds(QString id, int& total, QStringList& ids);
     // Pushes `ids` to the transcoding queue; the reply's "state".
     bool PushToTranscodeQueue(QStringList& ids);
@@ -114,6 +121,9 @@ public:
     bool IsSegmentSupported(QString url);
     // Whether a thumbnail named `hash` is in "<m_excutePath>/thumb/".
     bool IsExsit(QString hash);
+    // A play reply: on success `param` = "decode=" and the reply's data
+    // (percent-encoded; the login cookie never goes into it), else
+    // `message` = the reply's error. 1, or -1 for a reply that is not JSON.
     int ParsePlay(QByteArray& result, QString& param, QString& message);
     // One 100-entry page of folder `id`; the folder's total.
     int LoadPage(QString id, int page, CDirNode& dirNode);

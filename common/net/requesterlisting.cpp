@@ -45,8 +45,7 @@ int Requester::ParsePlay(QByteArray& result, QString& param, QString& message) {
     if (!ParseObject(result, obj))
         return -1;
     if (obj.value(QLatin1String("state")).toBool()) {
-        param = QStringLiteral("cookie=%1&decode=%2")
-                    .arg(LoginHeaders().value(QStringLiteral("cookie")), obj.value(QLatin1String("data")).toString());
+        param = QString::fromLatin1(FormBody({{QStringLiteral("decode"), obj.value(QLatin1String("data")).toString()}}));
     } else {
         message = obj.value(QLatin1String("error")).toString();
     }
@@ -66,11 +65,12 @@ int Requester::LoadPage(QString id, int page, CDirNode& dirNode) {
                              {QStringLiteral("record_open_time"), QStringLiteral("1")}});
     for (int attempt = 1; attempt <= kListTries; ++attempt) {
         QByteArray body;
-        if (Follow(CRequestHttps::METHOD_GET, url, QByteArray(), body) == 0) {
+        const int rc = Follow(CRequestHttps::METHOD_GET, url, QByteArray(), body);
+        if (rc == 0) {
             ParseDir(body, id, page, dirNode);
             break;
         }
-        LogManager::GetInstance()->Msg(1, "load page failed:%d!", attempt);
+        LogManager::GetInstance()->Msg(1, "load page failed:%d!", rc);
         QThread::msleep(kListRetryMs * attempt);
     }
     return dirNode.GetTotal();
@@ -97,8 +97,12 @@ int Requester::ParseNode(QJsonObject jsonObj, CDirNode& dirNode) {
         node = &folder;
     } else if (kind == QLatin1String("1")) {
         file.SetHash(jsonObj.value(QLatin1String("sha1")).toString());
-        file.SetThumbUrl(jsonObj.value(QLatin1String("thumb")).toString());
-        file.SetSize(Size(jsonObj.value(QLatin1String("fs"))));
+        const QString thumb = jsonObj.value(QLatin1String("thumb")).toString();
+        if (!thumb.isEmpty())
+            file.SetThumbUrl(thumb);
+        const QJsonValue size = jsonObj.value(QLatin1String("fs"));
+        if (!Text(size).isEmpty())
+            file.SetSize(Size(size));
         node = &file;
     } else {
         return 0;

@@ -18,6 +18,8 @@ Requester::Options Requester::Options::Music() {
     Options options;
     options.musicPlay = true;
     options.request = CRequestHttps::Options::Music();
+    options.untranscodedAnyState = true;
+    options.idListTrailingComma = true;
     return options;
 }
 

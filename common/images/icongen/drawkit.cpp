@@ -110,4 +110,24 @@ void Switch(QPainter& p, const QRectF& box, bool on) {
     p.restore();
 }
 
+void Speaker(QPainter& p, const QColor& c) {
+    p.setPen(Stroke(c, 1.0));
+    p.setBrush(c);
+    p.drawPolygon(Poly({QPointF(2.5, 7.5), QPointF(6, 7.5), QPointF(10, 4), QPointF(10, 16), QPointF(6, 12.5),
+                            QPointF(2.5, 12.5)}));
+}
+
+void SoundOn(QPainter& p, const QColor& c) {
+    Speaker(p, c);
+    p.setPen(Stroke(c, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8, 6.5, 6, 7), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(7, 3.5, 10.5, 13), -55 * 16, 110 * 16);
+}
+
+void SoundOff(QPainter& p, const QColor& c) {
+    Speaker(p, c);
+    Cross(p, QRectF(12.5, 7.5, 5, 5), c, 1.5);
+}
+
 }   // namespace drawkit

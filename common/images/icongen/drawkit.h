@@ -41,4 +41,9 @@ void Arrowhead(QPainter& p, const QRectF& box, int direction, const QColor& colo
 // A pill-shaped switch with its knob at the right end when `on`.
 void Switch(QPainter& p, const QRectF& box, bool on);
 
+// The 20 x 20 loudspeaker, with sound waves (on) or a cross (off).
+void Speaker(QPainter& p, const QColor& c);
+void SoundOn(QPainter& p, const QColor& c);
+void SoundOff(QPainter& p, const QColor& c);
+
 }   // namespace drawkit

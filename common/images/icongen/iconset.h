@@ -24,6 +24,10 @@ void AddTransportIcons(IconList& icons);   // transport bar, centre logo, side p
 void AddWidgetIcons(IconList& icons);      // check boxes, switches, badges, dialog pictures
 void AddFileTypeIcons(IconList& icons);    // file types and definition classes
 void AddRefreshIcons(IconList& icons);     // the document viewer's reload button
+void AddMusicIcons(IconList& icons);       // the music player's bars, list and navigation bar
+void AddMusicWindowButtons(IconList& icons);   // the music title bar's buttons under "wnd/"
+// The grey window buttons (as AddWindowButtons' plain ones) named `prefix` + kind.
+void AddWindowButtonSet(IconList& icons, const QString& prefix);
 
 // Every icon of the video player's ":/img/" prefix.
 IconList AllIcons();

@@ -25,8 +25,13 @@ ImageSet Basic(DensityLayout layout) {
     return s;
 }
 
+// The music player loads its bar and list images by a fixed name; only its
+// title bar's buttons ("wnd/") follow the screen density.
 ImageSet Music() {
-    return Basic(DensityLayout::Suffix);
+    ImageSet s = Basic(DensityLayout::Suffix);
+    s.groups.append({Of(AddMusicWindowButtons), DensityLayout::Suffix});
+    s.groups.append({Of(AddMusicIcons), DensityLayout::Single});
+    return s;
 }
 
 ImageSet Photo() {

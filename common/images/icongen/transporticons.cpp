@@ -55,26 +55,6 @@ void Corners(QPainter& p, const QColor& c, bool out) {
     }
 }
 
-void Speaker(QPainter& p, const QColor& c) {
-    p.setPen(Stroke(c, 1.0));
-    p.setBrush(c);
-    p.drawPolygon(Poly({QPointF(2.5, 7.5), QPointF(6, 7.5), QPointF(10, 4), QPointF(10, 16), QPointF(6, 12.5),
-                            QPointF(2.5, 12.5)}));
-}
-
-void Audio(QPainter& p, const QColor& c) {
-    Speaker(p, c);
-    p.setPen(Stroke(c, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(8, 6.5, 6, 7), -50 * 16, 100 * 16);
-    p.drawArc(QRectF(7, 3.5, 10.5, 13), -55 * 16, 110 * 16);
-}
-
-void Mute(QPainter& p, const QColor& c) {
-    Speaker(p, c);
-    Cross(p, QRectF(12.5, 7.5, 5, 5), c, 1.5);
-}
-
 void AddBarPair(IconList& icons, const char* name, void (*glyph)(QPainter&, const QColor&)) {
     icons.append({QLatin1String(name), kBarButton, [glyph](QPainter& p) { glyph(p, kOnDark); }});
     icons.append({QLatin1String(name) + QLatin1String("_sel"), kBarButton, [glyph](QPainter& p) { glyph(p, kBlue); }});
@@ -95,8 +75,8 @@ void AddTransportIcons(IconList& icons) {
     AddBarPair(icons, "next", Next);
     AddBarPair(icons, "fangda", [](QPainter& p, const QColor& c) { Corners(p, c, true); });
     AddBarPair(icons, "suoxiao", [](QPainter& p, const QColor& c) { Corners(p, c, false); });
-    AddBarPair(icons, "audio", Audio);
-    AddBarPair(icons, "mute", Mute);
+    AddBarPair(icons, "audio", SoundOn);
+    AddBarPair(icons, "mute", SoundOff);
 
     const QSize logo(120, 120);
     icons.append({QStringLiteral("playbig"), logo, [](QPainter& p) {

@@ -60,6 +60,10 @@ void AddButtonSet(IconList& icons, const QString& prefix, const QColor& normal) 
 
 }   // namespace
 
+void AddWindowButtonSet(IconList& icons, const QString& prefix) {
+    AddButtonSet(icons, prefix, kOnLight);
+}
+
 void AddWindowButtons(IconList& icons) {
     AddButtonSet(icons, QString(), kOnLight);
     AddButtonSet(icons, QStringLiteral("wihte_"), kOnDark);

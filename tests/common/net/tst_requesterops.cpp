@@ -757,7 +757,7 @@ void TestRequesterOps::smallHelpers() {
     QByteArray garbage = "<html>";
     QString param, message;
     QCOMPARE(R()->ParsePlay(ok, param, message), 1);
-    QCOMPARE(param, "cookie=" + kCookie + "&decode=P");
+    QCOMPARE(param, QStringLiteral("decode=P"));   // never the login cookie
     QCOMPARE(R()->ParsePlay(refused, param, message), 1);
     QCOMPARE(message, QStringLiteral("E"));
     QCOMPARE(R()->ParsePlay(garbage, param, message), -1);
