@@ -20,10 +20,13 @@ using IconList = QVector<IconDef>;
 // The groups, one file each.
 void AddWindowButtons(IconList& icons);    // close, maximise, minimise, restore (plain and "wihte_")
 void AddWindowIcons(IconList& icons);      // the window buttons and the popup closers
+void AddPopupCloseIcons(IconList& icons);  // the small close crosses of popups
 void AddTransportIcons(IconList& icons);   // transport bar, centre logo, side panel
 void AddWidgetIcons(IconList& icons);      // check boxes, switches, badges, dialog pictures
+void AddWarningIcon(IconList& icons);      // the message box's warning sign "WarningY"
 void AddFileTypeIcons(IconList& icons);    // file types and definition classes
 void AddRefreshIcons(IconList& icons);     // the document viewer's reload button
+void AddPhotoToolbarIcons(IconList& icons);  // the photo viewer's toolbar
 
 // Every icon of the video player's ":/img/" prefix.
 IconList AllIcons();

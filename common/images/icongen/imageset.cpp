@@ -29,8 +29,14 @@ ImageSet Music() {
     return Basic(DensityLayout::Suffix);
 }
 
+// The photo viewer's frames and message box also take the popup closers
+// and the warning sign.
 ImageSet Photo() {
-    return Basic(DensityLayout::Suffix);
+    ImageSet s = Basic(DensityLayout::Suffix);
+    s.groups.append({Of(AddPopupCloseIcons), DensityLayout::Suffix});
+    s.groups.append({Of(AddWarningIcon), DensityLayout::Suffix});
+    s.groups.append({Of(AddPhotoToolbarIcons), DensityLayout::Suffix});
+    return s;
 }
 
 ImageSet Doc() {
