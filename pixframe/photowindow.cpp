@@ -1,12 +1,18 @@
 // MainWindow: construction, title, timers and end.
 #include "photowindow.h"
 
+#include "controlpanel.h"
 #include "filethumbthread.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
+#include "labelbutton.h"
+#include "tipwindow.h"
+#include "windowstyle.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QTimerEvent>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -14,8 +20,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setStyleSheet(QStringLiteral("#MainWindow\n{\nborder:1px solid #333333;\nbackground-color: #000000;\n}"));
     setWindowTitle(QStringLiteral("kestu图片查看器"));
     setWindowIcon(QIcon(QStringLiteral(":/img/icns/win/app.ico")));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(470, 350);
-    resize(1024, 768);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    resize(InitialSize(available));
+    move((available.width() - width()) / 2, (available.height() - height()) / 2);
+
+    m_windowStyle = new WindowStyle(this);
+    m_windowStyle->setTitleStrips({TitleStrip{10, 3, 110, 52}});
+    m_windowStyle->setDoubleClickAction([this] { MaxAndRestoreWnd(); });
+    m_windowStyle->activateOn(this);
+
     InitCommunicate();
     InitUI();
     InitVars();
@@ -42,7 +58,28 @@ void MainWindow::InitUI() {
     m_title->setStyleSheet(QStringLiteral("color:#ffffff;"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setGeometry(100, 10, width() - 200, 20);
+
+    m_controlPanel = new CControlPanel(this);
+    const struct {
+        CLabelButton** button;
+        const char* name;
+        const char* images;
+    } buttons[] = {{&m_close, "close", "wihte_guanbi"}, {&m_max, "max", "wihte_zuidahua"}, {&m_min, "min", "wihte_zuixiaohua"}};
+    for (const auto& def : buttons) {
+        auto* button = new CLabelButton(central, CLabelButton::Look::Painted);
+        button->setObjectName(QLatin1String(def.name));
+        const QString images = QLatin1String(def.images);
+        button->SetPixName(images + QLatin1String("_normal"), images + QLatin1String("_hover"),
+                           images + QLatin1String("_press"), QString());
+        *def.button = button;
+    }
+    m_tipWindow = new CTipWindow(this);
+    ArrangeControls();
+
+    for (CLabelButton* button : {m_close, m_max, m_min})
+        connect(button, SIGNAL(clicked()), this, SLOT(OnBtnClick()));
+    connect(this, SIGNAL(shortcut(Qt::KeyboardModifiers, int)), this, SLOT(OnShortcut(Qt::KeyboardModifiers, int)));
+    connect(m_tipWindow, &CTipWindow::appealRequested, this, &MainWindow::OnAppeal);
 }
 
 void MainWindow::InitVars() {

@@ -1,7 +1,9 @@
 // The photo viewer's main window. It carries the host link (photohost.cpp:
 // the host's photo records, their acknowledgements, the open-URL request
-// and the host-alive check) and the picture list with its fetch threads and
-// disk cache (photolist.cpp). GUI thread only; the fetch thread reports by
+// and the host-alive check), the picture list with its fetch threads and
+// disk cache (photolist.cpp), the frame with its window buttons, layout,
+// keys and tip (photoframe.cpp) and the download and remove requests to the
+// host (photorequests.cpp). GUI thread only; the fetch thread reports by
 // queued signals.
 #pragma once
 
@@ -11,12 +13,17 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMutex>
+#include <QSize>
 #include <QString>
 
+class CControlPanel;
 class CFileThumbThread;
 class CHostLink;
 class CHostSupervisor;
+class CLabelButton;
+class CTipWindow;
 class QLabel;
+class WindowStyle;
 struct PhotoRecord;
 
 class MainWindow : public QMainWindow, public IMainWindow {
@@ -28,6 +35,22 @@ public:
 
     static constexpr int kCleanMs = 5000;     // retired fetch threads deleted once finished
     static constexpr int kMaxUrlBytes = 2047;  // the open-URL request's address field
+    static constexpr int kExitDelayMs = 1000;  // the last picture removed: the viewer ends this much later
+
+    // Frame (photoframe.cpp).
+    // The first window size on a screen whose available area is
+    // `available`: 1024 x 768, each side at most 0.7 of the area's.
+    static QSize InitialSize(const QSize& available);
+    void ArrangeControls();
+    // Maximises, or restores a maximised or full-screen window.
+    void MaxAndRestoreWnd();
+    // A tip: 0 blue (handed to the host), 1 orange (first or last picture),
+    // 2 red (a picture's content-check message, with the appeal link for a
+    // supervision record), 3 green (removed).
+    void NotifyMessage(const QString& text, int type, const QString& id = QString(), int code = 0);
+    void HideMessage();
+    CControlPanel* ControlPanel() const { return m_controlPanel; }
+    CTipWindow* TipWindow() const { return m_tipWindow; }
 
     void SetTitle(const QString& text);
     QString Title() const;
@@ -61,7 +84,20 @@ public:
     CFileThumbThread* FetchThread() const { return m_thumbThread; }
     int RetiredThreads() const { return m_oldThreads.size(); }
 
+signals:
+    void playMovie();
+    void shortcut(Qt::KeyboardModifiers modifiers, int key);
+
 public slots:
+    // The display's operations (toolbar and keys).
+    void OnScale(bool larger);
+    void OnAdjustWnd(bool adjust);
+    void OnRotate(bool right);
+    void OnTurnPage(bool next);
+    void OnViewOrigin();
+    // Requests to the host for the picture shown (photorequests.cpp).
+    void OnRemove();
+    void OnDownLoad();
     void OnExit();
     void OnSetImage(QString imgPath, QString name, int mode);
     void OnSetIndex(int index);
@@ -69,10 +105,17 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void onRecord(const QByteArray& bytes);
     void onHostGone();
+    void OnBtnClick();
+    void OnShortcut(Qt::KeyboardModifiers modifiers, int key);
+    // The tip's appeal link: the appeal page with these query items.
+    void OnAppeal(const QString& fields);
 
 private:
     void InitUI();
@@ -88,8 +131,22 @@ private:
     // Stops the current and the retired fetch threads (bounded waits); the
     // current one joins the retired.
     void StopFetching();
+    // The images of "max": restore while maximised or full screen.
+    void UpdateMaxButton();
+    bool MaximisedOrFullScreen() const;
+    // Makes `i` the picture shown (display).
+    void ShowImage(int i);
+    // The host took the removal of picture `id` of the list `folderKey`:
+    // it leaves the folder and the list; the next picture shows.
+    void ApplyRemoval(const QString& folderKey, const QString& id);
 
     QLabel* m_title = nullptr;
+    CLabelButton* m_min = nullptr;
+    CLabelButton* m_max = nullptr;
+    CLabelButton* m_close = nullptr;
+    WindowStyle* m_windowStyle = nullptr;
+    CControlPanel* m_controlPanel = nullptr;
+    CTipWindow* m_tipWindow = nullptr;
     CHostLink* m_link = nullptr;
     CHostSupervisor* m_hostSupervisor = nullptr;
     bool m_closing = false;   // "EXIT" came: later records are not handled
