@@ -96,6 +96,10 @@ void CFileThumbThread::UpdateNode() {
         Sync lock(&m_dataMutex);
         DataCenter::getInstance()->GetDir(m_dirNode);
         index = m_dirNode.IndexOfId(m_current.job.id);
+        // A removal moves pictures to other places: the position follows
+        // the current picture, so that the picture now at the old place is
+        // fetched when it is asked for.
+        m_viewPosition = index;
     }
     emit setIndex(index);
 }

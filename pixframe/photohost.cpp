@@ -23,6 +23,10 @@ bool MainWindow::IsMainAppExist() const {
     return IsHostRunning();
 }
 
+bool MainWindow::HostConnected() const {
+    return m_link->IsConnected();
+}
+
 void MainWindow::onHostGone() {
     close();
 }

@@ -61,6 +61,7 @@ public:
     // field is refused (a cut address would open another page).
     void OpenUrl(const QString& url) override;
     bool IsMainAppExist() const;
+    bool HostConnected() const;
 
     // Picture list (photolist.cpp).
     void StartThread(QString id, QString name, QString sha1, QString pick, qint64 size, QString parent);
