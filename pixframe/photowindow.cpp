@@ -1,11 +1,16 @@
-// MainWindow: construction, title, timers and end.
+// MainWindow: construction, layout, title, tip, keys, timers and end.
 #include "photowindow.h"
 
 #include "filethumbthread.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
+#include "imageview.h"
+#include "tipwindow.h"
+#include "toolbarstate.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimerEvent>
 
@@ -19,9 +24,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InitCommunicate();
     InitUI();
     InitVars();
+    ShowLoading();
 }
 
 MainWindow::~MainWindow() {
+    StopTime();
     StopFetching();
     m_link->Stop();
     Clean();
@@ -37,12 +44,18 @@ void MainWindow::InitUI() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralwidget"));
     setCentralWidget(central);
+    m_imageView = new CImageView(central);
+    m_imageView->setObjectName(QStringLiteral("imageView"));
     m_title = new QLabel(central);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setStyleSheet(QStringLiteral("color:#ffffff;"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setGeometry(100, 10, width() - 200, 20);
+    m_toolbarState = new CToolbarState(this);
+    m_tipWindow = new CTipWindow(this);
+    ArrangeControls();
+    connect(this, SIGNAL(playMovie()), m_imageView, SLOT(OnPlayMovie()));
+    connect(this, SIGNAL(shortcut(Qt::KeyboardModifiers, int)), this, SLOT(OnShortcut(Qt::KeyboardModifiers, int)));
 }
 
 void MainWindow::InitVars() {
@@ -50,6 +63,20 @@ void MainWindow::InitVars() {
     m_hostSupervisor = new CHostSupervisor(this);
     connect(m_hostSupervisor, SIGNAL(hostGone()), this, SLOT(onHostGone()));
     m_hostSupervisor->StartAliveCheck();
+}
+
+void MainWindow::ArrangeControls() {
+    const int w = width();
+    const int h = height();
+    m_title->setGeometry(100, 10, w - 200, 20);
+    m_imageView->setGeometry(1, 40, w - 2, h - 41);
+    m_tipWindow->setGeometry(w - 332, h - 35, 330, 35);
+    m_tipWindow->Resize();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ArrangeControls();
 }
 
 void MainWindow::SetTitle(const QString& text) {
@@ -60,6 +87,59 @@ QString MainWindow::Title() const {
     return m_title->text();
 }
 
+void MainWindow::NotifyMessage(const QString& text, int type, const QString&, int) {
+    m_tipWindow->SetTip(text, type);
+    m_tipWindow->ShowTip();
+}
+
+void MainWindow::HideMessage() {
+    m_tipWindow->HideTip();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    emit shortcut(QGuiApplication::keyboardModifiers(), event->key());
+}
+
+void MainWindow::OnShortcut(Qt::KeyboardModifiers modifiers, int key) {
+    const bool ctrlOnly = modifiers == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Left:
+        OnTurnPage(false);
+        break;
+    case Qt::Key_Right:
+        OnTurnPage(true);
+        break;
+    case Qt::Key_Up:
+        OnScale(true);
+        break;
+    case Qt::Key_Down:
+        OnScale(false);
+        break;
+    case Qt::Key_Equal:
+        if (ctrlOnly)
+            OnScale(true);
+        break;
+    case Qt::Key_Minus:
+        if (ctrlOnly)
+            OnScale(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::StartTime() {
+    StopTime();
+    m_retryTimerId = startTimer(kRetryMs, Qt::CoarseTimer);
+}
+
+void MainWindow::StopTime() {
+    if (m_retryTimerId != 0) {
+        killTimer(m_retryTimerId);
+        m_retryTimerId = 0;
+    }
+}
+
 void MainWindow::OnExit() {
     close();
 }
@@ -67,5 +147,7 @@ void MainWindow::OnExit() {
 void MainWindow::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_cleanTimerId)
         CleanThumbThread();
+    else if (event->timerId() == m_retryTimerId)
+        RetryTick();
     QMainWindow::timerEvent(event);
 }

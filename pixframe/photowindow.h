@@ -1,8 +1,10 @@
 // The photo viewer's main window. It carries the host link (photohost.cpp:
 // the host's photo records, their acknowledgements, the open-URL request
-// and the host-alive check) and the picture list with its fetch threads and
-// disk cache (photolist.cpp). GUI thread only; the fetch thread reports by
-// queued signals.
+// and the host-alive check), the picture list with its fetch threads and
+// disk cache (photolist.cpp), the display of the current picture
+// (photodisplay.cpp) and its layout and keys (photowindow.cpp). GUI thread
+// only; the fetch thread reports by queued signals, each carrying the id
+// of the list it works for: reports of a retired list are ignored.
 #pragma once
 
 #include "mainwindow.h"
@@ -14,6 +16,9 @@
 #include <QString>
 
 class CFileThumbThread;
+class CImageView;
+class CTipWindow;
+class CToolbarState;
 class CHostLink;
 class CHostSupervisor;
 class QLabel;
@@ -29,8 +34,18 @@ public:
     static constexpr int kCleanMs = 5000;     // retired fetch threads deleted once finished
     static constexpr int kMaxUrlBytes = 2047;  // the open-URL request's address field
 
+    static constexpr int kRetryMs = 100;      // looks for the waited picture in the cache
+    static const char* const kLoadingImage;   // the loading animation
+    static const char* const kRejectedImage;  // the placeholder of a rejected picture
+
     void SetTitle(const QString& text);
     QString Title() const;
+    // The tip strip: `type` 0 download, 1 first/last picture, 2 the
+    // picture's supervision message, 3 removed. The last two arguments are
+    // not used.
+    void NotifyMessage(const QString& text, int type, const QString& = QString(), int = 0);
+    void HideMessage();
+    void ArrangeControls();
 
     // Host link (photohost.cpp).
     void InitCommunicate();
@@ -44,12 +59,27 @@ public:
     void UpdateData(const PicList& list);
     void AppendImageList(const PicList& list);
     // Removes the user's cache; the fetch threads that write it are
-    // stopped first.
+    // retired first.
     void Clean();
     void InitPath();
     void CleanThumbThread();
     void SetViewPosition(int i);
     void SetShowMode(int mode);
+
+    // Display (photodisplay.cpp).
+    // The loading animation; the toolbar in its loading state.
+    void ShowLoading();
+    // Shows the current picture when its cache file is there.
+    bool ShowCurrent();
+    // The current picture, or the loading animation and a look into the
+    // cache every kRetryMs until it is there.
+    void ShowImage();
+    // Makes picture `i` current (its rendition by its size) and shows it.
+    void ShowImage(int i);
+    // One cache file into the view: an animation by its name, a rejected
+    // picture's placeholder for an empty file, else the picture read
+    // within its bounds; the title; fit when larger than the view.
+    void ShowImage(const QString& path, const QString& name);
 
     // State, for the display and for tests.
     PicList Pictures();
@@ -60,15 +90,36 @@ public:
     QString OriginDir() const { return m_originDir; }
     CFileThumbThread* FetchThread() const { return m_thumbThread; }
     int RetiredThreads() const { return m_oldThreads.size(); }
+    int ListId() const { return m_listId; }
+    bool Waiting() const { return m_retryTimerId != 0; }
+    CImageView* ImageView() const { return m_imageView; }
+    CToolbarState* ToolbarState() const { return m_toolbarState; }
+    CTipWindow* TipWindow() const { return m_tipWindow; }
+    // The cache file of picture `id` in rendition `mode` of the current
+    // list; "" before the first list.
+    QString CacheFile(const QString& id, int mode) const;
+
+signals:
+    void playMovie();
+    void shortcut(Qt::KeyboardModifiers modifiers, int key);
 
 public slots:
+    void OnScale(bool larger);
+    void OnAdjustWnd(bool adjust);
+    void OnRotate(bool right);
+    void OnTurnPage(bool next);
+    void OnViewOrigin();
     void OnExit();
-    void OnSetImage(QString imgPath, QString name, int mode);
-    void OnSetIndex(int index);
-    void OnForbiddenImage(QString id, int msgCode, QString msg);
+    // The fetch thread's reports; `listId` names the list it works for.
+    void OnSetImage(QString imgPath, QString name, int mode, int listId);
+    void OnSetIndex(int index, int listId);
+    void OnForbiddenImage(QString id, int msgCode, QString msg, int listId);
+    void OnShortcut(Qt::KeyboardModifiers modifiers, int key);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void onRecord(const QByteArray& bytes);
@@ -85,15 +136,28 @@ private:
     // list becomes the folder's list too.
     void ReplaceList(const PicList& list);
     void SendRecord(int operate, const QString& parent, const QString& ids);
-    // Stops the current and the retired fetch threads (bounded waits); the
-    // current one joins the retired.
+    void StartTime();
+    void StopTime();
+    // The 100 ms look into the cache.
+    void RetryTick();
+    // Whether a report of list `listId` is for the current list.
+    bool IsCurrentList(int listId, const char* report) const;
+    // Tells the current and the retired fetch threads to quit, without
+    // waiting; the current one joins the retired. None of them stores a
+    // picture afterwards.
+    void RetireFetching();
+    // The same, then waits for each (bounded).
     void StopFetching();
 
     QLabel* m_title = nullptr;
+    CImageView* m_imageView = nullptr;
+    CToolbarState* m_toolbarState = nullptr;
+    CTipWindow* m_tipWindow = nullptr;
     CHostLink* m_link = nullptr;
     CHostSupervisor* m_hostSupervisor = nullptr;
     bool m_closing = false;   // "EXIT" came: later records are not handled
 
+    QString m_cacheRoot;
     QString m_thumbDir;
     QString m_originDir;
     int m_currentIndex = -1;
@@ -103,5 +167,7 @@ private:
     QString m_folderKey;
     CFileThumbThread* m_thumbThread = nullptr;
     QList<CFileThumbThread*> m_oldThreads;
+    int m_listId = 0;         // the current list's id; each new list counts up
     int m_cleanTimerId = 0;
+    int m_retryTimerId = 0;
 };
