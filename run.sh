@@ -7,6 +7,7 @@
 # demo-shot.png (KESTU_DEMO_SHOT to put it elsewhere).
 #   ./run.sh          the video player
 #   ./run.sh doc      the document viewer (scripts/demo-doc.sh)
+#   ./run.sh photo    the photo viewer (scripts/demo-photo.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
@@ -20,7 +21,8 @@ cmake --build "$build" -j "$(nproc)"
 case "${1:-video}" in
     video) ;;
     doc) exec ./scripts/demo-doc.sh "$build" ;;
-    *) echo "usage: $0 [video|doc]" >&2; exit 2 ;;
+    photo) exec ./scripts/demo-photo.sh "$build" ;;
+    *) echo "usage: $0 [video|doc|photo]" >&2; exit 2 ;;
 esac
 
 demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)

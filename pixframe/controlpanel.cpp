@@ -1,6 +1,7 @@
 #include "controlpanel.h"
 
 #include "labelbutton.h"
+#include "toolbarstate.h"
 
 #include <QFrame>
 #include <QRect>
@@ -36,9 +37,6 @@ const struct {
 } kLines[] = {{"vline1", {88, 14, 1, 12}}, {"vline2", {346, 14, 1, 12}}};
 
 const QRect kOriginGeometry(366, 10, 44, 20);
-
-const char* const kAllButtons[] = {"backward", "forward",  "right",    "left",   "originsize", "adjustwnd",
-                                   "larger",   "smaller", "download", "remove", "origin"};
 
 }   // namespace
 
@@ -79,7 +77,9 @@ CControlPanel::CControlPanel(QWidget* parent) : QWidget(parent) {
     origin->SetText(QStringLiteral("原图"));
     connect(origin, SIGNAL(clicked()), this, SLOT(OnBtnClick()));
 
-    Button(QStringLiteral("adjustwnd"))->hide();
+    m_state = new CToolbarState(this);
+    connect(m_state, &CToolbarState::changed, this, &CControlPanel::Refresh);
+    Refresh();
     Arrange();
 
     if (parent) {
@@ -126,10 +126,10 @@ void CControlPanel::OnBtnClick() {
         emit rotate(false);
     } else if (name == QLatin1String("originsize")) {
         emit adjustWnd(false);
-        SetAdjustWnd(true);
+        m_state->SetAdjustWnd(true);
     } else if (name == QLatin1String("adjustwnd")) {
         emit adjustWnd(true);
-        SetAdjustWnd(false);
+        m_state->SetAdjustWnd(false);
     } else if (name == QLatin1String("larger")) {
         emit scale(true);
     } else if (name == QLatin1String("smaller")) {
@@ -140,41 +140,39 @@ void CControlPanel::OnBtnClick() {
         emit remove();
     } else if (name == QLatin1String("origin")) {
         emit viewOrigin();
-        Button(name)->SetButtonEnabled(false);
+        m_state->SetEnabled(CToolbarState::Origin, false);
     }
 }
 
-void CControlPanel::Enable(std::initializer_list<const char*> names, bool enable) {
-    for (const char* name : names)
-        Button(QLatin1String(name))->SetButtonEnabled(enable);
+void CControlPanel::Refresh() {
+    for (int i = 0; i < CToolbarState::ButtonCount; ++i) {
+        const auto b = static_cast<CToolbarState::Button>(i);
+        CLabelButton* button = Button(QLatin1String(CToolbarState::ObjectName(b)));
+        button->SetButtonEnabled(m_state->IsEnabled(b));
+        button->setVisible(m_state->IsVisible(b));
+    }
 }
 
 void CControlPanel::SetLoading() {
-    Enable({"backward", "forward", "download", "remove"}, true);
-    Enable({"right", "left", "originsize", "adjustwnd", "larger", "smaller", "origin"}, false);
-    SetAdjustWnd(false);
+    m_state->SetLoading();
 }
 
 void CControlPanel::SetLoadSuccess(int showMode) {
-    for (const char* name : kAllButtons)
-        Button(QLatin1String(name))->SetButtonEnabled(true);
-    Button(QStringLiteral("origin"))->SetButtonEnabled(showMode != 1);
+    m_state->SetLoadSuccess(showMode);
 }
 
 void CControlPanel::SetLoadFailed() {
-    for (const char* name : kAllButtons)
-        Button(QLatin1String(name))->SetButtonEnabled(false);
+    m_state->SetLoadFailed();
 }
 
 void CControlPanel::SetListLoaded(bool loaded) {
-    Enable({"backward", "forward", "download", "remove"}, loaded);
+    m_state->SetListLoaded(loaded);
 }
 
 void CControlPanel::SetOrigin(bool b) {
-    Button(QStringLiteral("originsize"))->SetButtonEnabled(!b);
+    m_state->SetOrigin(b);
 }
 
 void CControlPanel::SetAdjustWnd(bool b) {
-    Button(QStringLiteral("originsize"))->setVisible(!b);
-    Button(QStringLiteral("adjustwnd"))->setVisible(b);
+    m_state->SetAdjustWnd(b);
 }

@@ -3,14 +3,15 @@
 // (one place, the button offering the other mode), zoom in and out,
 // download, delete, and the text button "原图" for the full-size picture.
 // A click emits one of the seven signals, which the toolbar connects to the
-// slots of the same role of its parent, the main window. The window says
-// through the setters which buttons are usable. GUI thread only.
+// slots of the same role of its parent, the main window. The buttons follow
+// the toolbar's state (CToolbarState), which the window sets through the
+// setters or State(). GUI thread only.
 #pragma once
 
 #include <QWidget>
-#include <initializer_list>
 
 class CLabelButton;
+class CToolbarState;
 
 class CControlPanel : public QWidget {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     // the 1:1 button.
     void SetAdjustWnd(bool b);
 
+    // Which buttons can be used and which of the 1:1 / fit pair shows.
+    CToolbarState* State() const { return m_state; }
+
     // The button of a form name ("backward", "forward", "right", "left",
     // "originsize", "adjustwnd", "larger", "smaller", "download", "remove",
     // "origin"); null for another name.
@@ -55,9 +59,13 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+private slots:
+    // The buttons as the state says.
+    void Refresh();
+
 private:
-    void Enable(std::initializer_list<const char*> names, bool enable);
     void Arrange();
 
     QWidget* m_panel = nullptr;
+    CToolbarState* m_state = nullptr;
 };

@@ -1,16 +1,16 @@
 // MainWindow: the frame. Layout of the title, window buttons, picture,
-// toolbar and tip; maximise and restore; the keys; the tip's messages and
-// its appeal link.
+// toolbar and tip; maximise and restore; the window buttons; the tip's
+// appeal link.
 #include "photowindow.h"
 
 #include "appeal.h"
 #include "controlpanel.h"
+#include "imageview.h"
 #include "labelbutton.h"
 #include "serviceconfig.h"
 #include "tipwindow.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 
 QSize MainWindow::InitialSize(const QSize& available) {
@@ -28,8 +28,7 @@ void MainWindow::ArrangeControls() {
     const int h = height();
     m_controlPanel->setGeometry((w - 440) / 2, h - 100, 440, 40);
     m_title->setGeometry(100, 10, w - 200, 20);
-    if (QWidget* view = findChild<QWidget*>(QStringLiteral("imageView")))
-        view->setGeometry(1, 40, w - 2, h - 41);
+    m_imageView->setGeometry(1, 40, w - 2, h - 41);
     m_close->setGeometry(w - 40, 13, 22, 22);
     m_max->setGeometry(w - 70, 13, 22, 22);
     m_min->setGeometry(w - 100, 13, 22, 22);
@@ -79,49 +78,6 @@ void MainWindow::OnBtnClick() {
         MaxAndRestoreWnd();
     else if (button == m_min)
         showMinimized();
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-    emit shortcut(QGuiApplication::keyboardModifiers(), event->key());
-}
-
-void MainWindow::OnShortcut(Qt::KeyboardModifiers modifiers, int key) {
-    const bool ctrlOnly = modifiers == Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Left:
-        OnTurnPage(false);
-        break;
-    case Qt::Key_Right:
-        OnTurnPage(true);
-        break;
-    case Qt::Key_Up:
-        OnScale(true);
-        break;
-    case Qt::Key_Down:
-        OnScale(false);
-        break;
-    case Qt::Key_Equal:
-        if (ctrlOnly)
-            OnScale(true);
-        break;
-    case Qt::Key_Minus:
-        if (ctrlOnly)
-            OnScale(false);
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::NotifyMessage(const QString& text, int type, const QString& id, int code) {
-    Q_UNUSED(id)
-    Q_UNUSED(code)
-    m_tipWindow->SetTip(text, type);
-    m_tipWindow->ShowTip();
-}
-
-void MainWindow::HideMessage() {
-    m_tipWindow->HideTip();
 }
 
 void MainWindow::OnAppeal(const QString& fields) {

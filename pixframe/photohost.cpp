@@ -12,6 +12,7 @@
 #include "photorecord.h"
 #include "singleinstance.h"
 #include "sync.h"
+#include "toolbarstate.h"
 
 void MainWindow::InitCommunicate() {
     m_link = new CHostLink(this, QLatin1String(AppId::kPixframe), PhotoRecord::Size());
@@ -63,9 +64,10 @@ void MainWindow::HandleRecord(const PhotoRecord& rec) {
 }
 
 void MainWindow::NewList(const PhotoRecord& rec) {
-    StopFetching();
     Clean();
     InitPath();
+    ShowLoading();
+    m_toolbarState->SetListLoaded(false);
     const QString name = rec.current.DecodedName();
     SetTitle(name);
     {

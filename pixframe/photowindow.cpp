@@ -1,16 +1,18 @@
-// MainWindow: construction, title, timers and end.
+// MainWindow: construction, layout, title, tip, keys, timers and end.
 #include "photowindow.h"
 
 #include "controlpanel.h"
 #include "filethumbthread.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
+#include "imageview.h"
 #include "labelbutton.h"
 #include "tipwindow.h"
 #include "windowstyle.h"
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QTimerEvent>
@@ -35,9 +37,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     InitCommunicate();
     InitUI();
     InitVars();
+    ShowLoading();
 }
 
 MainWindow::~MainWindow() {
+    StopTime();
     StopFetching();
     m_link->Stop();
     Clean();
@@ -53,6 +57,8 @@ void MainWindow::InitUI() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralwidget"));
     setCentralWidget(central);
+    m_imageView = new CImageView(central);
+    m_imageView->setObjectName(QStringLiteral("imageView"));
     m_title = new QLabel(central);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setStyleSheet(QStringLiteral("color:#ffffff;"));
@@ -60,6 +66,7 @@ void MainWindow::InitUI() {
     m_title->setTextFormat(Qt::PlainText);
 
     m_controlPanel = new CControlPanel(this);
+    m_toolbarState = m_controlPanel->State();
     const struct {
         CLabelButton** button;
         const char* name;
@@ -78,6 +85,7 @@ void MainWindow::InitUI() {
 
     for (CLabelButton* button : {m_close, m_max, m_min})
         connect(button, SIGNAL(clicked()), this, SLOT(OnBtnClick()));
+    connect(this, SIGNAL(playMovie()), m_imageView, SLOT(OnPlayMovie()));
     connect(this, SIGNAL(shortcut(Qt::KeyboardModifiers, int)), this, SLOT(OnShortcut(Qt::KeyboardModifiers, int)));
     connect(m_tipWindow, &CTipWindow::appealRequested, this, &MainWindow::OnAppeal);
 }
@@ -97,6 +105,59 @@ QString MainWindow::Title() const {
     return m_title->text();
 }
 
+void MainWindow::NotifyMessage(const QString& text, int type, const QString&, int) {
+    m_tipWindow->SetTip(text, type);
+    m_tipWindow->ShowTip();
+}
+
+void MainWindow::HideMessage() {
+    m_tipWindow->HideTip();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    emit shortcut(QGuiApplication::keyboardModifiers(), event->key());
+}
+
+void MainWindow::OnShortcut(Qt::KeyboardModifiers modifiers, int key) {
+    const bool ctrlOnly = modifiers == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Left:
+        OnTurnPage(false);
+        break;
+    case Qt::Key_Right:
+        OnTurnPage(true);
+        break;
+    case Qt::Key_Up:
+        OnScale(true);
+        break;
+    case Qt::Key_Down:
+        OnScale(false);
+        break;
+    case Qt::Key_Equal:
+        if (ctrlOnly)
+            OnScale(true);
+        break;
+    case Qt::Key_Minus:
+        if (ctrlOnly)
+            OnScale(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::StartTime() {
+    StopTime();
+    m_retryTimerId = startTimer(kRetryMs, Qt::CoarseTimer);
+}
+
+void MainWindow::StopTime() {
+    if (m_retryTimerId != 0) {
+        killTimer(m_retryTimerId);
+        m_retryTimerId = 0;
+    }
+}
+
 void MainWindow::OnExit() {
     close();
 }
@@ -104,5 +165,7 @@ void MainWindow::OnExit() {
 void MainWindow::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_cleanTimerId)
         CleanThumbThread();
+    else if (event->timerId() == m_retryTimerId)
+        RetryTick();
     QMainWindow::timerEvent(event);
 }

@@ -1,6 +1,8 @@
-// The photo viewer's requests to the host, with the stand-in host as the
-// real peer over the local socket and real clicks on the toolbar and the
-// message box: the download record and its tip, the remove box's recycle
+// The photo viewer's toolbar and requests to the host, with the stand-in
+// host as the real peer over the local socket, the stand-in service behind
+// the fetch thread and real clicks on the toolbar and the message box: zoom,
+// rotation, fit and 1:1 on the picture shown and the zoom keys, "原图"
+// fetching the original; the download record and its tip, the remove box's recycle
 // days, the removal by id in list and folder and the picture shown after
 // it, the end of the viewer after the last picture, the appeal link as an
 // open-URL request with an escaped address, and what a record held for an
@@ -11,6 +13,7 @@
 #include "common/widgetevents.h"
 #include "controlpanel.h"
 #include "filethumbthread.h"
+#include "imageview.h"
 #include "labelbutton.h"
 #include "lineprocess.h"
 #include "mymessagebox.h"
@@ -37,26 +40,6 @@ const QString kDownloaded = QStringLiteral("已添加到下载列表");
 const QString kRemoved = QStringLiteral("删除成功");
 const QString kDownloadFailed = QStringLiteral("未能连接kestu，下载任务未添加");
 const QString kRemoveFailed = QStringLiteral("未能连接kestu，文件未删除");
-
-QString Inline(const QJsonObject& description) {
-    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
-}
-
-QStringList Ids(const PicList& list) {
-    QStringList ids;
-    for (const PIC_ITEM& item : list)
-        ids << item.id;
-    return ids;
-}
-
-QStringList FolderIds() {
-    CDirNode dir;
-    DataCenter::getInstance()->GetDir(dir);
-    QStringList ids;
-    for (const CNode* child : dir.Children())
-        ids << child->GetId();
-    return ids;
-}
 
 MyMessageBox* OpenBox() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -162,6 +145,7 @@ private slots:
         m_host.reset();
     }
 
+    void toolbarOnTheView();
     void download();
     void removeBox_data();
     void removeBox();
@@ -172,6 +156,66 @@ private slots:
     void heldRequests_data();
     void heldRequests();
 };
+
+void TestPhotoRequests::toolbarOnTheView() {
+    NewList(QStringLiteral("d0"), {0, 1});
+    CImageView* view = m_window->ImageView();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Waiting() && view->ImageSize() == QSize(8, 6), 20000);
+    // A picture smaller than the view starts at its natural size; the fit
+    // button is offered.
+    QVERIFY(!view->FitToWindow());
+    QVERIFY(Tool("adjustwnd")->isVisible());
+    QVERIFY(Tool("originsize")->isHidden());
+
+    const struct {
+        const char* action;   // a button, or a key with modifiers
+        int percent;
+    } zoom[] = {{"larger", 110}, {"larger", 120}, {"smaller", 110}, {"smaller", 100},
+                {"Up", 110},     {"Down", 100},   {"Ctrl+=", 110},  {"Ctrl+-", 100},
+                {"=", 100},      {"Ctrl+Shift+=", 100}, {"Shift+Up", 110}, {"Ctrl+-", 100}};
+    for (const auto& step : zoom) {
+        const QString action = QLatin1String(step.action);
+        if (Tool(step.action)) {
+            Click(Tool(step.action));
+        } else {
+            const QKeySequence keys(action);
+            const int combined = keys[0];
+            QTest::keyClick(m_window.get(), static_cast<Qt::Key>(combined & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+        }
+        QVERIFY2(view->Percent() == step.percent, qPrintable(action + QStringLiteral(" gave %1").arg(view->Percent())));
+    }
+
+    Click(Tool("right"));
+    QCOMPARE(view->ImageSize(), QSize(6, 8));
+    QCOMPARE(view->Angle(), 90.0f);
+    Click(Tool("left"));
+    Click(Tool("left"));
+    QCOMPARE(view->ImageSize(), QSize(6, 8));
+    QCOMPARE(view->Angle(), -90.0f);
+
+    Click(Tool("adjustwnd"));
+    QVERIFY(view->FitToWindow());
+    QVERIFY(Tool("originsize")->isVisible());
+    Click(Tool("originsize"));
+    QVERIFY(!view->FitToWindow());
+    QVERIFY(Tool("adjustwnd")->isVisible());
+
+    // "原图": the original rendition is fetched and shown; the button stays
+    // disabled while it is.
+    QVERIFY(m_service->ClearRequests());
+    Click(Tool("origin"));
+    QVERIFY(!Tool("origin")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Waiting() && view->ImageSize() == QSize(32, 24), 20000);
+    QCOMPARE(m_window->ShowMode(), 1);
+    QVERIFY(!Tool("origin")->isEnabled());
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 1)).size(), 1);
+    // The next picture shows as a preview again, "原图" usable.
+    Turn(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Waiting(), 20000);
+    QCOMPARE(m_window->ShowMode(), 0);
+    QVERIFY(Tool("origin")->isEnabled());
+}
 
 void TestPhotoRequests::download() {
     NewList(QStringLiteral("d1"), {0, 1, 2});

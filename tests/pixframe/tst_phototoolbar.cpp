@@ -2,13 +2,15 @@
 // its slot on the window, the 1:1 / fit pair swaps in one place, "原图"
 // disables itself; right clicks, releases off the button and disabled
 // buttons do nothing; the window's setters; the fixed places; and the
-// images of the photo set, each in its three densities.
+// images of the photo set, each in its three densities, with the picture
+// view's loading animation and placeholder.
 #include "common/widgetevents.h"
 #include "controlpanel.h"
 #include "labelbutton.h"
 
 #include <QFrame>
 #include <QImage>
+#include <QMovie>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -94,6 +96,7 @@ private slots:
     void fixedPlaces();
     void images_data();
     void images();
+    void viewImages();
 };
 
 void TestPhotoToolbar::form() {
@@ -311,6 +314,14 @@ void TestPhotoToolbar::images() {
     }
     QCOMPARE(CLabelButton::PixmapNameForRatio(QStringLiteral(":img/%1.png").arg(name), 1.5),
              QStringLiteral(":img/%1@2x.png").arg(name));
+}
+
+// The picture view's own images, by the names it loads.
+void TestPhotoToolbar::viewImages() {
+    QMovie loading(QStringLiteral(":img/loading.gif"));
+    QVERIFY(loading.isValid());
+    QVERIFY(loading.frameCount() > 1);
+    QVERIFY(!QImage(QStringLiteral(":img/weigui@3x.png")).isNull());
 }
 
 int main(int argc, char* argv[]) {

@@ -27,6 +27,7 @@ void AddWarningIcon(IconList& icons);      // the message box's warning sign "Wa
 void AddFileTypeIcons(IconList& icons);    // file types and definition classes
 void AddRefreshIcons(IconList& icons);     // the document viewer's reload button
 void AddPhotoToolbarIcons(IconList& icons);  // the photo viewer's toolbar
+void AddRejectedPicture(IconList& icons);    // the photo viewer's placeholder "weigui@3x"
 
 // Every icon of the video player's ":/img/" prefix.
 IconList AllIcons();

@@ -30,12 +30,16 @@ ImageSet Music() {
 }
 
 // The photo viewer's frames and message box also take the popup closers
-// and the warning sign.
+// and the warning sign; its picture view the loading animation (named
+// "loading") and the rejected picture's placeholder, one size only.
 ImageSet Photo() {
     ImageSet s = Basic(DensityLayout::Suffix);
     s.groups.append({Of(AddPopupCloseIcons), DensityLayout::Suffix});
     s.groups.append({Of(AddWarningIcon), DensityLayout::Suffix});
     s.groups.append({Of(AddPhotoToolbarIcons), DensityLayout::Suffix});
+    s.groups.append({Of(AddRejectedPicture), DensityLayout::Single});
+    s.loadingAnimation = true;
+    s.loadingName = QStringLiteral("loading");
     return s;
 }
 

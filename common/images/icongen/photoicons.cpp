@@ -1,7 +1,7 @@
-// The photo viewer's toolbar: previous and next picture, rotate right and
-// left, 1:1 and fit to window, zoom in and out, download and delete, each
-// light on the dark panel, blue when hovered or pressed ("_select") and dim
-// when it cannot be used ("_grey"). The left rotation's hover image keeps
+// The photo viewer's own images. Its toolbar: previous and next picture,
+// rotate right and left, 1:1 and fit to window, zoom in and out, download
+// and delete, each light on the dark panel, blue when hovered or pressed
+// ("_select") and dim when it cannot be used ("_grey"). The left rotation's hover image keeps
 // the name the toolbar asks for, "zuoxuanzhaun_select".
 #include "drawkit.h"
 #include "iconset.h"
@@ -121,4 +121,31 @@ void AddPhotoToolbarIcons(IconList& icons) {
             icons.append({look.name, kToolButton, [glyph, color](QPainter& p) { glyph(p, color); }});
         }
     }
+}
+
+// What the photo viewer shows for a picture the content check rejected: a
+// grey picture card crossed by a red "no" sign. Only one size is kept, by
+// the name the viewer loads.
+void AddRejectedPicture(IconList& icons) {
+    icons.append({QStringLiteral("weigui@3x"), QSize(240, 180), [](QPainter& p) {
+                      p.setPen(Qt::NoPen);
+                      p.setBrush(QColor(0x3a, 0x3a, 0x3a));
+                      p.drawRoundedRect(QRectF(0, 0, 240, 180), 12, 12);
+                      // A landscape: sun and two hills.
+                      p.setBrush(QColor(0x5c, 0x5c, 0x5c));
+                      p.drawEllipse(QPointF(80, 62), 14, 14);
+                      QPainterPath hills;
+                      hills.moveTo(30, 150);
+                      hills.lineTo(95, 85);
+                      hills.lineTo(135, 125);
+                      hills.lineTo(160, 100);
+                      hills.lineTo(210, 150);
+                      hills.closeSubpath();
+                      p.drawPath(hills);
+                      const QColor red(0xe0, 0x3a, 0x2f);
+                      p.setPen(Stroke(red, 10));
+                      p.setBrush(Qt::NoBrush);
+                      p.drawEllipse(QPointF(120, 90), 48, 48);
+                      p.drawLine(QPointF(86, 124), QPointF(154, 56));
+                  }});
 }
