@@ -152,27 +152,3 @@ void CControlPanel::Refresh() {
         button->setVisible(m_state->IsVisible(b));
     }
 }
-
-void CControlPanel::SetLoading() {
-    m_state->SetLoading();
-}
-
-void CControlPanel::SetLoadSuccess(int showMode) {
-    m_state->SetLoadSuccess(showMode);
-}
-
-void CControlPanel::SetLoadFailed() {
-    m_state->SetLoadFailed();
-}
-
-void CControlPanel::SetListLoaded(bool loaded) {
-    m_state->SetListLoaded(loaded);
-}
-
-void CControlPanel::SetOrigin(bool b) {
-    m_state->SetOrigin(b);
-}
-
-void CControlPanel::SetAdjustWnd(bool b) {
-    m_state->SetAdjustWnd(b);
-}

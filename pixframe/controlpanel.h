@@ -4,8 +4,8 @@
 // download, delete, and the text button "原图" for the full-size picture.
 // A click emits one of the seven signals, which the toolbar connects to the
 // slots of the same role of its parent, the main window. The buttons follow
-// the toolbar's state (CToolbarState), which the window sets through the
-// setters or State(). GUI thread only.
+// the toolbar's state (CToolbarState, State()), which the window sets.
+// GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -21,22 +21,8 @@ public:
     // OnTurnPage(bool), OnRemove(), OnDownLoad() and OnViewOrigin().
     explicit CControlPanel(QWidget* parent);
 
-    // A picture is loading: turning, download and delete usable, the view
-    // operations and "原图" not; the 1:1 button is the one shown.
-    void SetLoading();
-    // The picture is shown: everything usable, "原图" only while the
-    // preview is shown (`showMode` not 1).
-    void SetLoadSuccess(int showMode);
-    void SetLoadFailed();
-    // Whether there is a current picture to turn from, download or delete.
-    void SetListLoaded(bool loaded);
-    // The 1:1 button unusable while `b`.
-    void SetOrigin(bool b);
-    // The picture is at its natural size (`b`): the fit button shows, else
-    // the 1:1 button.
-    void SetAdjustWnd(bool b);
-
-    // Which buttons can be used and which of the 1:1 / fit pair shows.
+    // Which buttons can be used and which of the 1:1 / fit pair shows; the
+    // window sets it as the picture loads and shows.
     CToolbarState* State() const { return m_state; }
 
     // The button of a form name ("backward", "forward", "right", "left",

@@ -7,6 +7,7 @@
 #include "common/widgetevents.h"
 #include "controlpanel.h"
 #include "labelbutton.h"
+#include "toolbarstate.h"
 
 #include <QFrame>
 #include <QImage>
@@ -115,7 +116,7 @@ void TestPhotoToolbar::form() {
     // The "原图" button paints its #888888 background, #cccccc when it
     // cannot be used (its disabled background is transparent).
     QCOMPARE(Painted(m_bar).pixelColor(368, 20), QColor(0x88, 0x88, 0x88));
-    m_bar->SetLoadFailed();
+    m_bar->State()->SetLoadFailed();
     QVERIFY(Painted(m_bar).pixelColor(368, 20) != QColor(0x88, 0x88, 0x88));
 }
 
@@ -158,9 +159,9 @@ void TestPhotoToolbar::originDisablesItself() {
     Click(QStringLiteral("origin"));
     QCOMPARE(m_host->calls, QStringList{"origin"});
     // The full-size picture loaded: it stays disabled; a preview: usable.
-    m_bar->SetLoadSuccess(1);
+    m_bar->State()->SetLoadSuccess(1);
     QVERIFY(!B("origin")->isEnabled());
-    m_bar->SetLoadSuccess(0);
+    m_bar->State()->SetLoadSuccess(0);
     QVERIFY(B("origin")->isEnabled());
 }
 
@@ -193,7 +194,7 @@ void TestPhotoToolbar::noClick() {
         Leave(b);
         QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(b->width() + 30, Centre(b).y()));
     } else if (how == QLatin1String("disabled")) {
-        m_bar->SetListLoaded(false);
+        m_bar->State()->SetListLoaded(false);
         QTest::mouseClick(b, Qt::LeftButton, {}, Centre(b));
     } else {
         QTest::mousePress(b, Qt::RightButton, {}, Centre(b));
@@ -232,20 +233,20 @@ void TestPhotoToolbar::setters() {
     const int arg = words.value(1).toInt();
     // From a loaded picture at natural size (the fit button offered).
     const auto apply = [&] {
-        m_bar->SetLoadSuccess(0);
-        m_bar->SetAdjustWnd(true);
+        m_bar->State()->SetLoadSuccess(0);
+        m_bar->State()->SetAdjustWnd(true);
         if (words[0] == QLatin1String("loading"))
-            m_bar->SetLoading();
+            m_bar->State()->SetLoading();
         else if (words[0] == QLatin1String("success"))
-            m_bar->SetLoadSuccess(arg);
+            m_bar->State()->SetLoadSuccess(arg);
         else if (words[0] == QLatin1String("failed"))
-            m_bar->SetLoadFailed();
+            m_bar->State()->SetLoadFailed();
         else if (words[0] == QLatin1String("list"))
-            m_bar->SetListLoaded(arg != 0);
+            m_bar->State()->SetListLoaded(arg != 0);
         else if (words[0] == QLatin1String("origin"))
-            m_bar->SetOrigin(arg != 0);
+            m_bar->State()->SetOrigin(arg != 0);
         else
-            m_bar->SetAdjustWnd(arg != 0);
+            m_bar->State()->SetAdjustWnd(arg != 0);
     };
     apply();
     QCOMPARE(Usable(), usable);
