@@ -122,12 +122,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
-    void onRecord(const QByteArray& bytes);
     void onHostGone();
 
 private:
     void InitUI();
     void InitVars();
+    // A photo record the reader took into the data center's folder: the
+    // picture list follows it.
     void HandleRecord(const PhotoRecord& rec);
     // A new list: fetching stopped, cache cleaned, the list emptied, a new
     // fetch thread on the record's current picture, the window brought up.
@@ -155,7 +156,6 @@ private:
     CTipWindow* m_tipWindow = nullptr;
     CHostLink* m_link = nullptr;
     CHostSupervisor* m_hostSupervisor = nullptr;
-    bool m_closing = false;   // "EXIT" came: later records are not handled
 
     QString m_cacheRoot;
     QString m_thumbDir;

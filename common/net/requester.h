@@ -34,15 +34,42 @@ public:
     void init() {}
     void destroy() {}
 
-    // The request build every operation is sent with: the program's preset
-    // (RequestOptions::Video(), Photo(), ...), chosen at start-up; the
-    // video player's until then.
-    static void UseRequestOptions(const RequestOptions& options);
-    static RequestOptions RequestOptionsInUse();
+    // Which codes of the content check reject a file: the players allow 0
+    // and 430004, the photo viewer allows 0 only.
+    enum class SupervisionRule { AllowListed, OnlyZero };
+
+    // What differs between the programs' service clients; set once at
+    // start-up, before any request.
+    struct Options {
+        // GetPlayParam asks the music play endpoint (else the video one).
+        bool musicPlay = false;
+        // How every request of the operations is sent.
+        CRequestHttps::Options request;
+        // The codes IsForbidden lets through.
+        SupervisionRule supervision = SupervisionRule::AllowListed;
+
+        static Options Video();
+        static Options Music();
+        static Options Photo();
+    };
+    static void SetOptions(const Options& options);
+    static Options GetOptions();
 
     // Play parameter of file `id` into `param`; failures go to the data
-    // center's last error and to `message`.
+    // center's last error and to `message`. The video player's asks the
+    // video play endpoint for the encoded parameter of a file of the play
+    // list. The music player's makes sure the song's pick code is known (the file's
+    // details when the list lacks it), runs the content check and then asks
+    // the music play endpoint for the song's URL; a refusal is last error 3,
+    // named after the song.
     void GetPlayParam(QString id, QString& param, QString& message);
+    // The music content check of song `id`: true when the service blocks
+    // it. Only a blocked song gets an error, named after the song: 7 for
+    // codes 2002 and 2003 (the content-supervision record, or no text when
+    // the service sent none), 6 with the service's text for any other code.
+    // An allowed song changes nothing, whatever text the reply carried. An
+    // empty pick code gives false without a request.
+    bool HandleForbiddent(QString id, QString pick, QString sha1);
     // Transcoding record of the video with hash `sha1`; 0 or -1.
     int GetVideoTransCode(QString sha1, int& count, int& time, int& priority, int& status, int& result);
     // Priority transcoding of one video; the reply's "state".
@@ -71,14 +98,11 @@ public:
     // Files, supervision and reachability.
     int GetDetailInfor(CNode* pNode);
     bool DeleteFiles(QStringList file_id_list, QString& message);
-    // Which codes of the content check reject a file: the players allow 0
-    // and 430004, the photo viewer allows 0 only.
-    enum class SupervisionRule { AllowListed, OnlyZero };
     // The content check of file `pick`: true when the service rejects it
-    // (the reply's values in the out-arguments). A check that cannot be
-    // made (no pick code, no answer, no JSON) rejects nothing.
-    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label,
-                     SupervisionRule rule = SupervisionRule::AllowListed);
+    // (the reply's values in the out-arguments), by the options'
+    // supervision rule. A check that cannot be made (no pick code, no
+    // answer, no JSON) rejects nothing.
+    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
     // Whether the upload host answered the last probe; at most one probe
     // per 5 s, the answer kept in between.
     bool IsOnline();
@@ -152,6 +176,10 @@ public:
 
 private:
     Requester() = default;
+    void GetVideoPlayParam(const QString& id, QString& param, QString& message);
+    void GetMusicPlayParam(const QString& id, QString& param, QString& message);
+    // The request options in force.
+    static CRequestHttps::Options SendOptions();
     // The reply's top-level JSON object; false for anything else.
     static bool ParseObject(const QByteArray& body, QJsonObject& obj);
     // The reply's boolean "state"; false for a failed or unreadable reply.

@@ -23,7 +23,7 @@ bool Requester::IsExsit(QString hash) {
 int Requester::GetDownloadAddr(int, QString params, QString& url, QList<QNetworkCookie>& cookies) {
     QMap<QString, QString> header = RequestHeaders(false);
     header.insert(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
-    CRequestHttps request(RequestOptionsInUse());
+    CRequestHttps request(SendOptions());
     QByteArray body;
     if (request.SendRequest(ServiceConfig::Current().apiBase + QLatin1String("/pc/ufile/downurl"),
                             CRequestHttps::METHOD_POST, header, params.toUtf8(), body, false) != 0)

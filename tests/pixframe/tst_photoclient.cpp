@@ -52,7 +52,7 @@ class TestPhotoClient : public QObject {
 
 private slots:
     void initTestCase() {
-        Requester::UseRequestOptions(RequestOptions::Photo());
+        Requester::SetOptions(Requester::Options::Photo());
         QVERIFY2(m_service.Start(3), qPrintable(m_service->Error()));
     }
     void init() {

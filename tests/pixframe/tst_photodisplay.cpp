@@ -121,7 +121,7 @@ private slots:
 void TestPhotoDisplay::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (DISPLAY; test.sh starts one): the pictures are read back from the screen");
-    Requester::UseRequestOptions(RequestOptions::Photo());
+    Requester::SetOptions(Requester::Options::Photo());
     NodeBuild::Use(NodeBuild::Photo());
     using namespace PictureFiles;
     QList<Picture> pictures;
@@ -225,9 +225,9 @@ void TestPhotoDisplay::showsPicturesFromCache() {
     // Right: 10000 x 5000, read scaled into the bound, fitted to the view.
     Key(Qt::Key_Right);
     QCOMPARE(m_window->CurrentIndex(), 4);
-    QVERIFY(!m_window->TipWindow()->isVisible() || !TipText().contains(QStringLiteral("图片违规")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->ImageView()->ImageSize(), QSize(8192, 4096), 30000);
     QVERIFY(!m_window->Waiting());
+    QVERIFY(!TipShows(QStringLiteral("图片违规")));   // a picture without a message hides it
     QVERIFY(m_window->ImageView()->FitToWindow());
     QVERIFY(m_window->ToolbarState()->IsVisible(CToolbarState::OriginSize));
     QVERIFY2(WaitColour(QColor(kHugeGrey, kHugeGrey, kHugeGrey), 20000, 5000), "the large picture did not show");
