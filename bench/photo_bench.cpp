@@ -176,8 +176,11 @@ qint64 RunPixframe(const QString& build, const QProcessEnvironment& env, const Q
     PhotoRecord exit;
     exit.parent = QStringLiteral("EXIT");
     WriteAll(host, exit.Encode());
-    if (!viewer.waitForFinished(10000))
+    if (!viewer.waitForFinished(15000)) {
+        std::fprintf(stderr, "pixframe did not end on EXIT\n");
         viewer.kill();
+        viewer.waitForFinished(5000);
+    }
     return ms;
 }
 }   // namespace

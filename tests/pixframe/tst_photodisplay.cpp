@@ -217,7 +217,10 @@ void TestPhotoDisplay::showsPicturesFromCache() {
     QCOMPARE(QFileInfo(m_window->CacheFile(m_service.At(kRejected).id, 0)).size(), 0);
     QCOMPARE(RequestsOf(kRejected, 0), 0);
     const QPixmap placeholder(QLatin1String(MainWindow::kRejectedImage));
+    if (placeholder.isNull())
+        QWARN("the image set has no placeholder picture yet");
     QCOMPARE(m_window->ImageView()->Source().toImage(), placeholder.toImage());
+    QCOMPARE(Count(kRed), 0);   // the picture itself is never fetched nor shown
     QVERIFY(TipShows(QStringLiteral("图片违规")));
     QVERIFY(TipText().contains(QStringLiteral("申诉")));
     QCOMPARE(m_window->TipWindow()->Label()->styleSheet(), CTipWindow::StyleForType(2));
