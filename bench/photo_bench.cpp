@@ -154,7 +154,12 @@ qint64 RunPixframe(const QString& build, const QProcessEnvironment& env, const Q
     QProcess viewer;
     viewer.setProcessEnvironment(env);
     viewer.setStandardOutputFile(QProcess::nullDevice());
-    viewer.setStandardErrorFile(QProcess::nullDevice());
+    // KESTU_BENCH_VIEWER_LOG: where the viewer's log goes (else nowhere).
+    const QString log = qEnvironmentVariable("KESTU_BENCH_VIEWER_LOG");
+    if (log.isEmpty())
+        viewer.setStandardErrorFile(QProcess::nullDevice());
+    else
+        viewer.setStandardErrorFile(log, QIODevice::Append);
     viewer.start(build + QLatin1String("/pixframe/pixframe"), QStringList());
     if (!viewer.waitForStarted(10000))
         return -1;
@@ -173,7 +178,8 @@ qint64 RunPixframe(const QString& build, const QProcessEnvironment& env, const Q
     const qint64 ms = CScreenProbe::WaitRed(since, 30000);
     QThread::msleep(1000);   // the neighbours' prefetch
     peakKb = PeakKb(viewer.processId());
-    PhotoRecord exit;
+    PhotoRecord exit;   // a record without a user is dropped
+    exit.user = QStringLiteral("10001");
     exit.parent = QStringLiteral("EXIT");
     WriteAll(host, exit.Encode());
     if (!viewer.waitForFinished(15000)) {
