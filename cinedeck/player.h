@@ -28,7 +28,6 @@ class QMovie;
 class WindowStyle;
 class XVideoWidget;
 struct MainRecord;
-struct PlayerRecord;
 
 class Player : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -128,7 +127,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
-    void onRecord(const QByteArray& bytes);
+    void onListStarted(const QString& id, const QString& parent);
+    void HandleUploadSuccess(const QString& id);
     void onConnected();
     void onDisconnected();
     void onHostGone();
@@ -153,10 +153,6 @@ private:
     static qint64 NowSecs();
 
     // Host link steps.
-    void HandleRecord(const PlayerRecord& rec);
-    void HandleUploadSuccess(const QString& id);
-    // False for the next page of a folder no longer current.
-    bool ApplyFolder(const PlayerRecord& rec);
     void SendRecord(int operate, const QString& parent, const QString& ids, int count);
     // Before a request that needs the host: start it when it is gone.
     void EnsureHost();

@@ -2,6 +2,7 @@
 
 #include "datacenter.h"
 #include "filenode.h"
+#include "requester.h"
 #include "sync.h"
 
 CFileThumbThread::CFileThumbThread(QObject* window, int listId)
@@ -119,6 +120,12 @@ int CFileThumbThread::GetShowMode() {
 int CFileThumbThread::CurrentMode() {
     Sync lock(&m_dataMutex);
     return m_current.job.mode;
+}
+
+int CFileThumbThread::LoadPage(QString folderId, int page, CDirNode& dir) {
+    if (m_bStop.load())
+        return -1;
+    return Requester::getInstance()->LoadPicturePage(folderId, page, dir);
 }
 
 void CFileThumbThread::Quit() {

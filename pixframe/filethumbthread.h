@@ -70,6 +70,12 @@ public:
     int CurrentMode();
     int ListId() const { return m_listId; }
 
+    // One 100-entry page of folder `folderId`'s pictures that the
+    // thumbnail host renders, from the service, into `dir`: 1 read, -1
+    // failed or stopping. The window does not use it: the host sends the
+    // folder's pictures.
+    int LoadPage(QString folderId, int page, CDirNode& dir);
+
     // Stop request; does not wait.
     void Quit() override;
     // Quit(), then waits up to `ms` for run() to end; whether it has.

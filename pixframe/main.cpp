@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     NodeBuild::Use(NodeBuild::Photo());
-    Requester::UseRequestOptions(RequestOptions::Photo());
+    Requester::SetOptions(Requester::Options::Photo());
 
     ViewerStartup startup(QLatin1String(AppId::kPixframe));
     if (!startup.Claim())

@@ -1,22 +1,25 @@
-// MainWindow: the host link. The host's photo records (login, setting bits,
-// user agent, the EXIT command, the folder and the picture list), their
-// acknowledgements, the open-URL request and the host-alive check.
+// MainWindow: the host link. The host's photo records (read by the shared
+// record reader: login, setting bits, user agent, the EXIT command, the
+// folder, acknowledgements) into the picture list, the open-URL request and
+// the host-alive check.
 #include "photowindow.h"
 
 #include "appid.h"
 #include "common.h"
-#include "datacenter.h"
 #include "hostlink.h"
 #include "log.h"
 #include "photofolder.h"
 #include "photorecord.h"
+#include "playerrecordreader.h"
 #include "singleinstance.h"
 #include "sync.h"
 #include "toolbarstate.h"
 
 void MainWindow::InitCommunicate() {
     m_link = new CHostLink(this, QLatin1String(AppId::kPixframe), PhotoRecord::Size());
-    connect(m_link, SIGNAL(recordReceived(QByteArray)), this, SLOT(onRecord(QByteArray)));
+    auto* reader = new CPlayerRecordReader(m_link, CPlayerRecordReader::Options::Photo(), this);
+    connect(reader, &CPlayerRecordReader::exitRequested, this, &MainWindow::close);
+    connect(reader, &CPlayerRecordReader::photosRead, this, &MainWindow::HandleRecord);
     m_link->Start();
 }
 
@@ -32,35 +35,16 @@ void MainWindow::onHostGone() {
     close();
 }
 
-void MainWindow::onRecord(const QByteArray& bytes) {
-    PhotoRecord rec;
-    if (!m_closing && PhotoRecord::Decode(bytes, rec))
-        HandleRecord(rec);
-}
-
 void MainWindow::HandleRecord(const PhotoRecord& rec) {
-    DataCenter::getInstance()->SetHostLogin(rec.user, rec.cookie, rec.setting, rec.version,
-                                            rec.extendedRecycle != 0);
-    LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.parent.toUtf8().constData());
-
-    if (rec.parent.contains(QLatin1String("EXIT"))) {
-        // Records already received after this one are not handled.
-        m_closing = true;
-        close();
-        return;
-    }
-    PicList list;
-    if (PhotoFolder::Apply(rec, list)) {
-        if (rec.isNew == 1)
-            NewList(rec);
-        // Any other non-zero value replaced the folder without a new list:
-        // the picture list follows, so that both stay one list.
-        if (rec.isNew > 1)
-            ReplaceList(list);
-        else
-            UpdateData(list);
-    }
-    SendRecord(OPERATE_PLAY_ACK, rec.parent, QString());
+    const PicList list = PhotoFolder::Entries(rec);
+    if (rec.isNew == 1)
+        NewList(rec);
+    // Any other non-zero value replaced the folder without a new list: the
+    // picture list follows, so that both stay one list.
+    if (rec.isNew > 1)
+        ReplaceList(list);
+    else
+        UpdateData(list);
 }
 
 void MainWindow::NewList(const PhotoRecord& rec) {

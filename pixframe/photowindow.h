@@ -143,7 +143,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private slots:
-    void onRecord(const QByteArray& bytes);
     void onHostGone();
     void OnBtnClick();
     // The tip's appeal link: the appeal page with these query items.
@@ -152,6 +151,8 @@ private slots:
 private:
     void InitUI();
     void InitVars();
+    // A photo record the reader took into the data center's folder: the
+    // picture list follows it.
     void HandleRecord(const PhotoRecord& rec);
     // A new list: fetching stopped, cache cleaned, the list emptied, a new
     // fetch thread on the record's current picture, the window brought up.
@@ -190,7 +191,6 @@ private:
     CTipWindow* m_tipWindow = nullptr;
     CHostLink* m_link = nullptr;
     CHostSupervisor* m_hostSupervisor = nullptr;
-    bool m_closing = false;   // "EXIT" came: later records are not handled
 
     QString m_cacheRoot;
     QString m_thumbDir;

@@ -72,8 +72,7 @@ int CThumbFetcher::Fetch(const ThumbJob& job, int& mode) const {
 
 bool CThumbFetcher::Rejects(const ThumbJob& job, int& code, QString& msg) {
     QString appealIds, label;
-    if (!Requester::getInstance()->IsForbidden(job.pickCode, code, msg, appealIds, label,
-                                               Requester::SupervisionRule::OnlyZero))
+    if (!Requester::getInstance()->IsForbidden(job.pickCode, code, msg, appealIds, label))
         return false;
     if (code == SupervisionRecord::kAppealCode) {
         SupervisionRecord record;
@@ -100,7 +99,7 @@ void CThumbFetcher::HandleForbidden(const ThumbJob& job, int mode, int code, con
 bool CThumbFetcher::Download(const QString& url, QByteArray& data) {
     CLoginInfor login;
     DataCenter::getInstance()->GetLoginInfor(login);
-    CRequestHttps request(RequestOptions::Photo());
+    CRequestHttps request(Requester::GetOptions().request);
     if (request.SendRequest(url, CRequestHttps::METHOD_GET, login.m_cookie, QByteArray(), data) == 0)
         return true;
     LogManager::GetInstance()->Msg(1, "GetThumb failed, outstream is %d bytes", data.size());

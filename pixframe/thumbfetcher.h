@@ -73,7 +73,8 @@ private:
     // The thread is told to stop or the list is retired.
     bool Stopping() const;
     // The content check; true (with the report's code and message) when
-    // the service rejects the picture.
+    // the service rejects the picture (the photo build of the client
+    // rejects every code but 0).
     static bool Rejects(const ThumbJob& job, int& code, QString& msg);
     // GET of `url` with the login; the body, or false.
     static bool Download(const QString& url, QByteArray& data);

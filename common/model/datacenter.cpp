@@ -107,14 +107,25 @@ qint64 DataCenter::GetBufferTime() const {
 }
 
 void DataCenter::SetLastError(int error, const QString& msg) {
-    Sync lock(&m_mutex);
-    m_error = error;
-    m_errorMsg = msg;
+    SetLastError(error, msg, QString());
 }
 
 int DataCenter::GetLastError(QString& msg) const {
+    QString fileId;
+    return GetLastError(msg, fileId);
+}
+
+void DataCenter::SetLastError(int error, const QString& msg, const QString& fileId) {
+    Sync lock(&m_mutex);
+    m_error = error;
+    m_errorMsg = msg;
+    m_errorFileId = fileId;
+}
+
+int DataCenter::GetLastError(QString& msg, QString& fileId) const {
     Sync lock(&m_mutex);
     msg = m_errorMsg;
+    fileId = m_errorFileId;
     return m_error;
 }
 
@@ -124,6 +135,7 @@ bool DataCenter::ClearLastError(int error, const QString& msg) {
         return false;
     m_error = PLAY_ERROR_NONE;
     m_errorMsg.clear();
+    m_errorFileId.clear();
     return true;
 }
 

@@ -4,8 +4,8 @@
 // into other code:
 //   m_mutex         scalar values, current id, name and folder id, setting
 //                   bits, host version and user agent;
-//   m_dirMutex      the play list, the transcoding record, push-all and the
-//                   untranscoded count;
+//   m_dirMutex      the play list, the play mode, the transcoding record,
+//                   push-all and the untranscoded count;
 //   m_historyMutex  the history node.
 // Lock order: m_dirMutex before m_historyMutex, m_dirMutex before m_mutex;
 // nothing takes m_dirMutex or m_historyMutex while holding m_mutex. The
@@ -44,6 +44,19 @@ public:
     DataCenter(const DataCenter&) = delete;
     DataCenter& operator=(const DataCenter&) = delete;
 
+    // What differs between the programs' data centers; set at start-up.
+    struct Options {
+        // The music player's list: next and previous wrap around its ends,
+        // the move at the end of a song follows the play mode, and no move
+        // waits for transcoding. Otherwise (the video player) moves stop at
+        // the ends of the list.
+        bool playModes = false;
+
+        static Options Video();
+        static Options Music();
+    };
+    void SetOptions(const Options& options);
+
     // Volume 0..100. The previous volume becomes the last volume, except
     // that a previous volume of 0 leaves 50 to return to.
     void SetVolume(int volume);
@@ -59,6 +72,11 @@ public:
     // Last error: the code and its text, stored and read in one step.
     void SetLastError(int error, const QString& msg);
     int GetLastError(QString& msg) const;
+    // An error about one file: `fileId` names it, so that the session acts
+    // on it only while that file is the one to play. The plain setter
+    // leaves the file id empty (an error about no file in particular).
+    void SetLastError(int error, const QString& msg, const QString& fileId);
+    int GetLastError(QString& msg, QString& fileId) const;
     // Clears the last error when it is still `error` with `msg`; false
     // when a newer one replaced it meanwhile.
     bool ClearLastError(int error, const QString& msg);
@@ -134,6 +152,9 @@ public:
     // their outputs unchanged and setters do nothing when nothing matches,
     // except that GetParam then sets `time` to 0.
     void GetParam(const QString& id, QString& param, qint64& time) const;
+    // The play list only: 1 with the file's play parameter (possibly
+    // empty), or 0 with `param` untouched when no child has the id.
+    int GetParam(const QString& id, QString& param) const;
     void SetParam(const QString& id, const QString& param);
     void GetPickCode(const QString& id, QString& pickCode) const;
     // The current file's id and pick code; false when there is no current
@@ -151,9 +172,27 @@ public:
     bool GetTransLoaded(const QString& id) const;
 
     // Make the next / previous play-list entry current (no wrap). GoNext
-    // does nothing while the last error is PLAY_ERROR_TRANSCODING.
+    // does nothing while the last error is PLAY_ERROR_TRANSCODING. With the
+    // play-mode option both wrap around the list's ends instead (a current
+    // id not in the list moves to the first / last entry) and GoNext never
+    // waits; an empty list changes nothing.
     void GoNext();
     void GoLast();
+    // The move after a song: `autoSwitch` is true at the end of a song or
+    // after a song could not play, false for the next button. With the
+    // play-mode option an automatic move follows the mode: list loop as
+    // GoNext(), random any entry of the list (the current one too), single
+    // repeat keeps the current id and runs the repeat hook. Without the
+    // option it is GoNext().
+    void GoNext(bool autoSwitch);
+    // The play mode (PLAY_MODE_*, 0 at start); any value is kept, and one
+    // other than list loop or random counts as single repeat.
+    int GetPlayMode() const;
+    void SetPlayMode(int mode);
+    // What single repeat runs to start the current song again (the media
+    // session's seek to 0); registered once at start-up. It is called
+    // from the thread of the move, outside the data center's locks.
+    void SetRepeatHook(std::function<void()> hook);
 
     // Subtitles the service offers for the current video; the selected one
     // (autoLoad) is the one shown. GUI thread only.
@@ -206,8 +245,10 @@ private:
     // for the history node, m_historyMutex. False when nothing matched.
     bool WithNode(const QString& id, bool fileOnly, const std::function<void(CNode*)>& fn) const;
     bool WithFile(const QString& id, const std::function<void(CFileNode*)>& fn) const;
-    // Moves the current id by `step` along the play list; true when it moved.
-    bool Move(int step);
+    // Moves the current id by `step` along the play list, around its ends
+    // when `wrap`; true when it moved.
+    bool Move(int step, bool wrap);
+    bool PlayModes() const;
     static void DropRetainPosition();
 
     // Loads the images of folder `path` into cache `type` (1, 2 or 3).
@@ -234,6 +275,7 @@ private:
     QString m_currentName;
     int m_error = PLAY_ERROR_NONE;
     QString m_errorMsg;
+    QString m_errorFileId;
     qint64 m_bufferTime = 0;
     QString m_transid;
     int m_count = 0;
@@ -243,6 +285,9 @@ private:
     int m_result = 0;
     bool m_pushAll = false;
     int m_noTransNum = 0;
+    int m_mode = 0;
+    Options m_options;
+    std::function<void()> m_repeatHook;
     bool m_bRcEnvir = false;
     bool m_bHttpsRequest = false;
     bool m_bEncryptRequest = false;

@@ -117,6 +117,17 @@ void DataCenter::GetParam(const QString& id, QString& param, qint64& time) const
     WithNode(id, false, [&](CNode* node) { param = node->GetParam(time); });
 }
 
+int DataCenter::GetParam(const QString& id, QString& param) const {
+    Sync lock(&m_dirMutex);
+    CNode* node = nullptr;
+    m_dirNode.GetNode(id, node);
+    if (!node)
+        return 0;
+    qint64 time = 0;
+    param = node->GetParam(time);
+    return 1;
+}
+
 void DataCenter::SetParam(const QString& id, const QString& param) {
     WithNode(id, false, [&](CNode* node) { node->SetParam(param); });
 }
@@ -183,11 +194,23 @@ bool DataCenter::GetTransLoaded(const QString& id) const {
     return node && node->GetTransLoaded();
 }
 
-bool DataCenter::Move(int step) {
+bool DataCenter::Move(int step, bool wrap) {
     Sync dirLock(&m_dirMutex);
     Sync lock(&m_mutex);
     const int pos = m_dirNode.IndexOfId(m_currentPlayId);
-    const QString id = m_dirNode.GetIdByIndex(pos + step);
+    int target = pos + step;
+    if (wrap) {
+        const int total = m_dirNode.GetTotal();
+        if (total <= 0)
+            return false;
+        if (target >= total)
+            target = 0;
+        else if (target < 0)
+            target = total - 1;
+    }
+    // Beyond the children held (a total announced ahead of its pages)
+    // there is no id and nothing moves.
+    const QString id = m_dirNode.GetIdByIndex(target);
     if (id.isEmpty())
         return false;
     m_currentPlayId = id;
@@ -195,15 +218,16 @@ bool DataCenter::Move(int step) {
 }
 
 void DataCenter::GoNext() {
+    const bool wrap = PlayModes();
     QString msg;
-    if (GetLastError(msg) == PLAY_ERROR_TRANSCODING)
+    if (!wrap && GetLastError(msg) == PLAY_ERROR_TRANSCODING)
         return;
-    if (Move(1))
+    if (Move(1, wrap))
         DropRetainPosition();
 }
 
 void DataCenter::GoLast() {
-    if (Move(-1))
+    if (Move(-1, PlayModes()))
         DropRetainPosition();
 }
 

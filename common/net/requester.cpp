@@ -18,19 +18,7 @@ Requester* Requester::m_this = nullptr;
 
 namespace {
 QMutex s_instanceMutex;
-QMutex s_optionsMutex;
-RequestOptions s_options;
 }   // namespace
-
-void Requester::UseRequestOptions(const RequestOptions& options) {
-    Sync lock(&s_optionsMutex);
-    s_options = options;
-}
-
-RequestOptions Requester::RequestOptionsInUse() {
-    Sync lock(&s_optionsMutex);
-    return s_options;
-}
 
 Requester* Requester::getInstance() {
     Sync lock(&s_instanceMutex);
@@ -95,11 +83,18 @@ QMap<QString, QString> Requester::RequestHeaders(bool typed) {
 
 int Requester::PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply, bool typed) {
     const QMap<QString, QString> header = RequestHeaders(typed);
-    CRequestHttps request(RequestOptionsInUse());
+    CRequestHttps request(SendOptions());
     return request.SendRequest(base + path, CRequestHttps::METHOD_POST, header, FormBody(form), reply, nullptr);
 }
 
 void Requester::GetPlayParam(QString id, QString& param, QString& message) {
+    if (GetOptions().musicPlay)
+        GetMusicPlayParam(id, param, message);
+    else
+        GetVideoPlayParam(id, param, message);
+}
+
+void Requester::GetVideoPlayParam(const QString& id, QString& param, QString& message) {
     QString userId;
     QMap<QString, QString> header = LoginHeaders(&userId);
     QString pickCode;
@@ -119,7 +114,7 @@ void Requester::GetPlayParam(QString id, QString& param, QString& message) {
     form.insert(QStringLiteral("data"), get_mkestu_encode(text));
 
     QByteArray body;
-    CRequestHttps http;
+    CRequestHttps http(SendOptions());
     const int rc = http.SendRequest(ServiceConfig::Current().apiBase + QLatin1String("/pc/video/play"),
                                     CRequestHttps::METHOD_POST, header, QByteArray(), body, &form);
     QJsonObject obj;
@@ -148,7 +143,7 @@ int Requester::GetVideoTransCode(QString sha1, int& count, int& time, int& prior
                         QLatin1String("/api/1.0/pc/1.0/trans_code/check_transcode_job?sha1=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(sha1));
     QByteArray body;
-    CRequestHttps http;
+    CRequestHttps http(SendOptions());
     const int rc = http.SendRequest(url, CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), body, nullptr);
     QJsonObject obj;
     if (rc == 0 && ParseObject(body, obj)) {
@@ -209,7 +204,7 @@ QString Requester::Url(const QString& base, const QString& path, const Form& que
 }
 
 int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply) {
-    CRequestHttps request(RequestOptionsInUse());
+    CRequestHttps request(SendOptions());
     return request.SendRequest(Url(base, path, form), CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply,
                                nullptr);
 }
@@ -219,6 +214,6 @@ int Requester::Follow(int method, const QString& url, const QByteArray& body, QB
     QMap<QString, QString> header = RequestHeaders(typed);
     if (method == CRequestHttps::METHOD_POST && !typed)   // the form send's default type
         header.insert(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
-    CRequestHttps request(RequestOptionsInUse());
+    CRequestHttps request(SendOptions());
     return request.SendRequest(url, method, header, body, reply, noHttps);
 }

@@ -34,15 +34,42 @@ public:
     void init() {}
     void destroy() {}
 
-    // The request build every operation is sent with: the program's preset
-    // (RequestOptions::Video(), Photo(), ...), chosen at start-up; the
-    // video player's until then.
-    static void UseRequestOptions(const RequestOptions& options);
-    static RequestOptions RequestOptionsInUse();
+    // Which codes of the content check reject a file: the players allow 0
+    // and 430004, the photo viewer allows 0 only.
+    enum class SupervisionRule { AllowListed, OnlyZero };
+
+    // What differs between the programs' service clients; set once at
+    // start-up, before any request.
+    struct Options {
+        // GetPlayParam asks the music play endpoint (else the video one).
+        bool musicPlay = false;
+        // How every request of the operations is sent.
+        CRequestHttps::Options request;
+        // The codes IsForbidden lets through.
+        SupervisionRule supervision = SupervisionRule::AllowListed;
+
+        static Options Video();
+        static Options Music();
+        static Options Photo();
+    };
+    static void SetOptions(const Options& options);
+    static Options GetOptions();
 
     // Play parameter of file `id` into `param`; failures go to the data
-    // center's last error and to `message`.
+    // center's last error and to `message`. The video player's asks the
+    // video play endpoint for the encoded parameter of a file of the play
+    // list. The music player's makes sure the song's pick code is known (the file's
+    // details when the list lacks it), runs the content check and then asks
+    // the music play endpoint for the song's URL; a refusal is last error 3,
+    // named after the song.
     void GetPlayParam(QString id, QString& param, QString& message);
+    // The music content check of song `id`: true when the service blocks
+    // it. Only a blocked song gets an error, named after the song: 7 for
+    // codes 2002 and 2003 (the content-supervision record, or no text when
+    // the service sent none), 6 with the service's text for any other code.
+    // An allowed song changes nothing, whatever text the reply carried. An
+    // empty pick code gives false without a request.
+    bool HandleForbiddent(QString id, QString pick, QString sha1);
     // Transcoding record of the video with hash `sha1`; 0 or -1.
     int GetVideoTransCode(QString sha1, int& count, int& time, int& priority, int& status, int& result);
     // Priority transcoding of one video; the reply's "state".
@@ -71,14 +98,11 @@ public:
     // Files, supervision and reachability.
     int GetDetailInfor(CNode* pNode);
     bool DeleteFiles(QStringList file_id_list, QString& message);
-    // Which codes of the content check reject a file: the players allow 0
-    // and 430004, the photo viewer allows 0 only.
-    enum class SupervisionRule { AllowListed, OnlyZero };
     // The content check of file `pick`: true when the service rejects it
-    // (the reply's values in the out-arguments). A check that cannot be
-    // made (no pick code, no answer, no JSON) rejects nothing.
-    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label,
-                     SupervisionRule rule = SupervisionRule::AllowListed);
+    // (the reply's values in the out-arguments), by the options'
+    // supervision rule. A check that cannot be made (no pick code, no
+    // answer, no JSON) rejects nothing.
+    bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
     // Whether the upload host answered the last probe; at most one probe
     // per 5 s, the answer kept in between.
     bool IsOnline();
@@ -88,13 +112,55 @@ public:
 
     // Folder listing and small helpers.
     bool IsSegmentSupported(QString url);
-    // Whether a thumbnail named `hash` is in "<m_excutePath>/thumb/".
+    // Whether a thumbnail named `hash` is in the thumbnail folder (see
+    // ThumbRoot).
     bool IsExsit(QString hash);
     int ParsePlay(QByteArray& result, QString& param, QString& message);
+
+    // How a folder page is listed: the whole folder (files and folders,
+    // two attempts), or only the pictures of the folder itself that the
+    // thumbnail host can render: files with a thumbnail address, a type
+    // word other than "raw", "svg" and "img" and at most kMaxListedPicture
+    // bytes; one attempt, nothing sent without a login, and a reply
+    // without "errno" counts as read.
+    struct Listing {
+        bool picturesOnly = false;
+        static Listing Folder() { return {}; }
+        static Listing Pictures() {
+            Listing listing;
+            listing.picturesOnly = true;
+            return listing;
+        }
+    };
+    static constexpr qint64 kMaxListedPicture = 52428800;
     // One 100-entry page of folder `id`; the folder's total.
     int LoadPage(QString id, int page, CDirNode& dirNode);
-    int ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode);
-    int ParseNode(QJsonObject jsonObj, CDirNode& dirNode);
+    // One 100-entry page of folder `id`'s pictures into `dirNode`: 1 when
+    // it was read, -1 otherwise (`dirNode` unchanged).
+    int LoadPicturePage(QString id, int page, CDirNode& dirNode);
+    int ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode,
+                 const Listing& listing = Listing::Folder());
+    int ParseNode(QJsonObject jsonObj, CDirNode& dirNode, const Listing& listing = Listing::Folder());
+
+    // The photo viewer's client (requesterphoto.cpp).
+    // POSTs `params` (the caller's form body, UTF-8) for a download
+    // address: 1 with `url` and the cookies the service set, -1 otherwise
+    // (both left as they were). The int is not used.
+    int GetDownloadAddr(int, QString params, QString& url, QList<QNetworkCookie>& cookies);
+    // A download-address reply: 1 with `url` = its text "data", -1 for a
+    // reply that is not JSON, a non-zero "errno" or no text "data".
+    static int ParseURL(QByteArray body, QString& url);
+    // 100-pixel thumbnails of `hashes` into the thumbnail folder, each
+    // from the thumbnail host with the caller's tail of the same index; a
+    // hash already there is not asked for, a failed one is skipped. Fewer
+    // tails than hashes: nothing is fetched.
+    void GetThumb(QList<QString> hashes, QList<QString> tails);
+    // Stores `data` as the thumbnail `name` (whole-file replace, checked
+    // name; only a picture is stored); 0.
+    int SaveThumb(QByteArray data, QString name);
+    // The thumbnail folder's root: the execute path when one is set, else
+    // the user's picture cache; "" without either.
+    QString ThumbRoot() const;
     // `page`, then every further page; 0 when stopped by `*pQuitFlag`.
     int GetDirNode(QString id, int page, CDirNode& dirNode, volatile bool* pQuitFlag);
 
@@ -110,6 +176,10 @@ public:
 
 private:
     Requester() = default;
+    void GetVideoPlayParam(const QString& id, QString& param, QString& message);
+    void GetMusicPlayParam(const QString& id, QString& param, QString& message);
+    // The request options in force.
+    static CRequestHttps::Options SendOptions();
     // The reply's top-level JSON object; false for anything else.
     static bool ParseObject(const QByteArray& body, QJsonObject& obj);
     // The reply's boolean "state"; false for a failed or unreadable reply.
@@ -135,7 +205,7 @@ private:
                         bool typed = false);
 
     static Requester* m_this;
-    QString m_excutePath;          // base folder of IsExsit; nothing sets it
+    QString m_excutePath;          // root of the thumbnail folder; when empty, the picture cache
     qint64 m_lastCheckTime = 0;    // last reachability probe, seconds since the epoch
     bool m_bOnline = true;         // its answer
 };

@@ -79,7 +79,9 @@ void TestEndToEnd::initTestCase() {
     QVERIFY(m_display.Start());
     QVERIFY(m_dir.isValid());
     const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
-    QVERIFY(MakeRedBlueClip(clip));
+    // Long enough to be still playing when the host quits, also on a
+    // loaded machine: a clip that ended has its end saved already.
+    QVERIFY(MakeRedBlueClip(clip, 6, 54));
     QVERIFY(MakeRedBlueClip(m_dir.filePath(QStringLiteral("short.mp4")), 2, 2));
     QFile f(clip);
     QVERIFY(f.open(QIODevice::ReadOnly));

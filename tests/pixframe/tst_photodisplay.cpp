@@ -121,7 +121,7 @@ private slots:
 void TestPhotoDisplay::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (DISPLAY; test.sh starts one): the pictures are read back from the screen");
-    Requester::UseRequestOptions(RequestOptions::Photo());
+    Requester::SetOptions(Requester::Options::Photo());
     NodeBuild::Use(NodeBuild::Photo());
     using namespace PictureFiles;
     QList<Picture> pictures;
@@ -217,7 +217,10 @@ void TestPhotoDisplay::showsPicturesFromCache() {
     QCOMPARE(QFileInfo(m_window->CacheFile(m_service.At(kRejected).id, 0)).size(), 0);
     QCOMPARE(RequestsOf(kRejected, 0), 0);
     const QPixmap placeholder(QLatin1String(MainWindow::kRejectedImage));
+    if (placeholder.isNull())
+        QWARN("the image set has no placeholder picture yet");
     QCOMPARE(m_window->ImageView()->Source().toImage(), placeholder.toImage());
+    QCOMPARE(Count(kRed), 0);   // the picture itself is never fetched nor shown
     QVERIFY(TipShows(QStringLiteral("图片违规")));
     QVERIFY(TipText().contains(QStringLiteral("申诉")));
     QCOMPARE(m_window->TipWindow()->Label()->styleSheet(), CTipWindow::StyleForType(2));
@@ -225,9 +228,9 @@ void TestPhotoDisplay::showsPicturesFromCache() {
     // Right: 10000 x 5000, read scaled into the bound, fitted to the view.
     Key(Qt::Key_Right);
     QCOMPARE(m_window->CurrentIndex(), 4);
-    QVERIFY(!m_window->TipWindow()->isVisible() || !TipText().contains(QStringLiteral("图片违规")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->ImageView()->ImageSize(), QSize(8192, 4096), 30000);
     QVERIFY(!m_window->Waiting());
+    QVERIFY(!TipShows(QStringLiteral("图片违规")));   // a picture without a message hides it
     QVERIFY(m_window->ImageView()->FitToWindow());
     QVERIFY(m_window->ToolbarState()->IsVisible(CToolbarState::OriginSize));
     QVERIFY2(WaitColour(QColor(kHugeGrey, kHugeGrey, kHugeGrey), 20000, 5000), "the large picture did not show");

@@ -3,8 +3,8 @@
 // fetch thread: Base64 names, the original rule by size, the login with its
 // recycle-bin flag, further pages, another folder's page, a list that
 // replaces the folder without a new thread, a new list that stops the old
-// fetch thread before it cleans the cache, the open-URL request and the
-// window's end.
+// fetch thread before it cleans the cache, the open-URL request, the
+// window's end and nothing handled after "EXIT".
 #include "appid.h"
 #include "filenode.h"
 #include "filethumbthread.h"
@@ -48,7 +48,7 @@ class TestPhotoRecords : public QObject {
 
 private slots:
     void initTestCase() {
-        Requester::UseRequestOptions(RequestOptions::Photo());
+        Requester::SetOptions(Requester::Options::Photo());
         NodeBuild::Use(NodeBuild::Photo());
         QVERIFY2(m_service.Start(4), qPrintable(m_service->Error()));
         m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
@@ -69,6 +69,7 @@ private slots:
     void newListRetiresFetchingBeforeClean();
     void openUrl();
     void windowEndStopsFetchingAndCleans();
+    void nothingHandledAfterExit();
 };
 
 void TestPhotoRecords::namesSizesAndLogin() {
@@ -227,6 +228,33 @@ void TestPhotoRecords::windowEndStopsFetchingAndCleans() {
     QVERIFY2(clock.elapsed() < CFileThumbThread::kStopWaitMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(thread.isNull());   // stopped, then deleted
     QVERIFY(!QFileInfo::exists(root));
+}
+
+// "EXIT" closes the window, and a record that came in the same write is
+// neither taken into the folder nor acknowledged (a process that lives on
+// shows it: the viewer's own end would drop an acknowledgement anyway).
+void TestPhotoRecords::nothingHandledAfterExit() {
+    m_window.reset();   // a window of its own, also when run alone
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    m_host->Write(QStringLiteral("connect pixframe"));
+    QVERIFY(!m_host->WaitLine(QStringLiteral("CONNECTED"), 15000, 2).isEmpty());
+    SendAndAck({{"parent", "d6"}, {"current", Entry(0)}, {"files", QJsonArray{Entry(0)}}});
+    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+
+    const QJsonObject exit{{"user", kUser}, {"cookie", kCookie}, {"parent", "EXIT"}};
+    const QJsonObject after{{"user", kUser}, {"cookie", kCookie}, {"parent", "d7"}, {"current", Entry(1)},
+                            {"files", QJsonArray{Entry(1)}}};
+    const int sent = m_host->LinesOf(QStringLiteral("SENT")).size();
+    m_host->Write(QStringLiteral("send-twice ") + Inline(exit) + QLatin1Char(' ') + Inline(after));
+    QVERIFY(!m_host->WaitLine(QStringLiteral("SENT"), 15000, sent + 1).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
+    QTest::qWait(1000);   // the second record, had it been read on its own
+    QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), acks);
+    QCOMPARE(FolderIds(), QStringList{"p0"});
+    QCOMPARE(m_window->FolderKey(), QStringLiteral("d6"));
+    QCOMPARE(Ids(m_window->Pictures()), QStringList{"p0"});
+    m_window.reset();
 }
 
 QTEST_MAIN(TestPhotoRecords)

@@ -129,7 +129,7 @@ class TestPhotoRequests : public QObject {
 
 private slots:
     void initTestCase() {
-        Requester::UseRequestOptions(RequestOptions::Photo());
+        Requester::SetOptions(Requester::Options::Photo());
         NodeBuild::Use(NodeBuild::Photo());
         QVERIFY2(m_service.Start(3), qPrintable(m_service->Error()));
         m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);

@@ -64,7 +64,7 @@ class TestThumbFetch : public QObject {
 
 private slots:
     void initTestCase() {
-        Requester::UseRequestOptions(RequestOptions::Photo());
+        Requester::SetOptions(Requester::Options::Photo());
         QVERIFY2(m_service.Start(6, {QStringLiteral("timeout_ms=2000")}), qPrintable(m_service->Error()));
     }
     void init() {

@@ -49,10 +49,6 @@ public:
     bool WaitFinished(int ms) {
         return QTest::qWaitFor([this] { return !IsRunning(); }, ms);
     }
-    // Whether the process ended within `ms` by itself with exit code 0.
-    bool EndedCleanly(int ms) {
-        return WaitFinished(ms) && m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
-    }
     // The process id, also after the process ended.
     qint64 Pid() const { return m_pid; }
     QProcess& Process() { return *m_process; }

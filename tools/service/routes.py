@@ -9,6 +9,7 @@ import echo
 import files
 import history
 import media
+import music
 import subtitles
 import thumbs
 import web
@@ -124,6 +125,7 @@ def batch_push(req):
 # path -> (methods, handler, login cookie checked)
 ROUTES = {
     "/pc/video/play": (("POST",), play, True),
+    "/pc/music/musicplay": (("GET",), music.music_play, True),
     "/api/1.0/pc/1.0/trans_code/check_transcode_job": (("GET",), check_transcode_job, True),
     "/pc/ufile/video_push": (("POST",), video_push, True),
     "/pc/video/is_transcoded": (("POST",), is_transcoded, True),

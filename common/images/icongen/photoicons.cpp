@@ -124,7 +124,7 @@ void AddPhotoToolbarIcons(IconList& icons) {
 }
 
 // What the photo viewer shows for a picture the content check rejected: a
-// grey picture card crossed by a red "no" sign. Only one size is kept, by
+// grey picture card crossed by an orange "no" sign. Only one size is kept, by
 // the name the viewer loads.
 void AddRejectedPicture(IconList& icons) {
     icons.append({QStringLiteral("weigui@3x"), QSize(240, 180), [](QPainter& p) {
@@ -142,8 +142,8 @@ void AddRejectedPicture(IconList& icons) {
                       hills.lineTo(210, 150);
                       hills.closeSubpath();
                       p.drawPath(hills);
-                      const QColor red(0xe0, 0x3a, 0x2f);
-                      p.setPen(Stroke(red, 10));
+                      const QColor sign(0xff, 0x92, 0x00);
+                      p.setPen(Stroke(sign, 10));
                       p.setBrush(Qt::NoBrush);
                       p.drawEllipse(QPointF(120, 90), 48, 48);
                       p.drawLine(QPointF(86, 124), QPointF(154, 56));

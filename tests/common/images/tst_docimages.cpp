@@ -32,8 +32,14 @@ void TestDocImages::folders() {
                 expected << prefix + QLatin1String(kind) + QLatin1String(state) + suffix + QStringLiteral(".png");
     expected.sort();
     const QDir dir(QStringLiteral(":/img/x%1/").arg(density));
-    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), expected);
+    // Every name of the folder carries the folder's density mark; the window
+    // buttons are among them.
+    const QStringList present = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString& name : present)
+        QVERIFY2(name.endsWith(suffix + QStringLiteral(".png")) && (density > 1 || !name.contains(QLatin1Char('@'))),
+                 qPrintable(name));
     for (const QString& name : expected) {
+        QVERIFY2(present.contains(name), qPrintable(name));
         const QImage image(dir.filePath(name));
         QCOMPARE(image.size(), QSize(22, 22) * density);
     }

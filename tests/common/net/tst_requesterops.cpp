@@ -125,6 +125,7 @@ void TestRequesterOps::initTestCase() {
 }
 
 void TestRequesterOps::init() {
+    Requester::SetOptions(Requester::Options::Video());
     QVERIFY(m_service.Reset());
     Login();
 }
@@ -661,17 +662,21 @@ void TestRequesterOps::forbidden() {
     QFETCH(int, code);
     QFETCH(QStringList, texts);
     Scripted(script);
-    using Rule = Requester::SupervisionRule;
-    for (const auto& [rule, expected] : {std::make_pair(Rule::AllowListed, blocked),
-                                         std::make_pair(Rule::OnlyZero, photoBlocked)}) {
+    // Each program's build of the client, in turn.
+    const QVector<QPair<Requester::Options, bool>> builds{{Requester::Options::Video(), blocked},
+                                                          {Requester::Options::Music(), blocked},
+                                                          {Requester::Options::Photo(), photoBlocked}};
+    for (const auto& [options, expected] : builds) {
+        Requester::SetOptions(options);
         int outCode = -1;
         QString msg = QStringLiteral("m0"), appeal = QStringLiteral("a0"), label = QStringLiteral("l0");
-        QCOMPARE(R()->IsForbidden(pick, outCode, msg, appeal, label, rule), expected);
+        QCOMPARE(R()->IsForbidden(pick, outCode, msg, appeal, label), expected);
         QCOMPARE(outCode, code);
         QCOMPARE((QStringList{msg, appeal, label}), texts);
     }
+    Requester::SetOptions(Requester::Options::Video());
     const QJsonArray logged = m_service.Requests(QStringLiteral("/pc/ufile/supervision"));
-    QCOMPARE(logged.size(), pick.isEmpty() ? 0 : 2);
+    QCOMPARE(logged.size(), pick.isEmpty() ? 0 : builds.size());
     if (pick.isEmpty())
         return;
     const QJsonObject req = logged.first().toObject();

@@ -2,10 +2,20 @@
 
 #include "fileurlthread.h"
 #include "log.h"
+#include "mainwindow.h"
 #include "media.h"
 #include "processexit.h"
 
 bool PlayerExit::s_endProcess = true;
+
+void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool endProcess) {
+    IMainWindow* registered = window;
+    g_mainWnd.compare_exchange_strong(registered, nullptr);
+    StopPlayback(urlThread);
+    urlThread = nullptr;
+    if (endProcess)
+        EndProcess();
+}
 
 void PlayerExit::StopPlayback(CFileUrlThread* urlThread) {
     if (urlThread) {
