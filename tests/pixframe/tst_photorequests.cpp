@@ -235,6 +235,11 @@ void TestPhotoRequests::download() {
     QTRY_COMPARE(m_window->TipWindow()->pos(),
                  QPoint(m_window->width() - m_window->TipWindow()->width(), m_window->height() - m_window->TipWindow()->height()));
     QCOMPARE(Painted(m_window->TipWindow()).pixelColor(4, 17), QColor(0x27, 0x77, 0xfb));
+    // The whole window (title, window buttons, picture, toolbar, tip), kept
+    // for review.
+    const QString review = BuildPath(QStringLiteral("review"));
+    QVERIFY(QDir().mkpath(review));
+    QVERIFY(m_window->grab().save(review + QStringLiteral("/photo-window.png")));
 
     // A right click or a release off the button sends nothing.
     const int downloads = Requests(1).size();
