@@ -169,6 +169,15 @@ public:
     // is the list's whole length; at most kMaxDownloadEntries entries are
     // filled. Text that is not a JSON object leaves the record untouched.
     static void GetFileList(const QByteArray& json, MainRecord& record);
+    // Document viewer: the address of the preview page the service made for
+    // document `pickCode`. 1 with `url` set; -1 on failure, with the
+    // service's `message` when it sent one (a transport failure touches
+    // neither). Blocking; a thread asked to stop gives up the request.
+    static int GetPreviewURL(const QString& pickCode, QString& url, QString& message);
+    // Its reply: {"code":0,"data":{"prew_url":U}} gives 1 and `url` = U; a
+    // non-zero "code" gives -1 and `message`; anything else (not JSON, or
+    // no address with code 0) gives -1 and touches nothing.
+    static int ParsePreviewURL(const QByteArray& body, QString& url, QString& message);
 
     // A form body: each value percent-encoded, pairs joined by "&".
     using Form = QVector<QPair<QString, QString>>;

@@ -5,6 +5,7 @@ each of its addresses."""
 
 import json
 
+import documents
 import echo
 import files
 import history
@@ -140,6 +141,7 @@ ROUTES = {
     "/pc/ufile/downurl": (("POST",), files.downurl, True),
     "/pc/ufile/supervision": (("POST",), files.supervision, True),
     "/3.0/getuploadinfo.php": (("GET",), files.upload_info, False),
+    "/pc/ufile/document": (("GET",), documents.document, True),
 }
 
 PREFIX_ROUTES = [
