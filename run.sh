@@ -10,6 +10,7 @@
 #   ./run.sh          the video player
 #   ./run.sh music    the music player
 #   ./run.sh doc      the document viewer (scripts/demo-doc.sh)
+#   ./run.sh photo    the photo viewer (scripts/demo-photo.sh)
 set -euo pipefail
 demo_kind=${1:-video}
 cd "$(dirname "$0")"
@@ -25,7 +26,8 @@ case "$demo_kind" in
     video) program=cinedeck ;;
     music) program=tunedeck ;;
     doc) exec ./scripts/demo-doc.sh "$build" ;;
-    *) echo "usage: $0 [video|music|doc]" >&2; exit 2 ;;
+    photo) exec ./scripts/demo-photo.sh "$build" ;;
+    *) echo "usage: $0 [video|music|doc|photo]" >&2; exit 2 ;;
 esac
 
 demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)

@@ -2,15 +2,18 @@
 
 #include "datacenter.h"
 #include "filenode.h"
+#include "requester.h"
 #include "sync.h"
 
-CFileThumbThread::CFileThumbThread(QObject* window)
-    : CFileThumbThread(window, CThumbCache::ForCurrentUser(), CThumbSigner()) {}
+CFileThumbThread::CFileThumbThread(QObject* window, int listId)
+    : CFileThumbThread(window, CThumbCache::ForCurrentUser(), CThumbSigner(), listId) {}
 
-CFileThumbThread::CFileThumbThread(QObject* window, const CThumbCache& cache, const CThumbSigner& signer)
-    : m_window(window), m_fetcher(cache, signer) {
+CFileThumbThread::CFileThumbThread(QObject* window, const CThumbCache& cache, const CThumbSigner& signer,
+                                   int listId)
+    : m_window(window), m_listId(listId), m_fetcher(cache, signer) {
+    m_fetcher.SetGate(&m_gate);
     m_fetcher.OnRejected([this](const QString& id, int code, const QString& msg) {
-        emit forbiddenImage(id, code, msg);
+        emit forbiddenImage(id, code, msg, m_listId);
     });
     Connect();
     moveToThread(this);
@@ -24,10 +27,11 @@ CFileThumbThread::~CFileThumbThread() {
 void CFileThumbThread::Connect() {
     if (!m_window)
         return;
-    connect(this, SIGNAL(setImage(QString, QString, int)), m_window, SLOT(OnSetImage(QString, QString, int)));
-    connect(this, SIGNAL(setIndex(int)), m_window, SLOT(OnSetIndex(int)));
-    connect(this, SIGNAL(forbiddenImage(QString, int, QString)), m_window,
-            SLOT(OnForbiddenImage(QString, int, QString)));
+    connect(this, SIGNAL(setImage(QString, QString, int, int)), m_window,
+            SLOT(OnSetImage(QString, QString, int, int)));
+    connect(this, SIGNAL(setIndex(int, int)), m_window, SLOT(OnSetIndex(int, int)));
+    connect(this, SIGNAL(forbiddenImage(QString, int, QString, int)), m_window,
+            SLOT(OnForbiddenImage(QString, int, QString, int)));
 }
 
 void CFileThumbThread::SetClock(CThumbFetcher::Clock clock) {
@@ -39,8 +43,7 @@ void CFileThumbThread::SetCurrent(QString id, QString name, QString hash, QStrin
     Sync lock(&m_dataMutex);
     if (m_bNotify)
         m_showMode = CThumbSigner::kPreview;
-    m_current.job = ThumbJob{id, name, hash, pickCode, size, m_showMode};
-    m_showMode = m_current.job.mode = CThumbSigner::Rendition(hash, size, m_showMode);
+    m_current.job = ThumbJob{id, name, hash, pickCode, size, CThumbSigner::Rendition(hash, size, m_showMode)};
     m_bNotify = notify;
     m_fetchedId.clear();
 }
@@ -66,20 +69,18 @@ bool CFileThumbThread::JobAt(int position, int mode, ThumbJob& job) const {
     return true;
 }
 
-int CFileThumbThread::TakeCurrent(int position, int mode) {
+void CFileThumbThread::TakeCurrent(int position) {
     ThumbJob job;
-    if (JobAt(position, mode, job))
-        mode = job.mode;
+    JobAt(position, m_showMode, job);
     m_current.job = job;   // empty when there is no such child
     m_fetchedId.clear();
-    return mode;
 }
 
 void CFileThumbThread::SetViewPoisition(int index) {
     Sync lock(&m_dataMutex);
     if (index == m_viewPosition || index < 0)
         return;
-    m_showMode = TakeCurrent(index, m_showMode);
+    TakeCurrent(index);
     m_viewPosition = index;
 }
 
@@ -87,7 +88,8 @@ void CFileThumbThread::SetShowMode(int mode) {
     Sync lock(&m_dataMutex);
     if (m_viewPosition < 0 || mode == m_showMode)
         return;
-    m_showMode = TakeCurrent(m_viewPosition, mode);
+    m_showMode = mode;
+    TakeCurrent(m_viewPosition);
 }
 
 void CFileThumbThread::UpdateNode() {
@@ -96,8 +98,13 @@ void CFileThumbThread::UpdateNode() {
         Sync lock(&m_dataMutex);
         DataCenter::getInstance()->GetDir(m_dirNode);
         index = m_dirNode.IndexOfId(m_current.job.id);
+        // A removal moves pictures to other places: a position once set
+        // follows the current picture, so that the picture now at the old
+        // place is fetched when it is asked for.
+        if (m_viewPosition >= 0)
+            m_viewPosition = index;
     }
-    emit setIndex(index);
+    emit setIndex(index, m_listId);
 }
 
 int CFileThumbThread::GetIndex() {
@@ -110,6 +117,17 @@ int CFileThumbThread::GetShowMode() {
     return m_showMode;
 }
 
+int CFileThumbThread::CurrentMode() {
+    Sync lock(&m_dataMutex);
+    return m_current.job.mode;
+}
+
+int CFileThumbThread::LoadPage(QString folderId, int page, CDirNode& dir) {
+    if (m_bStop.load())
+        return -1;
+    return Requester::getInstance()->LoadPicturePage(folderId, page, dir);
+}
+
 void CFileThumbThread::Quit() {
     {
         Sync lock(&m_pauseMutex);
@@ -117,12 +135,13 @@ void CFileThumbThread::Quit() {
         m_wake.wakeAll();
     }
     requestInterruption();   // a request in flight ends now
+    m_gate.Close();          // waits for a store in progress
     if (m_window) {
-        disconnect(this, SIGNAL(setImage(QString, QString, int)), m_window,
-                   SLOT(OnSetImage(QString, QString, int)));
-        disconnect(this, SIGNAL(forbiddenImage(QString, int, QString)), m_window,
-                   SLOT(OnForbiddenImage(QString, int, QString)));
-        disconnect(this, SIGNAL(setIndex(int)), m_window, SLOT(OnSetIndex(int)));
+        disconnect(this, SIGNAL(setImage(QString, QString, int, int)), m_window,
+                   SLOT(OnSetImage(QString, QString, int, int)));
+        disconnect(this, SIGNAL(forbiddenImage(QString, int, QString, int)), m_window,
+                   SLOT(OnForbiddenImage(QString, int, QString, int)));
+        disconnect(this, SIGNAL(setIndex(int, int)), m_window, SLOT(OnSetIndex(int, int)));
     }
 }
 
@@ -184,7 +203,7 @@ bool CFileThumbThread::GetCurThumb(const ThumbJob& job) {
         }
     }
     if (announce)
-        emit setImage(job.id, job.name, mode);
+        emit setImage(job.id, job.name, mode, m_listId);
     return true;
 }
 

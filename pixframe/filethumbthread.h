@@ -7,12 +7,15 @@
 // window: setImage (the list's first picture is cached), setIndex (the
 // current picture's place in the folder copy, emitted by UpdateNode on the
 // caller's thread) and forbiddenImage (the content check rejected one).
+// Each carries the id of the thread's list, so that the window can tell
+// reports that were already queued when the list was replaced.
 //
 // The window calls the setters on the GUI thread while run() works; one
 // mutex guards the record and the folder copy, never held across a
 // request, a file operation, a pause or a signal. Quit() asks the thread
 // to stop: its pauses end, a request in flight is abandoned
-// (requestInterruption) and its signals no longer reach the window. Stop()
+// (requestInterruption), its signals no longer reach the window and, once
+// Quit() has returned, it stores nothing more in the cache. Stop()
 // also waits, bounded, for run() to end: the window stops a thread before
 // it cleans the cache the thread writes.
 #pragma once
@@ -37,12 +40,12 @@ public:
     static constexpr int kPostMs = 50;        // after it
     static constexpr int kStopWaitMs = 5000;  // Stop()'s bound
 
-    // Signals go to `window`'s slots OnSetImage(QString,QString,int),
-    // OnSetIndex(int) and OnForbiddenImage(QString,int,QString). Reads the
-    // cache root of the user logged in now.
-    explicit CFileThumbThread(QObject* window);
+    // Signals go to `window`'s slots OnSetImage(QString,QString,int,int),
+    // OnSetIndex(int,int) and OnForbiddenImage(QString,int,QString,int),
+    // each with `listId`. Reads the cache root of the user logged in now.
+    explicit CFileThumbThread(QObject* window, int listId = 0);
     // The same with a cache and signer of the caller's (tests).
-    CFileThumbThread(QObject* window, const CThumbCache& cache, const CThumbSigner& signer);
+    CFileThumbThread(QObject* window, const CThumbCache& cache, const CThumbSigner& signer, int listId = 0);
     // Stops the thread and waits for it (the window deletes only threads
     // that have finished).
     ~CFileThumbThread() override;
@@ -59,7 +62,19 @@ public:
     void UpdateNode();
     // Index of the current picture in the folder copy; -1 when none.
     int GetIndex();
+    // The rendition the window asks for: 0 preview, 1 original. A small
+    // file is fetched as its original whatever is asked, but the next
+    // picture is fetched as asked.
     int GetShowMode();
+    // The rendition the current picture is fetched in.
+    int CurrentMode();
+    int ListId() const { return m_listId; }
+
+    // One 100-entry page of folder `folderId`'s pictures that the
+    // thumbnail host renders, from the service, into `dir`: 1 read, -1
+    // failed or stopping. The window does not use it: the host sends the
+    // folder's pictures.
+    int LoadPage(QString folderId, int page, CDirNode& dir);
 
     // Stop request; does not wait.
     void Quit() override;
@@ -73,9 +88,9 @@ public:
     void SetClock(CThumbFetcher::Clock clock);
 
 signals:
-    void setImage(QString imgPath, QString name, int mode);
-    void setIndex(int index);
-    void forbiddenImage(QString imgPath, int msgCode, QString msg);
+    void setImage(QString imgPath, QString name, int mode, int listId);
+    void setIndex(int index, int listId);
+    void forbiddenImage(QString imgPath, int msgCode, QString msg, int listId);
 
 private:
     // The current picture and the rendition asked for.
@@ -88,10 +103,10 @@ private:
     // The job of the child at `position` of the folder copy with mode
     // `mode`; false (job untouched) when there is none. Lock held.
     bool JobAt(int position, int mode, ThumbJob& job) const;
-    // Makes the child at `position` the current picture in rendition
-    // `mode`, or the record empty when there is none; the rendition it
-    // will be fetched in. Lock held.
-    int TakeCurrent(int position, int mode);
+    // Makes the child at `position` the current picture in the rendition
+    // asked for (raised for a small file), or the record empty when there
+    // is none. Lock held.
+    void TakeCurrent(int position);
     // One pass of the loop; false when the loop must end.
     bool Pass();
     // The current picture; whether it is now cached.
@@ -101,6 +116,8 @@ private:
     bool Pause(int ms);
 
     QPointer<QObject> m_window;
+    const int m_listId;
+    CThumbGate m_gate;   // closed by Quit: nothing is stored afterwards
     CThumbFetcher m_fetcher;
     std::atomic<bool> m_bStop{false};
 

@@ -13,6 +13,7 @@
 #include "playerrecordreader.h"
 #include "singleinstance.h"
 #include "sync.h"
+#include "toolbarstate.h"
 
 void MainWindow::InitCommunicate() {
     m_link = new CHostLink(this, QLatin1String(AppId::kPixframe), PhotoRecord::Size());
@@ -24,6 +25,10 @@ void MainWindow::InitCommunicate() {
 
 bool MainWindow::IsMainAppExist() const {
     return IsHostRunning();
+}
+
+bool MainWindow::HostConnected() const {
+    return m_link->IsConnected();
 }
 
 void MainWindow::onHostGone() {
@@ -43,9 +48,10 @@ void MainWindow::HandleRecord(const PhotoRecord& rec) {
 }
 
 void MainWindow::NewList(const PhotoRecord& rec) {
-    StopFetching();
     Clean();
     InitPath();
+    ShowLoading();
+    m_toolbarState->SetListLoaded(false);
     const QString name = rec.current.DecodedName();
     SetTitle(name);
     {

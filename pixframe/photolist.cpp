@@ -1,5 +1,6 @@
 // MainWindow: the picture list, its fetch threads and the disk cache they
-// fill. The display of the pictures builds on these steps.
+// fill. The display of the pictures (photodisplay.cpp) builds on these
+// steps.
 #include "photowindow.h"
 
 #include "filethumbthread.h"
@@ -7,11 +8,18 @@
 #include "sync.h"
 #include "thumbcache.h"
 
-void MainWindow::StopFetching() {
+void MainWindow::RetireFetching() {
     if (m_thumbThread) {
+        m_thumbThread->Quit();
         m_oldThreads.append(m_thumbThread);
         m_thumbThread = nullptr;
     }
+    for (CFileThumbThread* thread : qAsConst(m_oldThreads))
+        thread->Quit();
+}
+
+void MainWindow::StopFetching() {
+    RetireFetching();
     for (CFileThumbThread* thread : qAsConst(m_oldThreads)) {
         if (!thread->Stop())
             LogManager::GetInstance()->Msg(3, "a picture fetch thread did not end within %d ms",
@@ -24,7 +32,7 @@ void MainWindow::StartThread(QString id, QString name, QString sha1, QString pic
         m_thumbThread->Quit();
         m_oldThreads.append(m_thumbThread);
     }
-    m_thumbThread = new CFileThumbThread(this);
+    m_thumbThread = new CFileThumbThread(this, ++m_listId);
     m_folderKey = parent;
     m_thumbThread->SetCurrent(id, name, sha1, pick, size, true);
     m_thumbThread->SetNode(parent);
@@ -53,12 +61,14 @@ void MainWindow::ReplaceList(const PicList& list) {
 }
 
 void MainWindow::Clean() {
-    StopFetching();
+    // A retired thread stores nothing once told to quit.
+    RetireFetching();
     CThumbCache::ForCurrentUser().Clean();
 }
 
 void MainWindow::InitPath() {
     const CThumbCache cache = CThumbCache::ForCurrentUser();
+    m_cacheRoot = cache.Root();
     m_thumbDir = cache.Folder(CThumbCache::kPreview);
     m_originDir = cache.Folder(CThumbCache::kOriginal);
     cache.MakeFolders();
@@ -105,37 +115,4 @@ int MainWindow::CurrentIndex() {
 int MainWindow::ShowMode() {
     Sync lock(&m_listMutex);
     return m_showMode;
-}
-
-void MainWindow::OnSetImage(QString imgPath, QString name, int mode) {
-    Sync lock(&m_listMutex);
-    m_showMode = mode;
-    if (!imgPath.isEmpty())
-        SetTitle(name);
-    for (int i = 0; i < m_picList.size(); ++i) {
-        if (m_picList.at(i).id == imgPath) {
-            SetViewPosition(i);
-            break;
-        }
-    }
-}
-
-void MainWindow::OnSetIndex(int index) {
-    Sync lock(&m_listMutex);
-    LogManager::GetInstance()->Msg(1, "MainWindow::OnSetIndex index is %d", index);
-    if (index == m_currentIndex)
-        return;
-    if (index >= 0 && index < m_picList.size())
-        SetViewPosition(index);
-}
-
-void MainWindow::OnForbiddenImage(QString id, int msgCode, QString msg) {
-    Sync lock(&m_listMutex);
-    for (PIC_ITEM& item : m_picList) {
-        if (item.id == id) {
-            item.msg = msg;
-            item.msgCode = msgCode;
-            break;
-        }
-    }
 }

@@ -9,11 +9,30 @@
 #include <QDateTime>
 #include <QThread>
 
+void CThumbGate::Close() {
+    QMutexLocker lock(&m_mutex);
+    m_closed = true;
+}
+
+bool CThumbGate::IsOpen() {
+    QMutexLocker lock(&m_mutex);
+    return !m_closed;
+}
+
+bool CThumbGate::Store(const std::function<bool()>& store) {
+    QMutexLocker lock(&m_mutex);
+    return !m_closed && store();
+}
+
+bool CThumbFetcher::Store(const std::function<bool()>& store) const {
+    return m_gate ? m_gate->Store(store) : store();
+}
+
 CThumbFetcher::CThumbFetcher(const CThumbCache& cache, const CThumbSigner& signer)
     : m_cache(cache), m_signer(signer), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {}
 
-bool CThumbFetcher::Stopping() {
-    return QThread::currentThread()->isInterruptionRequested();
+bool CThumbFetcher::Stopping() const {
+    return QThread::currentThread()->isInterruptionRequested() || (m_gate && !m_gate->IsOpen());
 }
 
 int CThumbFetcher::Fetch(const ThumbJob& job, int& mode) const {
@@ -44,11 +63,11 @@ int CThumbFetcher::Fetch(const ThumbJob& job, int& mode) const {
                                        static_cast<long long>(kMaxFetchSecs));
         return kFailed;
     }
-    // A thread told to stop leaves nothing behind in a cache that is about
-    // to be cleaned.
+    // A retired list leaves nothing behind in a cache that is about to be
+    // cleaned or already belongs to the next list.
     if (Stopping())
         return kFailed;
-    return m_cache.SaveThumb(data, job.id, mode) ? kDone : kFailed;
+    return Store([&] { return m_cache.SaveThumb(data, job.id, mode); }) ? kDone : kFailed;
 }
 
 bool CThumbFetcher::Rejects(const ThumbJob& job, int& code, QString& msg) {
@@ -69,10 +88,11 @@ bool CThumbFetcher::Rejects(const ThumbJob& job, int& code, QString& msg) {
 }
 
 void CThumbFetcher::HandleForbidden(const ThumbJob& job, int mode, int code, const QString& msg) const {
-    qint64 size = 0;
-    if (!m_cache.IsExsit(job.id, mode, size) || size > 0)
-        m_cache.CreateEmptyPix(job.id, mode);
-    if (m_rejected)
+    Store([&] {
+        qint64 size = 0;
+        return (m_cache.IsExsit(job.id, mode, size) && size == 0) || m_cache.CreateEmptyPix(job.id, mode);
+    });
+    if (m_rejected && (!m_gate || m_gate->IsOpen()))
         m_rejected(job.id, code, msg);
 }
 

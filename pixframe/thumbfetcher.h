@@ -9,8 +9,24 @@
 #include "thumbcache.h"
 #include "thumbsigner.h"
 
+#include <QMutex>
 #include <QString>
 #include <functional>
+
+// What the fetch of one list may still store: open until the list is
+// retired. Close() waits for a store in progress, so that nothing lands in
+// the cache once it has returned.
+class CThumbGate {
+public:
+    void Close();
+    bool IsOpen();
+    // Runs `store` unless the gate is closed; its result, or false.
+    bool Store(const std::function<bool()>& store);
+
+private:
+    QMutex m_mutex;
+    bool m_closed = false;
+};
 
 // The picture to fetch and the rendition wanted.
 struct ThumbJob {
@@ -37,6 +53,8 @@ public:
     CThumbFetcher(const CThumbCache& cache, const CThumbSigner& signer);
     void SetClock(Clock clock) { m_clock = std::move(clock); }
     void OnRejected(Rejected rejected) { m_rejected = std::move(rejected); }
+    // Stores go through `gate` (not owned) from now on.
+    void SetGate(CThumbGate* gate) { m_gate = gate; }
 
     // kDone when the rendition is in the cache (found, stored or marked
     // rejected), kFailed otherwise: no address (no proper hash), no cache,
@@ -46,13 +64,14 @@ public:
     int Fetch(const ThumbJob& job, int& mode) const;
 
     // The rejection of `job`'s rendition `mode`: the zero-length mark
-    // replaces any file, then the report.
+    // replaces any file, then the report; neither once the gate is closed.
     void HandleForbidden(const ThumbJob& job, int mode, int code, const QString& msg) const;
 
     const CThumbCache& Cache() const { return m_cache; }
 
 private:
-    static bool Stopping();
+    // The thread is told to stop or the list is retired.
+    bool Stopping() const;
     // The content check; true (with the report's code and message) when
     // the service rejects the picture (the photo build of the client
     // rejects every code but 0).
@@ -60,8 +79,12 @@ private:
     // GET of `url` with the login; the body, or false.
     static bool Download(const QString& url, QByteArray& data);
 
+    // Runs `store` through the gate, when there is one.
+    bool Store(const std::function<bool()>& store) const;
+
     CThumbCache m_cache;
     CThumbSigner m_signer;
+    CThumbGate* m_gate = nullptr;
     Clock m_clock;
     Rejected m_rejected;
 };

@@ -126,6 +126,8 @@ public:
     // Removes and deletes the play-list child at `index`; nothing when there
     // is none. The announced total stays.
     void RemoveDirChild(int index);
+    // The same for the child with file id `id`: false when there is none.
+    bool RemoveDirChildById(const QString& id);
 
     // The photo viewer's cache root: "<cache folder>/<user id>/photo", the
     // user's folder and the root private (mode 0700) and made when missing.

@@ -46,6 +46,17 @@ void DataCenter::RemoveDirChild(int index) {
         delete children->takeAt(index);
 }
 
+bool DataCenter::RemoveDirChildById(const QString& id) {
+    Sync lock(&m_dirMutex);
+    const int index = m_dirNode.IndexOfId(id);
+    QList<CNode*>* children = nullptr;
+    m_dirNode.GetAllChild(children);
+    if (index < 0 || index >= children->size())
+        return false;
+    delete children->takeAt(index);
+    return true;
+}
+
 void DataCenter::SetCurrentId(const QString& id) {
     {
         Sync lock(&m_mutex);

@@ -55,8 +55,10 @@ QString get_mkestu_encode(QString& str_src) {
     QByteArray out(static_cast<int>(outlen), '\0');
     const uint32_t capacity = outlen;
     if (encode(reinterpret_cast<const uint8_t*>(in.constData()), inlen, reinterpret_cast<uint8_t*>(out.data()),
-               &outlen, key1, key2) < 0)
+               &outlen, key1, key2) < 0) {
+        LogManager::GetInstance()->Msg(1, "get_mkestu_encode failed! ");
         return QString();
+    }
     out.truncate(static_cast<int>(qMin(outlen, capacity)));
     const int nul = out.indexOf('\0');
     return QString::fromUtf8(nul < 0 ? out : out.left(nul));

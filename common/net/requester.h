@@ -119,16 +119,58 @@ public:
 
     // Folder listing and small helpers.
     bool IsSegmentSupported(QString url);
-    // Whether a thumbnail named `hash` is in "<m_excutePath>/thumb/".
+    // Whether a thumbnail named `hash` is in the thumbnail folder (see
+    // ThumbRoot).
     bool IsExsit(QString hash);
     // A play reply: on success `param` = "decode=" and the reply's data
     // (percent-encoded; the login cookie never goes into it), else
     // `message` = the reply's error. 1, or -1 for a reply that is not JSON.
     int ParsePlay(QByteArray& result, QString& param, QString& message);
+
+    // How a folder page is listed: the whole folder (files and folders,
+    // two attempts), or only the pictures of the folder itself that the
+    // thumbnail host can render: files with a thumbnail address, a type
+    // word other than "raw", "svg" and "img" and at most kMaxListedPicture
+    // bytes; one attempt, nothing sent without a login, and a reply
+    // without "errno" counts as read.
+    struct Listing {
+        bool picturesOnly = false;
+        static Listing Folder() { return {}; }
+        static Listing Pictures() {
+            Listing listing;
+            listing.picturesOnly = true;
+            return listing;
+        }
+    };
+    static constexpr qint64 kMaxListedPicture = 52428800;
     // One 100-entry page of folder `id`; the folder's total.
     int LoadPage(QString id, int page, CDirNode& dirNode);
-    int ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode);
-    int ParseNode(QJsonObject jsonObj, CDirNode& dirNode);
+    // One 100-entry page of folder `id`'s pictures into `dirNode`: 1 when
+    // it was read, -1 otherwise (`dirNode` unchanged).
+    int LoadPicturePage(QString id, int page, CDirNode& dirNode);
+    int ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode,
+                 const Listing& listing = Listing::Folder());
+    int ParseNode(QJsonObject jsonObj, CDirNode& dirNode, const Listing& listing = Listing::Folder());
+
+    // The photo viewer's client (requesterphoto.cpp).
+    // POSTs `params` (the caller's form body, UTF-8) for a download
+    // address: 1 with `url` and the cookies the service set, -1 otherwise
+    // (both left as they were). The int is not used.
+    int GetDownloadAddr(int, QString params, QString& url, QList<QNetworkCookie>& cookies);
+    // A download-address reply: 1 with `url` = its text "data", -1 for a
+    // reply that is not JSON, a non-zero "errno" or no text "data".
+    static int ParseURL(QByteArray body, QString& url);
+    // 100-pixel thumbnails of `hashes` into the thumbnail folder, each
+    // from the thumbnail host with the caller's tail of the same index; a
+    // hash already there is not asked for, a failed one is skipped. Fewer
+    // tails than hashes: nothing is fetched.
+    void GetThumb(QList<QString> hashes, QList<QString> tails);
+    // Stores `data` as the thumbnail `name` (whole-file replace, checked
+    // name; only a picture is stored); 0.
+    int SaveThumb(QByteArray data, QString name);
+    // The thumbnail folder's root: the execute path when one is set, else
+    // the user's picture cache; "" without either.
+    QString ThumbRoot() const;
     // `page`, then every further page; 0 when stopped by `*pQuitFlag`.
     int GetDirNode(QString id, int page, CDirNode& dirNode, volatile bool* pQuitFlag);
 
@@ -182,7 +224,7 @@ private:
                         bool typed = false);
 
     static Requester* m_this;
-    QString m_excutePath;          // base folder of IsExsit; nothing sets it
+    QString m_excutePath;          // root of the thumbnail folder; when empty, the picture cache
     qint64 m_lastCheckTime = 0;    // last reachability probe, seconds since the epoch
     bool m_bOnline = true;         // its answer
 };

@@ -32,13 +32,6 @@ bool Requester::IsSegmentSupported(QString /*url*/) {
     return true;
 }
 
-bool Requester::IsExsit(QString hash) {
-    // The hash names a file inside the folder, nothing else.
-    if (hash.isEmpty() || hash.contains(QLatin1Char('/')) || hash == QLatin1String(".") ||
-        hash == QLatin1String(".."))
-        return false;
-    return QFileInfo(m_excutePath + QLatin1String("/thumb/") + hash).isFile();
-}
 
 int Requester::ParsePlay(QByteArray& result, QString& param, QString& message) {
     QJsonObject obj;
@@ -52,17 +45,36 @@ int Requester::ParsePlay(QByteArray& result, QString& param, QString& message) {
     return 1;
 }
 
+namespace {
+// The listing's query of page `page` of folder `id`.
+Requester::Form ListQuery(const QString& userId, const QString& id, int page, const Requester::Listing& listing) {
+    Requester::Form query{{QStringLiteral("user_id"), QString::number(userId.toLongLong())},
+                          {QStringLiteral("show_dir"), listing.picturesOnly ? QStringLiteral("0") : QStringLiteral("1")}};
+    if (listing.picturesOnly) {
+        query.append({QStringLiteral("cur"), QStringLiteral("1")});
+        query.append({QStringLiteral("type"), QStringLiteral("2")});
+    }
+    query.append({QStringLiteral("limit"), QString::number(kListPage)});
+    query.append({QStringLiteral("offset"), QString::number(page * kListPage)});
+    query.append({QStringLiteral("aid"), QStringLiteral("1")});
+    query.append({QStringLiteral("cid"), id});
+    query.append({QStringLiteral("asc"), QStringLiteral("1")});
+    query.append({QStringLiteral("o"), QStringLiteral("file_name")});
+    query.append({QStringLiteral("record_open_time"), QStringLiteral("1")});
+    if (listing.picturesOnly)
+        query.append({QStringLiteral("custom_order"), QStringLiteral("1")});
+    return query;
+}
+
+// Type words of files the thumbnail host does not render.
+bool Unrendered(const QString& ico) {
+    return ico == QLatin1String("raw") || ico == QLatin1String("svg") || ico == QLatin1String("img");
+}
+}   // namespace
+
 int Requester::LoadPage(QString id, int page, CDirNode& dirNode) {
-    const QString url = Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/ufile/files"),
-                            {{QStringLiteral("user_id"), QString::number(UserId().toLongLong())},
-                             {QStringLiteral("show_dir"), QStringLiteral("1")},
-                             {QStringLiteral("limit"), QString::number(kListPage)},
-                             {QStringLiteral("offset"), QString::number(page * kListPage)},
-                             {QStringLiteral("aid"), QStringLiteral("1")},
-                             {QStringLiteral("cid"), id},
-                             {QStringLiteral("asc"), QStringLiteral("1")},
-                             {QStringLiteral("o"), QStringLiteral("file_name")},
-                             {QStringLiteral("record_open_time"), QStringLiteral("1")}});
+    const QString url =
+        Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/ufile/files"), ListQuery(UserId(), id, page, {}));
     for (int attempt = 1; attempt <= kListTries; ++attempt) {
         QByteArray body;
         const int rc = Follow(CRequestHttps::METHOD_GET, url, QByteArray(), body);
@@ -76,20 +88,39 @@ int Requester::LoadPage(QString id, int page, CDirNode& dirNode) {
     return dirNode.GetTotal();
 }
 
-int Requester::ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode) {
+int Requester::LoadPicturePage(QString id, int page, CDirNode& dirNode) {
+    QString userId;
+    if (LoginHeaders(&userId).value(QStringLiteral("cookie")).isEmpty())
+        return -1;   // no login: nothing is sent
+    const Listing pictures = Listing::Pictures();
+    const QString url = Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/ufile/files"),
+                            ListQuery(userId, id, page, pictures));
+    QByteArray body;
+    if (Follow(CRequestHttps::METHOD_GET, url, QByteArray(), body) != 0)
+        return -1;
+    return ParseDir(body, id, page, dirNode, pictures) > 0 ? 1 : -1;
+}
+
+int Requester::ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode, const Listing& listing) {
     QJsonObject obj;
-    if (!ParseObject(stream, obj) || obj.value(QLatin1String("errno")).toInt(-1) != 0)
+    const int missing = listing.picturesOnly ? 0 : -1;   // what an absent "errno" reads as
+    if (!ParseObject(stream, obj) || obj.value(QLatin1String("errno")).toInt(missing) != 0)
         return -1;
     dirNode.SetId(id);
     dirNode.SetTotal(obj.value(QLatin1String("count")).toInt());
     dirNode.SetPage(page);
     for (const QJsonValue& item : obj.value(QLatin1String("data")).toArray())
-        ParseNode(item.toObject(), dirNode);
+        ParseNode(item.toObject(), dirNode, listing);
     return 1;
 }
 
-int Requester::ParseNode(QJsonObject jsonObj, CDirNode& dirNode) {
+int Requester::ParseNode(QJsonObject jsonObj, CDirNode& dirNode, const Listing& listing) {
     const QString kind = Text(jsonObj.value(QLatin1String("fc")));
+    if (listing.picturesOnly &&
+        (kind != QLatin1String("1") || jsonObj.value(QLatin1String("thumb")).toString().isEmpty() ||
+         Unrendered(Text(jsonObj.value(QLatin1String("ico")))) ||
+         Size(jsonObj.value(QLatin1String("fs"))) > kMaxListedPicture))
+        return 0;
     CDirNode folder;
     CFileNode file;
     CNode* node = nullptr;

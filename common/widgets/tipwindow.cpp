@@ -1,11 +1,11 @@
 #include "tipwindow.h"
 
+#include "appeal.h"
+#include "supervisionrecord.h"
+
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QStringList>
 #include <QTimerEvent>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
@@ -15,17 +15,6 @@ constexpr int kCloseDelay = 1000;
 constexpr int kShortDisplay = 3000;
 constexpr int kLongDisplay = 9000;
 constexpr int kLongDisplayCode = 2001;
-constexpr int kAppealCode = 2003;
-
-// The appeal link's query part, every value percent-encoded on its own so
-// that nothing in it can add or change a parameter.
-QString AppealFields(const QStringList& parts) {
-    static const char* const kKeys[] = {"file_id", "sha1", "appeal_unique_ids", "label"};
-    QUrlQuery query;
-    for (int i = 0; i < 4; ++i)
-        query.addQueryItem(QLatin1String(kKeys[i]), QString::fromLatin1(QUrl::toPercentEncoding(parts.at(2 + i))));
-    return QLatin1Char('&') + query.toString(QUrl::FullyEncoded);
-}
 
 }   // namespace
 
@@ -73,18 +62,16 @@ void CTipWindow::SetTip(const QString& text, int type) {
         m_label->setText(text);
         return;
     }
-    const QStringList parts = text.split(QStringLiteral("@@@"), Qt::KeepEmptyParts, Qt::CaseSensitive);
-    if (parts.size() > 5)
-        m_code = parts.at(1).toInt();
-    if (m_code != kAppealCode) {
+    const SupervisionRecord record = SupervisionRecord::Parse(text);
+    m_code = record.code;
+    if (!record.Appealable()) {
         m_label->setTextFormat(Qt::PlainText);
-        m_label->setText(parts.at(0));
+        m_label->setText(record.message);
         return;
     }
     m_label->setTextFormat(Qt::RichText);
-    m_label->setText(parts.at(0).toHtmlEscaped() +
-                     QStringLiteral("<a href=\"%1\" style=\"color:rgb(153,217,234);text-decoration:none;\">申诉</a>")
-                         .arg(AppealFields(parts).toHtmlEscaped()));
+    m_label->setText(record.message.toHtmlEscaped() +
+                     Appeal::LinkHtml(record, QLatin1String(Appeal::kLinkStyleLight)));
 }
 
 int CTipWindow::DisplayTime() const {

@@ -1,11 +1,14 @@
 // What the photo viewer's tests share: pictures generated at test time and
 // served by the stand-in service's thumbnail host (on its second address,
 // so that requests to it are told from those to the API host), the login
-// the service accepts, readers of the request log and a receiver of the
-// fetch thread's signals.
+// the service accepts, readers of the request log, the ids of the window's
+// list and the folder, and a receiver of the fetch thread's signals.
 #pragma once
 
 #include "datacenter.h"
+#include "dirnode.h"
+#include "picitem.h"
+#include "picturefiles.h"
 #include "standinservice.h"
 #include "thumbsigner.h"
 
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -34,14 +38,28 @@ struct Picture {
     QByteArray original;
 };
 
-inline QByteArray Png(int w, int h, QColor color) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+using PictureFiles::Png;
+
+// A host record's description on one line (the stand-in host's "send").
+inline QString Inline(const QJsonObject& description) {
+    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
+}
+
+// The ids of a picture list, and of the data center's folder.
+inline QStringList Ids(const PicList& list) {
+    QStringList ids;
+    for (const PIC_ITEM& item : list)
+        ids << item.id;
+    return ids;
+}
+
+inline QStringList FolderIds() {
+    CDirNode dir;
+    DataCenter::getInstance()->GetDir(dir);
+    QStringList ids;
+    for (const CNode* child : dir.Children())
+        ids << child->GetId();
+    return ids;
 }
 
 inline QString HashOf(const QString& id) {
@@ -57,9 +75,7 @@ inline void LogIn(const QString& user = kUser, const QString& cookie = kCookie) 
 class Service {
 public:
     bool Start(int count, const QStringList& extra = {}) {
-        if (!m_media.isValid())
-            return false;
-        QJsonObject pictures;
+        QList<Picture> pictures;
         for (int i = 0; i < count; ++i) {
             Picture p;
             p.id = QStringLiteral("p%1").arg(i);
@@ -67,17 +83,27 @@ public:
             p.pick = QStringLiteral("pk%1").arg(i);
             p.preview = Png(8, 6, QColor::fromHsv(i * 40 % 360, 255, 200));
             p.original = Png(32, 24, QColor::fromHsv(i * 40 % 360, 255, 200));
+            pictures << p;
+        }
+        return Start(pictures, extra);
+    }
+    // A service with `pictures` (their renditions' bytes as given).
+    bool Start(const QList<Picture>& pictures, const QStringList& extra = {}) {
+        if (!m_media.isValid())
+            return false;
+        QJsonObject served;
+        for (const Picture& p : pictures) {
             for (const auto& [suffix, bytes] : {std::make_pair("_800.png", &p.preview),
                                                 std::make_pair("_0.png", &p.original)}) {
                 QFile f(m_media.filePath(p.id + QLatin1String(suffix)));
                 if (!f.open(QIODevice::WriteOnly) || f.write(*bytes) != bytes->size())
                     return false;
             }
-            pictures.insert(p.hash, QJsonObject{{"preview", p.id + "_800.png"}, {"original", p.id + "_0.png"}});
+            served.insert(p.hash, QJsonObject{{"preview", p.id + "_800.png"}, {"original", p.id + "_0.png"}});
             m_pictures << p;
         }
         const QJsonObject state{{"users", QJsonArray{QJsonObject{{"user_id", kUser}, {"cookie", kCookie}}}},
-                                {"pictures", pictures}};
+                                {"pictures", served}};
         if (!m_service.Start(state, m_media.path()) || m_service.Base2().isEmpty())
             return false;
         return Configure(extra);
@@ -126,20 +152,27 @@ private:
     QList<Picture> m_pictures;
 };
 
-// The window's side of the fetch thread's signals, in arrival order.
+// The window's side of the fetch thread's signals, in arrival order, and
+// the list ids they carried.
 class Receiver : public QObject {
     Q_OBJECT
 
 public:
     QStringList events;
+    QList<int> listIds;
 
 public slots:
-    void OnSetImage(QString imgPath, QString name, int mode) {
+    void OnSetImage(QString imgPath, QString name, int mode, int listId) {
         events << QStringLiteral("image %1 %2 %3").arg(imgPath, name).arg(mode);
+        listIds << listId;
     }
-    void OnSetIndex(int index) { events << QStringLiteral("index %1").arg(index); }
-    void OnForbiddenImage(QString imgPath, int msgCode, QString msg) {
+    void OnSetIndex(int index, int listId) {
+        events << QStringLiteral("index %1").arg(index);
+        listIds << listId;
+    }
+    void OnForbiddenImage(QString imgPath, int msgCode, QString msg, int listId) {
         events << QStringLiteral("forbidden %1 %2 %3").arg(imgPath).arg(msgCode).arg(msg);
+        listIds << listId;
     }
 };
 

@@ -21,28 +21,6 @@
 
 using namespace PhotoFixture;
 
-namespace {
-QString Inline(const QJsonObject& description) {
-    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
-}
-
-QStringList Ids(const PicList& list) {
-    QStringList ids;
-    for (const PIC_ITEM& item : list)
-        ids << item.id;
-    return ids;
-}
-
-QStringList FolderIds() {
-    CDirNode dir;
-    DataCenter::getInstance()->GetDir(dir);
-    QStringList ids;
-    for (const CNode* child : dir.Children())
-        ids << child->GetId();
-    return ids;
-}
-}   // namespace
-
 class TestPhotoRecords : public QObject {
     Q_OBJECT
 
@@ -88,7 +66,7 @@ private slots:
     void furtherPageAppends();
     void otherFolderOnlyAcknowledged();
     void listWithoutNewThreadKeepsOneList();
-    void newListStopsFetchingBeforeClean();
+    void newListRetiresFetchingBeforeClean();
     void openUrl();
     void windowEndStopsFetchingAndCleans();
     void nothingHandledAfterExit();
@@ -184,7 +162,7 @@ void TestPhotoRecords::listWithoutNewThreadKeepsOneList() {
     QCOMPARE(thread->GetIndex(), 1);
 }
 
-void TestPhotoRecords::newListStopsFetchingBeforeClean() {
+void TestPhotoRecords::newListRetiresFetchingBeforeClean() {
     // The first list's picture never arrives: its thread is in a request.
     QVERIFY(m_service->ClearRequests());
     QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(1, 0)}, {"never_answer", true}}));
@@ -201,8 +179,9 @@ void TestPhotoRecords::newListStopsFetchingBeforeClean() {
     clock.start();
     SendAndAck({{"parent", "d4"}, {"current", Entry(2)}, {"files", QJsonArray{Entry(2), Entry(3)}}});
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
-    // The old thread ended before the cache was cleaned.
-    QVERIFY(old.isNull() || old->isFinished());
+    // The old thread was told to quit (it stores nothing more) before the
+    // cache was cleaned; it ends soon after.
+    QVERIFY(old.isNull() || old->Stopping());
     QVERIFY(!QFileInfo::exists(planted));
     QVERIFY(m_window->FetchThread() != old.data());
     QCOMPARE(Ids(m_window->Pictures()), (QStringList{"p2", "p3"}));

@@ -45,6 +45,22 @@ class TestThumbFetch : public QObject {
     }
     // The cached file of picture `i`'s rendition, or "(missing)".
     QByteArray Cached(int i, int mode) { return Read(Cache().FilePath(m_service.At(i).id, mode)); }
+    // The data center's folder "folder": the service's first pictures with
+    // these sizes.
+    void UseFolder(const QList<qint64>& sizes) {
+        CDirNode dir;
+        dir.SetId(QStringLiteral("folder"));
+        for (int i = 0; i < sizes.size(); ++i) {
+            CFileNode file;
+            file.SetId(m_service.At(i).id);
+            file.SetName(m_service.At(i).id + QStringLiteral(".png"));
+            file.SetHash(m_service.At(i).hash);
+            file.SetPickCode(m_service.At(i).pick);
+            file.SetSize(sizes.at(i));
+            dir.AppendChild(&file);
+        }
+        DataCenter::getInstance()->SetDir(dir);
+    }
 
 private slots:
     void initTestCase() {
@@ -71,6 +87,9 @@ private slots:
     void threadAnnouncesFirstPicture();
     void rejectedFirstPictureAnnounced();
     void retryAfterExpirySignsAgain();
+    void closedGateStoresNothing();
+    void renditionFollowsTheWindow_data();
+    void renditionFollowsTheWindow();
 };
 
 void TestThumbFetch::contentCheck_data() {
@@ -240,20 +259,9 @@ void TestThumbFetch::noCacheNoRequest() {
 
 void TestThumbFetch::threadAnnouncesFirstPicture() {
     // A folder of three pictures; the first is current.
-    CDirNode dir;
-    dir.SetId(QStringLiteral("folder"));
-    for (int i = 0; i < 3; ++i) {
-        CFileNode file;
-        file.SetId(m_service.At(i).id);
-        file.SetName(m_service.At(i).id + QStringLiteral(".png"));
-        file.SetHash(m_service.At(i).hash);
-        file.SetPickCode(m_service.At(i).pick);
-        file.SetSize(i == 2 ? 100 : 5000000);
-        dir.AppendChild(&file);
-    }
-    DataCenter::getInstance()->SetDir(dir);
+    UseFolder({5000000, 5000000, 100});
     Receiver window;
-    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window, 7));
     const Picture& p = m_service.At(0);
     thread->SetCurrent(p.id, QStringLiteral("p0.png"), p.hash, p.pick, 5000000, true);
     thread->SetNode(QStringLiteral("folder"));
@@ -270,6 +278,7 @@ void TestThumbFetch::threadAnnouncesFirstPicture() {
     QVERIFY(thread->Stop());
     thread.reset();
     QCOMPARE(window.events.size(), 2);   // announced once
+    QCOMPARE(window.listIds, (QList<int>{7, 7}));   // each report names its list
 }
 
 void TestThumbFetch::rejectedFirstPictureAnnounced() {
@@ -307,6 +316,63 @@ void TestThumbFetch::retryAfterExpirySignsAgain() {
     QCOMPARE(m_service.ThumbRequests(),
              (QStringList{m_service.ThumbPath(3, 0) + " 403", m_service.ThumbPath(3, 0) + " 200"}));
     QCOMPARE(Cached(3, 0), p.preview);
+}
+
+// Once a list is retired (its gate closed), its fetcher stores nothing more:
+// neither a downloaded picture nor a rejection's mark, and it reports no
+// rejection.
+void TestThumbFetch::closedGateStoresNothing() {
+    const Picture& allowed = m_service.At(1);
+    const Picture& rejected = m_service.At(2);
+    QVERIFY(m_service.Verdict(rejected.pick, 2001, QStringLiteral("M")));
+    CThumbGate gate;
+    CThumbFetcher fetcher = Fetcher();
+    fetcher.SetGate(&gate);
+    int mode = 0;
+    QCOMPARE(fetcher.Fetch(JobOf(allowed), mode), CThumbFetcher::kDone);   // open: stored
+    QCOMPARE(Cached(1, 0), allowed.preview);
+    QVERIFY(Cache().Clean());
+
+    gate.Close();
+    QCOMPARE(fetcher.Fetch(JobOf(allowed), mode), CThumbFetcher::kFailed);
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(1, 0)).size(), 1);   // not even asked for
+    QCOMPARE(Cached(1, 0), QByteArray("(missing)"));
+    fetcher.Fetch(JobOf(rejected), mode);
+    QCOMPARE(Cached(2, 0), QByteArray("(missing)"));
+    QCOMPARE(m_rejections, QStringList());
+}
+
+void TestThumbFetch::renditionFollowsTheWindow_data() {
+    // A folder of a small file (its original always), then two large ones.
+    // Steps: "pos N" (SetViewPoisition), "mode N" (SetShowMode), each with
+    // the rendition the current picture is then fetched in.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("modes");
+    QTest::newRow("small, then a large one as a preview")
+        << QStringList{"pos 0", "mode 0", "pos 1"} << QList<int>{1, 1, 0};
+    QTest::newRow("the original asked for stays asked")
+        << QStringList{"pos 1", "mode 1", "pos 2", "mode 0"} << QList<int>{0, 1, 1, 0};
+    QTest::newRow("small, original asked, then large")
+        << QStringList{"pos 0", "mode 1", "pos 2"} << QList<int>{1, 1, 1};
+    QTest::newRow("mode before any position does nothing") << QStringList{"mode 1", "pos 1"} << QList<int>{0, 0};
+}
+
+void TestThumbFetch::renditionFollowsTheWindow() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, modes);
+    UseFolder({100, 5000000, 5000000});
+    Receiver window;
+    CFileThumbThread thread(&window);   // never started: the record alone
+    thread.SetCurrent(m_service.At(1).id, QStringLiteral("p1"), m_service.At(1).hash, QString(), 5000000, true);
+    thread.UpdateNode();
+    for (int i = 0; i < steps.size(); ++i) {
+        const int n = steps.at(i).section(QLatin1Char(' '), 1).toInt();
+        if (steps.at(i).startsWith(QLatin1String("pos")))
+            thread.SetViewPoisition(n);
+        else
+            thread.SetShowMode(n);
+        QVERIFY2(thread.CurrentMode() == modes.at(i), qPrintable(steps.mid(0, i + 1).join(", ")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestThumbFetch)

@@ -189,7 +189,9 @@ private slots:
                                                 << 404;
         QTest::newRow("unknown picture") << "/thumb/d/dd/dd/%1_800" << QString(40, QLatin1Char('d')) << qint64(3600)
                                          << "s=%1&t=%2" << 404;
-        QTest::newRow("other rendition") << "/thumb/c/cc/cc/%1_100" << known << qint64(3600) << "s=%1&t=%2" << 404;
+        QTest::newRow("other rendition") << "/thumb/c/cc/cc/%1_50" << known << qint64(3600) << "s=%1&t=%2" << 404;
+        QTest::newRow("small thumbnail, unsigned") << "/thumb/c/cc/cc/%1_100.jpg" << known << qint64(3600) << ""
+                                                   << 200;
         QTest::newRow("no expiry") << path << known << qint64(3600) << "s=%1" << 403;
         QTest::newRow("no signature") << path << known << qint64(3600) << "t=%2" << 403;
         QTest::newRow("expired") << path << known << qint64(-5) << "s=%1&t=%2" << 403;

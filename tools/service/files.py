@@ -54,17 +54,33 @@ def rb_delete(req):
     return json_reply({"state": True, "error": ""})
 
 
+PICTURE_TYPES = {"jpg", "jpeg", "png", "gif", "bmp", "webp", "heic", "tif", "tiff", "raw", "svg", "img"}
+
+
+def _extension(name):
+    return name.rsplit(".", 1)[1].lower() if "." in name else ""
+
+
 def _listing_entry(item, is_file):
     entry = {"fc": "1" if is_file else "0", "fid": str(item.get("id", "")), "fn": item.get("name", ""),
              "pc": item.get("pick", ""), "uet": str(item.get("time", "1700000000"))}
     if is_file:
-        entry.update(sha1=item.get("sha1", ""), thumb=item.get("thumb", ""), fs=item.get("size", 0))
+        # "size" goes out as given: a number, or a text as the service's
+        # older replies have it.
+        entry.update(sha1=item.get("sha1", ""), thumb=item.get("thumb", ""), fs=item.get("size", 0),
+                     ico=item.get("ico", _extension(item.get("name", ""))))
     return entry
+
+
+def _is_picture(item):
+    return item.get("ico", _extension(item.get("name", ""))) in PICTURE_TYPES
 
 
 def ufile_files(req):
     """GET /pc/ufile/files?cid=&offset=&limit=&o=file_name&asc=1: one page of
-    a folder, folders before files."""
+    a folder, folders before files; show_dir=0 leaves the folders out and
+    type=2 keeps pictures only (by "ico", else the name's extension). cur
+    and custom_order are accepted."""
     cid = req.args.get("cid", "")
     offset, limit = as_int(req.args.get("offset", "0")), as_int(req.args.get("limit", "100"))
     if offset is None or limit is None or offset < 0 or not 0 < limit <= PAGE_MAX:
@@ -76,10 +92,27 @@ def ufile_files(req):
     reverse = req.args.get("asc", "1") == "0"
     folders = sorted((d for d in state["folders"] if str(d.get("parent", "")) == cid), key=key, reverse=reverse)
     files = sorted((f for f in state["files"] if str(f.get("parent", "")) == cid), key=key, reverse=reverse)
+    if req.args.get("show_dir") == "0":
+        folders = []
+    if req.args.get("type") == "2":
+        files = [f for f in files if _is_picture(f)]
     items = [_listing_entry(d, False) for d in folders] + [_listing_entry(f, True) for f in files]
     page = json.loads(fill_placeholders(json.dumps(items[offset:offset + limit], ensure_ascii=False), req.bases))
     return json_reply({"state": True, "errno": 0, "count": len(items), "offset": offset, "limit": limit,
                        "data": page})
+
+
+def downurl(req):
+    """POST /pc/ufile/downurl: pickcode; the file's download address in
+    "data" and a cookie for it."""
+    pick = form_value(req, "pickcode")
+    node = file_by(req.store.snapshot(), "pick", pick)
+    if not pick or node is None:
+        return json_reply(refusal("文件不存在", errno=50028))
+    reply = json_reply({"state": True, "errno": 0,
+                        "data": "%s/media/%s" % (req.bases.get("base", ""), node.get("name", ""))})
+    reply.headers["Set-Cookie"] = "dl_token=%s; Path=/" % pick
+    return reply
 
 
 def supervision(req):

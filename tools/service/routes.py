@@ -138,6 +138,7 @@ ROUTES = {
     "/pc/category/get": (("GET",), files.category_get, True),
     "/pc/rb/delete": (("POST",), files.rb_delete, True),
     "/pc/ufile/files": (("GET",), files.ufile_files, True),
+    "/pc/ufile/downurl": (("POST",), files.downurl, True),
     "/pc/ufile/supervision": (("POST",), files.supervision, True),
     "/3.0/getuploadinfo.php": (("GET",), files.upload_info, False),
     "/pc/ufile/document": (("GET",), documents.document, True),

@@ -3,7 +3,9 @@ signed addresses that expire:
 
   GET /thumb/<h0>/<h1h2>/<h3h4>/<sha1>_<800|0>?s=<signature>&t=<expiry>
 
-"800" is the preview, "0" the original. The signature is the MD5 digest of
+"800" is the preview, "0" the original. The small thumbnail, asked for
+without a signature, is "<sha1>_100" followed by the client's tail (any
+text without "/"); it serves the preview. The signature is the MD5 digest of
 the salt, the hash and the expiry (decimal seconds since the epoch) written
 one after the other, in URL-safe Base64 without padding (22 characters).
 A path whose folders do not match its hash is unknown (404); a wrong or
@@ -27,7 +29,7 @@ PREFIX = "/thumb/"
 LIFE = 3600      # seconds a signed address lives
 AHEAD = 300      # clock difference tolerated beyond that
 RENDITIONS = {"800": "preview", "0": "original"}
-_PATH = re.compile(r"/thumb/([^/]+)/([^/]+)/([^/]+)/([0-9A-Za-z]{5,})_(800|0)")
+_PATH = re.compile(r"/thumb/([^/]+)/([^/]+)/([^/]+)/([0-9A-Za-z]{5,})_(?:(800|0)|100[^/]*)")
 
 
 def signature(salt, sha1, expiry):
@@ -50,7 +52,10 @@ def serve(req):
     m = _PATH.fullmatch(req.path)
     if m is None or (m.group(1), m.group(2), m.group(3)) != (m.group(4)[0], m.group(4)[1:3], m.group(4)[3:5]):
         return json_reply({"state": False, "error": "no such picture"}, 404)
-    sha1, rendition = m.group(4), RENDITIONS[m.group(5)]
+    sha1 = m.group(4)
+    if m.group(5) is None:   # the small thumbnail: not signed
+        return _picture(req, sha1, "preview")
+    rendition = RENDITIONS[m.group(5)]
     expiry, given = req.args.get("t", ""), req.args.get("s", "")
     if not re.fullmatch(r"[1-9][0-9]{0,11}", expiry):
         return _refuse("no expiry time")
@@ -62,6 +67,10 @@ def serve(req):
     if not hmac.compare_digest(given.encode("latin-1", "replace"),
                                signature(req.thumb_salt, sha1, expiry).encode("ascii")):
         return _refuse("wrong signature")
+    return _picture(req, sha1, rendition)
+
+
+def _picture(req, sha1, rendition):
     entry = req.store.snapshot().get("pictures", {}).get(sha1)
     name = entry.get(rendition) if isinstance(entry, dict) else None
     full = media.resolve(req.media_dir, name) if isinstance(name, str) else None

@@ -20,14 +20,18 @@ using IconList = QVector<IconDef>;
 // The groups, one file each.
 void AddWindowButtons(IconList& icons);    // close, maximise, minimise, restore (plain and "wihte_")
 void AddWindowIcons(IconList& icons);      // the window buttons and the popup closers
+void AddPopupCloseIcons(IconList& icons);  // the small close crosses of popups
 void AddTransportIcons(IconList& icons);   // transport bar, centre logo, side panel
 void AddWidgetIcons(IconList& icons);      // check boxes, switches, badges, dialog pictures
+void AddWarningIcon(IconList& icons);      // the message box's warning sign "WarningY"
 void AddFileTypeIcons(IconList& icons);    // file types and definition classes
 void AddRefreshIcons(IconList& icons);     // the document viewer's reload button
 void AddMusicIcons(IconList& icons);       // the music player's bars, list and navigation bar
 void AddMusicWindowButtons(IconList& icons);   // the music title bar's buttons under "wnd/"
 // The grey window buttons (as AddWindowButtons' plain ones) named `prefix` + kind.
 void AddWindowButtonSet(IconList& icons, const QString& prefix);
+void AddPhotoToolbarIcons(IconList& icons);  // the photo viewer's toolbar
+void AddRejectedPicture(IconList& icons);    // the photo viewer's placeholder "weigui@3x"
 
 // Every icon of the video player's ":/img/" prefix.
 IconList AllIcons();

@@ -34,8 +34,18 @@ ImageSet Music() {
     return s;
 }
 
+// The photo viewer's frames and message box also take the popup closers
+// and the warning sign; its picture view the loading animation (named
+// "loading") and the rejected picture's placeholder, one size only.
 ImageSet Photo() {
-    return Basic(DensityLayout::Suffix);
+    ImageSet s = Basic(DensityLayout::Suffix);
+    s.groups.append({Of(AddPopupCloseIcons), DensityLayout::Suffix});
+    s.groups.append({Of(AddWarningIcon), DensityLayout::Suffix});
+    s.groups.append({Of(AddPhotoToolbarIcons), DensityLayout::Suffix});
+    s.groups.append({Of(AddRejectedPicture), DensityLayout::Single});
+    s.loadingAnimation = true;
+    s.loadingName = QStringLiteral("loading");
+    return s;
 }
 
 ImageSet Doc() {

@@ -26,7 +26,8 @@ struct IconGroup {
 
 struct ImageSet {
     QVector<IconGroup> groups;       // under ":/img/", in this order
-    bool loadingAnimation = false;   // ":/img/loadding.gif" (@2x, @3x)
+    bool loadingAnimation = false;   // ":/img/<loadingName>.gif" (@2x, @3x)
+    QString loadingName = QStringLiteral("loadding");
     bool appIcon = false;            // ":/img/icns/win/app.ico"
     bool scrollArrows = false;       // ":/images/a/1.png" ... "4.png" (@2x, @3x)
 };

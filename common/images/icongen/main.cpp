@@ -5,6 +5,7 @@
 //   img/NAME.png, img/NAME@2x.png, img/NAME@3x.png   icons at 1x, 2x, 3x
 //   img/x1/NAME.png, img/x2/NAME@2x.png, ...          the same in folders
 //   img/loadding.gif (@2x, @3x)                       the loading animation
+//                                                     ("loading" for the photo set)
 //   img/icns/win/app.ico                              the window icon
 //   images/a/1.png ... 4.png (@2x, @3x)               scroll-bar arrows
 #include "drawkit.h"
@@ -149,7 +150,7 @@ int main(int argc, char* argv[]) {
         return 1;
     for (int d = 1; set.loadingAnimation && d <= 3; ++d) {
         const QByteArray gif = GifWriter::Encode(LoadingFrames(d), 8);
-        const QString name = QStringLiteral("loadding") + QLatin1String(kDensitySuffix[d - 1]) + QLatin1String(".gif");
+        const QString name = set.loadingName + QLatin1String(kDensitySuffix[d - 1]) + QLatin1String(".gif");
         if (gif.isEmpty() || !WriteFile(root + QStringLiteral("/img/") + name, gif))
             return 1;
         img << name;

@@ -96,9 +96,13 @@ void AddWidgetIcons(IconList& icons) {
 
     icons.append({QStringLiteral("Close_select"), QSize(14, 14),
                   [](QPainter& p) { Cross(p, QRectF(3.5, 3.5, 7, 7), kMidGrey, 1.3); }});
-    icons.append({QStringLiteral("WarningY"), QSize(30, 30), Warning});
+    AddWarningIcon(icons);
     icons.append({QStringLiteral("file_selected"), QSize(22, 22), SelectedBadge});
     icons.append({QStringLiteral("upgrade_bg"), QSize(500, 390), UpgradeBackground});
+}
+
+void AddWarningIcon(IconList& icons) {
+    icons.append({QStringLiteral("WarningY"), QSize(30, 30), Warning});
 }
 
 IconList ScrollArrowIcons() {

@@ -71,7 +71,10 @@ void AddWindowButtons(IconList& icons) {
 
 void AddWindowIcons(IconList& icons) {
     AddWindowButtons(icons);
+    AddPopupCloseIcons(icons);
+}
 
+void AddPopupCloseIcons(IconList& icons) {
     const QSize popup(14, 14);
     const QRectF cross(4.5, 4.5, 5, 5);
     icons.append({QStringLiteral("pop_close_normal"), popup, [cross](QPainter& p) { Cross(p, cross, kMidGrey, 1.2); }});

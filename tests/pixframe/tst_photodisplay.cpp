@@ -1,0 +1,331 @@
+// The photo viewer's display end to end: the window on the X server, the
+// stand-in host sending the lists over the local socket, the stand-in
+// service checking and serving generated pictures (JPEG, PNG, an animated
+// GIF, a rejected one, a picture beyond the 8192-pixel bound). What the
+// window shows is read back from the screen. Loading state, the first
+// picture, the prefetch order, page turns from the cache without a second
+// request, both ends of the list, the rejected picture's placeholder and
+// message, the animation's frames, the original on request, and retired
+// lists whose queued reports and pictures never reach the window.
+#include "filethumbthread.h"
+#include "imageview.h"
+#include "lineprocess.h"
+#include "nodebuild.h"
+#include "photofixture.h"
+#include "photowindow.h"
+#include "picturefiles.h"
+#include "requester.h"
+#include "tipwindow.h"
+#include "toolbarstate.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest>
+
+using namespace PhotoFixture;
+using Button = CToolbarState::Button;
+
+namespace {
+enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kCount };
+
+const QColor kRed(220, 30, 30);
+const QColor kGreen(30, 200, 30);
+const QColor kBlue(30, 30, 220);
+const int kHugeGrey = 160;
+const int kGifGrey = 90;   // the animation: this grey and white
+
+struct Sample {
+    const char* name;
+    qint64 size;   // the size the host sends
+};
+const Sample kSamples[kCount] = {{"a.jpg", 1500000}, {"b.png", 1048576},  {"c.GIF", 3000000},
+                             {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000}};
+
+
+bool Near(QRgb p, const QColor& c, int tolerance = 60) {
+    return qAbs(qRed(p) - c.red()) + qAbs(qGreen(p) - c.green()) + qAbs(qBlue(p) - c.blue()) < tolerance;
+}
+}   // namespace
+
+class TestPhotoDisplay : public QObject {
+    Q_OBJECT
+
+    Service m_service;
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<MainWindow> m_window;
+
+    QJsonObject Entry(int i) const {
+        const Picture& p = m_service.At(i);
+        return {{"id", p.id}, {"name", kSamples[i].name}, {"sha1", p.hash}, {"pick", p.pick}, {"size", kSamples[i].size}};
+    }
+    QString Send(const QString& parent, int current, const QList<int>& files) {
+        QJsonArray entries;
+        for (const int i : files)
+            entries.append(Entry(i));
+        const QJsonObject record{{"user", kUser},       {"cookie", kCookie}, {"parent", parent},
+                                 {"current", Entry(current)}, {"isNew", 1}, {"files", entries}};
+        const int before = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+        m_host->Write(QStringLiteral("send ") + Inline(record));
+        return m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1);
+    }
+    // The image view as it is on the screen.
+    QImage Grab() const {
+        CImageView* view = m_window->ImageView();
+        const QPoint at = view->mapTo(m_window.get(), QPoint(0, 0));
+        return m_window->windowHandle()
+            ->screen()
+            ->grabWindow(m_window->winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage();
+    }
+    // Pixels of the grabbed view near `colour`, sampled every fourth one.
+    int Count(const QColor& colour) const {
+        const QImage image = Grab().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                n += Near(image.pixel(x, y), colour) ? 1 : 0;
+        return n;
+    }
+    bool WaitColour(const QColor& colour, int samples, int ms = 20000) const {
+        return QTest::qWaitFor([&] { return Count(colour) >= samples; }, ms);
+    }
+    void Key(int key) { QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key)); }
+    QString TipText() const { return m_window->TipWindow()->Label()->text(); }
+    bool TipShows(const QString& text) const {
+        return m_window->TipWindow()->isVisible() && TipText().contains(text);
+    }
+    int RequestsOf(int i, int mode) { return m_service->Requests(m_service.ThumbPath(i, mode)).size(); }
+    // Picture `i`'s rendition `mode` is served `ms` late.
+    bool Delay(int i, int mode, int ms) {
+        const Picture& p = m_service.At(i);
+        const QByteArray& bytes = mode == 0 ? p.preview : p.original;
+        return m_service->Script(QJsonObject{{"path", m_service.ThumbPath(i, mode)}, {"delay_ms", ms},
+                                             {"body_base64", QString::fromLatin1(bytes.toBase64())}});
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void showsPicturesFromCache();
+    void originOnRequest();
+    void queuedReportOfRetiredListIgnored();
+    void secondListRetiresThread();
+};
+
+void TestPhotoDisplay::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server (DISPLAY; test.sh starts one): the pictures are read back from the screen");
+    Requester::SetOptions(Requester::Options::Photo());
+    NodeBuild::Use(NodeBuild::Photo());
+    using namespace PictureFiles;
+    QList<Picture> pictures;
+    for (int i = 0; i < kCount; ++i) {
+        Picture p;
+        p.id = QStringLiteral("f%1").arg(i);
+        p.hash = HashOf(p.id);
+        p.pick = QStringLiteral("pick%1").arg(i);
+        pictures << p;
+    }
+    pictures[kJpeg].preview = Jpeg(320, 240, kRed);
+    pictures[kJpeg].original = Jpeg(320, 240, kGreen);
+    pictures[kPng].preview = Png(320, 240, kRed);   // never fetched: the small file's original is
+    pictures[kPng].original = Png(320, 240, kBlue);
+    pictures[kGif].preview = pictures[kGif].original = Gif(320, 240, {kGifGrey, 255}, 30);
+    pictures[kRejected].preview = pictures[kRejected].original = Png(320, 240, kRed);
+    pictures[kHuge].preview = pictures[kHuge].original =
+        Encode(Filled(10000, 5000, QColor(kHugeGrey, kHugeGrey, kHugeGrey), QImage::Format_Grayscale8), "JPEG", 80);
+    pictures[kStray].preview = pictures[kStray].original = Png(320, 240, kBlue);
+    QVERIFY2(m_service.Start(pictures, {QStringLiteral("timeout_ms=5000")}), qPrintable(m_service->Error()));
+
+    m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
+    QVERIFY(m_host);
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_host->Write(QStringLiteral("connect pixframe"));
+    QVERIFY(!m_host->WaitLine(QStringLiteral("CONNECTED")).isEmpty());
+}
+
+void TestPhotoDisplay::cleanupTestCase() {
+    m_window.reset();
+    m_host.reset();
+}
+
+void TestPhotoDisplay::init() {
+    QVERIFY(m_service->Reset());
+    QVERIFY(m_service.Verdict(m_service.At(kRejected).pick, 2003, QStringLiteral("图片违规"), "A1", "L1"));
+}
+
+void TestPhotoDisplay::showsPicturesFromCache() {
+    QVERIFY(Delay(kJpeg, 0, 2000));
+    const QString ack = Send(QStringLiteral("d1"), kJpeg, {kJpeg, kPng, kGif, kRejected, kHuge});
+    QCOMPARE(LineProcess::Fields(ack).value("operate"), QStringLiteral("4"));
+    // Loading: the animation at its natural size, the view's operations off.
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
+    QVERIFY(m_window->ImageView()->NaturalOnly());
+    QVERIFY(!m_window->ToolbarState()->IsEnabled(CToolbarState::Larger));
+    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Forward));
+
+    // The JPEG's preview (over 1 MiB): red on the screen.
+    QVERIFY2(WaitColour(kRed, 3000), "the first picture did not show");
+    QCOMPARE(m_window->CurrentIndex(), 0);
+    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Larger));
+    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));
+    // Smaller than the view: natural size, the fit button offered.
+    QVERIFY(m_window->ToolbarState()->IsVisible(CToolbarState::AdjustWnd));
+
+    // Prefetch: the next (the 1 MiB PNG as its original), the one after.
+    const QStringList first{m_service.ThumbPath(kJpeg, 0) + " 200", m_service.ThumbPath(kPng, 1) + " 200",
+                            m_service.ThumbPath(kGif, 0) + " 200"};
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.ThumbRequests().mid(0, 3), first, 20000);
+
+    // Right: the PNG's original from the cache at once, no second request.
+    Key(Qt::Key_Right);
+    QCOMPARE(m_window->CurrentIndex(), 1);
+    QVERIFY(!m_window->Waiting());
+    QCOMPARE(m_window->ShowMode(), 1);
+    QCOMPARE(m_window->Title(), QStringLiteral("b.png"));
+    QVERIFY2(WaitColour(kBlue, 3000, 5000), "the cached picture did not show");
+    QVERIFY(!m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));   // the original is on display
+    QCOMPARE(RequestsOf(kPng, 1), 1);
+    QCOMPARE(RequestsOf(kPng, 0), 0);
+
+    // Right: the animation (its name ends in ".GIF"): its frames change.
+    QTRY_COMPARE_WITH_TIMEOUT(RequestsOf(kGif, 0), 1, 20000);
+    Key(Qt::Key_Right);
+    QCOMPARE(m_window->Title(), QStringLiteral("c.GIF"));
+    bool black = false, white = false;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     black = black || Count(QColor(kGifGrey, kGifGrey, kGifGrey)) > 3000;
+                     white = white || Count(Qt::white) > 3000;
+                     return black && white;
+                 },
+                 20000),
+             "the animation's frames did not change on the screen");
+
+    // Right: the rejected picture: the placeholder and its message in red.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_window->CacheFile(m_service.At(kRejected).id, 0)), 20000);
+    Key(Qt::Key_Right);
+    QCOMPARE(m_window->CurrentIndex(), 3);
+    QCOMPARE(QFileInfo(m_window->CacheFile(m_service.At(kRejected).id, 0)).size(), 0);
+    QCOMPARE(RequestsOf(kRejected, 0), 0);
+    const QPixmap placeholder(QLatin1String(MainWindow::kRejectedImage));
+    if (placeholder.isNull())
+        QWARN("the image set has no placeholder picture yet");
+    QCOMPARE(m_window->ImageView()->Source().toImage(), placeholder.toImage());
+    QCOMPARE(Count(kRed), 0);   // the picture itself is never fetched nor shown
+    QVERIFY(TipShows(QStringLiteral("图片违规")));
+    QVERIFY(TipText().contains(QStringLiteral("申诉")));
+    QCOMPARE(m_window->TipWindow()->Label()->styleSheet(), CTipWindow::StyleForType(2));
+
+    // Right: 10000 x 5000, read scaled into the bound, fitted to the view.
+    Key(Qt::Key_Right);
+    QCOMPARE(m_window->CurrentIndex(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ImageView()->ImageSize(), QSize(8192, 4096), 30000);
+    QVERIFY(!m_window->Waiting());
+    QVERIFY(!TipShows(QStringLiteral("图片违规")));   // a picture without a message hides it
+    QVERIFY(m_window->ImageView()->FitToWindow());
+    QVERIFY(m_window->ToolbarState()->IsVisible(CToolbarState::OriginSize));
+    QVERIFY2(WaitColour(QColor(kHugeGrey, kHugeGrey, kHugeGrey), 20000, 5000), "the large picture did not show");
+
+    // Past the end: the tip, no wrap-around.
+    Key(Qt::Key_Right);
+    QCOMPARE(m_window->CurrentIndex(), 4);
+    QVERIFY(TipShows(QStringLiteral("已是最后一张")));
+    QCOMPARE(m_window->TipWindow()->Label()->styleSheet(), CTipWindow::StyleForType(1));
+
+    // Back to the first, from the cache, and before it.
+    const QStringList thumbs = m_service.ThumbRequests();
+    for (int i = 0; i < 4; ++i)
+        Key(Qt::Key_Left);
+    QCOMPARE(m_window->CurrentIndex(), 0);
+    QVERIFY(!m_window->Waiting());
+    QVERIFY2(WaitColour(kRed, 3000, 5000), "the first picture did not come back");
+    Key(Qt::Key_Left);
+    QCOMPARE(m_window->CurrentIndex(), 0);
+    QVERIFY(TipShows(QStringLiteral("已是第一张")));
+    QCOMPARE(m_service.ThumbRequests(), thumbs);
+}
+
+void TestPhotoDisplay::originOnRequest() {
+    Send(QStringLiteral("d2"), kJpeg, {kJpeg, kPng});
+    QVERIFY2(WaitColour(kRed, 3000), "the preview did not show");
+    QVERIFY(QTest::qWaitFor([&] { return m_window->CurrentIndex() == 0; }, 10000));
+    // The original is not cached yet: loading until a retry finds it.
+    QVERIFY(Delay(kJpeg, 1, 1500));
+    m_window->OnViewOrigin();
+    QVERIFY(m_window->Waiting());
+    QVERIFY(m_window->ImageView()->NaturalOnly());   // the loading animation
+    QVERIFY(!m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));
+    QVERIFY2(WaitColour(kGreen, 3000), "the original did not show");
+    QVERIFY(!m_window->Waiting());
+    QCOMPARE(m_window->ShowMode(), 1);
+    QVERIFY(!m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));
+    QCOMPARE(RequestsOf(kJpeg, 1), 1);
+}
+
+// A report that the old list's thread had already queued when the next list
+// came is ignored: its picture never shows.
+void TestPhotoDisplay::queuedReportOfRetiredListIgnored() {
+    Send(QStringLiteral("d3"), kStray, {kStray, kJpeg});
+    const int oldList = m_window->ListId();
+    const QString strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
+    // Hold the GUI thread while the thread fetches and queues its report.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(strayFile) && clock.elapsed() < 20000)
+        QThread::msleep(20);
+    QVERIFY(QFileInfo::exists(strayFile));
+    QThread::msleep(200);   // the report is queued right after the store
+    // The next list, as its record does, before the queued report is seen.
+    m_window->Clean();
+    m_window->InitPath();
+    m_window->StartThread(m_service.At(kJpeg).id, QStringLiteral("a.jpg"), m_service.At(kJpeg).hash,
+                          m_service.At(kJpeg).pick, kSamples[kJpeg].size, QStringLiteral("d4"));
+    QVERIFY(m_window->ListId() != oldList);
+    m_window->SetTitle(QStringLiteral("a.jpg"));
+    QTest::qWait(500);
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
+    QCOMPARE(Count(kBlue), 0);
+    QVERIFY(!QFileInfo::exists(strayFile));
+}
+
+void TestPhotoDisplay::secondListRetiresThread() {
+    // The first list's picture hangs; the second list replaces it.
+    QVERIFY(Delay(kStray, 0, 4000));
+    Send(QStringLiteral("d5"), kStray, {kStray, kPng});
+    QTRY_COMPARE_WITH_TIMEOUT(RequestsOf(kStray, 0), 1, 20000);
+    QPointer<CFileThumbThread> old = m_window->FetchThread();
+    QVERIFY(old);
+    Send(QStringLiteral("d6"), kJpeg, {kJpeg, kPng});
+    QVERIFY(m_window->FetchThread() != old.data());
+    QVERIFY(old.isNull() || old->Stopping());
+    // It finishes, and a later clean tick deletes it.
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull() || old->isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 3 * MainWindow::kCleanMs);
+    QCOMPARE(m_window->RetiredThreads(), 0);
+    QVERIFY2(WaitColour(kRed, 3000), "the new list's picture did not show");
+    // The old list's picture never lands in the new list's cache nor shows.
+    QTest::qWait(4500);
+    QVERIFY(!QFileInfo::exists(m_window->CacheFile(m_service.At(kStray).id, 0)));
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
+    QCOMPARE(Count(kBlue), 0);
+}
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(kestu_images_photo);
+    TestPhotoDisplay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_photodisplay.moc"
