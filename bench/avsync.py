@@ -3,14 +3,14 @@
 
   avsync.py capture SINK OUT      records SINK's monitor with parec (48 kHz
                                   mono, 16-bit) into OUT.raw and the arrival
-                                  time of every piece into OUT.times, until
+                                  time of every chunk into OUT.times, until
                                   terminated
   avsync.py analyse LOG OUT       matches the flashes in the engine's timing
                                   log with the beeps in the recording
 
 Sample k of the recording is taken as heard at T + k / rate, T the earliest
 (arrival - samples so far / rate) of all pieces: the sink renders in small
-blocks (a low-latency stream keeps it running), so a piece arrives right
+blocks (a low-latency stream keeps it running), so a chunk arrives right
 after its sound was played.
 """
 import array
@@ -32,12 +32,12 @@ def capture(sink, out):
     total = 0
     with open(out + ".raw", "wb") as raw, open(out + ".times", "w") as times:
         while not stop:
-            piece = proc.stdout.read1(4096)
-            if not piece:
+            chunk = proc.stdout.read1(4096)
+            if not chunk:
                 break
             now = time.time() * 1000.0
-            raw.write(piece)
-            total += len(piece) // 2
+            raw.write(chunk)
+            total += len(chunk) // 2
             times.write("%.3f %d\n" % (now, total))
     proc.terminate()
     proc.wait()
