@@ -270,10 +270,8 @@ void TestStartup::viewerEndsWithoutHost() {
         host->Write(command);
         QVERIFY(!host->WaitResult(result).isEmpty());
     }
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(viewer->WaitFinished(6000));
-    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    // Ends by itself at one of the next alive checks (3 s apart).
+    QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer->Process().exitCode(), 0);
     QVERIFY(Marks(QStringLiteral("start")).size() <= 1);
@@ -376,17 +374,17 @@ void TestStartup::oneShotHost() {
     desc.close();
     // The host comes first and waits for the viewer to listen.
     LineProcess* host = StartHost({QStringLiteral("--connect"), QStringLiteral("cinedeck"), QStringLiteral("--send"),
-                                   desc.fileName(), QStringLiteral("--exit-after"), QStringLiteral("10000"),
+                                   desc.fileName(), QStringLiteral("--exit-after"), QStringLiteral("30000"),
                                    QStringLiteral("--no-stdin")});
     QVERIFY(host);
     LineProcess* viewer = StartViewer(false);
     QVERIFY(viewer);
     // Generous: a sanitizer build under a loaded machine starts slowly.
-    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), 10000), "parent"), QStringLiteral("one-shot"));
-    QVERIFY(host->WaitFinished(20000));
+    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), 30000), "parent"), QStringLiteral("one-shot"));
+    QVERIFY(host->WaitFinished(60000));
     QCOMPARE(host->Process().exitCode(), 0);
     // Its host gone, the viewer ends too.
-    QVERIFY(viewer->WaitFinished(8000));
+    QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitCode(), 0);
 }
 

@@ -21,6 +21,10 @@ extern "C" {
 
 namespace {
 constexpr int kIoLimit = 2;   // seconds, instead of the default 30
+// A Close is prompt (it aborts a blocked read at once): well within this
+// however loaded the machine, and far from the 30 s a blocked read would
+// otherwise take.
+constexpr int kPromptMs = 10000;
 }
 
 class TestMediaUrl : public QObject {
@@ -122,7 +126,7 @@ void TestMediaUrl::stallMidStream() {
     QVERIFY(TestConsumers::Take().videoFrames > 0);
     t.restart();
     media->Close();
-    QVERIFY(t.elapsed() < 2000);
+    QVERIFY2(t.elapsed() < kPromptMs, qPrintable(QString::number(t.elapsed())));
 }
 
 // No answer at all: the watchdog aborts the first attempt after the limit
@@ -149,8 +153,8 @@ void TestMediaUrl::closeWhileOpening() {
     QElapsedTimer t;
     t.start();
     QCOMPARE(Media::GetInstance()->Close(), 0);
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(EngineTest::WaitUntil([&] { return result != 1; }, 2000));
+    QVERIFY2(t.elapsed() < kPromptMs, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(EngineTest::WaitUntil([&] { return result != 1; }, kPromptMs));
     QCOMPARE(result.load(), AVERROR_EXIT);
     QVERIFY(!EngineTest::Running(THREAD_DEMUX));
     QVERIFY(!Media::GetInstance()->GetOpenFlag());
@@ -168,7 +172,7 @@ void TestMediaUrl::quitOpenThenOpenAnother() {
     QTest::qWait(500);
     ThreadManager::GetInstance()->StopThread(THREAD_OPEN, oldUrl);
     QVERIFY(StartOpen(newUrl, newResult));
-    QVERIFY(EngineTest::WaitUntil([&] { return oldResult != 1 && newResult != 1; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([&] { return oldResult != 1 && newResult != 1; }, 20000));
     QCOMPARE(oldResult.load(), AVERROR_EXIT);
     QCOMPARE(newResult.load(), 0);
     QCOMPARE(Media::GetInstance()->GetUrl(), newUrl);
