@@ -143,8 +143,10 @@ bool TestEndToEnd::StartPair() {
     m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, env);
     if (!m_viewer->Start())
         return false;
-    m_host->Write(QStringLiteral("connect cinedeck"));
-    return !m_host->WaitResult(QStringLiteral("CONNECTED"), 30000).isEmpty();
+    // Retried until the player listens: a sanitizer build on a loaded
+    // machine may take many seconds to start.
+    m_host->Write(QStringLiteral("connect cinedeck 60000"));
+    return !m_host->WaitResult(QStringLiteral("CONNECTED"), 65000).isEmpty();
 }
 
 QString TestEndToEnd::SendPlayRecord() {

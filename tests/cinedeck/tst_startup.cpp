@@ -30,6 +30,10 @@ QString Field(const QString& line, const char* key) {
     return LineProcess::Fields(line).value(QLatin1String(key));
 }
 
+// How long a viewer may take to start listening: a sanitizer build on a
+// loaded machine takes many seconds.
+constexpr int kStartMs = 60000;
+
 }   // namespace
 
 class TestStartup : public QObject {
@@ -60,7 +64,7 @@ private:
     LineProcess* Start(const QString& program, const QStringList& args, bool hostOnPath);
     LineProcess* StartViewer(bool hostOnPath) { return Start(ViewerProgram(), {}, hostOnPath); }
     LineProcess* StartHost(const QStringList& args = {});
-    bool WaitListening(LineProcess* viewer, int ms = 15000);
+    bool WaitListening(LineProcess* viewer, int ms = kStartMs);
     // Marker lines of the stand-ins that start with `event`.
     QStringList Marks(const QString& event) const;
     void KillStrayHosts();
@@ -171,8 +175,9 @@ bool TestStartup::ConnectPair(LineProcess*& host, LineProcess*& viewer) {
     viewer = StartViewer(false);
     if (!host || !viewer)
         return false;
-    host->Write(QStringLiteral("connect cinedeck"));
-    return !host->WaitResult(QStringLiteral("CONNECTED")).isEmpty();
+    // Retried until the viewer listens.
+    host->Write(QStringLiteral("connect cinedeck %1").arg(kStartMs));
+    return !host->WaitResult(QStringLiteral("CONNECTED"), kStartMs + 5000).isEmpty();
 }
 
 QStringList TestStartup::AckParentsWithBarrier(LineProcess* host) {
@@ -372,16 +377,17 @@ void TestStartup::oneShotHost() {
     QVERIFY(desc.open(QIODevice::WriteOnly));
     desc.write(R"({"parent":"one-shot","files":["a.mkv|v1|pk1"]})");
     desc.close();
-    // The host comes first and waits for the viewer to listen.
-    LineProcess* host = StartHost({QStringLiteral("--connect"), QStringLiteral("cinedeck"), QStringLiteral("--send"),
-                                   desc.fileName(), QStringLiteral("--exit-after"), QStringLiteral("30000"),
-                                   QStringLiteral("--no-stdin")});
+    // The host comes first, waits for the viewer to listen, sends, and
+    // ends 3 s after its last exchange.
+    LineProcess* host =
+        StartHost({QStringLiteral("--connect"), QStringLiteral("cinedeck"), QStringLiteral("--connect-timeout"),
+                   QString::number(kStartMs), QStringLiteral("--send"), desc.fileName(), QStringLiteral("--idle"),
+                   QStringLiteral("3000"), QStringLiteral("--no-stdin")});
     QVERIFY(host);
     LineProcess* viewer = StartViewer(false);
     QVERIFY(viewer);
-    // Generous: a sanitizer build under a loaded machine starts slowly.
-    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), 30000), "parent"), QStringLiteral("one-shot"));
-    QVERIFY(host->WaitFinished(60000));
+    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), kStartMs), "parent"), QStringLiteral("one-shot"));
+    QVERIFY(host->WaitFinished(30000));
     QCOMPARE(host->Process().exitCode(), 0);
     // Its host gone, the viewer ends too.
     QVERIFY(viewer->WaitFinished(30000));
