@@ -187,7 +187,7 @@ QStringList TestStartup::AckParentsWithBarrier(LineProcess* host) {
             const QStringList acks = host->LinesOf(QStringLiteral("MAININFOR"));
             return !acks.isEmpty() && Field(acks.last(), "parent") == QLatin1String("barrier");
         },
-        15000);
+        LineProcess::kWaitMs);
     QStringList parents;
     for (const QString& line : host->LinesOf(QStringLiteral("MAININFOR")))
         parents << Field(line, "parent");
@@ -228,7 +228,7 @@ void TestStartup::staleLockDoesNotBlock() {
 void TestStartup::hostAbsentStartsOneHost() {
     LineProcess* viewer = StartViewer(true);
     QVERIFY(viewer);
-    QTRY_COMPARE_WITH_TIMEOUT(Marks(QStringLiteral("locked")).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(Marks(QStringLiteral("locked")).size(), 1, LineProcess::kWaitMs);
     QVERIFY(IsHostRunning());
     // Past the viewer's first alive check, which finds the host it started.
     QTest::qWait(4000);
@@ -365,7 +365,7 @@ void TestStartup::newerConnectionGetsAcks() {
     host->Write(QStringLiteral("connect cinedeck"));
     QCOMPARE(Field(host->WaitResult(QStringLiteral("CONNECTED")), "conn"), QStringLiteral("2"));
     host->Write(QStringLiteral(R"(send-split 2 {"parent":"second"})"));
-    const QString ack = host->WaitLine(QStringLiteral("MAININFOR"), 15000, 2);
+    const QString ack = host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, 2);
     QCOMPARE(Field(ack, "parent"), QStringLiteral("second"));
     QCOMPARE(Field(ack, "conn"), QStringLiteral("2"));
     QCOMPARE(AckParentsWithBarrier(host), (QStringList{"first", "second", "barrier"}));

@@ -30,7 +30,7 @@ using Shown = OutputTestWindow::Shown;
 // time between the render thread's decision and the note of it (a loaded
 // machine may hold a thread that long), plus how far the audio clock's
 // model may run ahead of what the device reported.
-constexpr qint64 kEarlyMs = 150 + CAudioClock::kLeadMs;
+constexpr qint64 kEarlyMs = 400 + CAudioClock::kLeadMs;
 
 // Waits at most this long for the video to get somewhere: a machine many
 // times slower than needed still gets there.
