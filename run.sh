@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the demo: the video player
+# Installs what is missing, builds, and runs a demo. The video player
 # plays a generated sample clip from the stand-in cloud service, asked to by
-# the stand-in host program, which sends it the folder record. On a desktop
-# the player's window shows for KESTU_DEMO_SECONDS (default 15); without a
-# display it plays on a private X server and a screenshot is written to
-# demo-shot.png (KESTU_DEMO_SHOT to put it elsewhere).
-#   ./run.sh
+# the stand-in host program, which sends it the folder record; the music
+# player gets a list of generated songs the same way (its window does not
+# play them yet). On a desktop the player's window shows for
+# KESTU_DEMO_SECONDS (default 15); without a display it runs on a private X
+# server and a screenshot is written to demo-shot.png (KESTU_DEMO_SHOT to put
+# it elsewhere).
+#   ./run.sh          the video player
+#   ./run.sh music    the music player
+#   ./run.sh doc      the document viewer (scripts/demo-doc.sh)
 set -euo pipefail
+demo_kind=${1:-video}
 cd "$(dirname "$0")"
 top=$PWD
 
@@ -15,6 +20,13 @@ top=$PWD
 build=${KESTU_BUILD:-$top/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTU_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
+
+case "$demo_kind" in
+    video) program=cinedeck ;;
+    music) program=tunedeck ;;
+    doc) exec ./scripts/demo-doc.sh "$build" ;;
+    *) echo "usage: $0 [video|music|doc]" >&2; exit 2 ;;
+esac
 
 demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)
 pids=()
@@ -51,14 +63,13 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export QT_QPA_PLATFORM=xcb
 
-echo "== generating a sample clip"
-clip=$demo/media/sample.mp4
-ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=1280x720:rate=25 -f lavfi -i sine=frequency=440 \
-       -t 30 -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -shortest "$clip"
-sha1=$(sha1sum "$clip" | cut -c1-40)
-
-echo "== starting the stand-in service"
-cat > "$demo/state.json" <<JSON
+if [ "$demo_kind" = video ]; then
+    echo "== generating a sample clip"
+    clip=$demo/media/sample.mp4
+    ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=1280x720:rate=25 -f lavfi -i sine=frequency=440 \
+           -t 30 -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+    sha1=$(sha1sum "$clip" | cut -c1-40)
+    cat > "$demo/state.json" <<JSON
 {"users": [{"user_id": "10001", "cookie": "UID=10001_demo"}],
  "folders": [{"id": "2001", "name": "演示", "parent": "0", "pick": "fpk2001"}],
  "files": [{"id": "3001", "pick": "demopick3001", "sha1": "$sha1", "name": "sample.mp4", "parent": "2001"}],
@@ -68,6 +79,24 @@ cat > "$demo/state.json" <<JSON
  "history": [{"file_id": "3001", "file_name": "sample.mp4", "pick_code": "demopick3001", "sha1": "$sha1",
               "time": 12, "watch_end": 0}]}
 JSON
+    files='"sample.mp4|3001|demopick3001|'$sha1'|2001"'
+else
+    echo "== generating sample songs"
+    files=""
+    for n in 1 2 3; do
+        ffmpeg -loglevel error -nostdin -f lavfi -i "sine=frequency=$((220 * n)):duration=20" \
+               -c:a libmp3lame -q:a 6 "$demo/media/song$n.mp3"
+        files+="${files:+,}\"歌曲$n.mp3|300$n|songpick300$n|$(sha1sum "$demo/media/song$n.mp3" | cut -c1-40)|2001\""
+    done
+    cat > "$demo/state.json" <<JSON
+{"users": [{"user_id": "10001", "cookie": "UID=10001_demo"}],
+ "folders": [{"id": "2001", "name": "演示", "parent": "0", "pick": "fpk2001"}],
+ "music": {"songpick3001": {"url": "{base}/media/song1.mp3"}, "songpick3002": {"url": "{base}/media/song2.mp3"},
+           "songpick3003": {"url": "{base}/media/song3.mp3"}}}
+JSON
+fi
+
+echo "== starting the stand-in service"
 python3 tools/service/kestu_service.py --port 0 --port-file "$demo/port" --lib "$build/tools/lib/libeckestu.so" \
         --state "$demo/state.json" --media "$demo/media" 2>"$demo/service.log" &
 pids+=($!)
@@ -83,17 +112,17 @@ export KESTU_SERVICE_CONFIG=$demo/service.conf
 cat > "$demo/folder.json" <<JSON
 {"kind": "player", "user": "10001", "cookie": "UID=10001_demo", "parent": "2001",
  "id": "3001", "isNew": 1, "version": "demo-1.0", "setting": 0,
- "files": ["sample.mp4|3001|demopick3001|$sha1|2001"]}
+ "files": [$files]}
 JSON
 
-echo "== starting the stand-in host and cinedeck (for ${seconds}s; it resumes at 00:00:12)"
+echo "== starting the stand-in host and $program (for ${seconds}s)"
 mkfifo "$demo/host.in"
 kestu < "$demo/host.in" &
 pids+=($!)
 exec 3>"$demo/host.in"
-"$build/cinedeck/cinedeck" &
+"$build/$program/$program" &
 viewer_pid=$!
-echo "connect cinedeck" >&3
+echo "connect $program" >&3
 echo "send $demo/folder.json" >&3
 sleep "$seconds"
 if [ -n "$shot" ]; then
@@ -103,7 +132,7 @@ fi
 # Every host record carries the login: the player saves the watch position
 # with it before it ends.
 echo 'send {"id":"EXIT","user":"10001","cookie":"UID=10001_demo"}' >&3
-wait "$viewer_pid" && echo "== cinedeck ended" || echo "== cinedeck ended with $?"
+wait "$viewer_pid" && echo "== $program ended" || echo "== $program ended with $?"
 echo "quit" >&3
 exec 3>&-
 echo "== requests the service answered:"

@@ -30,8 +30,8 @@ public:
     }
 
 protected:
-    void paintGL() override {
-        XVideoWidget::paintGL();
+    void paintEvent(QPaintEvent* event) override {
+        XVideoWidget::paintEvent(event);
         const int uploads = UploadCount();
         if (uploads == m_lastUploads)
             return;

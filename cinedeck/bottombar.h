@@ -59,9 +59,6 @@ public:
     void HandleError();
     void ShowAccelerateWnd();
     void UpdateWatchProcess();
-    // The rich text shown for a last error; service text is escaped and
-    // the appeal link's fields are carried as query items.
-    static QString ErrorText(int code, const QString& message);
     // Whether the position of the media open now may be saved for the
     // current file, and with which end flag. Nothing is saved when the
     // media is not that file's (loading, failed open), when nothing played,

@@ -5,38 +5,10 @@
 #include "datacenter.h"
 #include "log.h"
 #include "player.h"
+#include "playerrortext.h"
 #include "upgratevipdlg.h"
 
 #include <QScopedValueRollback>
-#include <QUrl>
-#include <QUrlQuery>
-
-QString CBottomBar::ErrorText(int code, const QString& message) {
-    const QString escaped = message.toHtmlEscaped();
-    switch (code) {
-    case PLAY_ERROR_PLAY_INFO: return message.isEmpty() ? QStringLiteral("获取播放信息失败") : escaped;
-    case PLAY_ERROR_TRANSCODING: return message.isEmpty() ? QStringLiteral("视频转码中，请稍候") : escaped;
-    case PLAY_ERROR_LOAD: return message.isEmpty() ? QStringLiteral("视频加载异常！") : escaped;
-    case PLAY_ERROR_FORBIDDEN: break;
-    default: return escaped;
-    }
-    if (message.isEmpty())
-        return QStringLiteral("视频含违规内容！");
-    const QStringList fields = message.split(QStringLiteral("@@@"), Qt::KeepEmptyParts);
-    QString text = fields.at(0).toHtmlEscaped();
-    if (fields.size() >= 6 && fields.at(1).toInt() == 2003) {
-        QUrlQuery link;
-        link.addQueryItem(QStringLiteral("file_id"), QString::fromLatin1(QUrl::toPercentEncoding(fields.at(2))));
-        link.addQueryItem(QStringLiteral("sha1"), QString::fromLatin1(QUrl::toPercentEncoding(fields.at(3))));
-        link.addQueryItem(QStringLiteral("appeal_unique_ids"),
-                          QString::fromLatin1(QUrl::toPercentEncoding(fields.at(4))));
-        link.addQueryItem(QStringLiteral("label"), QString::fromLatin1(QUrl::toPercentEncoding(fields.at(5))));
-        const QString href = QLatin1Char('&') + link.toString(QUrl::FullyEncoded);
-        text += QStringLiteral("<a href=\"%1\" style=\"color:rgb(153,217,234);text-decoration:none;\">申诉</a>")
-                    .arg(href.toHtmlEscaped());
-    }
-    return text;
-}
 
 void CBottomBar::HandleError() {
     // Never within itself: the transcoding dialog below runs an event loop,
@@ -51,7 +23,7 @@ void CBottomBar::HandleError() {
     if (code == PLAY_ERROR_NONE && message.isEmpty())
         return;
     if (Player* wnd = Window())
-        wnd->ShowPlayTip(ErrorText(code, message), true);
+        wnd->ShowPlayTip(PlayErrorText(code, message, PlayErrorTexts::Video()), true);
     if (code == PLAY_ERROR_TRANSCODING)
         ShowAccelerateWnd();
     // Clear only the error shown: one stored while the transcoding dialog

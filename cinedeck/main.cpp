@@ -7,32 +7,22 @@
 #include "log.h"
 #include "lyrics.h"
 #include "player.h"
-#include "singleinstance.h"
+#include "requester.h"
+#include "viewerstartup.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLockFile>
-#include <QProcess>
-#include <QTranslator>
 
 int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto* app = new QApplication(argc, argv);
     LogManager::GetInstance()->init();
 
-    QLockFile lock(LockFilePath(qAppName(), QLatin1String(AppId::kCinedeck)));
-    if (!lock.tryLock(100)) {
-        qint64 pid = 0;
-        QString host, name;
-        lock.getLockInfo(&pid, &host, &name);
-        LogManager::GetInstance()->Msg(3, "%s has run : %lld %s", qAppName().toUtf8().constData(),
-                                       static_cast<long long>(pid), name.toUtf8().constData());
+    ViewerStartup startup(QLatin1String(AppId::kCinedeck));
+    if (!startup.Claim()) {
         delete app;
         return 0;
     }
-
-    QProcess mainProcess;
-    RunMain(&mainProcess);
+    startup.StartHost();
 
     // Singletons that must exist before any worker thread.
     Q_INIT_RESOURCE(kestu_images);
@@ -41,13 +31,9 @@ int main(int argc, char* argv[]) {
     EngineInit();         // the media session, the three queues, the engine's threads
     EngineOutputInit();   // the render threads and the video shaders
     dc->SetSubtitleStore(Lyrics::getInstance());
+    dc->SetSubtitleService(Requester::getInstance());
 
-    QFont font(QStringLiteral("PingFang SC"));
-    font.setPointSize(10);
-    auto* translator = new QTranslator;   // kept for the life of the process
-    if (translator->load(QStringLiteral(":/translations/qt_zh_CN.qm")))
-        QApplication::installTranslator(translator);
-    QApplication::setFont(font);
+    ViewerStartup::InstallLook();
 
     int result = 0;
     {

@@ -12,14 +12,13 @@
 #include "subtitlestyle.h"
 #include "topbar.h"
 #include "windowkeyfilter.h"
+#include "windowplacement.h"
 #include "windowstyle.h"
 #include "xvideowidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMovie>
-#include <QScreen>
 #include <QTimerEvent>
 
 qint64 Player::s_clockSkewSecs = 0;
@@ -48,18 +47,11 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(750, 400);
 
-    int width = 1024, height = 768;
-    QRect avail(0, 0, width, height);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        avail = screen->availableGeometry();
-    width = qMin(width, static_cast<int>(avail.width() * 0.7));
-    height = qMin(height, static_cast<int>(avail.height() * 0.7));
-    resize(width, height);
-    move((avail.width() - width) / 2, (avail.height() - height) / 2);
+    WindowPlacement::Apply(this, QSize(1024, 768));
 
     InitUI();
 
-    m_subTitlePosRatio = static_cast<float>(150.0 / height);
+    m_subTitlePosRatio = static_cast<float>(150.0 / height());
     m_timerID = startTimer(500, Qt::CoarseTimer);
     m_checkID = startTimer(300, Qt::CoarseTimer);
     m_timerThd = startTimer(5000, Qt::CoarseTimer);
@@ -79,14 +71,11 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
 
 Player::~Player() {
     // No worker may reach the window once it starts going.
-    IMainWindow* self = this;
-    g_mainWnd.compare_exchange_strong(self, nullptr);
+    PlayerExit::Leave(this, m_pUrlThread, false);
     for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_inforTimer})
         StopTimer(*id);
     if (m_pComToMain)
         m_pComToMain->Stop();
-    PlayerExit::StopPlayback(m_pUrlThread);
-    m_pUrlThread = nullptr;
 }
 
 void Player::InitUI() {
@@ -172,11 +161,7 @@ void Player::closeEvent(QCloseEvent* event) {
     m_closing = true;
     if (m_bottomBar)
         m_bottomBar->UpdateWatchProcess();
-    IMainWindow* self = this;
-    g_mainWnd.compare_exchange_strong(self, nullptr);
-    PlayerExit::StopPlayback(m_pUrlThread);
-    m_pUrlThread = nullptr;
-    PlayerExit::EndProcess();
+    PlayerExit::Leave(this, m_pUrlThread, true);
     m_closing = false;
     QMainWindow::closeEvent(event);
 }

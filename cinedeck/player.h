@@ -28,7 +28,6 @@ class QMovie;
 class WindowStyle;
 class XVideoWidget;
 struct MainRecord;
-struct PlayerRecord;
 
 class Player : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -69,9 +68,6 @@ public:
     void NotifyUpload(QString path);
     void NotifyNetDiskUpload();
     bool IsMainAppExist() const;
-    // The appeal page on the web host for the link target of an appeal
-    // link ("&file_id=...&sha1=..."): its items join the page's query.
-    static QString AppealUrl(const QString& webBase, const QString& param);
 
     // Session (playersession.cpp, playeropen.cpp, playerlocal.cpp).
     void StartThread(QString id, QString parent);
@@ -131,7 +127,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
-    void onRecord(const QByteArray& bytes);
+    void onListStarted(const QString& id, const QString& parent);
+    void HandleUploadSuccess(const QString& id);
     void onConnected();
     void onDisconnected();
     void onHostGone();
@@ -156,10 +153,6 @@ private:
     static qint64 NowSecs();
 
     // Host link steps.
-    void HandleRecord(const PlayerRecord& rec);
-    void HandleUploadSuccess(const QString& id);
-    // False for the next page of a folder no longer current.
-    bool ApplyFolder(const PlayerRecord& rec);
     void SendRecord(int operate, const QString& parent, const QString& ids, int count);
     // Before a request that needs the host: start it when it is gone.
     void EnsureHost();

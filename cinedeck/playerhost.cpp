@@ -1,27 +1,28 @@
-// Player: the host link. Host records into the session (login, settings,
-// folder list, play request, the EXIT and UPLOADSUCCESS commands) and the
-// player's own records to the host.
+// Player: the host link. Host records (read by the shared player-record
+// reader) into the session, and the player's own records to the host.
 #include "player.h"
 
+#include "appeal.h"
 #include "appid.h"
 #include "common.h"
 #include "datacenter.h"
-#include "dirnode.h"
 #include "filenode.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
 #include "log.h"
 #include "playerrecord.h"
+#include "playerrecordreader.h"
 #include "requester.h"
 #include "serviceconfig.h"
 #include "singleinstance.h"
 
-#include <QUrl>
-#include <QUrlQuery>
-
 void Player::InitCommunicate() {
     m_pComToMain = new CHostLink(this, QLatin1String(AppId::kCinedeck), PlayerRecord::Size());
-    connect(m_pComToMain, SIGNAL(recordReceived(QByteArray)), this, SLOT(onRecord(QByteArray)));
+    auto* reader = new CPlayerRecordReader(m_pComToMain, CPlayerRecordReader::Options::Video(), this);
+    connect(reader, &CPlayerRecordReader::exitRequested, this, &Player::NotifyExit);
+    connect(reader, &CPlayerRecordReader::uploadSucceeded, this, &Player::HandleUploadSuccess);
+    connect(reader, &CPlayerRecordReader::listStarted, this, &Player::onListStarted);
+    connect(reader, &CPlayerRecordReader::folderChanged, this, &Player::UpdateData);
     connect(m_pComToMain, SIGNAL(hostConnected()), this, SLOT(onConnected()));
     connect(m_pComToMain, SIGNAL(hostDisconnected()), this, SLOT(onDisconnected()));
     m_pComToMain->Start();
@@ -44,39 +45,10 @@ bool Player::IsMainAppExist() const {
     return IsHostRunning();
 }
 
-void Player::onRecord(const QByteArray& bytes) {
-    PlayerRecord rec;
-    if (PlayerRecord::Decode(bytes, rec))
-        HandleRecord(rec);
-}
-
-void Player::HandleRecord(const PlayerRecord& rec) {
-    DataCenter* dc = DataCenter::getInstance();
-    CLoginInfor login;
-    login.m_cookie.insert(QStringLiteral("cookie"), rec.cookie);
-    login.m_userId = rec.user;
-    dc->SetLoginInfor(login);
-    dc->SetSetting(rec.setting);
-    dc->SetMainAppVersion(rec.version);
-    LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.id.toUtf8().constData());
-
-    if (rec.id.contains(QLatin1String("EXIT"))) {
-        NotifyExit();
-        return;
-    }
-    if (rec.id.contains(QLatin1String("UPLOADSUCCESS"))) {
-        HandleUploadSuccess(rec.id);
-        return;
-    }
-    if (ApplyFolder(rec)) {
-        if (rec.isNew == 1) {
-            StartThread(rec.id, rec.parent);
-            showNormal();
-            activateWindow();
-        }
-        UpdateData();
-    }
-    SendRecord(OPERATE_PLAY_ACK, rec.parent, QString(), 0);
+void Player::onListStarted(const QString& id, const QString& parent) {
+    StartThread(id, parent);
+    showNormal();
+    activateWindow();
 }
 
 void Player::HandleUploadSuccess(const QString& id) {
@@ -87,29 +59,6 @@ void Player::HandleUploadSuccess(const QString& id) {
     }
     ShowPlayTip(LoadSubtitle(parts.at(1)) ? QStringLiteral("字幕文件上传并加载成功") : QStringLiteral("字幕加载失败"),
                 false);
-}
-
-bool Player::ApplyFolder(const PlayerRecord& rec) {
-    DataCenter* dc = DataCenter::getInstance();
-    CDirNode dir;
-    if (rec.isNew != 0) {
-        dir.SetId(rec.parent);
-    } else {
-        dc->GetDir(dir);
-        if (dir.GetId() != rec.parent)
-            return false;   // the next page of a folder no longer shown
-    }
-    for (const PlayerFileEntry& entry : rec.files) {
-        CFileNode file;
-        file.SetId(entry.id);
-        file.SetName(entry.name);
-        file.SetPickCode(entry.pick);
-        file.SetHash(entry.sha1);
-        dir.AppendChild(&file);
-    }
-    dir.SetTotal(dir.GetTotal() + rec.files.size());
-    dc->SetDir(dir);
-    return true;
 }
 
 void Player::SendRecord(int operate, const QString& parent, const QString& ids, int count) {
@@ -163,18 +112,6 @@ void Player::OpenUrl(const QString& url) {
     SendRecord(OPERATE_OPEN_URL, QStringLiteral("player"), url, 0);
 }
 
-QString Player::AppealUrl(const QString& webBase, const QString& param) {
-    // The items are taken over one by one, so nothing in them can change
-    // the page's host or path.
-    QUrlQuery query(QStringLiteral("ct=public_share&ac=appeal&showType=preview"));
-    const QUrlQuery fields(param.startsWith(QLatin1Char('&')) ? param.mid(1) : param);
-    for (const auto& item : fields.queryItems(QUrl::FullyEncoded))
-        query.addQueryItem(item.first, item.second);
-    QUrl url(webBase + QLatin1Char('/'));
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
-}
-
 void Player::OnAppeal(QString param) {
-    OpenUrl(AppealUrl(ServiceConfig::Current().webBase, param));
+    OpenUrl(Appeal::Url(ServiceConfig::Current().webBase, param));
 }

@@ -1,15 +1,18 @@
-// YUV planes to RGB with the stream's matrix, range and sample depth; for
-// HDR (hdv == 1) the PQ signal is linearised, scaled by the picture's
-// brightness, tone mapped and encoded with the BT.709 transfer.
+// YUV to RGB with the stream's matrix, range and sample depth: Y from one
+// texture, U and V from the two channels (UV_CHANNELS) of another, so that
+// a pixel costs two texture reads. The program for HDR pictures is built
+// with TONE_MAP defined: its PQ signal is linearised, scaled by the
+// picture's brightness, tone mapped and encoded with the BT.709 transfer.
+// SDR pictures get a program without any of it.
 varying vec2 textureOut;
 uniform sampler2D tex_y;
-uniform sampler2D tex_u;
-uniform sampler2D tex_v;
-uniform int hdv;
-uniform float peak_luminance;
+uniform sampler2D tex_uv;
 uniform mat3 yuv2rgb;
 uniform vec3 yuvOffset;
 uniform float sampleScale;
+
+#ifdef TONE_MAP
+uniform float peak_luminance;
 
 const float PQ_M1 = 0.1593017578125;
 const float PQ_M2 = 78.84375;
@@ -47,14 +50,15 @@ vec3 toneMap(vec3 rgb)
     lin *= t / s;
     return vec3(bt709Oetf(lin.r), bt709Oetf(lin.g), bt709Oetf(lin.b));
 }
+#endif
 
 void main(void)
 {
     vec3 yuv = vec3(texture2D(tex_y, textureOut).r,
-                    texture2D(tex_u, textureOut).r,
-                    texture2D(tex_v, textureOut).r) * sampleScale - yuvOffset;
+                    texture2D(tex_uv, textureOut).UV_CHANNELS) * sampleScale - yuvOffset;
     vec3 rgb = yuv2rgb * yuv;
-    if (hdv == 1)
-        rgb = toneMap(rgb);
+#ifdef TONE_MAP
+    rgb = toneMap(rgb);
+#endif
     gl_FragColor = vec4(rgb, 1.0);
 }

@@ -9,6 +9,8 @@
 #include "outvideoframequeue.h"
 #include "sharedoptions.h"
 
+#include <atomic>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -17,6 +19,7 @@ namespace {
 constexpr int kWaitSliceMs = 10;   // the pacer is asked again this often
 
 CSharedOptions<VideoRenderOptions> s_options;
+std::atomic<int> s_displayLatency{0};
 
 }   // namespace
 
@@ -26,6 +29,14 @@ void CVideoRenderThread::SetOptions(const VideoRenderOptions& options) {
 
 VideoRenderOptions CVideoRenderThread::Options() {
     return s_options.Get();
+}
+
+void CVideoRenderThread::SetDisplayLatency(int ms) {
+    s_displayLatency.store(ms);
+}
+
+int CVideoRenderThread::DisplayLead() {
+    return qBound(0, s_displayLatency.load(), kMaxDisplayLeadMs);
 }
 
 void CVideoRenderThread::run() {
@@ -52,7 +63,8 @@ void CVideoRenderThread::Render(AVFrame* frame, qint64 pts, int serial) {
     qint64 v = pts == INT64_MIN ? 0 : pts - media->GetVideoFirstPos();
     if (v < 0)
         v = 0;
-    if (WaitUntilDue(v, serial))
+    const int lead = Options().display ? DisplayLead() : 0;
+    if (WaitUntilDue(v - lead, serial))
         Show(frame, v);
 }
 

@@ -1,8 +1,10 @@
 // The video render thread: takes decoded pictures from the video frame
 // queue, waits until each is due (CVideoPacer: against the audio clock
 // while audio drives the session, else on a schedule of its own at the
-// playback speed), hands it to the main window (FillData, which copies it
-// into the video widget) and sets the video clock. Pictures are never
+// playback speed), hands it to the main window (FillData, which gives it
+// to the video widget) and sets the video clock. A picture is handed over
+// as much before it is due as the window reports it takes to bring one to
+// the screen (SetDisplayLatency), so that it shows when it is due. Pictures are never
 // dropped for being late; they are dropped only while a seek is pending or
 // when they belong to an earlier seek. On quit the window's picture is
 // cleared.
@@ -25,6 +27,11 @@ class CVideoRenderThread : public CRenderThread {
 public:
     static void SetOptions(const VideoRenderOptions& options);
     static VideoRenderOptions Options();
+    // The window's delay from a picture handed over to its being painted, in
+    // ms (any thread); at most kMaxDisplayLeadMs of it is used.
+    static void SetDisplayLatency(int ms);
+    static int DisplayLead();
+    static constexpr int kMaxDisplayLeadMs = 50;
 
     void run() override;
 

@@ -1,14 +1,17 @@
-// XVideoWidget: the pictures in memory, the size and the repaint timer.
+// XVideoWidget: the picture handed over, the size, painting and the repaint
+// timer.
 #include "xvideowidget.h"
 
 #include "log.h"
 #include "media.h"
 #include "mediastate.h"
 #include "sync.h"
+#include "videorenderthread.h"
 
+#include <QPainter>
 #include <QThread>
 #include <QTimerEvent>
-#include <cstring>
+#include <chrono>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -20,26 +23,20 @@ float g_brightness = 8.0f;
 namespace {
 constexpr int kRepaintMs = 25;
 
-int CeilShift(int v, int shift) {
-    return -((-v) >> shift);
-}
-
 bool FullRangeFormat(int format) {
     return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
            format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
 }
 }   // namespace
 
-XVideoWidget::XVideoWidget(QWidget* parent) : QOpenGLWidget(parent) {
-    setAutoFillBackground(true);
+XVideoWidget::XVideoWidget(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted: the picture or black.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 XVideoWidget::~XVideoWidget() {
-    if (context()) {
-        makeCurrent();
-        DeleteTextures();
-        doneCurrent();
-    }
+    av_frame_free(&m_frame);
 }
 
 void XVideoWidget::Init(int width, int height) {
@@ -47,122 +44,102 @@ void XVideoWidget::Init(int width, int height) {
         LogManager::GetInstance()->Msg(3, "[video]init failed: picture %d x %d", width, height);
         return;
     }
-    {
-        Sync lock(&m_mutex);
-        m_hdr = Media::GetInstance()->GetHdrFlag();
-        m_frameHdr = m_hdr;
-        if (m_hdr == 1)
-            LogManager::GetInstance()->Msg(1, "[video]HDR picture");
-        m_width = width;
-        m_height = height;
-        // 8-bit 4:2:0 to start with; another layout resizes them.
-        m_bytes = 1;
-        m_shiftX = m_shiftY = 1;
-        m_frameWidth = width;
-        datas[0].assign(static_cast<size_t>(width) * height, 0);
-        datas[1].assign(static_cast<size_t>(CeilShift(width, 1)) * CeilShift(height, 1), 128);
-        datas[2] = datas[1];
-        m_haveData = false;
-        m_dirty = false;
-        m_lastRefused = -2;
-        // Textures follow on the next paint, with the context current.
-        if (m_timerID)
-            killTimer(m_timerID);
-        m_timerID = startTimer(kRepaintMs, Qt::CoarseTimer);
-    }
+    Sync lock(&m_mutex);
+    m_hdr = Media::GetInstance()->GetHdrFlag();
+    if (m_hdr == 1)
+        LogManager::GetInstance()->Msg(1, "[video]HDR picture");
+    m_width = width;
+    m_height = height;
+    av_frame_free(&m_frame);
+    m_haveData = false;
+    m_dirty = false;
+    m_lastRefused = -2;
+    if (m_timerID)
+        killTimer(m_timerID);
+    m_timerID = startTimer(kRepaintMs, Qt::CoarseTimer);
 }
 
 void XVideoWidget::PrepareData(AVFrame* frame) {
     if (!frame)
         return;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    Sync lock(&m_mutex);
-    if (datas[0].empty() || m_width == 0 || m_height == 0)
-        return;
     const bool planarYuv = desc && desc->nb_components == 3 && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
                            !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_HWACCEL |
                                             AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_FLOAT)) &&
                            desc->comp[0].plane == 0 && desc->comp[1].plane == 1 && desc->comp[2].plane == 2 &&
-                           desc->comp[0].depth <= 16;
-    if (!planarYuv) {
-        if (m_lastRefused != frame->format)
-            LogManager::GetInstance()->Msg(3, "[video]picture format %s not drawn", desc ? desc->name : "unknown");
-        m_lastRefused = frame->format;
-        return;
+                           desc->comp[0].depth <= 16 && frame->data[0] && frame->data[1] && frame->data[2];
+    int width = 0, height = 0;
+    {
+        Sync lock(&m_mutex);
+        width = m_width;
+        height = m_height;
+        if (width == 0 || height == 0)
+            return;
+        if (!planarYuv) {
+            if (m_lastRefused != frame->format)
+                LogManager::GetInstance()->Msg(3, "[video]picture format %s not drawn", desc ? desc->name : "unknown");
+            m_lastRefused = frame->format;
+            return;
+        }
     }
-    const bool widthFits = frame->width == m_width || (frame->width + 7) / 8 * 8 == m_width;
-    if (frame->height != m_height || !widthFits) {
+    const bool widthFits = frame->width == width || (frame->width + 7) / 8 * 8 == width;
+    if (frame->height != height || !widthFits) {
         LogManager::GetInstance()->Msg(1, "[video]picture %d x %d skipped, widget holds %d x %d", frame->width,
-                                       frame->height, m_width, m_height);
+                                       frame->height, width, height);
         return;
     }
     const int bits = desc->comp[0].depth;
-    const bool keep16 = bits > 8 && m_allow16;
-    CopyPlanes(frame, bits, desc->log2_chroma_w, desc->log2_chroma_h, keep16);
-    MeasureBrightness(frame, bits);
-    m_frameHdr = (m_hdr == 1 || frame->color_trc == AVCOL_TRC_SMPTE2084 || frame->color_primaries == AVCOL_PRI_BT2020)
-                     ? 1
-                     : 0;
+    const float mean = MeanLuma(frame, width, height, bits);
+    AVFrame* ref = av_frame_alloc();
+    if (!ref || av_frame_ref(ref, frame) < 0) {
+        av_frame_free(&ref);
+        LogManager::GetInstance()->Msg(3, "[video]picture not referenced: out of memory");
+        return;
+    }
     const bool full = frame->color_range == AVCOL_RANGE_JPEG || FullRangeFormat(frame->format);
-    m_colour = YuvColour::Make(YuvColour::ChooseMatrix(frame->colorspace, m_height, m_frameHdr == 1), full,
-                               keep16 ? bits : 8, keep16);
-    m_haveData = true;
-    m_dirty = true;
+    {
+        Sync lock(&m_mutex);
+        if (m_width != width || m_height != height) {   // re-initialised meanwhile
+            av_frame_free(&ref);
+            return;
+        }
+        const bool hdr =
+            m_hdr == 1 || frame->color_trc == AVCOL_TRC_SMPTE2084 || frame->color_primaries == AVCOL_PRI_BT2020;
+        m_kind.matrix = YuvColour::ChooseMatrix(frame->colorspace, m_height, hdr);
+        m_kind.fullRange = full;
+        m_kind.toneMap = hdr;
+        m_kind.bits = bits;
+        g_brightness = mean < 1.0f ? 8.0f : mean * 8.0f;
+        av_frame_free(&m_frame);   // a picture never shown makes way
+        m_frame = ref;
+        m_handedAt = SteadyMs();
+        m_haveData = true;
+        m_dirty = true;
+    }
     PostUpdate();
 }
 
-void XVideoWidget::CopyPlanes(const AVFrame* frame, int bits, int shiftX, int shiftY, bool keep16) {
-    const int inBytes = bits > 8 ? 2 : 1;
-    const int outBytes = keep16 ? 2 : 1;
-    m_bytes = outBytes;
-    m_shiftX = shiftX;
-    m_shiftY = shiftY;
-    m_frameWidth = frame->width;
-    for (int i = 0; i < 3; ++i) {
-        const int sx = i == 0 ? 0 : shiftX, sy = i == 0 ? 0 : shiftY;
-        const int planeW = CeilShift(m_width, sx), planeH = CeilShift(m_height, sy);
-        const int srcW = qMin(CeilShift(frame->width, sx), planeW);
-        const size_t lineBytes = static_cast<size_t>(planeW) * outBytes;
-        datas[i].resize(lineBytes * planeH);
-        const int linesize = frame->linesize[i];
-        for (int y = 0; y < planeH; ++y) {
-            const uint8_t* src = frame->data[i] + static_cast<ptrdiff_t>(y) * linesize;
-            unsigned char* dst = datas[i].data() + lineBytes * y;
-            if (inBytes == outBytes) {
-                std::memcpy(dst, src, static_cast<size_t>(srcW) * outBytes);
-            } else {   // deeper samples into 8-bit textures
-                const uint16_t* s16 = reinterpret_cast<const uint16_t*>(src);
-                for (int x = 0; x < srcW; ++x)
-                    dst[x] = static_cast<unsigned char>(qMin(255, s16[x] >> (bits - 8)));
-            }
-            // Columns beyond the picture (width rounded up) repeat its edge.
-            for (int x = srcW; x < planeW; ++x)
-                std::memcpy(dst + static_cast<size_t>(x) * outBytes, dst + static_cast<size_t>(srcW - 1) * outBytes,
-                            outBytes);
-        }
-    }
-}
-
-void XVideoWidget::MeasureBrightness(const AVFrame* frame, int bits) {
-    const int w = qMin(frame->width, m_width);
-    if (w <= 0 || m_height <= 0)
-        return;
+float XVideoWidget::MeanLuma(const AVFrame* frame, int width, int height, int bits) {
+    const int w = qMin(frame->width, width);
+    if (w <= 0 || height <= 0)
+        return 0.0f;
     uint64_t sum = 0;
-    for (int y = 0; y < m_height; ++y) {
+    for (int y = 0; y < height; ++y) {
         const uint8_t* line = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+        uint32_t row = 0;   // 16-bit samples of at most 8192 columns fit
         if (bits > 8) {
             const uint16_t* s16 = reinterpret_cast<const uint16_t*>(line);
-            uint64_t row = 0;
+            uint64_t wide = 0;
             for (int x = 0; x < w; ++x)
-                row += s16[x];
-            sum += row >> (bits - 8);
-        } else {
-            for (int x = 0; x < w; ++x)
-                sum += line[x];
+                wide += s16[x];
+            sum += wide >> (bits - 8);
+            continue;
         }
+        for (int x = 0; x < w; ++x)
+            row += line[x];
+        sum += row;
     }
-    const float mean = static_cast<float>(static_cast<double>(sum) / (static_cast<double>(w) * m_height));
-    g_brightness = mean < 1.0f ? 8.0f : mean * 8.0f;
+    return static_cast<float>(static_cast<double>(sum) / (static_cast<double>(w) * height));
 }
 
 void XVideoWidget::CleanData() {
@@ -172,8 +149,7 @@ void XVideoWidget::CleanData() {
         m_width = m_height = 0;
         m_haveData = false;
         m_dirty = false;
-        for (std::vector<unsigned char>& plane : datas)
-            std::vector<unsigned char>().swap(plane);
+        av_frame_free(&m_frame);
         timer = m_timerID;
     }
     // The timer belongs to the GUI thread; a later Init's timer is spared.
@@ -204,9 +180,86 @@ void XVideoWidget::PostUpdate() {
         QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
 }
 
+QSize XVideoWidget::DeviceSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+bool XVideoWidget::Render() {
+    m_updatePosted = false;
+    AVFrame* frame = nullptr;
+    CYuvRenderer::Kind kind;
+    float peak = 8.0f;
+    bool have = false;
+    qint64 handedAt = -1;
+    {
+        Sync lock(&m_mutex);
+        have = m_haveData && m_width > 0 && m_height > 0;
+        if (have && m_dirty) {
+            frame = m_frame;
+            m_frame = nullptr;
+            m_dirty = false;
+            handedAt = m_handedAt;
+        }
+        kind = m_kind;
+        peak = g_brightness;
+    }
+    if (!have) {
+        m_renderer.Forget();
+        m_imageCurrent = false;
+        return false;
+    }
+    if (frame) {
+        if (m_renderer.Upload(frame, kind)) {
+            ++m_uploads;
+            m_imageCurrent = false;
+            m_uploadedHandedAt = handedAt;
+        }
+        av_frame_free(&frame);   // the textures hold the picture now
+    }
+    const QSize size = DeviceSize();
+    if (m_imageCurrent && m_image.size() == size)
+        return true;
+    m_imageCurrent = m_renderer.Draw(size, peak, m_image);
+    m_image.setDevicePixelRatio(devicePixelRatioF());
+    return m_imageCurrent;
+}
+
+qint64 XVideoWidget::SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void XVideoWidget::paintEvent(QPaintEvent* event) {
+    (void)event;
+    QPainter painter(this);
+    if (!Render()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QPointF(0, 0), m_image);
+    if (m_uploadedHandedAt >= 0) {
+        const double sample = static_cast<double>(SteadyMs() - m_uploadedHandedAt);
+        m_latency += (sample - m_latency) / 8;
+        m_uploadedHandedAt = -1;
+        CVideoRenderThread::SetDisplayLatency(static_cast<int>(m_latency));
+    }
+}
+
+QImage XVideoWidget::grabFramebuffer() {
+    const bool drawn = Render();
+    m_uploadedHandedAt = -1;   // not a paint on the screen
+    if (drawn)
+        return m_image;
+    QImage black(DeviceSize(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
+}
+
 void XVideoWidget::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_timerID) {
-        QOpenGLWidget::timerEvent(event);
+        QWidget::timerEvent(event);
         return;
     }
     if (Media::GetInstance()->GetState() != MEDIA_STATE_PLAYING)

@@ -1,34 +1,37 @@
-// The OpenGL video surface that the main window owns and the engine feeds.
-// It keeps the last picture's Y, U and V planes in memory, uploads them as
-// three single-channel textures when they change (16-bit textures for
-// deeper samples where the context has them, else converted to 8 bits) and
-// converts them to RGB in the fragment shader with the matrix and range
-// the stream declares, with a PQ tone-mapping path for HDR video.
+// The video surface that the main window owns and the engine feeds. It
+// holds a reference to the last picture handed over (no copy), and on the
+// next paint uploads it and draws it with CYuvRenderer at the size the
+// widget is shown at: the stream's matrix and range, 16-bit samples where
+// the context has them, the PQ tone-mapping program for HDR video. The
+// image drawn is painted like any widget's, so the widgets over the picture
+// (bars, tips, the subtitle line) stay as they are, and a new picture
+// repaints only the widget and what lies over it. A repaint without a new
+// picture (a widget over it changed) paints the image kept from the last
+// one. The time from a picture handed over to its paint is reported to the
+// video render thread, which hands pictures over that much earlier.
 //
-// Threads: Init, paintGL and timerEvent on the GUI thread; PrepareData on
+// Threads: Init, painting and timerEvent on the GUI thread; PrepareData on
 // the video render thread (through the window's FillData); CleanData on
-// either. Everything touching the planes, the size or the flags holds
+// either. Everything touching the picture, the size or the flags holds
 // m_mutex. A new picture asks for a repaint at once; the 25 ms timer only
 // repaints a picture that is still waiting to be shown.
 #pragma once
 
-#include "yuvcolour.h"
+#include "yuvrenderer.h"
 
+#include <QImage>
 #include <QMutex>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+#include <QWidget>
 #include <atomic>
-#include <vector>
 
 struct AVFrame;
 
-// Brightness estimate of the last picture, sent to the shader as
+// Brightness estimate of the last picture, sent to the HDR program as
 // `peak_luminance`: 8 times the mean luma (in 8-bit codes), 8 when that
 // mean is below 1. Written and read under the widget's mutex.
 extern float g_brightness;
 
-class XVideoWidget : public QOpenGLWidget, protected QOpenGLFunctions {
+class XVideoWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -37,63 +40,50 @@ public:
 
     // GUI thread, after an open: the picture size (g_W, g_H).
     virtual void Init(int width, int height);
-    // Copies a picture; frames of another size or an unsupported layout are
-    // skipped and the last picture stays.
+    // Takes a reference to a picture; frames of another size or an
+    // unsupported layout are skipped and the last picture stays.
     void PrepareData(AVFrame* frame);
     void CleanData();
 
     // Pictures uploaded to the textures so far (each reached the screen).
     int UploadCount() const { return m_uploads.load(); }
+    // GUI thread: draws the widget's picture now (uploading a waiting one)
+    // and returns it; black while there is none.
+    QImage grabFramebuffer();
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // xvideowidgetgl.cpp, with m_mutex held and the context current.
-    void EnsureTextures();
-    void Upload();
-    void SetUniforms();
-    void DeleteTextures();
-
-    void CopyPlanes(const AVFrame* frame, int bits, int shiftX, int shiftY, bool keep16);
-    void MeasureBrightness(const AVFrame* frame, int bits);
+    // Uploads a waiting picture and draws into m_image; false when there
+    // is nothing to show.
+    bool Render();
+    QSize DeviceSize() const;
+    static qint64 SteadyMs();
+    static float MeanLuma(const AVFrame* frame, int width, int height, int bits);
     void StopTimer(int id);
     void PostUpdate();
 
-    QOpenGLShaderProgram program;
-    GLint unis[3] = {-1, -1, -1};
-    GLuint texs[3] = {0, 0, 0};
-    GLint hdv = -1;
-    GLint peak_luminance = -1;
-    std::vector<unsigned char> datas[3];
+    QMutex m_mutex;
+    AVFrame* m_frame = nullptr;   // the picture waiting for upload (a reference)
+    CYuvRenderer::Kind m_kind;    // and how to draw it
     int m_width = 0;
     int m_height = 0;
-    QMutex m_mutex;
     int m_timerID = 0;
     bool m_haveData = false;
-
-    // Layout of the planes held.
-    int m_bytes = 1;        // per sample: 1, or 2 for 16-bit textures
-    int m_shiftX = 1;       // chroma subsampling (log2)
-    int m_shiftY = 1;
-    int m_frameWidth = 0;   // visible width of the picture, <= m_width
+    bool m_dirty = false;   // m_frame not uploaded yet
     int m_hdr = 0;          // from Init (the session's HDR flag)
-    int m_frameHdr = 0;     // the picture's: session flag, PQ or BT.2020
-    YuvColour m_colour;
-    bool m_dirty = false;   // planes changed since the last upload
+    qint64 m_handedAt = 0;  // when m_frame was handed over (steady ms)
+    int m_lastRefused = -2;   // pixel format last logged as refused
 
-    // What the context offers, set by initializeGL.
-    bool m_redTextures = false;
-    bool m_allow16 = false;
-    // Textures as allocated.
-    int m_texW[3] = {0, 0, 0};
-    int m_texH[3] = {0, 0, 0};
-    int m_texBytes = 0;
-    GLint m_uMatrix = -1, m_uOffset = -1, m_uScale = -1, m_uCrop = -1;
+    // GUI thread.
+    CYuvRenderer m_renderer;
+    QImage m_image;
+    bool m_imageCurrent = false;   // m_image shows the textures' picture
+    qint64 m_uploadedHandedAt = -1;   // the picture uploaded, not painted yet
+    double m_latency = 0;   // running average, handed over to painted (ms)
 
     std::atomic<bool> m_updatePosted{false};
     std::atomic<int> m_uploads{0};
-    int m_lastRefused = -2;   // pixel format last logged as refused
 };

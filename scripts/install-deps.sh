@@ -7,7 +7,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config
     qtbase5-dev libqt5opengl5-dev qtmultimedia5-dev libqt5multimedia5-plugins
     qtdeclarative5-dev libqt5webchannel5-dev qtwebengine5-dev qttranslations5-l10n
-    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libsonic-dev ffmpeg
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libsonic-dev ffmpeg
     xvfb xauth dbus libgl1-mesa-dri fonts-wqy-microhei pulseaudio
     python3 procps openssl hyperfine time
     clang libclang-rt-14-dev   # the libFuzzer build (clang 14 and its fuzzer runtime)

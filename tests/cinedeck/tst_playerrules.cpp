@@ -1,16 +1,11 @@
 // The player's rules that stand on their own: picture fit, definition
 // label, resume position, subtitle placement, the play parameter's
-// definitions, the error texts with the appeal link, the watch-position
-// save, the local file types and the appeal page.
+// definitions, the watch-position save and the local file types.
 #include "bottombar.h"
 #include "lyricslayout.h"
 #include "player.h"
 #include "playinfo.h"
-#include "playerror.h"
 
-#include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QtTest>
 
 class TestPlayerRules : public QObject {
@@ -27,11 +22,6 @@ private slots:
     void lyricsLayout();
     void playInfo_data();
     void playInfo();
-    void errorText_data();
-    void errorText();
-    void appealLinkRoundTrip();
-    void appealUrlKeepsPlace_data();
-    void appealUrlKeepsPlace();
     void watchToSave_data();
     void watchToSave();
     void localFile_data();
@@ -169,78 +159,6 @@ void TestPlayerRules::playInfo() {
     QCOMPARE(info.titles.value(select), title);
     if (text.contains("file_name\":\"电影"))
         QCOMPARE(info.fileName, QStringLiteral("电影.mp4"));
-}
-
-void TestPlayerRules::errorText_data() {
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("none") << int(PLAY_ERROR_NONE) << "" << "";
-    QTest::newRow("network") << int(PLAY_ERROR_NETWORK) << "网络异常" << "网络异常";
-    QTest::newRow("no play info, default") << int(PLAY_ERROR_PLAY_INFO) << "" << "获取播放信息失败";
-    QTest::newRow("transcoding, default") << int(PLAY_ERROR_TRANSCODING) << "" << "视频转码中，请稍候";
-    QTest::newRow("transcoding, service text") << int(PLAY_ERROR_TRANSCODING) << "视频转码中" << "视频转码中";
-    QTest::newRow("load, default") << int(PLAY_ERROR_LOAD) << "" << "视频加载异常！";
-    QTest::newRow("forbidden, default") << int(PLAY_ERROR_FORBIDDEN) << "" << "视频含违规内容！";
-    QTest::newRow("service markup is text") << int(PLAY_ERROR_MESSAGE) << "<a href='x'>点</a>&"
-                                            << "&lt;a href='x'&gt;点&lt;/a&gt;&amp;";
-    QTest::newRow("2002 without link") << int(PLAY_ERROR_FORBIDDEN) << "违规@@@2002@@@f@@@s@@@a@@@l" << "违规";
-    QTest::newRow("five fields") << int(PLAY_ERROR_FORBIDDEN) << "违规@@@2003@@@f@@@s@@@a" << "违规";
-    QTest::newRow("code not a number") << int(PLAY_ERROR_FORBIDDEN) << "违规@@@abc@@@f@@@s@@@a@@@l" << "违规";
-    QTest::newRow("empty first field kept") << int(PLAY_ERROR_FORBIDDEN) << "@@@2002@@@f@@@s@@@a@@@l" << "";
-    QTest::newRow("unknown code") << 42 << "<i>x</i>" << "&lt;i&gt;x&lt;/i&gt;";
-}
-
-void TestPlayerRules::errorText() {
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QFETCH(QString, text);
-    QCOMPARE(CBottomBar::ErrorText(code, message), text);
-}
-
-void TestPlayerRules::appealLinkRoundTrip() {
-    // Fields with the link's own delimiters, quotes and Chinese text.
-    const QStringList fields{QStringLiteral("视频<违规>"), QStringLiteral("2003"), QStringLiteral("9&id=1"),
-                             QStringLiteral("SHA\"1"), QStringLiteral("a1=b#c"), QStringLiteral("标签 L")};
-    const QString text = CBottomBar::ErrorText(PLAY_ERROR_FORBIDDEN, fields.join(QStringLiteral("@@@")));
-    QVERIFY2(text.startsWith(QStringLiteral("视频&lt;违规&gt;<a href=\"&amp;file_id=")), qPrintable(text));
-    QVERIFY(text.endsWith(QStringLiteral("style=\"color:rgb(153,217,234);text-decoration:none;\">申诉</a>")));
-    // What the tip label hands to the window when the link is clicked.
-    const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
-    const QString target = href.match(text).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    QVERIFY(target.startsWith(QStringLiteral("&file_id=")));
-
-    const QUrl page(Player::AppealUrl(QStringLiteral("https://web.kestu.example"), target));
-    QCOMPARE(page.host(), QStringLiteral("web.kestu.example"));
-    QCOMPARE(page.path(), QStringLiteral("/"));
-    const QUrlQuery query(page);
-    QCOMPARE(query.queryItemValue(QStringLiteral("ct")), QStringLiteral("public_share"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("ac")), QStringLiteral("appeal"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("showType")), QStringLiteral("preview"));
-    QCOMPARE(query.queryItemValue(QStringLiteral("file_id"), QUrl::FullyDecoded), fields.at(2));
-    QCOMPARE(query.queryItemValue(QStringLiteral("sha1"), QUrl::FullyDecoded), fields.at(3));
-    QCOMPARE(query.queryItemValue(QStringLiteral("appeal_unique_ids"), QUrl::FullyDecoded), fields.at(4));
-    QCOMPARE(query.queryItemValue(QStringLiteral("label"), QUrl::FullyDecoded), fields.at(5));
-    QCOMPARE(query.queryItems().size(), 7);
-}
-
-void TestPlayerRules::appealUrlKeepsPlace_data() {
-    QTest::addColumn<QString>("param");
-    QTest::newRow("plain") << "&file_id=1&sha1=2&appeal_unique_ids=3&label=4";
-    QTest::newRow("fragment") << "&file_id=1#@evil.example/x";
-    QTest::newRow("authority") << "&file_id=//evil.example/&label=http://evil.example";
-    QTest::newRow("empty") << "";
-}
-
-void TestPlayerRules::appealUrlKeepsPlace() {
-    QFETCH(QString, param);
-    const QUrl page(Player::AppealUrl(QStringLiteral("http://web.kestu.example:8080"), param));
-    QVERIFY(page.isValid());
-    QCOMPARE(page.host(), QStringLiteral("web.kestu.example"));
-    QCOMPARE(page.port(), 8080);
-    QCOMPARE(page.path(), QStringLiteral("/"));
-    QCOMPARE(page.fragment(), QString());
-    QVERIFY(page.query().startsWith(QStringLiteral("ct=public_share&ac=appeal&showType=preview")));
 }
 
 void TestPlayerRules::watchToSave_data() {

@@ -9,6 +9,7 @@
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 
+#include <algorithm>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -222,7 +223,8 @@ void TestQueue::frameSerial() {
     QCOMPARE(pts, 0);
 }
 
-// 4K pictures: the default bound holds a handful, never gigabytes.
+// 4K pictures: the default bound holds a handful, never gigabytes; two
+// pictures are always let in, so decoding never stalls on one large frame.
 void TestQueue::frameByteBound() {
     OutVideoFrameQueue* q = OutVideoFrameQueue::GetInstance();
     AVFrame* f = Frame(3840, 2160, 0);
@@ -236,7 +238,7 @@ void TestQueue::frameByteBound() {
     }
     av_frame_free(&f);
     QVERIFY(queued >= 2);
-    QVERIFY(q->Bytes() <= OutVideoFrameQueue::kDefaultByteLimit);
+    QVERIFY(q->Bytes() <= std::max(OutVideoFrameQueue::kDefaultByteLimit, 2 * bytes));
     QVERIFY2(queued <= 10, qPrintable(QString::number(queued)));
 }
 

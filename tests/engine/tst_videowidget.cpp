@@ -1,12 +1,14 @@
 // The OpenGL video widget drawn for real (Xvfb, Mesa's software renderer)
 // and read back, against a CPU reference written from the standards'
-// formulas: SDR matrices and ranges, the HDR PQ path with 10-bit samples,
-// picture sizes, brightness, uploads and cleaning while painting. Skipped
-// without an X server (DISPLAY unset).
+// formulas: SDR matrices and ranges (through the CPU conversion that a
+// software renderer gets, and through the shaders), the HDR PQ path with
+// 10-bit samples, picture sizes, brightness, uploads and cleaning while
+// painting. Skipped without an X server (DISPLAY unset).
 #include "engineoutputinit.h"
 #include "outputtestmedia.h"
 #include "outputtestwindow.h"
 #include "xvideowidget.h"
+#include "yuvrenderer.h"
 
 #include <QImage>
 #include <QtTest>
@@ -203,8 +205,12 @@ private slots:
     void cleanup();
     void colourBars_data();
     void colourBars();
+    void colourBarsByShader_data() { colourBars_data(); }
+    void colourBarsByShader();
     void decodedBars_data();
     void decodedBars();
+    void decodedBarsByShader_data() { decodedBars_data(); }
+    void decodedBarsByShader();
     void brightness_data();
     void brightness();
     void roundedWidthIsCropped();
@@ -227,6 +233,7 @@ void TestVideoWidget::initTestCase() {
 }
 
 void TestVideoWidget::init() {
+    CYuvRenderer::SetCpuConversion(true);
     m_widget = new XVideoWidget;
 }
 
@@ -296,6 +303,18 @@ void TestVideoWidget::colourBars() {
         const QColor got = Pixel(img, (2 * i + 1) * width / 16, height / 2);
         QVERIFY2(Near(got, want, hdr ? 4 : 3), qPrintable(QStringLiteral("bar %1: ").arg(i) + Describe(got, want)));
     }
+}
+
+void TestVideoWidget::colourBarsByShader() {
+    // The same bars drawn by the SDR program where the CPU conversion
+    // would otherwise take them.
+    CYuvRenderer::SetCpuConversion(false);
+    colourBars();
+}
+
+void TestVideoWidget::decodedBarsByShader() {
+    CYuvRenderer::SetCpuConversion(false);
+    decodedBars();
 }
 
 void TestVideoWidget::decodedBars_data() {

@@ -139,14 +139,15 @@ void Decode(Image& image, Kind kind) {
         PhotoRecord photo;
         FUZZ_CHECK(PhotoRecord::Decode(image.bytes, photo));
         FUZZ_CHECK(photo.files.size() <= kMaxHostFiles);
-        PhotoFileEntry::DecodeName(photo.current.name);
+        photo.current.DecodedName();
         for (const PhotoFileEntry& f : qAsConst(photo.files))
-            PhotoFileEntry::DecodeName(f.name);
+            f.DecodedName();
         break;
     }
     case kDoc: {
         DocRecord doc;
         FUZZ_CHECK(DocRecord::Decode(image.bytes, doc));
+        doc.DecodedName();
         break;
     }
     case kMain: {

@@ -12,8 +12,12 @@
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 
 namespace {
+// The service's default salt of signed thumbnail URLs (kestu_service.py).
+const QString kThumbSalt = QStringLiteral("680912");
+
 int ReadPort(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
@@ -55,7 +59,10 @@ bool StandinService::Start(const QJsonObject& state, const QString& mediaDir, bo
                      QStringLiteral("--port-file"), m_dir.filePath(QStringLiteral("port")),
                      QStringLiteral("--lib"), build + QLatin1String("/tools/lib/libeckestu.so"),
                      QStringLiteral("--state"), stateFile.fileName(),
-                     QStringLiteral("--hold-max"), QStringLiteral("60")};
+                     QStringLiteral("--hold-max"), QStringLiteral("60"),
+                     QStringLiteral("--second-host"), QStringLiteral("127.0.0.2")};
+    if (!m_webDir.isEmpty())
+        args << QStringLiteral("--web") << m_webDir;
     if (!mediaDir.isEmpty())
         args << QStringLiteral("--media") << mediaDir;
     if (tls)
@@ -77,6 +84,7 @@ bool StandinService::Start(const QJsonObject& state, const QString& mediaDir, bo
             m_base = QStringLiteral("http://127.0.0.1:%1").arg(port);
             if (tls)
                 m_tlsBase = QStringLiteral("https://127.0.0.1:%1").arg(tlsPort);
+            m_base2 = Admin(QStringLiteral("ping")).value(QLatin1String("base2")).toString();
             return true;
         }
         if (m_process.state() == QProcess::NotRunning)
@@ -101,14 +109,21 @@ QString StandinService::WriteClientConfig(const QStringList& extra) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
-    QStringList lines{QStringLiteral("[General]")};
+    QStringList lines;
     for (const char* key : {"api_base", "transcode_base", "upload_base", "thumb_base", "web_base"})
         lines << QLatin1String(key) + QLatin1Char('=') + m_base;
+    lines << QStringLiteral("web_domain=127.0.0.1") << QStringLiteral("thumb_salt=") + kThumbSalt;
     lines << QStringLiteral("encode_library=") + qEnvironmentVariable("KESTU_BUILD_DIR") +
                  QLatin1String("/tools/lib/libeckestu.so");
     if (!m_tlsBase.isEmpty())
         lines << QStringLiteral("ca_file=") + CaFile();
-    lines << extra;
+    for (const QString& line : extra) {
+        const QString key = line.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(key); }),
+                    lines.end());
+        lines << line;
+    }
+    lines.prepend(QStringLiteral("[General]"));
     f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     return path;
 }

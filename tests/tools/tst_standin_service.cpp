@@ -1,7 +1,8 @@
 // The stand-in cloud service, run as the tests of the client will run it:
 // media with byte ranges, scripted replies, a request that is never
-// answered, the request log, the play request through the encoding library
-// and the TLS listener with its private authority.
+// answered, the request log, the play request through the encoding library,
+// the TLS listener with its private authority, the second host on another
+// loopback address and the static web pages.
 #include "standinlib.h"
 
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ class TestStandinService : public QObject {
 
     QTemporaryDir m_dir;
     QProcess m_service;
-    QString m_base, m_tlsBase;
+    QString m_base, m_tlsBase, m_base2;
     QNetworkAccessManager m_net;
     StandinLib m_lib;
 
@@ -94,6 +95,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY2(m_lib.Load(), qPrintable(m_lib.lib.errorString()));
         QVERIFY(QDir().mkpath(Path("media")));
+        QVERIFY(QDir().mkpath(Path("web/share")));
+        QFile page(Path("web/share/page.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<a href=\"{base2}/x\">{base}</a>");
+        page.close();
+        QFile(Path("web/.hidden")).open(QIODevice::WriteOnly);
         QFile media(Path("media/clip.bin"));
         QVERIFY(media.open(QIODevice::WriteOnly));
         media.write(Clip());
@@ -118,11 +125,13 @@ private slots:
         m_service.start(python, {qEnvironmentVariable("KESTU_SOURCE_DIR") + "/tools/service/kestu_service.py",
                                  "--port", "0", "--port-file", Path("port"), "--tls-port", "0", "--tls-port-file",
                                  Path("tls-port"), "--make-certs", Path("certs"), "--media", Path("media"), "--lib",
-                                 StandinLib::Path(), "--state", Path("state.json"), "--hold-max", "30"});
+                                 StandinLib::Path(), "--state", Path("state.json"), "--hold-max", "30",
+                                 "--second-host", "127.0.0.2", "--web", Path("web")});
         QVERIFY(m_service.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(ReadPort(Path("port")) > 0 && ReadPort(Path("tls-port")) > 0, 20000);
         m_base = QString("http://127.0.0.1:%1").arg(ReadPort(Path("port")));
         m_tlsBase = QString("https://127.0.0.1:%1").arg(ReadPort(Path("tls-port")));
+        m_base2 = Admin("ping").Json().value("base2").toString();
     }
 
     void cleanupTestCase() {
@@ -236,6 +245,37 @@ private slots:
 
         QCOMPARE(Admin("requests", "DELETE").status, 200);
         QCOMPARE(Admin("requests").Json().value("requests").toArray().size(), 0);
+    }
+
+    // The same service answers on the second loopback address; each log
+    // entry names the address the request came in on.
+    void secondHost() {
+        if (m_base2.isEmpty())
+            QSKIP("no second loopback address on this machine");
+        QVERIFY(m_base2.startsWith("http://127.0.0.2:"));
+        Script({{"path", "/hop"}, {"redirect", "{base2}/there"}});
+        const Answer hop = Send(QNetworkRequest(QUrl(m_base + "/hop")));
+        QCOMPARE(hop.status, 302);
+        QCOMPARE(hop.headers.value("location"), (m_base2 + "/there").toLatin1());
+        QCOMPARE(Send(QNetworkRequest(QUrl(m_base2 + "/there"))).status, 404);
+
+        const QString port2 = QUrl(m_base2).authority();
+        QCOMPARE(Logged("/hop").at(0).toObject().value("local").toString(), QUrl(m_base).authority());
+        const QJsonObject there = Logged("/there").at(0).toObject();
+        QCOMPARE(there.value("local").toString(), port2);
+        QCOMPARE(there.value("headers").toObject().value("host").toString(), port2);
+    }
+
+    // Pages of the web folder with the service's addresses filled in;
+    // nothing outside the folder or hidden.
+    void webPages() {
+        const Answer page = Send(QNetworkRequest(QUrl(m_base + "/web/share/page.html")));
+        QCOMPARE(page.status, 200);
+        QCOMPARE(page.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
+        QCOMPARE(page.body, QString("<a href=\"%1/x\">%2</a>").arg(m_base2, m_base).toUtf8());
+        for (const char* path : {"/web/share/none.html", "/web/.hidden", "/web/share/..%2F..%2Fstate.json",
+                                 "/web/%2E%2E/state.json"})
+            QCOMPARE(Send(QNetworkRequest(QUrl(m_base + path))).status, 404);
     }
 
     // The player's encoded request in, an encoded play parameter (or a

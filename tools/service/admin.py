@@ -21,7 +21,8 @@ class _Refused(Exception):
 
 
 def _ping(req):
-    return {"ok": True, "port": req.bases.get("port", ""), "tls_port": req.bases.get("tls_port", "")}
+    return {"ok": True, "port": req.bases.get("port", ""), "tls_port": req.bases.get("tls_port", ""),
+            "base2": req.bases.get("base2", "")}
 
 
 def _requests(req):

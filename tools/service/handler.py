@@ -35,13 +35,16 @@ class Request:
         self.store = server.app.store
         self.codec = server.app.codec
         self.media_dir = server.app.media_dir
+        self.web_dir = server.app.web_dir
+        self.thumb_salt = server.app.thumb_salt
         self.bases = server.app.bases
+        self.local = server.local()
         self.tls = handler.tls
         self.entry = None
 
     def log_entry(self):
         entry = {
-            "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
+            "local": self.local, "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": text(self.body), "body_size": len(self.body), "form": self.form, "multipart": self.multipart,
             "decoded": None,

@@ -26,8 +26,8 @@ def json_reply(obj, status=200):
 
 
 def fill_placeholders(text, bases):
-    """Replaces {base}, {tls_base}, {port} and {tls_port} with this
-    service's own addresses."""
+    """Replaces {base}, {tls_base}, {base2}, {port}, {tls_port} and {port2}
+    with this service's own addresses ({base2}: the second host)."""
     for key, value in bases.items():
         text = text.replace("{%s}" % key, value)
     return text

@@ -1,13 +1,17 @@
 """The route table of the stand-in service: path -> (methods, handler,
 whether the login cookie is checked), and the API handlers. All service
-hosts (API, transcode, upload, web) are this one server."""
+hosts (API, transcode, upload, thumbnail, web) are this one server, on
+each of its addresses."""
 
 import json
 
+import echo
 import files
 import history
 import media
+import music
 import subtitles
+import web
 from apidata import file_by, form_value
 from codec import CodecError
 from reply import fill_placeholders, json_reply
@@ -120,6 +124,7 @@ def batch_push(req):
 # path -> (methods, handler, login cookie checked)
 ROUTES = {
     "/pc/video/play": (("POST",), play, True),
+    "/pc/music/musicplay": (("GET",), music.music_play, True),
     "/api/1.0/pc/1.0/trans_code/check_transcode_job": (("GET",), check_transcode_job, True),
     "/pc/ufile/video_push": (("POST",), video_push, True),
     "/pc/video/is_transcoded": (("POST",), is_transcoded, True),
@@ -138,6 +143,8 @@ ROUTES = {
 PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
+    (web.PREFIX, ("GET", "HEAD"), web.serve, False),
+    (echo.PREFIX, ("GET",), echo.serve, False),
 ]
 
 

@@ -1,5 +1,5 @@
 """Everything the service keeps between requests: the data (users, files,
-folders, play parameters, transcoding states, subtitles, watch history,
+folders, play parameters, song URLs, transcoding states, subtitles, watch history,
 content-check verdicts), the scripted replies and the log of
 requests. One lock guards it all."""
 
@@ -7,8 +7,8 @@ import copy
 import threading
 import time
 
-EMPTY_STATE = {"users": [], "files": [], "folders": [], "play": {}, "transcode": {}, "subtitles": {},
-               "subtitle_files": {}, "history": [], "supervision": {}}
+EMPTY_STATE = {"users": [], "files": [], "folders": [], "play": {}, "music": {}, "transcode": {},
+               "subtitles": {}, "subtitle_files": {}, "history": [], "supervision": {}}
 MAX_LOG = 10000
 
 # Fields of a scripted reply and their types (None: any JSON value).

@@ -18,12 +18,14 @@ struct IconDef {
 using IconList = QVector<IconDef>;
 
 // The groups, one file each.
-void AddWindowIcons(IconList& icons);      // frame and title-bar buttons
+void AddWindowButtons(IconList& icons);    // close, maximise, minimise, restore (plain and "wihte_")
+void AddWindowIcons(IconList& icons);      // the window buttons and the popup closers
 void AddTransportIcons(IconList& icons);   // transport bar, centre logo, side panel
 void AddWidgetIcons(IconList& icons);      // check boxes, switches, badges, dialog pictures
 void AddFileTypeIcons(IconList& icons);    // file types and definition classes
+void AddRefreshIcons(IconList& icons);     // the document viewer's reload button
 
-// Every icon of the ":/img/" prefix.
+// Every icon of the video player's ":/img/" prefix.
 IconList AllIcons();
 // The scroll-bar arrows of the ":/images/a/" prefix, named "1" to "4".
 IconList ScrollArrowIcons();

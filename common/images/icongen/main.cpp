@@ -1,13 +1,15 @@
-// kestu_icongen OUTDIR: paints the viewers' images into OUTDIR and writes
-// OUTDIR/kestu_images.qrc listing them. Run by the build; nothing is kept
-// in the source tree but the painting code.
-//   img/NAME.png, img/NAME@2x.png, img/NAME@3x.png   every icon at 1x, 2x, 3x
+// kestu_icongen SET OUTDIR: paints the images of one program's set
+// (imageset.h: video, music, photo, doc) into OUTDIR and writes
+// OUTDIR/images.qrc listing them. Run by the build; nothing is kept in the
+// source tree but the painting code.
+//   img/NAME.png, img/NAME@2x.png, img/NAME@3x.png   icons at 1x, 2x, 3x
+//   img/x1/NAME.png, img/x2/NAME@2x.png, ...          the same in folders
 //   img/loadding.gif (@2x, @3x)                       the loading animation
 //   img/icns/win/app.ico                              the window icon
 //   images/a/1.png ... 4.png (@2x, @3x)               scroll-bar arrows
 #include "drawkit.h"
 #include "gifwriter.h"
-#include "iconset.h"
+#include "imageset.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,12 +61,20 @@ bool WriteImage(const QString& path, const QImage& image, const char* format) {
     return true;
 }
 
-// Writes the three densities of each icon under `folder`; their resource
-// names (relative to `folder`) are appended to `names`.
-bool WriteIcons(const QString& root, const QString& folder, const IconList& icons, QStringList& names) {
+// The resource name of `icon` at density `d` in `layout`.
+QString IconFileName(const IconDef& icon, int d, DensityLayout layout) {
+    const QString file = icon.name + QLatin1String(kDensitySuffix[d - 1]) + QLatin1String(".png");
+    return layout == DensityLayout::Folders ? QStringLiteral("x%1/").arg(d) + file : file;
+}
+
+// Writes the densities of each icon under `folder`; their resource names
+// (relative to `folder`) are appended to `names`.
+bool WriteIcons(const QString& root, const QString& folder, const IconList& icons, DensityLayout layout,
+                QStringList& names) {
+    const int densities = layout == DensityLayout::Single ? 1 : 3;
     for (const IconDef& icon : icons) {
-        for (int d = 1; d <= 3; ++d) {
-            const QString name = icon.name + QLatin1String(kDensitySuffix[d - 1]) + QLatin1String(".png");
+        for (int d = 1; d <= densities; ++d) {
+            const QString name = IconFileName(icon, d, layout);
             if (!WriteImage(root + QLatin1Char('/') + folder + QLatin1Char('/') + name, Render(icon, d), "png"))
                 return false;
             names << name;
@@ -123,30 +133,38 @@ QString QrcSection(const QString& prefix, const QString& folder, const QStringLi
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);   // for the image-format plugins
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    ImageSet set;
+    if (argc != 3 || !FindImageSet(QString::fromLocal8Bit(argv[1]), set)) {
+        std::fprintf(stderr, "usage: %s video|music|photo|doc OUTDIR\n", argv[0]);
         return 2;
     }
-    const QString root = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString root = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
 
     QStringList img, arrows;
-    if (!WriteIcons(root, QStringLiteral("img"), AllIcons(), img))
+    for (const IconGroup& group : set.groups)
+        if (!WriteIcons(root, QStringLiteral("img"), group.icons, group.layout, img))
+            return 1;
+    if (set.scrollArrows && !WriteIcons(root, QStringLiteral("images/a"), ScrollArrowIcons(), DensityLayout::Suffix,
+                                        arrows))
         return 1;
-    if (!WriteIcons(root, QStringLiteral("images/a"), ScrollArrowIcons(), arrows))
-        return 1;
-    for (int d = 1; d <= 3; ++d) {
+    for (int d = 1; set.loadingAnimation && d <= 3; ++d) {
         const QByteArray gif = GifWriter::Encode(LoadingFrames(d), 8);
         const QString name = QStringLiteral("loadding") + QLatin1String(kDensitySuffix[d - 1]) + QLatin1String(".gif");
         if (gif.isEmpty() || !WriteFile(root + QStringLiteral("/img/") + name, gif))
             return 1;
         img << name;
     }
-    if (!WriteImage(root + QStringLiteral("/img/icns/win/app.ico"), AppIcon(), "ico"))
-        return 1;
-    img << QStringLiteral("icns/win/app.ico");
+    if (set.appIcon) {
+        if (!WriteImage(root + QStringLiteral("/img/icns/win/app.ico"), AppIcon(), "ico"))
+            return 1;
+        img << QStringLiteral("icns/win/app.ico");
+    }
 
-    const QString qrc = QStringLiteral("<RCC>\n") + QrcSection(QStringLiteral("/img"), QStringLiteral("img"), img) +
-                        QrcSection(QStringLiteral("/images/a"), QStringLiteral("images/a"), arrows) +
-                        QStringLiteral("</RCC>\n");
-    return WriteFile(root + QStringLiteral("/kestu_images.qrc"), qrc.toUtf8()) ? 0 : 1;
+    QString qrc = QStringLiteral("<RCC>\n");
+    if (!img.isEmpty())
+        qrc += QrcSection(QStringLiteral("/img"), QStringLiteral("img"), img);
+    if (!arrows.isEmpty())
+        qrc += QrcSection(QStringLiteral("/images/a"), QStringLiteral("images/a"), arrows);
+    qrc += QStringLiteral("</RCC>\n");
+    return WriteFile(root + QStringLiteral("/images.qrc"), qrc.toUtf8()) ? 0 : 1;
 }

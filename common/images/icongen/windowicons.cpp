@@ -60,9 +60,13 @@ void AddButtonSet(IconList& icons, const QString& prefix, const QColor& normal) 
 
 }   // namespace
 
-void AddWindowIcons(IconList& icons) {
+void AddWindowButtons(IconList& icons) {
     AddButtonSet(icons, QString(), kOnLight);
     AddButtonSet(icons, QStringLiteral("wihte_"), kOnDark);
+}
+
+void AddWindowIcons(IconList& icons) {
+    AddWindowButtons(icons);
 
     const QSize popup(14, 14);
     const QRectF cross(4.5, 4.5, 5, 5);

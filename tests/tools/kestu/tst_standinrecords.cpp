@@ -2,6 +2,7 @@
 // descriptions, script lines and output lines.
 #include "common.h"
 #include "docrecord.h"
+#include "hostfield.h"
 #include "mainrecord.h"
 #include "outputline.h"
 #include "photorecord.h"
@@ -41,7 +42,7 @@ QJsonObject Json(const char* text) {
 PhotoFileEntry Picture(const QString& id, qint64 size) {
     PhotoFileEntry e;
     e.id = id;
-    e.name = PhotoFileEntry::EncodeName(QStringLiteral("照片-") + id + QStringLiteral(".jpg"));
+    e.name = EncodeBase64Name(QStringLiteral("照片-") + id + QStringLiteral(".jpg"));
     e.sha1 = QStringLiteral("sha-") + id;
     e.pick = QStringLiteral("pick-") + id;
     e.size = size;
@@ -114,7 +115,7 @@ void TestStandinRecords::photoRecordLayout() {
     QCOMPARE(back.count, 3);
     QCOMPARE(back.files.size(), 3);
     QCOMPARE(back.files[1].sha1, QStringLiteral("sha-p2"));
-    QCOMPARE(PhotoFileEntry::DecodeName(back.files[0].name), QStringLiteral("照片-p1.jpg"));
+    QCOMPARE(DecodeBase64Name(back.files[0].name), QStringLiteral("照片-p1.jpg"));
 }
 
 void TestStandinRecords::photoRecordCount_data() {
@@ -145,7 +146,7 @@ void TestStandinRecords::docRecordLayout() {
     rec.cookie = QStringLiteral("c=1%$#@!%$#@!list");
     rec.id = QStringLiteral("EXITAPPEAL");
     rec.pick = QStringLiteral("pk");
-    rec.name = PhotoFileEntry::EncodeName(QStringLiteral("文档.pdf"));
+    rec.name = EncodeBase64Name(QStringLiteral("文档.pdf"));
     rec.url = QString(2000, QLatin1Char('u'));   // longer than its field
     rec.setting = SETTING_TEST_ENV | SETTING_ENCRYPT;
     rec.version = QStringLiteral("30.1");
@@ -164,7 +165,7 @@ void TestStandinRecords::docRecordLayout() {
     QCOMPARE(back.cookie, rec.cookie);
     QCOMPARE(back.id, rec.id);
     QCOMPARE(back.url, rec.url.left(1023));
-    QCOMPARE(PhotoFileEntry::DecodeName(back.name), QStringLiteral("文档.pdf"));
+    QCOMPARE(DecodeBase64Name(back.name), QStringLiteral("文档.pdf"));
     QCOMPARE(back.setting, rec.setting);
 }
 
@@ -247,7 +248,7 @@ void TestStandinRecords::describe() {
         PhotoRecord r;
         QVERIFY(PhotoRecord::Decode(built.bytes, r));
         f = {{"parent", r.parent}, {"count", QString::number(r.count)}, {"current.id", r.current.id},
-             {"current.name", PhotoFileEntry::DecodeName(r.current.name)}};
+             {"current.name", DecodeBase64Name(r.current.name)}};
         for (int i = 0; i < r.files.size(); ++i) {
             f.insert(QStringLiteral("file%1.size").arg(i), QString::number(r.files[i].size));
             f.insert(QStringLiteral("file%1.rawname").arg(i), r.files[i].name);
@@ -255,7 +256,7 @@ void TestStandinRecords::describe() {
     } else {
         DocRecord r;
         QVERIFY(DocRecord::Decode(built.bytes, r));
-        f = {{"id", r.id}, {"pick", r.pick}, {"url", r.url}, {"name", PhotoFileEntry::DecodeName(r.name)}};
+        f = {{"id", r.id}, {"pick", r.pick}, {"url", r.url}, {"name", DecodeBase64Name(r.name)}};
     }
     for (const QString& pair : check.split(QLatin1Char(' '))) {
         const QString key = pair.section(QLatin1Char('='), 0, 0);

@@ -1,0 +1,185 @@
+#include "communication.h"
+
+#include "log.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPair>
+#include <QTimer>
+
+namespace {
+void Report(const SendDone& done, SendOutcome outcome) {
+    if (done)
+        done(outcome);
+}
+}   // namespace
+
+Communication::Communication(QObject* parent, const QString& serverName)
+    : QObject(parent), m_name(serverName) {
+    m_pLocalServer = new QLocalServer(this);
+    // Only the user's own processes may connect: the host link carries the
+    // login cookie.
+    m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_pLocalServer, SIGNAL(newConnection()), this, SLOT(onSocketConnected()));
+    m_holdTimer = new QTimer(this);
+    m_holdTimer->setSingleShot(true);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);   // never before the hold time
+    connect(m_holdTimer, &QTimer::timeout, this, &Communication::ExpireHeld);
+    if (parent) {
+        connect(this, SIGNAL(connected()), parent, SLOT(onConnected()));
+        connect(this, SIGNAL(readyRead(QByteArray)), parent, SLOT(onReadyRead(QByteArray)));
+        connect(this, SIGNAL(disconnected()), parent, SLOT(onDisconnected()));
+    }
+}
+
+Communication::~Communication() {
+    stop();
+}
+
+bool Communication::start() {
+    QLocalServer::removeServer(m_name);
+    if (!m_pLocalServer->listen(m_name)) {
+        LogManager::GetInstance()->Msg(
+            4, "Application Error: failed to start listening to %s server, error %d",
+            m_name.toUtf8().constData(), static_cast<int>(m_pLocalServer->serverError()));
+        return false;
+    }
+    return true;
+}
+
+void Communication::stop() {
+    if (!m_pLocalServer->isListening() && !m_pLocalSocket)
+        return;
+    LogManager::GetInstance()->Msg(1, "local server close");
+    if (m_pLocalSocket)
+        m_pLocalSocket->disconnect(this);
+    m_pLocalSocket = nullptr;
+    m_connect = false;
+    m_pLocalServer->close();
+}
+
+void Communication::onSocketConnected() {
+    QLocalSocket* socket = m_pLocalServer->nextPendingConnection();
+    if (!socket)
+        return;
+    if (m_pLocalSocket) {
+        // A newer host connection replaces the older one: close the old one so
+        // its bytes never mix into the new stream, without letting its
+        // disconnect forget the new socket.
+        QLocalSocket* old = m_pLocalSocket;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+        LogManager::GetInstance()->Msg(1, "host connection replaced");
+    }
+    m_pLocalSocket = socket;
+    m_connect = true;
+    connect(socket, SIGNAL(readyRead()), this, SLOT(OnReadyRead()));
+    connect(socket, SIGNAL(disconnected()), this, SLOT(onDisConnected()));
+    emit connected();
+    FlushPending();
+    // Bytes that arrived before the signals were connected.
+    if (socket->bytesAvailable() > 0)
+        OnReadyRead();
+}
+
+void Communication::OnReadyRead() {
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    if (!socket)
+        socket = m_pLocalSocket;
+    if (!socket || socket != m_pLocalSocket)
+        return;
+    const QByteArray bytes = socket->readAll();
+    if (!bytes.isEmpty())
+        emit readyRead(bytes);
+}
+
+void Communication::onDisConnected() {
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    if (socket && socket != m_pLocalSocket) {
+        socket->deleteLater();
+        return;
+    }
+    LogManager::GetInstance()->Msg(1, "local socket disconnected");
+    if (m_pLocalSocket) {
+        m_pLocalSocket->disconnect(this);
+        m_pLocalSocket->deleteLater();
+    }
+    m_pLocalSocket = nullptr;
+    m_connect = false;
+    emit disconnected();
+}
+
+void Communication::sendMessage(const QByteArray& msg, const SendDone& done) {
+    if (m_pLocalSocket && m_connect)
+        Report(done, Write(msg) ? SendOutcome::Written : SendOutcome::Dropped);
+    else
+        Hold(msg, done);
+}
+
+bool Communication::Write(const QByteArray& msg) {
+    if (m_pLocalSocket->write(msg) != msg.size()) {
+        LogManager::GetInstance()->Msg(3, "record not written to the host: %s",
+                                       m_pLocalSocket->errorString().toUtf8().constData());
+        return false;
+    }
+    m_pLocalSocket->flush();
+    return true;
+}
+
+void Communication::Hold(const QByteArray& msg, const SendDone& done) {
+    QList<SendDone> pushedOut;
+    while (m_pending.size() >= kMaxPending)
+        pushedOut.append(m_pending.takeFirst().done);
+    Pending p;
+    p.bytes = msg;
+    p.age.start();
+    p.done = done;
+    m_pending.append(p);
+    LogManager::GetInstance()->Msg(1, "no host connected: record held");
+    ArmHoldTimer();
+    if (!pushedOut.isEmpty())
+        LogManager::GetInstance()->Msg(3, "%d held records pushed out by newer ones, dropped", pushedOut.size());
+    for (const SendDone& d : pushedOut)
+        Report(d, SendOutcome::Dropped);
+}
+
+void Communication::ArmHoldTimer() {
+    if (m_pending.isEmpty()) {
+        m_holdTimer->stop();
+        return;
+    }
+    const qint64 left = kPendingMs - m_pending.first().age.elapsed();
+    m_holdTimer->start(static_cast<int>(qMax<qint64>(0, left)));
+}
+
+QList<SendDone> Communication::TakeExpired() {
+    QList<SendDone> expired;
+    while (!m_pending.isEmpty() && m_pending.first().age.elapsed() >= kPendingMs)
+        expired.append(m_pending.takeFirst().done);
+    if (!expired.isEmpty())
+        LogManager::GetInstance()->Msg(3, "%d held records too old for the host, dropped", expired.size());
+    return expired;
+}
+
+void Communication::ExpireHeld() {
+    const QList<SendDone> expired = TakeExpired();
+    ArmHoldTimer();
+    for (const SendDone& d : expired)
+        Report(d, SendOutcome::Dropped);
+}
+
+void Communication::FlushPending() {
+    // Everything is written before anyone hears of it, so that a report
+    // that sends again cannot overtake a held record.
+    QList<QPair<SendDone, SendOutcome>> outcomes;
+    for (const SendDone& d : TakeExpired())
+        outcomes.append({d, SendOutcome::Dropped});
+    const QList<Pending> pending = m_pending;
+    m_pending.clear();
+    m_holdTimer->stop();
+    for (const Pending& p : pending)
+        outcomes.append({p.done, Write(p.bytes) ? SendOutcome::HeldThenWritten : SendOutcome::Dropped});
+    for (const auto& o : outcomes)
+        Report(o.first, o.second);
+}

@@ -1,0 +1,61 @@
+#include "hostlink.h"
+
+#include "communication.h"
+#include "log.h"
+
+CHostLink::CHostLink(QObject* parent, const QString& appId, int recordSize)
+    : QObject(parent), m_appId(appId), m_framer(recordSize) {
+    m_com = new Communication(this, appId);
+}
+
+bool CHostLink::Start() {
+    return m_com->start();
+}
+
+void CHostLink::Stop() {
+    m_com->stop();
+}
+
+bool CHostLink::IsConnected() const {
+    return m_com->IsConnected();
+}
+
+void CHostLink::Send(MainRecord record, const SendDone& done) {
+    record.appId = m_appId;
+    m_com->sendMessage(record.Encode(), done);
+}
+
+void CHostLink::onConnected() {
+    LogManager::GetInstance()->Msg(1, "connected...");
+    m_framer.DropPartial();   // a new connection starts a new stream
+    emit hostConnected();
+}
+
+void CHostLink::onDisconnected() {
+    LogManager::GetInstance()->Msg(1, "disconnected!!!");
+    m_framer.DropPartial();
+    emit hostDisconnected();
+}
+
+void CHostLink::onReadyRead(QByteArray msg) {
+    m_framer.Append(msg);
+    // Records are handled from the event loop, not inside the socket's
+    // readyRead: a socket does not signal again while that signal is being
+    // handled, so a handler waiting in a nested loop would otherwise never
+    // see the bytes that arrive meanwhile.
+    if (!m_dispatchQueued && !m_handling) {
+        m_dispatchQueued = true;
+        QMetaObject::invokeMethod(this, "Dispatch", Qt::QueuedConnection);
+    }
+}
+
+void CHostLink::Dispatch() {
+    m_dispatchQueued = false;
+    if (m_handling)
+        return;   // the running handler's loop picks the new records up
+    m_handling = true;
+    QByteArray record;
+    while (m_framer.TakeRecord(record))
+        emit recordReceived(record);
+    m_handling = false;
+}

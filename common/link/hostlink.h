@@ -1,0 +1,49 @@
+// The host-link part every main window shares: the local server, one receive
+// buffer per connection cut into whole records, and the sender of the
+// viewer's own records. Records are handed out one at a time, in order; a
+// record that arrives while one is being handled (a handler may wait in a
+// nested event loop) is queued and handed out after it.
+#pragma once
+
+#include "mainrecord.h"
+#include "recordframer.h"
+#include "sendoutcome.h"
+
+#include <QObject>
+
+class Communication;
+
+class CHostLink : public QObject {
+    Q_OBJECT
+
+public:
+    // `recordSize`: the size of the host record kind this viewer receives.
+    CHostLink(QObject* parent, const QString& appId, int recordSize);
+
+    bool Start();
+    void Stop();
+    // Fills in the sender's identifier and sends the record as one block;
+    // `done` learns what became of it (Communication::sendMessage).
+    void Send(MainRecord record, const SendDone& done = {});
+    bool IsConnected() const;
+    const QString& AppIdentifier() const { return m_appId; }
+
+signals:
+    // One whole host record whose `user` is not empty.
+    void recordReceived(const QByteArray& record);
+    void hostConnected();
+    void hostDisconnected();
+
+private slots:
+    void onConnected();
+    void onReadyRead(QByteArray msg);
+    void onDisconnected();
+    void Dispatch();
+
+private:
+    QString m_appId;
+    Communication* m_com = nullptr;
+    CRecordFramer m_framer;
+    bool m_handling = false;
+    bool m_dispatchQueued = false;
+};

@@ -1,0 +1,38 @@
+// The upward interface through which shared code (data center, engine,
+// widgets, dialogs) reaches the program's main window. Each program's window
+// implements the calls it serves; the rest stay no-ops.
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+struct AVFrame;
+
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+
+    // The current file changed: forget the resume position. Any thread.
+    virtual void SetRetainPosition(bool retain) { (void)retain; }
+    // Ask the host to open a web page. GUI thread.
+    virtual void OpenUrl(const QString& url) { (void)url; }
+    // Whether the window is exactly in full-screen state. GUI thread.
+    virtual bool IsFullScreenState() const { return false; }
+    // The media session closed: drop the picture shown. Any thread.
+    virtual void CleanData() {}
+    // A decoded picture to show; copied before the call returns (the caller
+    // frees the frame). Video render thread.
+    virtual void FillData(AVFrame* frame) { (void)frame; }
+    // Ask the host to download a file of the play list. GUI thread.
+    virtual void NotifyDownload(const QString& id) { (void)id; }
+    // Keyboard in a list: Up and Down move the selection, Return or Enter
+    // plays the selected entry. GUI thread.
+    virtual void HandleUp() {}
+    virtual void HandleDown() {}
+    virtual void PlayItem() {}
+};
+
+// The window recorded at start-up; null before it exists and after it is gone.
+extern std::atomic<IMainWindow*> g_mainWnd;
+
+IMainWindow* getMainWindow();

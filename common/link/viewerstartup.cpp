@@ -1,0 +1,35 @@
+#include "viewerstartup.h"
+
+#include "log.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTranslator>
+
+ViewerStartup::ViewerStartup(const QString& appId) : m_lock(LockFilePath(qAppName(), appId)) {}
+
+bool ViewerStartup::Claim() {
+    if (m_lock.tryLock(100))
+        return true;
+    qint64 pid = 0;
+    QString host, name;
+    m_lock.getLockInfo(&pid, &host, &name);
+    LogManager::GetInstance()->Msg(3, "%s has run : %lld %s", qAppName().toUtf8().constData(),
+                                   static_cast<long long>(pid), name.toUtf8().constData());
+    return false;
+}
+
+void ViewerStartup::StartHost() {
+    RunMain(&m_host);
+}
+
+void ViewerStartup::InstallLook() {
+    QFont font(QStringLiteral("PingFang SC"));
+    font.setPointSize(10);
+    auto* translator = new QTranslator(qApp);   // kept for the life of the application
+    if (!translator->load(QStringLiteral(":/translations/qt_zh_CN.qm")))
+        LogManager::GetInstance()->Msg(2, "Qt's Chinese catalogue not loaded");
+    QApplication::installTranslator(translator);
+    QApplication::setFont(font);
+}

@@ -1,0 +1,82 @@
+// The music player's play operation: pick code, content check, then the
+// song's URL from the music play endpoint.
+#include "requester.h"
+
+#include "datacenter.h"
+#include "filenode.h"
+#include "log.h"
+#include "playerror.h"
+#include "requesthttps.h"
+#include "serviceconfig.h"
+#include "supervisionrecord.h"
+
+#include <QJsonObject>
+#include <QThread>
+
+void Requester::GetMusicPlayParam(const QString& id, QString& param, QString& message) {
+    QString userId;
+    const QMap<QString, QString> header = LoginHeaders(&userId);
+    DataCenter* dc = DataCenter::getInstance();
+    QString pick, sha1;
+    dc->GetPickCode(id, pick);
+    dc->GetSha1(id, sha1);
+    if (pick.isEmpty()) {
+        CFileNode node;
+        node.SetId(id);
+        node.SetType(1);
+        if (GetDetailInfor(&node) < 0) {
+            LogManager::GetInstance()->Msg(3, "Get pickcode failed!");
+            return;
+        }
+        pick = node.GetPickCode();
+        sha1 = node.GetHash();
+        if (pick.isEmpty()) {
+            LogManager::GetInstance()->Msg(3, "pickcode is empty");
+            return;
+        }
+    }
+    // A thread asked to stop sends nothing more.
+    if (HandleForbiddent(id, pick, sha1) || QThread::currentThread()->isInterruptionRequested())
+        return;
+
+    QByteArray body;
+    CRequestHttps http(SendOptions());
+    const int rc = http.SendRequest(Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/music/musicplay"),
+                                        {{QStringLiteral("user_id"), userId},
+                                         {QStringLiteral("topic_id"), QString()},
+                                         {QStringLiteral("music_id"), id},
+                                         {QStringLiteral("pickcode"), pick}}),
+                                    CRequestHttps::METHOD_GET, header, QByteArray(), body);
+    if (rc < 0) {
+        LogManager::GetInstance()->Msg(3, "get play param failed");
+        return;
+    }
+    QJsonObject obj;
+    if (!ParseObject(body, obj))
+        return;
+    if (obj.value(QLatin1String("state")).toBool()) {
+        param = obj.value(QLatin1String("url")).toString();
+        return;
+    }
+    message = obj.value(QLatin1String("error")).toString();
+    dc->SetLastError(PLAY_ERROR_TRANSCODING, message, id);
+}
+
+bool Requester::HandleForbiddent(QString id, QString pick, QString sha1) {
+    if (pick.isEmpty())
+        return false;
+    int msgCode = 0;
+    QString msg, appealIds, label;
+    if (!IsForbidden(pick, msgCode, msg, appealIds, label))
+        return false;
+    DataCenter* dc = DataCenter::getInstance();
+    if (msgCode == 2002 || msgCode == 2003) {
+        // The content-supervision record the error display turns into an
+        // appeal link; without a text the display has its own.
+        const SupervisionRecord record{msg, msgCode, id, sha1, appealIds, label};
+        dc->SetLastError(PLAY_ERROR_FORBIDDEN, msg.isEmpty() ? QString() : record.Build(), id);
+    } else {
+        dc->SetLastError(PLAY_ERROR_LOAD, msg, id);
+    }
+    return true;
+}

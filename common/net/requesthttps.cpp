@@ -1,0 +1,320 @@
+#include "requesthttps.h"
+
+#include "datacenter.h"
+#include "log.h"
+#include "networkcookie.h"
+#include "serviceconfig.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+// A header value must not be able to end its line early.
+bool HasControlChars(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+QList<QSslCertificate> ExtraAuthorities(const QString& caFile) {
+    if (caFile.isEmpty())
+        return {};
+    QFile f(caFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        LogManager::GetInstance()->Msg(3, "trusted authority file %s cannot be read", caFile.toUtf8().constData());
+        return {};
+    }
+    return QSslCertificate::fromData(f.readAll(), QSsl::Pem);
+}
+
+bool SameAuthority(const QUrl& a, const QUrl& b) {
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+}
+}   // namespace
+
+bool isUrlProtocol(const QUrl& url, const QString& protocol) {
+    return url.scheme().compare(protocol, Qt::CaseInsensitive) == 0;
+}
+
+CRequestHttps::CRequestHttps(const Options& options) : m_options(options) {
+    m_pManagerHttps = new QNetworkAccessManager;
+    m_pRequestHttps = new QNetworkRequest;
+    m_timeoutMs = options.timeoutMs > 0 ? options.timeoutMs : ServiceConfig::Current().timeoutMs;
+}
+
+CRequestHttps::~CRequestHttps() {
+    delete m_pRequestHttps;
+    delete m_pManagerHttps;
+}
+
+bool CRequestHttps::ConfigUrl(QString& strUrl) {
+    const ServiceConfig cfg = ServiceConfig::Current();
+    return ConfigUrl(strUrl, DataCenter::getInstance()->GetSetting(), cfg.domainLabel, cfg.testLabel);
+}
+
+bool CRequestHttps::ConfigUrl(QString& strUrl, int setting, const QString& domainLabel, const QString& testLabel) {
+    QUrl url(strUrl, QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    if (setting & 1) {
+        // Test environment: "name.<label>.rest" becomes "name.<test label>.rest".
+        QString host = url.host(QUrl::FullyDecoded);
+        const QString label = QLatin1Char('.') + domainLabel + QLatin1Char('.');
+        const int at = host.indexOf(label);
+        if (at > 0 && !domainLabel.isEmpty()) {
+            host.replace(at, label.size(), QLatin1Char('.') + testLabel + QLatin1Char('.'));
+            url.setHost(host, QUrl::DecodedMode);
+        }
+    } else if ((setting & 2) && isUrlProtocol(url, QStringLiteral("http"))) {
+        url.setScheme(QStringLiteral("https"));
+    }
+    strUrl = url.toString();
+    return isUrlProtocol(url, QStringLiteral("https"));
+}
+
+void CRequestHttps::setCookie(QMap<QString, QString> header) {
+    const bool toService = ServiceConfig::Current().IsServiceUrl(m_pRequestHttps->url());
+    for (auto it = header.constBegin(); it != header.constEnd(); ++it) {
+        if (HasControlChars(it.key()) || HasControlChars(it.value())) {
+            LogManager::GetInstance()->Msg(3, "request header %s refused: control characters in it",
+                                           it.key().toLatin1().constData());
+            continue;
+        }
+        // The login goes to the service's own hosts only.
+        if (!toService && it.key().compare(QLatin1String("cookie"), Qt::CaseInsensitive) == 0)
+            continue;
+        m_pRequestHttps->setRawHeader(it.key().toLatin1(), it.value().toLatin1());
+    }
+}
+
+void CRequestHttps::config() {
+    QSslConfiguration conf = m_pRequestHttps->sslConfiguration();
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    conf.setProtocol(QSsl::SecureProtocols);
+    const QList<QSslCertificate> extra = ExtraAuthorities(ServiceConfig::Current().caFile);
+    if (!extra.isEmpty())
+        conf.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    m_pRequestHttps->setSslConfiguration(conf);
+}
+
+bool CRequestHttps::Prepare(QString& strUrl, QMap<QString, QString>& header, bool tls) {
+    const bool isHttps =
+        m_options.rewriteUrl ? ConfigUrl(strUrl) : isUrlProtocol(QUrl(strUrl), QStringLiteral("https"));
+    header.insert(QStringLiteral("User-Agent"), DataCenter::getInstance()->GetUserAgent());
+    m_pRequestHttps->setUrl(QUrl(strUrl));
+    setCookie(header);
+    m_pRequestHttps->setTransferTimeout(m_timeoutMs);
+    if (isHttps && tls)
+        config();
+    return isHttps;
+}
+
+bool CRequestHttps::Wait(QNetworkReply* reply) {
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A thread asked to stop gives up its request at once.
+    QTimer poll;
+    bool interrupted = false;
+    connect(&poll, &QTimer::timeout, &loop, [&]() {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            interrupted = true;
+            reply->abort();
+        }
+    });
+    poll.start(50);
+    if (!reply->isFinished())
+        loop.exec();
+    if (interrupted)
+        LogManager::GetInstance()->Msg(1, "request stopped: the thread is ending");
+    return !interrupted;
+}
+
+int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QString> header, QByteArray body,
+                               QByteArray& reRes, QMap<QString, QString>* fromdata) {
+    Prepare(strUrl, header, true);
+    QNetworkReply* reply = nullptr;
+    if (reqMethod == METHOD_GET) {
+        reply = m_pManagerHttps->get(*m_pRequestHttps);
+    } else if (reqMethod == METHOD_POST && fromdata) {
+        auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (auto it = fromdata->constBegin(); it != fromdata->constEnd(); ++it) {
+            QHttpPart part;
+            QString name = it.key();
+            name.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(name));
+            part.setBody(it.value().toLatin1());
+            multi->append(part);
+        }
+        reply = m_pManagerHttps->post(*m_pRequestHttps, multi);
+        multi->setParent(reply);   // freed with the reply
+    } else if (reqMethod == METHOD_POST) {
+        if (m_pRequestHttps->header(QNetworkRequest::ContentTypeHeader).isNull() &&
+            m_pRequestHttps->rawHeader("Content-Type").isEmpty())
+            m_pRequestHttps->setHeader(QNetworkRequest::ContentTypeHeader,
+                                       QStringLiteral("application/x-www-form-urlencoded"));
+        reply = m_pManagerHttps->post(*m_pRequestHttps, body);
+    } else {
+        return -1;
+    }
+    Wait(reply);
+    return ReplyFinishHttpsRequest(reply, reRes);
+}
+
+int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QString> header, QByteArray body,
+                               QByteArray& reRes, bool noHttps) {
+    if (reqMethod != METHOD_GET && reqMethod != METHOD_POST && reqMethod != METHOD_HEAD &&
+        reqMethod != METHOD_DELETE)
+        return -1;
+    Prepare(strUrl, header, !noHttps);
+    // Redirects are followed here, one hop at a time, so that the login
+    // never travels to another host and https never drops to http.
+    m_pRequestHttps->setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    NetworkCookie* jar = nullptr;
+    if (m_options.cookieJar) {
+        jar = new NetworkCookie;
+        m_pManagerHttps->setCookieJar(jar);   // owned by the manager
+    }
+    m_cookies.clear();
+
+    const QUrl origin = m_pRequestHttps->url();
+    QNetworkReply* reply = nullptr;
+    for (int hop = 0;; ++hop) {
+        switch (reqMethod) {
+        case METHOD_GET: reply = m_pManagerHttps->get(*m_pRequestHttps); break;
+        case METHOD_POST: reply = m_pManagerHttps->post(*m_pRequestHttps, body); break;
+        case METHOD_HEAD: reply = m_pManagerHttps->head(*m_pRequestHttps); break;
+        default: reply = m_pManagerHttps->deleteResource(*m_pRequestHttps); break;
+        }
+        if (!Wait(reply))
+            break;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (!m_options.followRedirects || status < 300 || status >= 400 || location.isEmpty())
+            break;
+        const QUrl next = reply->url().resolved(location);
+        if (hop + 1 >= kMaxRedirects ||
+            (isUrlProtocol(reply->url(), QStringLiteral("https")) && !isUrlProtocol(next, QStringLiteral("https"))) ||
+            (!isUrlProtocol(next, QStringLiteral("http")) && !isUrlProtocol(next, QStringLiteral("https")))) {
+            LogManager::GetInstance()->Msg(3, "redirect refused (hop %d)", hop + 1);
+            break;
+        }
+        reply->deleteLater();
+        QNetworkRequest req(*m_pRequestHttps);
+        req.setUrl(next);
+        if (!SameAuthority(origin, next)) {
+            // Another host: the login headers stay behind.
+            for (const QByteArray& name : req.rawHeaderList())
+                if (name.compare("cookie", Qt::CaseInsensitive) == 0)
+                    req.setRawHeader(name, QByteArray());
+        }
+        *m_pRequestHttps = req;
+        if (reqMethod == METHOD_POST && (status == 301 || status == 302 || status == 303)) {
+            reqMethod = METHOD_GET;
+            body.clear();
+        }
+    }
+    if (jar)
+        m_cookies = jar->getCookies();
+    m_Etag = QString::fromLatin1(reply->rawHeader("ETag"));
+    return ReplyFinishHttpsRequest(reply, reRes);
+}
+
+int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QString> header, QByteArray body,
+                               QByteArray& reRes) {
+    return SendRequest(strUrl, reqMethod, header, body, reRes, false);
+}
+
+int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reRes) {
+    int result = -1;
+    const QVariant status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        reRes = Reply->readAll();
+        if (status.toInt() == 200) {
+            if (m_options.accountChecks) {
+                IsAccountAbnoraml(reRes);
+                IsAccountLogout(reRes);
+            }
+            result = 0;
+        }
+    } else {
+        LogManager::GetInstance()->Msg(1, "request failed: %s (%s)", Reply->errorString().toUtf8().constData(),
+                                       Reply->url().toDisplayString(QUrl::RemoveQuery).toUtf8().constData());
+    }
+    if (reRes.contains("404"))
+        LogManager::GetInstance()->Msg(1, "url is error");
+    Reply->deleteLater();
+    return result;
+}
+
+namespace {
+// The top-level object of a reply that reports a failure; false when the
+// body is not a JSON object or reports success.
+bool FailedReply(const QByteArray& body, QJsonObject& obj) {
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    obj = doc.object();
+    const QJsonValue state = obj.value(QLatin1String("state"));
+    if (state.isBool())
+        return !state.toBool();
+    return state.toInt() == 0;
+}
+
+int IntOf(const QJsonObject& obj, const char* key) {
+    return obj.value(QLatin1String(key)).toInt();   // 0 when absent or not a number
+}
+}   // namespace
+
+void CRequestHttps::IsAccountAbnoraml(const QByteArray& body) {
+    QJsonObject obj;
+    if (!FailedReply(body, obj))
+        return;
+    const int code = IntOf(obj, "code");
+    if (code != 911 && IntOf(obj, "errcode") != 911)
+        return;
+    const QString url = obj.value(QLatin1String("data")).toObject().value(QLatin1String("url")).toString();
+    // Only a web page may be handed on to the host to open.
+    const QUrl parsed(url, QUrl::StrictMode);
+    CUserAbnoramlInfor infor;
+    infor.abnormal = true;
+    if (parsed.isValid() && (isUrlProtocol(parsed, QStringLiteral("http")) || isUrlProtocol(parsed, QStringLiteral("https"))))
+        infor.url = url;
+    else if (!url.isEmpty())
+        LogManager::GetInstance()->Msg(3, "appeal address refused: not a web address");
+    DataCenter::getInstance()->SetUserAbnormalData(infor);
+    LogManager::GetInstance()->Msg(3, "911");
+}
+
+void CRequestHttps::IsAccountLogout(const QByteArray& body) {
+    QJsonObject obj;
+    if (!FailedReply(body, obj))
+        return;
+    const int errNo = IntOf(obj, "errno");
+    const int errNo2 = IntOf(obj, "errNo");
+    const QString message = obj.contains(QLatin1String("error")) ? obj.value(QLatin1String("error")).toString()
+                                                                  : obj.value(QLatin1String("error_msg")).toString();
+    if ((errNo != 99 && errNo2 != 990001) || !message.contains(QStringLiteral("重新登录")))
+        return;
+    LogManager::GetInstance()->Msg(3, "user is logout, errno is %d, errorNo is %d, error is %s", errNo, errNo2,
+                                   message.toUtf8().constData());
+    CLogoutInfor logout;
+    DataCenter::getInstance()->GetLogoutInfor(logout);
+    if (!logout.m_status) {
+        logout.m_status = true;
+        DataCenter::getInstance()->SetLogoutInfor(logout);
+    }
+}

@@ -1,0 +1,34 @@
+#include "playerexit.h"
+
+#include "fileurlthread.h"
+#include "log.h"
+#include "mainwindow.h"
+#include "media.h"
+#include "processexit.h"
+
+bool PlayerExit::s_endProcess = true;
+
+void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool endProcess) {
+    IMainWindow* registered = window;
+    g_mainWnd.compare_exchange_strong(registered, nullptr);
+    StopPlayback(urlThread);
+    urlThread = nullptr;
+    if (endProcess)
+        EndProcess();
+}
+
+void PlayerExit::StopPlayback(CFileUrlThread* urlThread) {
+    if (urlThread) {
+        urlThread->Quit();
+        if (urlThread->wait(CFileUrlThread::kStopWaitMs))
+            delete urlThread;
+        else
+            LogManager::GetInstance()->Msg(3, "play-url thread still busy; left to end on its own");
+    }
+    Media::GetInstance()->Close();
+}
+
+void PlayerExit::EndProcess() {
+    if (s_endProcess)
+        killApplication(0);
+}

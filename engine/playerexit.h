@@ -1,0 +1,27 @@
+// The end of a player's session (video and music): the play-URL thread and
+// the media session stopped, then the process ended at once. Nothing is
+// waited for beyond the threads' own bounded waits, and no thread is ever
+// killed.
+#pragma once
+
+class CFileUrlThread;
+class IMainWindow;
+
+class PlayerExit {
+public:
+    // The window's going: `window` is no longer reachable by the lower
+    // layers, playback stops (`urlThread` is taken over and cleared), and
+    // with `endProcess` the process ends.
+    static void Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool endProcess);
+    // Stops `urlThread` (deleted once it has ended within its wait,
+    // otherwise left to finish on its own) and closes the media session,
+    // which stops the engine threads.
+    static void StopPlayback(CFileUrlThread* urlThread);
+    // Ends the process with code 0 (killApplication) unless turned off.
+    static void EndProcess();
+    // Tests that close windows inside their own process turn it off.
+    static void SetEndProcess(bool end) { s_endProcess = end; }
+
+private:
+    static bool s_endProcess;
+};

@@ -1,0 +1,23 @@
+// What the host's page address may show in the viewer: a web page (http or
+// https with a host) or a local PDF file that exists as a regular file, given
+// as an absolute path or a file: URL. Anything else (other local files,
+// data:, javascript:, other schemes) is refused, so that a record can never
+// make the viewer run a script or show a local file it has no business
+// showing.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+struct HostUrl {
+    enum Kind { Refused, WebPage, LocalPdf };
+
+    Kind kind = Refused;
+    QUrl url;         // what to load; empty when refused
+    QString reason;   // why it was refused
+
+    // The host's text, as the record carries it.
+    static HostUrl Check(const QString& text);
+    // Whether `text` names a local PDF file (exists or not) by its form.
+    static bool NamesLocalPdf(const QString& text);
+};

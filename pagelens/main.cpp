@@ -1,0 +1,44 @@
+// Entry of the document viewer: single instance, host start, data center and
+// icons, font and translation, then the main window and the event loop.
+#include "appid.h"
+#include "datacenter.h"
+#include "docwindow.h"
+#include "log.h"
+#include "viewerstartup.h"
+
+#include <QApplication>
+#include <QNetworkProxyFactory>
+
+int main(int argc, char* argv[]) {
+    // The web engine shares its OpenGL contexts with the widgets; this must
+    // come before the application object.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication::setAttribute(Qt::AA_UseOpenGLES);
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    auto* app = new QApplication(argc, argv);
+    LogManager::GetInstance()->init();
+
+    ViewerStartup startup(QLatin1String(AppId::kPagelens));
+    if (!startup.Claim()) {
+        delete app;
+        return 0;
+    }
+    startup.StartHost();
+
+    Q_INIT_RESOURCE(kestu_images_doc);
+    DataCenter::getInstance()->LoadPixmap(QStringLiteral(":/img/x1/"), QStringLiteral(":/img/x2/"),
+                                          QStringLiteral(":/img/x3/"));
+    ViewerStartup::InstallLook();
+
+    int result = 0;
+    {
+        MainWindow window;
+        g_mainWnd.store(&window);
+        window.show();
+        result = app->exec();
+        g_mainWnd.store(nullptr);
+    }
+    delete app;
+    return result;
+}

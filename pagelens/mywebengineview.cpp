@@ -1,0 +1,3 @@
+#include "mywebengineview.h"
+
+MyWebEngineView::MyWebEngineView(QWidget* parent) : QWebEngineView(parent) {}

@@ -1,0 +1,101 @@
+// The service configuration: the keys of the INI file with their defaults
+// and refusals, and which hosts count as the service's web hosts.
+#include "serviceconfig.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestServiceConfig : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Loads a configuration of `lines` and returns it.
+    ServiceConfig LoadLines(const QStringList& lines) {
+        const QString path = m_dir.filePath(QStringLiteral("service.conf"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return ServiceConfig();
+        f.write((QStringLiteral("[General]\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        f.close();
+        ServiceConfig::Load(path);
+        return ServiceConfig::Current();
+    }
+
+private slots:
+    void keys();
+    void refusedValues_data();
+    void refusedValues();
+    void webHost_data();
+    void webHost();
+};
+
+void TestServiceConfig::keys() {
+    const ServiceConfig d = LoadLines({});
+    QCOMPARE(d.thumbSalt, QStringLiteral("680912"));
+    QCOMPARE(d.remoteDebugPort, 0);
+    QCOMPARE(d.webDomain, QStringLiteral("kestu.example"));
+    QVERIFY(!d.videoBase.isEmpty());
+    QVERIFY(!d.webDomain2.isEmpty());
+
+    const ServiceConfig c = LoadLines({QStringLiteral("thumb_salt=123456"), QStringLiteral("web_domain=127.0.0.1"),
+                                       QStringLiteral("video_base=http://127.0.0.2:81"),
+                                       QStringLiteral("web_domain2=share.example"),
+                                       QStringLiteral("remote_debug_port=9222")});
+    QCOMPARE(c.thumbSalt, QStringLiteral("123456"));
+    QCOMPARE(c.webDomain, QStringLiteral("127.0.0.1"));
+    QCOMPARE(c.videoBase, QStringLiteral("http://127.0.0.2:81"));
+    QCOMPARE(c.webDomain2, QStringLiteral("share.example"));
+    QCOMPARE(c.remoteDebugPort, 9222);
+}
+
+void TestServiceConfig::refusedValues_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("salt");
+    QTest::addColumn<int>("port");
+    QTest::newRow("salt too short") << "thumb_salt=12345" << "680912" << 0;
+    QTest::newRow("salt not digits") << "thumb_salt=12a456" << "680912" << 0;
+    QTest::newRow("salt with a line end") << "thumb_salt=\"123456\\n\"" << "680912" << 0;
+    QTest::newRow("port not a number") << "remote_debug_port=x" << "680912" << 0;
+    QTest::newRow("port too large") << "remote_debug_port=65536" << "680912" << 0;
+    QTest::newRow("port negative") << "remote_debug_port=-1" << "680912" << 0;
+    QTest::newRow("port off") << "remote_debug_port=0" << "680912" << 0;
+}
+
+void TestServiceConfig::refusedValues() {
+    QFETCH(QString, line);
+    QFETCH(QString, salt);
+    QFETCH(int, port);
+    const ServiceConfig c = LoadLines({line});
+    QCOMPARE(c.thumbSalt, salt);
+    QCOMPARE(c.remoteDebugPort, port);
+}
+
+void TestServiceConfig::webHost_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("web");
+    QTest::newRow("web host") << "https://www.kestu.example/s/abc" << true;
+    QTest::newRow("web host, other port and scheme") << "http://www.kestu.example:8080/" << true;
+    QTest::newRow("web host, capitals") << "https://WWW.Kestu.Example/" << true;
+    QTest::newRow("web domain itself") << "https://kestu.example/" << true;
+    QTest::newRow("test web host") << "https://www.kestutest.example/" << true;
+    QTest::newRow("test web domain") << "https://kestutest.example/" << true;
+    QTest::newRow("other host of the domain") << "https://api.kestu.example/" << false;
+    QTest::newRow("domain as a suffix") << "https://evilkestu.example/" << false;
+    QTest::newRow("domain as a prefix") << "https://kestu.example.evil.example/" << false;
+    QTest::newRow("in the path") << "https://evil.example/www.kestu.example" << false;
+    QTest::newRow("in the user part") << "https://www.kestu.example@evil.example/" << false;
+    QTest::newRow("second domain") << "https://kestushare.example/" << false;
+    QTest::newRow("no host") << "file:///tmp/a.pdf" << false;
+    QTest::newRow("not a url") << "::" << false;
+}
+
+void TestServiceConfig::webHost() {
+    QFETCH(QString, url);
+    QFETCH(bool, web);
+    const ServiceConfig c = LoadLines({QStringLiteral("web_domain=.kestu.example")});
+    QCOMPARE(c.IsServiceWebHost(QUrl(url)), web);
+}
+
+QTEST_GUILESS_MAIN(TestServiceConfig)
+#include "tst_serviceconfig.moc"

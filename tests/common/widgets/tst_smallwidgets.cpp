@@ -1,0 +1,424 @@
+// The small shared widgets: check button, clickable text label, jumping
+// slider, thumbnail cell, menu row, and the time texts.
+#include "checkbutton.h"
+#include "converttime.h"
+#include "datacenter.h"
+#include "labelthumb.h"
+#include "menuwidget.h"
+#include "myslider.h"
+#include "textlabel.h"
+#include "textmetrics.h"
+#include "widgetevents.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace widgetevents;
+
+namespace {
+
+// A parent that records the mouse events its children pass on.
+class Parent : public QWidget {
+public:
+    Parent() { setMouseTracking(true); }
+    int presses = 0;
+    int moves = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+};
+
+bool Bright(const QColor& c) {
+    return c.lightness() > 128;
+}
+
+// The first and last columns of `image` holding a bright pixel in rows
+// `top` to `bottom`; (-1, -1) when none.
+QPair<int, int> BrightColumns(const QImage& image, int top, int bottom) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (Bright(image.pixelColor(x, y))) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+}   // namespace
+
+class TestSmallWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        Q_INIT_RESOURCE(kestu_images);
+        DataCenter::getInstance()->LoadPixmap();
+    }
+
+    void convertTime_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("useShort");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << true << "00:00";
+        QTest::newRow("59") << 59 << true << "00:59";
+        QTest::newRow("61") << 61 << true << "01:01";
+        QTest::newRow("3599") << 3599 << true << "59:59";
+        QTest::newRow("3600") << 3600 << true << "01:00:00";
+        QTest::newRow("3725") << 3725 << true << "01:02:05";
+        QTest::newRow("360000") << 360000 << true << "100:00:00";
+        QTest::newRow("long 125") << 125 << false << QStringLiteral("2分5秒");
+        QTest::newRow("long 0") << 0 << false << QStringLiteral("0分0秒");
+        QTest::newRow("long 3600") << 3600 << false << QStringLiteral("1小时0分0秒");
+        QTest::newRow("long 3725") << 3725 << false << QStringLiteral("1小时2分5秒");
+    }
+    void convertTime() {
+        QFETCH(int, seconds);
+        QFETCH(bool, useShort);
+        QFETCH(QString, text);
+        QCOMPARE(ConvertTime(seconds, useShort), text);
+    }
+
+    void checkButtonGeometry() {
+        CheckButton button(nullptr);
+        button.setText(QStringLiteral("阅读并同意"));
+        button.resize(200, 20);
+        QCOMPARE(button.ImageRect(), QRect(0, 3, 13, 13));
+        QCOMPARE(button.TextRect().left(), 19);
+        button.Resize();
+        QCOMPARE(button.width(), QFontMetrics(QApplication::font()).horizontalAdvance(button.text()) + 19);
+
+        // Painted: the checked image is blue, the text starts after the gap.
+        button.setCheck(true);
+        QImage image = Painted(&button);
+        QCOMPARE(image.pixelColor(6, 4), QColor(0x27, 0x77, 0xf8));
+        const QColor background = image.pixelColor(16, 1);
+        for (int x = 13; x < 19; ++x)
+            for (int y = 0; y < 20; ++y)
+                QCOMPARE(image.pixelColor(x, y), background);
+        bool inked = false;
+        for (int x = 19; x < image.width() && !inked; ++x)
+            for (int y = 0; y < 20 && !inked; ++y)
+                inked = image.pixelColor(x, y) != background;
+        QVERIFY(inked);
+
+        // Without a text the image fills the button.
+        CheckButton bare(nullptr);
+        bare.resize(26, 26);
+        QCOMPARE(bare.ImageRect(), QRect(0, 0, 26, 26));
+    }
+
+    void checkButtonVisibility() {
+        CheckButton button(nullptr);
+        button.resize(13, 13);
+        const QImage shown = Painted(&button);
+        button.setCheckVisible(false);
+        const QImage hidden = Painted(&button);
+        QVERIFY(shown != hidden);   // unchecked: the image follows the switch
+        button.setCheck(true);
+        const QImage checkedHidden = Painted(&button);
+        button.setCheckVisible(true);
+        QCOMPARE(Painted(&button), checkedHidden);   // checked: always drawn
+    }
+
+    void checkButtonClicks_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("left inside") << int(Qt::LeftButton) << QPoint(5, 5) << true;
+        QTest::newRow("left released outside") << int(Qt::LeftButton) << QPoint(40, 5) << false;
+        QTest::newRow("right") << int(Qt::RightButton) << QPoint(5, 5) << false;
+    }
+    void checkButtonClicks() {
+        QFETCH(int, button);
+        QFETCH(QPoint, release);
+        QFETCH(bool, toggles);
+        Parent parent;
+        auto* check = new CheckButton(&parent);
+        check->setGeometry(0, 0, 13, 13);
+        QSignalSpy spy(check, &CheckButton::clicked);
+        QTest::mousePress(check, Qt::MouseButton(button), {}, QPoint(5, 5));
+        Move(check, release, Qt::MouseButton(button));
+        QTest::mouseRelease(check, Qt::MouseButton(button), {}, release);
+        QCOMPARE(check->isChecked(), toggles);
+        QCOMPARE(spy.count(), toggles ? 1 : 0);
+        QCOMPARE(parent.presses + parent.moves, 0);   // nothing reaches the parent
+
+        check->setCheck(!check->isChecked());   // emits nothing
+        check->setCheck(check->isChecked());
+        QCOMPARE(spy.count(), toggles ? 1 : 0);
+    }
+
+    void textLabel_data() {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("clickable");
+        const int textWidth = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("最近观看"));
+        QTest::newRow("left, on the text") << int(Qt::AlignLeft | Qt::AlignVCenter) << textWidth / 2 << true;
+        QTest::newRow("left, beside the text") << int(Qt::AlignLeft | Qt::AlignVCenter) << textWidth + 10 << false;
+        QTest::newRow("right, anywhere") << int(Qt::AlignRight | Qt::AlignVCenter) << 2 << true;
+    }
+    void textLabel() {
+        QFETCH(int, alignment);
+        QFETCH(int, x);
+        QFETCH(bool, clickable);
+        Parent parent;
+        auto* label = new CTextLabel(&parent);
+        label->setGeometry(0, 0, 200, 24);
+        label->setText(QStringLiteral("最近观看"));
+        label->setAlignment(Qt::Alignment(alignment));
+        QCOMPARE(label->styleSheet(), QStringLiteral("CTextLabel{color:#ffffff;}"));
+        QVERIFY(label->hasMouseTracking());
+        QSignalSpy spy(label, &CTextLabel::clicked);
+        const QPoint pos(x, 12);
+        Move(label, pos, Qt::NoButton);
+        QCOMPARE(label->cursor().shape(), clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QCOMPARE(parent.moves, clickable ? 0 : 1);
+        QTest::mouseClick(label, Qt::LeftButton, {}, pos);
+        QCOMPARE(spy.count(), clickable ? 1 : 0);
+        QCOMPARE(parent.presses, clickable ? 0 : 1);   // beside the text the parent gets the press
+
+        // A press on the text released after leaving it is no click.
+        if (clickable) {
+            QTest::mousePress(label, Qt::LeftButton, {}, pos);
+            Leave(label);
+            QCOMPARE(label->cursor().shape(), Qt::ArrowCursor);
+            QTest::mouseRelease(label, Qt::LeftButton, {}, pos);
+            QCOMPARE(spy.count(), 1);
+        }
+    }
+
+    void slider_data() {
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("handle");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("result");
+        const QSize video(11, 18), music(5, 12);
+        QTest::newRow("jump to the middle") << 100000 << 311 << video << 0 << 150 << 50000;
+        QTest::newRow("on the handle") << 100000 << 311 << video << 50000 << 155 << 50000;
+        QTest::newRow("beside the handle") << 100000 << 311 << video << 50000 << 161 << 53666;
+        QTest::newRow("past the end") << 100000 << 311 << video << 0 << 310 << 100000;
+        QTest::newRow("music volume") << 100 << 60 << music << 50 << 50 << 90;
+        QTest::newRow("music volume handle") << 100 << 60 << music << 50 << 29 << 50;
+        QTest::newRow("no room") << 100 << 11 << video << 40 << 5 << 40;
+    }
+    void slider() {
+        QFETCH(int, maximum);
+        QFETCH(int, width);
+        QFETCH(QSize, handle);
+        QFETCH(int, value);
+        QFETCH(int, x);
+        QFETCH(int, result);
+        MySlider slider(nullptr);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, maximum);
+        slider.setSingleStep(0);
+        slider.setPageStep(0);
+        slider.SetHandleSize(handle);
+        slider.resize(width, handle.height());
+        slider.setValue(value);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(x, handle.height() / 2));
+        QCOMPARE(slider.value(), result);
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(x, handle.height() / 2));
+    }
+
+    void sliderWheelAndKeys() {
+        MySlider slider(nullptr);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, 100);
+        slider.setValue(50);
+        slider.resize(100, 18);
+        slider.SetWheelAndKeysEnabled(false);
+        QTest::keyClick(&slider, Qt::Key_Right);
+        QWheelEvent wheel(QPointF(50, 9), QPointF(50, 9), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&slider, &wheel);
+        QCOMPARE(slider.value(), 50);
+        slider.SetWheelAndKeysEnabled(true);
+        QTest::keyClick(&slider, Qt::Key_Right);
+        QCOMPARE(slider.value(), 51);
+    }
+
+    void thumbFit_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("wide, shrunk") << QSize(160, 90) << QRect(0, 9, 42, 23);
+        QTest::newRow("tall, shrunk") << QSize(90, 160) << QRect(9, 0, 23, 42);
+        QTest::newRow("small square") << QSize(20, 20) << QRect(11, 11, 20, 20);
+        QTest::newRow("small wide") << QSize(30, 10) << QRect(6, 16, 30, 10);
+        QTest::newRow("small tall") << QSize(10, 30) << QRect(16, 6, 10, 30);
+        QTest::newRow("large square") << QSize(100, 100) << QRect(0, 0, 42, 42);
+        QTest::newRow("empty") << QSize(0, 10) << QRect();
+    }
+    void thumbFit() {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, area);
+        QCOMPARE(CLabelThumb::FitRect(picture, QSize(42, 42)), area);
+    }
+
+    void thumbPainting() {
+        CLabelThumb thumb;
+        thumb.resize(42, 42);
+        QPixmap picture(160, 90);
+        picture.fill(Qt::red);
+        thumb.setPixmap(picture);
+        const QImage image = Painted(&thumb);
+        QVERIFY(image.pixelColor(21, 8) != QColor(Qt::red));
+        QCOMPARE(image.pixelColor(21, 9), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(21, 31), QColor(Qt::red));
+        QVERIFY(image.pixelColor(21, 32) != QColor(Qt::red));
+
+        // The badge of a non-square picture sits at the area's right end.
+        QCOMPARE(CLabelThumb::BadgeRect(QRect(0, 9, 42, 23), false, false), QRect(20, 0, 22, 22));
+        QCOMPARE(CLabelThumb::BadgeRect(QRect(11, 11, 20, 20), true, true), QRect(7, 16, 22, 22));
+        QCOMPARE(CLabelThumb::BadgeRect(QRect(11, 11, 20, 20), true, false), QRect(2, 0, 22, 22));
+
+        // The caption strip darkens the bottom 15 rows.
+        thumb.SetTitle(QStringLiteral("01:02"));
+        const QImage captioned = Painted(&thumb);
+        QVERIFY(captioned.pixelColor(1, 30).lightness() < image.pixelColor(1, 30).lightness());
+        QCOMPARE(captioned.pixelColor(21, 20), QColor(Qt::red));
+    }
+
+    // The index cell: a grey caption in the bottom 12 rows, else a 16 x 16
+    // icon, else nothing.
+    void thumbIndexCell() {
+        QWidget white;
+        white.setStyleSheet(QStringLiteral("background:#ffffff;"));
+        white.resize(32, 16);
+        auto* cell = new CLabelThumb;
+        cell->setParent(&white);
+        cell->setGeometry(0, 0, 32, 16);
+        cell->SetIndexCell(true);
+        QPixmap icon(40, 40);
+        icon.fill(Qt::red);
+        cell->setPixmap(icon);
+        QImage image = Painted(&white);
+        QCOMPARE(image.pixelColor(15, 15), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(16, 8), QColor(Qt::white));
+
+        cell->SetTitle(QStringLiteral("07"));   // the caption wins over the icon
+        image = Painted(&white);
+        // Grey ink (never darker than #555555), centred on the band of rows
+        // 4 to 15.
+        int inked = 0, rows = 0, darkest = 255;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                QVERIFY(c != QColor(Qt::red));
+                if (c == QColor(Qt::white))
+                    continue;
+                QVERIFY(c.red() == c.green() && c.green() == c.blue() && c.red() >= 0x55);
+                darkest = qMin(darkest, c.red());
+                ++inked;
+                rows += y;
+            }
+        QVERIFY(inked > 0);
+        QVERIFY(darkest < 0xa0);
+        const double middle = double(rows) / inked;
+        QVERIFY2(middle > 8.0 && middle < 12.5, qPrintable(QString::number(middle)));
+
+        cell->SetTitle(QString());
+        cell->setPixmap(QPixmap());
+        image = Painted(&white);
+        QCOMPARE(image.pixelColor(8, 8), QColor(Qt::white));
+    }
+
+    void thumbClicks() {
+        Parent parent;
+        auto* thumb = new CLabelThumb;
+        thumb->setParent(&parent);
+        thumb->resize(42, 42);
+        QSignalSpy spy(thumb, &CLabelThumb::clicked);
+        QTest::mouseClick(thumb, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(parent.presses, 1);
+
+        thumb->SetButtonStyle(true);
+        QTest::mouseClick(thumb, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(parent.presses, 1);
+        QTest::mouseClick(thumb, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+        QTest::mouseClick(thumb, Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(spy.count(), 1);
+        Enter(thumb);
+        QCOMPARE(thumb->cursor().shape(), Qt::PointingHandCursor);
+        Leave(thumb);
+        QCOMPARE(thumb->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void menuHover() {
+        CMenuWidget row(nullptr, 1);
+        QCOMPARE(row.styleSheet(), QStringLiteral("background:transparent; color:#ffffff;"));
+        Enter(&row);
+        QCOMPARE(row.styleSheet(), QStringLiteral("background:transparent; color:#9acdfe;"));
+        Leave(&row);
+        QCOMPARE(row.styleSheet(), QStringLiteral("background:transparent; color:#ffffff;"));
+
+        row.setEnabled(false);
+        Enter(&row);
+        QCOMPARE(row.styleSheet(), QStringLiteral("background:transparent; color:#ffffff;"));
+
+        CMenuWidget separator(nullptr, 1);
+        separator.SetSeperator(true, true);
+        const QString line = QStringLiteral("background:transparent; border-bottom:1px solid #555555;");
+        QCOMPARE(separator.styleSheet(), line);
+        Enter(&separator);
+        QCOMPARE(separator.styleSheet(), line);
+        separator.SetSeperator(true, false);
+        QCOMPARE(separator.styleSheet(), QStringLiteral("background:transparent; border-bottom:1px solid #000000;"));
+        CMenuWidget plainLine(nullptr, 0);
+        plainLine.SetSeperator(true);   // the one-argument form: the black line
+        QCOMPARE(plainLine.styleSheet(), QStringLiteral("background:transparent; border-bottom:1px solid #000000;"));
+
+        // The music player's colours.
+        CMenuWidget light(nullptr, 0);
+        light.SetTextColors(QStringLiteral("#5a5a5a"), QStringLiteral("#2777f8"));
+        Enter(&light);
+        QCOMPARE(light.styleSheet(), QStringLiteral("background:transparent; color:#2777f8;"));
+    }
+
+    void menuLayout_data() {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("title and shortcut") << 1 << QString();
+        QTest::newRow("centred") << 0 << QString();
+        QTest::newRow("icon") << 1 << QStringLiteral(":/img/home.png");
+    }
+    void menuLayout() {
+        QFETCH(int, align);
+        QFETCH(QString, image);
+        QWidget dark;
+        dark.setStyleSheet(QStringLiteral("background:#000000;"));
+        dark.resize(200, 24);
+        auto* row = new CMenuWidget(&dark, align);
+        row->setGeometry(0, 0, 200, 24);
+        const QString title = QStringLiteral("打开文件"), shortcut = QStringLiteral("Ctrl+O");
+        row->SetItem(title, image, shortcut);
+        QCOMPARE(row->GetText(), title);
+        const QImage painted = Painted(&dark);
+        const QPair<int, int> ink = BrightColumns(painted, 0, 23);
+        const QFontMetrics metrics(row->font());
+        if (!image.isEmpty()) {
+            QVERIFY(ink.first >= 20 && ink.first < 34);   // the icon at (20, 8)
+            const int titleStart = BrightColumns(painted.copy(34, 0, 166, 24), 0, 23).first + 34;
+            QVERIFY(titleStart >= 44 && titleStart <= 46);
+            QVERIFY(ink.second < 44 + 60);   // no shortcut beside an icon
+        } else if (align == 1) {
+            QVERIFY(ink.first >= 15 && ink.first <= 17);
+            QVERIFY(ink.second <= 185 && ink.second >= 182);
+        } else {
+            const int left = (200 - metrics.horizontalAdvance(title)) / 2;
+            QVERIFY(qAbs(ink.first - left) <= 2);
+            QVERIFY(qAbs((200 - 1 - ink.second) - ink.first) <= 3);
+        }
+    }
+};
+
+QTEST_MAIN(TestSmallWidgets)
+#include "tst_smallwidgets.moc"

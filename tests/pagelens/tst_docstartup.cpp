@@ -1,0 +1,167 @@
+// The document viewer as a process: a second instance ends at once, a host
+// record shows its page with the login cookies, "EXIT" and a freed host
+// lock end the process, and remote debugging listens on the loopback
+// address alone, only when configured.
+#include "appid.h"
+#include "lineprocess.h"
+#include "log.h"
+#include "singleinstance.h"
+#include "standinservice.h"
+
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+class TestDocStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void secondInstanceExitsAtOnce();
+    void pageShownThenExit();
+    void hostLockFreedEndsViewer();
+
+private:
+    QProcessEnvironment Env(const QStringList& config = {});
+    // A viewer connected to a locked stand-in host.
+    bool StartPair(const QStringList& config = {});
+    bool Send(const QJsonObject& record);
+
+    StandinService m_service;
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<LineProcess> m_viewer;
+    QTemporaryDir m_scratch;
+    QString m_lsanFile;
+};
+
+void TestDocStartup::initTestCase() {
+    LogManager::GetInstance()->SetLevel(4);
+    QVERIFY2(QFileInfo(BuildPath(QStringLiteral("pagelens/pagelens"))).isExecutable(), "pagelens not built");
+    QVERIFY2(m_service.Start(), qPrintable(m_service.Error()));
+}
+
+void TestDocStartup::cleanup() {
+    m_viewer.reset();
+    m_host.reset();
+}
+
+QProcessEnvironment TestDocStartup::Env(const QStringList& config) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"),
+               m_service.WriteClientConfig(QStringList{QStringLiteral("web_domain=127.0.0.1")} + config));
+    if (::geteuid() == 0)
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No host program may be started by the viewer.
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    // The suite's leak rules plus the web engine's calloc() blocks (see
+    // webtestkit.h).
+    if (m_lsanFile.isEmpty()) {
+        QFile base(QDir(qEnvironmentVariable("KESTU_SOURCE_DIR")).filePath(QStringLiteral("tests/lsan.supp")));
+        QFile out(m_scratch.filePath(QStringLiteral("lsan-web.supp")));
+        if (base.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+            out.write(base.readAll() + "\nleak:__interceptor_calloc\n");
+            m_lsanFile = out.fileName();
+        }
+    }
+    if (!m_lsanFile.isEmpty())
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   QStringLiteral("suppressions=%1:print_suppressions=0").arg(m_lsanFile));
+    return env;
+}
+
+bool TestDocStartup::StartPair(const QStringList& config) {
+    m_host = StartLockedStandin();
+    if (!m_host)
+        return false;
+    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("pagelens/pagelens")), QStringList{},
+                                             Env(config));
+    if (!m_viewer->Start())
+        return false;
+    m_host->Write(QStringLiteral("connect pagelens 60000"));
+    return !m_host->WaitResult(QStringLiteral("CONNECTED"), 60000).isEmpty();
+}
+
+bool TestDocStartup::Send(const QJsonObject& record) {
+    QJsonObject r = record;
+    r.insert(QStringLiteral("kind"), QStringLiteral("doc"));
+    m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
+    return !m_host->WaitResult(QStringLiteral("SENT")).isEmpty();
+}
+
+void TestDocStartup::secondInstanceExitsAtOnce() {
+    // A running process (this test) holds the viewer's lock; the host's lock
+    // is free, so a viewer that went on would try to start the host.
+    QLockFile own(LockFilePath(QStringLiteral("pagelens"), QLatin1String(AppId::kPagelens)));
+    QVERIFY(own.tryLock(5000));
+    LineProcess second(BuildPath(QStringLiteral("pagelens/pagelens")), {}, Env());
+    QVERIFY(second.Start());
+    QVERIFY(second.WaitFinished(30000));
+    QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.Process().exitCode(), 0);
+    QVERIFY(!IsHostRunning());
+}
+
+void TestDocStartup::pageShownThenExit() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    // A free port for remote debugging.
+    int port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QVERIFY(StartPair({QStringLiteral("remote_debug_port=%1").arg(port)}));
+    const QString url = m_service.Base() + QStringLiteral("/echo/process");
+    QVERIFY(Send({{"cookie", "UID=1001; CID=a=b"}, {"url", url}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service.Requests(QStringLiteral("/echo/rendered.png")).isEmpty(), 60000);
+    const QJsonObject headers =
+        m_service.Requests(QStringLiteral("/echo/process")).first().toObject().value("headers").toObject();
+    QStringList cookies = headers.value(QStringLiteral("cookie")).toString().split(QStringLiteral("; "));
+    cookies.sort();
+    QCOMPARE(cookies, (QStringList{QStringLiteral("CID=a=b"), QStringLiteral("UID=1001")}));
+    QVERIFY(headers.value(QStringLiteral("user-agent")).toString().endsWith(QStringLiteral("kestuDesktop/2.0.6.6")));
+
+    // Remote debugging answers on 127.0.0.1 ...
+    QNetworkAccessManager net;
+    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/version").arg(port))));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QVERIFY(reply->readAll().contains("Browser"));
+    delete reply;
+    // ... and on no other address.
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(port));
+    QVERIFY(!other.waitForConnected(3000));
+
+    QVERIFY(Send({{"id", "EXIT"}}));
+    QVERIFY(m_viewer->WaitFinished(30000));
+    QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
+    // Nothing was ever sent back.
+    QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")), QStringList());
+}
+
+void TestDocStartup::hostLockFreedEndsViewer() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    QVERIFY(StartPair());
+    m_host->Write(QStringLiteral("release"));
+    QVERIFY(!m_host->WaitResult(QStringLiteral("RELEASED")).isEmpty());
+    // The next 3-s check ends it.
+    QVERIFY(m_viewer->WaitFinished(15000));
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
+}
+
+QTEST_GUILESS_MAIN(TestDocStartup)
+#include "tst_docstartup.moc"
