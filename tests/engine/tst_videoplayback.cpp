@@ -19,6 +19,7 @@
 #include "outputtestmedia.h"
 #include "outputtestsound.h"
 #include "outputtestwindow.h"
+#include "videorenderthread.h"
 
 #include <QtTest>
 #include <cmath>
@@ -29,8 +30,10 @@ using Shown = OutputTestWindow::Shown;
 // How much earlier than due a picture may come, in wall milliseconds: the
 // time between the render thread's decision and the note of it (a loaded
 // machine may hold a thread that long), plus how far the audio clock's
-// model may run ahead of what the device reported.
-constexpr qint64 kEarlyMs = 400 + CAudioClock::kLeadMs;
+// model may run ahead of what the device reported, plus the lead by which
+// a picture is handed to the window before it is due (the window's time
+// to paint one).
+constexpr qint64 kEarlyMs = 400 + CAudioClock::kLeadMs + CVideoRenderThread::kMaxDisplayLeadMs;
 
 // Waits at most this long for the video to get somewhere: a machine many
 // times slower than needed still gets there.
