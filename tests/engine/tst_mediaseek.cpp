@@ -95,8 +95,18 @@ void TestMediaSeek::changeProgress() {
     media->Pause();
     media->SetProgress(qint64(start) * 1000);
     QCOMPARE(media->ChangeProgress(delta), expected);
-    QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
-    QCOMPARE(media->GetSeek(), qint64(expected) * 1000 + media->GetVideoFirstPos());
+    // The seek to the target is requested; the demux thread may carry it
+    // out at once, before it is looked at.
+    const qint64 target = qint64(expected) * 1000 + media->GetVideoFirstPos();
+    const qint64 pending = media->GetSeek();
+    if (pending < 0) {
+        qint64 executed = -1;
+        int serial = -1;
+        media->GetExecutedSeek(executed, serial);
+        QCOMPARE(executed, target);
+    } else {
+        QCOMPARE(pending, target);
+    }
     // While the seek is pending nothing else is requested: the answer is
     // the position shown, the old one or, once the demux thread has begun
     // executing the seek, its target. Only a seek that already finished
