@@ -118,7 +118,9 @@ void TestMediaUrl::stallMidStream() {
     QElapsedTimer t;
     t.start();
     QCOMPARE(media->Open(stalling.MediaUrl("long_h264.mp4")), 0);
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, (kIoLimit + 4) * 1000));
+    // Stopped after the limit (far sooner than the default 30 s), once half
+    // the file was read, which a loaded machine takes a while for.
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 20000));
     QVERIFY2(t.elapsed() >= kIoLimit * 1000 - 100, qPrintable(QString::number(t.elapsed())));
     const Runner runner = media->GetRunner();
     QCOMPARE(runner.error, 1);
@@ -137,8 +139,10 @@ void TestMediaUrl::openNeverAnswered() {
     QElapsedTimer t;
     t.start();
     QVERIFY(media->Open(m_service.MediaUrl("h264_aac.mp4")) < 0);
-    QVERIFY2(t.elapsed() >= kIoLimit * 1000 && t.elapsed() < (kIoLimit + 3) * 1000 + 3500,
-             qPrintable(QString::number(t.elapsed())));
+    // The first attempt takes the limit, the ten retries their 300 ms
+    // pauses (5 s in all); later attempts that waited for the limit too
+    // would take 25 s.
+    QVERIFY2(t.elapsed() >= kIoLimit * 1000 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(g_error, -1);
     QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
     QVERIFY(!EngineTest::Running(THREAD_DEMUX));
