@@ -30,6 +30,10 @@
 #include <memory>
 
 namespace {
+// How long the window may take for what needs the stand-in service or host
+// (an open, a tip after a command) on a machine loaded many times over.
+constexpr int kServiceWaitMs = 30000;
+
 QString Field(const QString& line, const char* key) {
     return LineProcess::Fields(line).value(QLatin1String(key));
 }
@@ -128,7 +132,7 @@ private slots:
         QFETCH(QString, tip);
         const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
         QVERIFY(!SendCommand(id).isEmpty());
-        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    ") + tip);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    ") + tip, kServiceWaitMs);
         QVERIFY(m_window->TipLabel()->isVisibleTo(m_window.get()));
         SendCommand(QStringLiteral("UPLOADSUCCESS@@"));   // a barrier: also no acknowledgement
         QTest::qWait(300);
@@ -148,10 +152,11 @@ private slots:
         dc->SetCurrentId(QStringLiteral("f1"));
         // No URL: nothing opens, so no other tip comes in between.
         dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QString())));
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         m_service.ClearRequests();
         QVERIFY(!SendCommand(QStringLiteral("UPLOADSUCCESS@s9")).isEmpty());
-        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    字幕文件上传并加载成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    字幕文件上传并加载成功"),
+                                  kServiceWaitMs);
         const QJsonArray attach = m_service.Requests(QStringLiteral("/pc/video/user_subtitle"));
         QCOMPARE(attach.size(), 1);
         QList<Subtitle> list;
@@ -161,7 +166,7 @@ private slots:
 
         QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/video/subtitle"}, {"status", 500}, {"body", "x"}}));
         QVERIFY(!SendCommand(QStringLiteral("UPLOADSUCCESS@s9")).isEmpty());
-        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    字幕加载失败"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    字幕加载失败"), kServiceWaitMs);
     }
 
     // Both account states at once: one notice of each kind, then the
@@ -199,7 +204,7 @@ private slots:
         QVERIFY(!param.isEmpty());
         dc->SetCurrentId(QStringLiteral("f1"));
         dc->SetParam(QStringLiteral("f1"), param);
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 2);
         QCOMPARE(m_window->DefinitionTitles().value(1), QStringLiteral("标清"));
         m_window->onChangeDisplay(1);
@@ -211,13 +216,13 @@ private slots:
         Player::s_clockSkewSecs = 0;
         dc->SetParam(QStringLiteral("f1"), QString());   // as the play-URL thread renews it
         dc->SetParam(QStringLiteral("f1"), param);
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 1);
 
         // Another file is a fresh start at the user's default.
         dc->SetCurrentId(QStringLiteral("f2"));
         dc->SetParam(QStringLiteral("f2"), param);
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f2"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f2"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 2);
     }
 
@@ -230,7 +235,7 @@ private slots:
         DataCenter* dc = DataCenter::getInstance();
         dc->SetCurrentId(QStringLiteral("f1"));
         dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         const QString local = m_dir.filePath(QStringLiteral("clip.mp4"));
         m_window->OpenLocalFile(local);
         QCOMPARE(Media::GetInstance()->GetUrl(), local);
