@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs a demo. The video player
 # plays a generated sample clip from the stand-in cloud service, asked to by
 # the stand-in host program, which sends it the folder record; the music
-# player gets a list of generated songs the same way (its window does not
-# play them yet). On a desktop the player's window shows for
+# player plays a list of generated songs the same way, one after the other
+# (its window title names the song playing). On a desktop the player's window shows for
 # KESTU_DEMO_SECONDS (default 15); without a display it runs on a private X
 # server and a screenshot is written to demo-shot.png (KESTU_DEMO_SHOT to put
 # it elsewhere).
@@ -84,7 +84,7 @@ else
     echo "== generating sample songs"
     files=""
     for n in 1 2 3; do
-        ffmpeg -loglevel error -nostdin -f lavfi -i "sine=frequency=$((220 * n)):duration=20" \
+        ffmpeg -loglevel error -nostdin -f lavfi -i "sine=frequency=$((220 * n)):duration=5" \
                -c:a libmp3lame -q:a 6 "$demo/media/song$n.mp3"
         files+="${files:+,}\"歌曲$n.mp3|300$n|songpick300$n|$(sha1sum "$demo/media/song$n.mp3" | cut -c1-40)|2001\""
     done

@@ -14,28 +14,8 @@ for tool in Xvfb pulseaudio ffmpeg ffplay python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 
-scratch=$(mktemp -d /tmp/kestu-firstframe.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-mkdir -p "$scratch"/{tmp,run,config,data,cache,home,media}
-chmod 700 "$scratch/run"
-export TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/run XDG_CONFIG_HOME=$scratch/config \
-       XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache HOME=$scratch/home
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$scratch/display")"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --load="module-native-protocol-unix socket=$scratch/run/native auth-anonymous=1" \
-    --load="module-null-sink sink_name=null" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -S "$scratch/run/native" ] && break; sleep 0.1; done
-export PULSE_SERVER=unix:$scratch/run/native
+# shellcheck source=private_desktop.sh
+source "$source_dir/bench/private_desktop.sh" firstframe
 
 # A red 720p H.264/AAC clip of 10 s (no resume seek below 11 s), key frame
 # every second.

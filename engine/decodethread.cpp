@@ -25,6 +25,7 @@ void CDecodeThread::ReleaseFrame(AVFrame* frame) {
 void CDecodeThread::run() {
     CBaseThread::run();
     Media* media = Media::GetInstance();
+    m_reportWatched = media->Options().reportWatched;
     while (!m_quit) {
         switch (media->GetState()) {
         case MEDIA_STATE_PLAYING:
@@ -179,15 +180,22 @@ bool CDecodeThread::CheckEnd() {
     }
     int current = 0, total = 0;
     media->GetProgress(current, total);
-    if (current < 1) {
+    if (m_reportWatched && current < 1) {
         Nap(200);
         return true;
     }
     m_endReported = true;
     LogManager::GetInstance()->Msg(1, "[decode]end of stream at %d of %d s", current, total);
-    UpdateFinishedProcess(total > 0 ? total : current);
+    if (m_reportWatched) {
+        UpdateFinishedProcess(total > 0 ? total : current);
+        media->SetState(MEDIA_STATE_STOPPED);
+        DataCenter::getInstance()->GoNext();
+        return true;
+    }
+    // The play mode moves on; single repeat seeks this session back to its
+    // start instead (stopped, then seek pending), and then it plays again.
     media->SetState(MEDIA_STATE_STOPPED);
-    DataCenter::getInstance()->GoNext();
+    DataCenter::getInstance()->GoNext(true);
     return true;
 }
 

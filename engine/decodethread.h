@@ -2,8 +2,10 @@
 // decoded frames into the video and audio frame queues, waiting for room
 // when a queue is at its byte limit. It also detects the end of playback:
 // once every opened decoder has given out its last frame after a drain
-// packet and the renderers have taken every frame, the video is reported as
-// watched to the end and the data center moves to the next file.
+// packet and the renderers have taken every frame (and the last sound has
+// been heard), the video is reported as watched to the end and the data
+// center moves to the next file; in the music player's session the data
+// center moves by the play mode instead (SessionOptions::reportWatched).
 #pragma once
 
 #include "enginethread.h"
@@ -34,6 +36,7 @@ private:
     Track m_video, m_audio;
     int m_serial = -1;   // serial the tracks belong to
     bool m_endReported = false;
+    bool m_reportWatched = true;   // the session's option, read at the start
     // Waits at the end for the last sound to be heard, at most
     // kMaxDrainNaps x kDrainNapMs of playing.
     int m_drainNaps = 0;

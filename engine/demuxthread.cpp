@@ -45,6 +45,7 @@ void CDemuxThread::run() {
         LogManager::GetInstance()->Msg(4, "AVFormatContext is null!");
         return;
     }
+    m_readErrorLimit = media->Options().readErrorLimit;
     while (!m_quit) {
         switch (media->GetState()) {
         case MEDIA_STATE_PLAYING: ReadOne(fc); break;
@@ -90,11 +91,18 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
                     m_eofQueued = true;
                 }
                 Idle(1000);
+            } else if (m_readErrorLimit > 0 && ++m_readErrors >= m_readErrorLimit) {
+                // The input keeps failing: the stream broke off.
+                LogManager::GetInstance()->Msg(3, "[warning]read failed %d times: %d", m_readErrors, ret);
+                m_readErrors = 0;
+                media->SetStreamFailed();
+                media->SetState(MEDIA_STATE_STOPPED);
             } else {
                 Nap(10);
             }
             return;
         }
+        m_readErrors = 0;
         m_eofQueued = false;
         m_held = packet;
     }

@@ -1,7 +1,8 @@
 // The demux thread: reads packets from the session's input into the packet
 // queue, executes pending seeks and queues the drain packets at the end of
 // the input. A packet the queue cannot take yet is held and offered again
-// before anything new is read.
+// before anything new is read. Read errors in a row beyond the session's
+// limit stop the session as broken off.
 #pragma once
 
 #include "enginethread.h"
@@ -33,4 +34,6 @@ private:
 
     AVPacket* m_held = nullptr;
     bool m_eofQueued = false;
+    int m_readErrors = 0;       // read errors in a row
+    int m_readErrorLimit = 0;   // of the session's options; 0 none
 };

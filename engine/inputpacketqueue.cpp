@@ -51,7 +51,7 @@ int InputPacketQueue::Push(AVPacket* packet, qint64& pts) {
     const qint64 vc = media->GetVideoCurPos();
     const qint64 ac = media->GetAudioCurPos();
     const qint64 c = video ? vc : ac;
-    if (t == AV_NOPTS_VALUE || c == -1 || m_list.empty() || t - c <= kAheadMs)
+    if (t == AV_NOPTS_VALUE || c == -1 || m_list.empty() || t - c <= m_aheadMs.load())
         return CQueue::Push(e);
     if ((g_as >= 0 && ac < 0) || (g_vs >= 0 && vc < 0)) {
         LogManager::GetInstance()->Msg(3, "video and audio is not synchronization , V:%lld A:%lld",
@@ -76,7 +76,7 @@ int InputPacketQueue::Pop(AVPacket*& packet, int& serial) {
     Media* media = Media::GetInstance();
     const qint64 clock = video ? media->GetVideoCurPos() : media->GetAudioCurPos();
     const bool inWindow = clock == -1 || e.pts == AV_NOPTS_VALUE ||
-                          (e.pts - clock >= 0 && e.pts - clock <= kDecodeAheadMs);
+                          (e.pts - clock >= 0 && e.pts - clock <= m_decodeAheadMs.load());
     if (!inWindow) {
         const int frames =
             video ? OutVideoFrameQueue::GetInstance()->Size() : OutAudioFrameQueue::GetInstance()->Size();
@@ -88,6 +88,11 @@ int InputPacketQueue::Pop(AVPacket*& packet, int& serial) {
     packet = static_cast<AVPacket*>(e.data);
     serial = e.serial;
     return 1;
+}
+
+void InputPacketQueue::SetWindows(qint64 aheadMs, qint64 decodeAheadMs) {
+    m_aheadMs = aheadMs;
+    m_decodeAheadMs = decodeAheadMs;
 }
 
 void InputPacketQueue::Reset() {

@@ -1,8 +1,9 @@
 // The packet FIFO from the demux thread to the decode thread, with two
-// gates. Push keeps the demuxer at most kAheadMs ahead of the clock of the
+// gates. Push keeps the demuxer at most the read-ahead window (kAheadMs
+// unless the session's options set another) ahead of the clock of the
 // packet's stream and within the byte limit; Pop keeps the decoder at most
-// kDecodeAheadMs ahead while the frame queue of that stream has frames to
-// play. Times are relative milliseconds (Media's common origin).
+// the decode-ahead window (kDecodeAheadMs) ahead while the frame queue of
+// that stream has frames to play. Times are relative milliseconds (Media's common origin).
 //
 // A packet is never dropped by a gate: one that lies behind its clock is
 // queued all the same (the decoder needs it as a reference), and one too
@@ -12,6 +13,8 @@
 #pragma once
 
 #include "queue.h"
+
+#include <atomic>
 
 struct AVPacket;
 
@@ -36,9 +39,14 @@ public:
     int Pop(AVPacket*& packet, int& serial);
     // Frees every queued packet.
     void Reset();
+    // The two windows in milliseconds (Media::SetOptions sets them).
+    void SetWindows(qint64 aheadMs, qint64 decodeAheadMs);
 
 private:
     InputPacketQueue();
     // The packet's time in relative milliseconds, AV_NOPTS_VALUE when unknown.
     static qint64 PacketTime(const AVPacket* packet, bool video);
+
+    std::atomic<qint64> m_aheadMs{kAheadMs};
+    std::atomic<qint64> m_decodeAheadMs{kDecodeAheadMs};
 };

@@ -169,7 +169,8 @@ int Media::SelectStreams() {
         }
     }
     g_W = g_H = 0;
-    if (!m_vsList.isEmpty()) {
+    const bool audioOnly = Options().audioOnly;
+    if (!m_vsList.isEmpty() && !audioOnly) {
         m_cur_vs = m_vsList.first();
         GetCodecContex(m_vcc, m_cur_vs);
         if (m_vcc)
@@ -194,11 +195,12 @@ int Media::SelectStreams() {
             m_a_base = av_q2d(st->time_base);
         ChooseAudioOutput(m_cur_as);
     }
-    if (!m_vcc)
+    if (!m_vcc && !audioOnly)
         LogManager::GetInstance()->Msg(3, "[error]get video codec failed!");
     if (!m_acc)
         LogManager::GetInstance()->Msg(3, "[error]get audio codec failed!");
-    if (!m_vcc && !m_acc)
+    // Without sound an audio-only session would stay silent for ever.
+    if ((!m_vcc && !m_acc) || (audioOnly && !m_acc))
         return -1;
 
     g_v_base = m_v_base * 1000;
@@ -378,8 +380,22 @@ void Media::Reset() {
         m_firstVideoPts = m_firstAudioPts = 0;
     }
     g_error = 0;
+    m_streamFailed = false;
     m_hdrFlag = 0;
     m_isUrl = false;
+}
+
+void Media::SetOptions(const SessionOptions& options) {
+    m_options.Set(options);
+    InputPacketQueue::GetInstance()->SetWindows(options.aheadMs, options.decodeAheadMs);
+}
+
+SessionOptions Media::Options() {
+    return m_options.Get();
+}
+
+void Media::SetStreamFailed() {
+    m_streamFailed = true;
 }
 
 void Media::GetAVFormatContext(AVFormatContext*& fc) {

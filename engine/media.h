@@ -20,6 +20,8 @@
 #pragma once
 
 #include "runner.h"
+#include "sessionoptions.h"
+#include "sharedoptions.h"
 
 #include <QList>
 #include <QMutex>
@@ -110,6 +112,16 @@ public:
     void SetUrlLifetime(int seconds);
     void SetDecoderThreads(int threads);
     int GetDecoderThreads();
+    // The player's variant of the session; read by each open and each new
+    // engine thread.
+    void SetOptions(const SessionOptions& options);
+    SessionOptions Options();
+
+    // The open stream broke off (read errors beyond the limit, or the I/O
+    // watchdog fired while reading or seeking): the session stopped short
+    // of its end. Cleared by the next Open or Close.
+    bool StreamFailed() const { return m_streamFailed.load(); }
+    void SetStreamFailed();
 
     void Init();
     void Destroy();
@@ -170,6 +182,8 @@ private:
     std::atomic<int> m_sessionGen{0};
     std::atomic<const std::atomic<bool>*> m_cancel{nullptr};
     std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_streamFailed{false};
+    CSharedOptions<SessionOptions> m_options;
 
     QMutex m_sessionMutex;
     QMutex m_mutexRunner;

@@ -119,7 +119,10 @@ void Media::SetProgress(qint64 dts) {
 }
 
 QString Media::GetProgress(int& current, int& total) {
+    const bool complete = Options().stoppedReportsComplete && GetState() == MEDIA_STATE_STOPPED;
     Sync lock(&m_mutexProgress);
+    if (complete && m_totalSeconds >= 0)
+        m_currentSeconds = m_totalSeconds;
     // Without a duration (total < 0) the position is shown on its own.
     if (m_totalSeconds >= 0 && m_currentSeconds > m_totalSeconds) {
         m_currentSeconds = m_totalSeconds;

@@ -2,9 +2,15 @@
 
 #include "media.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 void CMediaThread::run() {
     CBaseThread::run();
     m_url = GetData().toString();
     if (!m_url.isEmpty() && !m_quit)
-        m_result = Media::GetInstance()->Open(m_url, &m_quit);
+        m_result->store(Media::GetInstance()->Open(m_url, &m_quit));
+    else
+        m_result->store(m_url.isEmpty() ? AVERROR(EINVAL) : AVERROR_EXIT);
 }

@@ -6,16 +6,23 @@
 #include "enginethread.h"
 
 #include <QString>
+#include <memory>
 
 class CMediaThread : public CEngineThread {
     Q_OBJECT
 
 public:
+    static constexpr int kPending = 1;   // the open has not ended yet
+
     void run() override;
-    // Media::Open's result; 1 until it has run (or when it was not run).
-    int Result() const { return m_result.load(); }
+    // Media::Open's result (AVERROR_EXIT when the thread was told to quit
+    // before it opened); kPending until then.
+    int Result() const { return m_result->load(); }
+    // The same result, shared: readable after the registry has deleted the
+    // thread. Take it right after CreateThread.
+    std::shared_ptr<const std::atomic<int>> ResultHandle() const { return m_result; }
 
 private:
     QString m_url;
-    std::atomic<int> m_result{1};
+    std::shared_ptr<std::atomic<int>> m_result = std::make_shared<std::atomic<int>>(kPending);
 };

@@ -68,6 +68,8 @@ int Media::Interrupt() {
     if (!fired)
         return 0;
     LogManager::GetInstance()->Msg(3, "net stream time out : %d", behavior);
+    if (behavior != RUNNER_OPEN)
+        SetStreamFailed();
     SetState(MEDIA_STATE_STOPPED);
     return 1;
 }

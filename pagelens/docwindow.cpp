@@ -7,7 +7,9 @@
 #include "labelbutton.h"
 #include "log.h"
 #include "mywebengineview.h"
+#include "previewthread.h"
 #include "serviceconfig.h"
+#include "tipwindow.h"
 #include "webengineenv.h"
 #include "webuseragent.h"
 #include "windowstyle.h"
@@ -20,7 +22,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 
 namespace {
 
@@ -54,10 +55,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_webView = new MyWebEngineView(this);
     m_webView->setObjectName(QStringLiteral("webView"));
     connect(m_webView, SIGNAL(loadStarted()), this, SLOT(onLoadStarted()));
+    connect(m_webView, SIGNAL(loadFinished(bool)), this, SLOT(onLoadFinished(bool)));
+    m_tipWindow = new CTipWindow(this, CTipWindow::Messages::PlainText);
     InitButtons();
     m_userAgent = GetUserAgent();
     setStyleSheet(kWindowStyle);
     InitWebEngine();
+    InitWebChannel();
 
     auto* esc = new QAction(this);
     esc->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -85,6 +89,13 @@ MainWindow::~MainWindow() {
     g_mainWnd.compare_exchange_strong(self, nullptr);
     if (m_communication)
         m_communication->Stop();
+    // The profile outlives the window; its filter goes with the window.
+    m_webView->page()->profile()->setUrlRequestInterceptor(nullptr);
+    // The preview thread ends before the window goes (its request gives way
+    // at once); it is never terminated.
+    delete m_previewThread;
+    m_previewThread = nullptr;
+    m_docList.clear();
 }
 
 void MainWindow::InitForm() {
@@ -124,7 +135,7 @@ void MainWindow::InitGeometry() {
 
 CLabelButton* MainWindow::AddButton(const char* objectName, const QString& normal, const QString& hover,
                                     const QString& pressed) {
-    auto* button = new CLabelButton(this);
+    auto* button = new CLabelButton(this, CLabelButton::Look::PaintedIcons, false);
     button->setObjectName(QLatin1String(objectName));
     SetButtonImages(button, normal, hover, pressed);
     connect(button, SIGNAL(clicked()), this, SLOT(OnBtnClick()));
@@ -133,8 +144,8 @@ CLabelButton* MainWindow::AddButton(const char* objectName, const QString& norma
 
 void MainWindow::SetButtonImages(CLabelButton* button, const QString& normal, const QString& hover,
                                  const QString& pressed) {
-    const auto path = [](const QString& name) { return QStringLiteral(":/img/x1/%1.png").arg(name); };
-    button->SetImage(path(normal), path(hover), path(pressed));
+    // Images from the data center's icon caches, by name; none when disabled.
+    button->SetPixName(normal, hover, pressed, QString());
 }
 
 void MainWindow::InitButtons() {
@@ -152,17 +163,6 @@ void MainWindow::InitButtons() {
     m_btnRight->hide();
 }
 
-void MainWindow::InitWebEngine() {
-    QWebEngineProfile* profile = m_webView->page()->profile();
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    // Set again at every load start; set now so that the very first request
-    // carries it too.
-    profile->setHttpUserAgent(m_userAgent);
-    m_webView->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     const int w = width();
@@ -176,6 +176,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     m_btnMin->setGeometry(w - 100, 5, 22, 22);
     m_btnLeft->setGeometry(w - 215, 9, 14, 14);
     m_btnRight->setGeometry(w - 181, 9, 14, 14);
+    m_tipWindow->setGeometry(w - 332, h - 35, 330, 35);
+    m_tipWindow->Resize();
 }
 
 void MainWindow::OnBtnClick() {
@@ -193,6 +195,16 @@ void MainWindow::OnBtnClick() {
 
 void MainWindow::onMenuCommand(int command) {
     switch (command) {
+    case 0:   // previous document, the last after the first
+        if (--m_docIndex < 0)
+            m_docIndex = m_docList.size() - 1;
+        OpenDoc(m_docIndex);
+        break;
+    case 1:   // next document, the first after the last
+        if (++m_docIndex >= m_docList.size())
+            m_docIndex = 0;
+        OpenDoc(m_docIndex);
+        break;
     case 2:
         Reload();
         break;
@@ -204,7 +216,7 @@ void MainWindow::onMenuCommand(int command) {
         MaxAndRestoreWnd();
         break;
     default:
-        break;   // 0 and 1 (previous, next) come with the document list
+        break;
     }
 }
 
@@ -242,4 +254,7 @@ bool MainWindow::IsFullScreenState() const {
 
 void MainWindow::NotifyMessage(const QString& text, int type) {
     LogManager::GetInstance()->Msg(1, "tip %d: %s", type, text.toUtf8().constData());
+    m_tipWindow->SetTip(text, type);
+    m_tipWindow->ShowTip();
+    emit tipShown(text, type);
 }

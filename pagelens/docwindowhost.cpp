@@ -74,15 +74,12 @@ void MainWindow::HandleRecord(const DocRecord& rec) {
     doc.pick = rec.pick;
     doc.name = rec.DecodedName();
     doc.url = rec.url;
-    if (!doc.pick.isEmpty())
-        ShowDocument(doc);
-    else if (!doc.url.isEmpty())
+    if (!doc.pick.isEmpty()) {
+        AddToDocList(doc);
+        ShowDoc(doc);
+    } else if (!doc.url.isEmpty()) {
         LoadHostUrl(doc.url);
-}
-
-void MainWindow::ShowDocument(const DOC_CONTENT& doc) {
-    (void)doc;
-    BringToTop();
+    }
 }
 
 void MainWindow::LoadHostUrl(const QString& text) {
@@ -91,6 +88,8 @@ void MainWindow::LoadHostUrl(const QString& text) {
         LogManager::GetInstance()->Msg(3, "host address not shown: %s", target.reason.toUtf8().constData());
         return;
     }
+    // A document still awaited must not replace this page later.
+    StopDocumentWaits();
     PutLoginCookies();
     LoadPage(target.url);
     BringToTop();

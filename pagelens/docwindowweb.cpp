@@ -1,12 +1,22 @@
-// MainWindow: what every page load of the view starts with, and the
-// recovery from a renderer process that died.
+// MainWindow: the web engine's profile and channel, what every page load of
+// the view starts and ends with (login cookies, user agent, the report
+// page's list data), and the recovery from a renderer process that died.
 #include "docwindow.h"
 
+#include "bridgescript.h"
+#include "jsinterface.h"
 #include "log.h"
 #include "mywebengineview.h"
+#include "reportpage.h"
+#include "serviceconfig.h"
+#include "twebengineurlrequestinterceptor.h"
 
 #include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 namespace {
 
@@ -14,10 +24,53 @@ const QString kRenderFailure = QStringLiteral("页面无法显示，请点击刷
 
 }   // namespace
 
+void MainWindow::InitWebEngine() {
+    // The default profile: every pop-up's page lives in it too.
+    QWebEngineProfile* profile = m_webView->page()->profile();
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    // Set again at every load start; set now so that the very first request
+    // carries it too.
+    profile->setHttpUserAgent(m_userAgent);
+    profile->setUrlRequestInterceptor(new TWebEngineUrlRequestInterceptor(this));
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &MainWindow::onDownloadRequested);
+    QWebEngineCookieStore* store = profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, &MainWindow::onCookieAdded);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &MainWindow::onCookieRemoved);
+    store->loadAllCookies();   // those the profile holds already
+    InstallScript(profile);
+    m_webView->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void MainWindow::InitWebChannel() {
+    QWebEnginePage* page = m_webView->page();
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("JsInterface"), new JsInterface(page, channel));
+    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+}
+
 void MainWindow::onLoadStarted() {
     LogManager::GetInstance()->Msg(1, "onLoadStarted");
+    m_listDataGiven = false;
     m_webView->page()->profile()->setHttpUserAgent(m_userAgent);
     PutLoginCookies();
+    InstallScript(m_webView);   // once per profile: a no-op after the first
+}
+
+void MainWindow::onLoadFinished(bool ok) {
+    (void)ok;
+    if (m_listData.isEmpty() || m_listDataGiven)
+        return;
+    // Only the report page of a service host, as shown now, gets the data.
+    if (!ReportPage::Is(m_webView->url(), ServiceConfig::Current()))
+        return;
+    m_listDataGiven = true;
+    CallJs(m_listData);
+}
+
+void MainWindow::CallJs(const QString& text) {
+    m_webView->page()->runJavaScript(ReportPage::ListDataCall(text), QWebEngineScript::MainWorld);
 }
 
 void MainWindow::LoadPage(const QUrl& url) {

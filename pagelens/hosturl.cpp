@@ -42,8 +42,11 @@ HostUrl HostUrl::Check(const QString& text) {
         if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             return Refuse(QStringLiteral("a local file that is not a PDF"));
         const QFileInfo info(path);
-        if (!info.exists())
-            return Refuse(QStringLiteral("the PDF file does not exist"));
+        if (!info.exists()) {
+            HostUrl out = Refuse(QStringLiteral("the PDF file does not exist"));
+            out.pdfMissing = true;
+            return out;
+        }
         const QString canonical = info.canonicalFilePath();
         if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
             return Refuse(QStringLiteral("the PDF is not a regular file"));

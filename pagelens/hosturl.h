@@ -15,6 +15,9 @@ struct HostUrl {
     Kind kind = Refused;
     QUrl url;         // what to load; empty when refused
     QString reason;   // why it was refused
+    // Refused only because the local PDF it names does not exist (yet): a
+    // document the host is still producing is waited for.
+    bool pdfMissing = false;
 
     // The host's text, as the record carries it.
     static HostUrl Check(const QString& text);

@@ -1,4 +1,6 @@
-// The web view of the document viewer's windows.
+// The web view of the document viewer's windows. A page's request for a new
+// window gets a hidden pop-up window (MyMainWindow) owned by the main
+// window, around a view of this class.
 #pragma once
 
 #include <QWebEngineView>
@@ -8,4 +10,7 @@ class MyWebEngineView : public QWebEngineView {
 
 public:
     explicit MyWebEngineView(QWidget* parent);
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
 };

@@ -2,12 +2,9 @@
 // of the shared singletons, font and translation, then the main window and
 // the event loop.
 #include "appid.h"
-#include "datacenter.h"
-#include "engineinit.h"
 #include "log.h"
-#include "media.h"
+#include "musicengine.h"
 #include "player.h"
-#include "requester.h"
 #include "viewerstartup.h"
 
 #include <QApplication>
@@ -26,15 +23,7 @@ int main(int argc, char* argv[]) {
 
     // The music builds of the shared singletons, before any worker thread.
     Q_INIT_RESOURCE(kestu_images_music);
-    DataCenter* dc = DataCenter::getInstance();
-    dc->SetOptions(DataCenter::Options::Music());
-    Requester::SetOptions(Requester::Options::Music());
-    EngineInit();   // the media session, the three queues, the engine's threads
-    // Single repeat starts the song again from its beginning.
-    dc->SetRepeatHook([] {
-        QString progress;
-        Media::GetInstance()->Seek(0, progress);
-    });
+    MusicEngineInit();
 
     ViewerStartup::InstallLook();
 

@@ -4,21 +4,59 @@
 #include "hostsupervisor.h"
 #include "playerexit.h"
 #include "windowplacement.h"
+#include "windowstyle.h"
 
 #include <QCloseEvent>
+#include <QFont>
 #include <QIcon>
+#include <QLabel>
 
 Player::Player(QWidget* parent) : QMainWindow(parent) {
     InitCommunicate();
 
+    // The form: the logo, the feature name and the tip strip on the
+    // central widget.
     setObjectName(QStringLiteral("PlayerClass"));
+    setMouseTracking(false);
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    m_label = new QLabel(central);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setGeometry(20, 20, 21, 21);
+    m_label->setScaledContents(true);
+    m_label->setPixmap(QPixmap(QStringLiteral(":/img/wavlo.png")));
+    m_labelLogo = new QLabel(central);
+    m_labelLogo->setObjectName(QStringLiteral("labelLogo"));
+    m_labelLogo->setGeometry(52, 20, 54, 21);
+    QFont logoFont = m_labelLogo->font();
+    logoFont.setPointSize(12);
+    logoFont.setWeight(75);
+    m_labelLogo->setFont(logoFont);
+    m_labelLogo->setStyleSheet(QStringLiteral("font-weight:bold;\ncolor:#555555;"));
+    m_labelLogo->setText(QStringLiteral("wavlo"));
+    m_labelTips = new QLabel(central);
+    m_labelTips->setObjectName(QStringLiteral("labelTips"));
+    // Every tip is rich text whose service and host texts are escaped.
+    m_labelTips->setTextFormat(Qt::RichText);
+    m_labelTips->setText(QStringLiteral("播放提示"));
+
     setWindowTitle(QStringLiteral("kestuwavlo播放器"));
     setWindowIcon(QIcon(QStringLiteral(":/img/icns/win/app.ico")));
-    setStyleSheet(QStringLiteral("#PlayerClass{background-color: #f8f9fd;border:1px solid #555555; }"));
-    setCentralWidget(new QWidget(this));
+
+    auto* style = new WindowStyle(this);
+    style->activateOn(this);
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setMinimumSize(600, 400);
     WindowPlacement::Apply(this, QSize(800, 600));
 
+    InitUI();
+    connect(m_labelTips, &QLabel::linkActivated, this, [this](const QString& link) { OnAppeal(link); });
+    setFocus(Qt::OtherFocusReason);
+
+    m_checkPlayID = startTimer(500, Qt::CoarseTimer);
+    m_timerThd = startTimer(5000, Qt::CoarseTimer);
     // The host's lock is tested every 3 s; once it is free the window
     // closes, and with it the process.
     m_hostSupervisor = new CHostSupervisor(this);
@@ -29,7 +67,6 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
     // registers itself.
     IMainWindow* none = nullptr;
     g_mainWnd.compare_exchange_strong(none, this);
-    setFocus(Qt::OtherFocusReason);
 }
 
 Player::~Player() {
@@ -48,4 +85,17 @@ void Player::closeEvent(QCloseEvent* event) {
     PlayerExit::Leave(this, m_pUrlThread, true);
     m_closing = false;
     QMainWindow::closeEvent(event);
+}
+
+void Player::timerEvent(QTimerEvent* event) {
+    const int id = event->timerId();
+    if (id == m_checkPlayID)
+        CheckPlay();
+    else if (id == m_timerThd)
+        Housekeeping();
+    else if (id == m_timerTip)
+        OnHideTips();
+    else if (id == m_errorTick)
+        BarHandleError();
+    QMainWindow::timerEvent(event);
 }

@@ -1,19 +1,26 @@
-// The music player's main window. It owns the host link (playerhost.cpp):
-// the host's list records come in through the shared player-record reader,
-// and the window sends the open-URL requests of the appeal links. It keeps
-// the song that the host or the list asked for and the folder it belongs
-// to (playersession.cpp). It closes when the host's lock is free, and when
-// it closes the process ends. GUI thread.
+// The music player's main window: a frameless light window with the logo
+// and the feature name at the top left, the title bar, the song pane, a
+// one-line tip strip and the transport bar (playerlayout.cpp). It owns the
+// host link (playerhost.cpp) and the playback session (playersession.cpp):
+// a 500 ms play check opens the current song's URL, once the play-URL
+// thread has fetched it, through the engine's open thread, and turns
+// errors and failed opens into tips and play-mode moves. The tip strip is
+// playertips.cpp, the keys playerkeys.cpp, and what the window asks of its
+// bars and song pane playerbars.cpp. It closes when the host's lock is
+// free, and when it closes the process ends. GUI thread.
 #pragma once
 
 #include "mainwindow.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <atomic>
+#include <memory>
 
 class CHostLink;
 class CHostSupervisor;
 class CFileUrlThread;
+class QLabel;
 
 class Player : public QMainWindow, public IMainWindow {
     Q_OBJECT
@@ -22,41 +29,125 @@ public:
     explicit Player(QWidget* parent = nullptr);
     ~Player() override;
 
-    // Host requests (playerhost.cpp).
+    // IMainWindow. The current song was set (by the host, the list or a
+    // play-mode move): a song given up on may be tried again. Any thread.
+    void SetRetainPosition(bool retain) override;
     void OpenUrl(const QString& url) override;
+    void HandleUp() override;
+    void HandleDown() override;
+    void PlayItem() override;
 
     // Session (playersession.cpp).
     // A new list names the song to play and its folder.
     void StartThread(QString id, QString parent);
+    // The 500 ms play check.
+    void CheckPlay();
     // Tells the song list to reload when the data center's folder is the
     // window's folder; false (and nothing) otherwise.
     bool UpdateData();
+    // Clears the last error and moves to the next song by the play mode.
+    void OnNext();
     void CloseWnd() { close(); }
 
-    // The song and folder of the last StartThread.
+    // Layout (playerlayout.cpp).
+    void ArrangeControls();
+    void UpdateListShow();
+
+    // Tip strip (playertips.cpp). `tip` is rich text: service and host
+    // texts in it are escaped by the caller (PlayErrorText).
+    void ShowPlayTip(QString tip, bool error);
+    void HidePlayTip();
+    void ShowSpeedTip(float speed);
+    void ShowLoading(bool show, int type) {
+        (void)show;
+        (void)type;
+    }
+    void ShowFullWindow();
+
+    // What tests look at.
     QString CurrentId() const { return m_currentId; }
     QString ParentId() const { return m_parentId; }
+    QString PlayingId() const { return m_playingID; }
+    bool Opening() const { return m_opening; }
+    QLabel* TipLabel() const { return m_labelTips; }
+    QWidget* TopBar() const { return m_topBar; }
+    QWidget* Content() const { return m_content; }
+    QWidget* BottomBar() const { return m_bottomBar; }
 
 signals:
     void newData(QString id);
 
 public slots:
     void OnAppeal(QString param);
+    void OnHideTips();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void onListStarted(const QString& id, const QString& parent);
 
 private:
     void InitCommunicate();
+    void InitUI();
+
+    // Session.
+    // Opens `url` for song `id` on the open thread; false when an earlier
+    // open has not ended yet (the next tick tries again).
+    bool StartOpen(const QString& id, const QString& url);
+    // The open's end: playing, or a load failure.
+    void FinishOpen(int result);
+    // Stops what plays (an open in flight is told to quit) and clears the bar.
+    void StopSession();
+    // The song could not play: the error shows and the play mode moves on;
+    // a song the play mode does not move away from stays given up until
+    // the next choice of a song.
+    void GiveUp(const QString& id);
+    bool GivenUp(const QString& id) const;
+    void ResetMedia();
+    void Housekeeping();
+
+    // Bars and song pane (playerbars.cpp).
+    void MakeBars();
+    void BarClearStatus();
+    void BarRefreshStatus();
+    void BarArrangeControls();
+    // Shows the tip of the data center's last error when it concerns no
+    // song in particular or the current one.
+    void BarHandleError();
+
+    // Form.
+    QWidget* m_topBar = nullptr;
+    QWidget* m_bottomBar = nullptr;
+    QWidget* m_content = nullptr;
+    QLabel* m_label = nullptr;       // logo
+    QLabel* m_labelLogo = nullptr;   // feature name
+    QLabel* m_labelTips = nullptr;   // tip strip
+    bool m_bInitUI = false;
+
+    // Timers.
+    int m_checkPlayID = 0;   // 500 ms play check
+    int m_timerThd = 0;      // 5000 ms housekeeping
+    int m_timerTip = 0;      // 3000 ms tip
+    int m_errorTick = 0;     // the transport bar's 800 ms error display
 
     // Session.
     CFileUrlThread* m_pUrlThread = nullptr;
     QString m_parentId;
     QString m_currentId;
-    QString m_playingID;
+    QString m_playingID;      // opened (or given up on); "" when an open is due
+    QString m_openedId;       // the song of the session that opened
+    bool m_opening = false;   // an open thread runs for m_openingId
+    QString m_openingId;
+    QString m_openingUrl;     // the open thread's tag
+    std::shared_ptr<const std::atomic<int>> m_openResult;
+    bool m_openCancelled = false;
+    QString m_givenUpId;
+    int m_givenUpChoice = -1;
+    std::atomic<int> m_choice{0};   // raised by every choice of a song
     bool m_closing = false;
 
     // Host link.

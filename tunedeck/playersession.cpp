@@ -1,12 +1,44 @@
-// Player: the playback session's bookkeeping of the song to play and its
-// folder.
+// Player: the playback session. The host or the list names the song to
+// play (StartThread, or the data center's current id); the play-URL thread
+// fetches its URL; the 500 ms play check opens it on the engine's open
+// thread and follows the open's result; at the end of a song the engine
+// moves the current id by the play mode and the next check opens it.
+//
+// A song that cannot play (refused or blocked without appeal by the
+// service, failing to open or breaking off) shows its error and the play
+// mode moves on. When the mode does not move away from it (single repeat)
+// it stays stopped until a song is chosen again: it is neither sought in a
+// closed session nor reopened at every tick.
 #include "player.h"
 
 #include "datacenter.h"
+#include "fileurlthread.h"
+#include "inputpacketqueue.h"
+#include "log.h"
+#include "media.h"
+#include "mediastate.h"
+#include "mediathread.h"
+#include "outaudioframequeue.h"
+#include "outvideoframequeue.h"
+#include "threadmanager.h"
+
+void Player::SetRetainPosition(bool retain) {
+    if (!retain)
+        ++m_choice;
+}
 
 void Player::StartThread(QString id, QString parent) {
     m_playingID.clear();   // the song opens again, also when it is the one playing
+    if (!m_pUrlThread) {
+        m_pUrlThread = new CFileUrlThread;
+        m_pUrlThread->SetOptions(CFileUrlThread::Options::Music());
+    }
     DataCenter::getInstance()->SetCurrentId(id);
+    m_pUrlThread->SetNode(parent);
+    // Another song stops the one playing at once; the same song sent again
+    // plays on until the next check opens it again.
+    if (id != m_currentId)
+        StopSession();
     m_parentId = parent;
     m_currentId = id;
 }
@@ -17,5 +49,167 @@ bool Player::UpdateData() {
     if (dirId.isEmpty() || dirId != m_parentId)
         return false;
     emit newData(m_currentId);
+    BarArrangeControls();
     return true;
+}
+
+void Player::OnNext() {
+    DataCenter* dc = DataCenter::getInstance();
+    dc->SetLastError(PLAY_ERROR_NONE, QString());
+    dc->GoNext(true);
+}
+
+void Player::CheckPlay() {
+    DataCenter* dc = DataCenter::getInstance();
+    Media* media = Media::GetInstance();
+    if (m_opening) {
+        const int result = m_openResult ? m_openResult->load() : CMediaThread::kPending;
+        if (result == CMediaThread::kPending) {
+            // Another song chosen meanwhile: this open is not wanted.
+            if (!m_openCancelled && dc->GetCurrentId() != m_openingId) {
+                ThreadManager::GetInstance()->StopThread(THREAD_OPEN, m_openingUrl);
+                m_openCancelled = true;
+            }
+            UpdateListShow();
+            BarRefreshStatus();
+            return;
+        }
+        FinishOpen(result);
+    }
+
+    if (media->GetState() == MEDIA_STATE_STOPPED) {
+        if (media->StreamFailed() && !m_openedId.isEmpty() && m_openedId == m_playingID) {
+            // The song broke off before its end: a load failure.
+            const QString id = m_openedId;
+            LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());
+            StopSession();
+            dc->SetLastError(PLAY_ERROR_LOAD, QString(), id);
+            BarHandleError();
+            GiveUp(id);
+        } else {
+            m_playingID.clear();   // a stopped song opens again
+        }
+    }
+
+    const QString cur = dc->GetCurrentId();
+    if (!cur.isEmpty() && cur != m_playingID && !GivenUp(cur)) {
+        QString url;
+        dc->GetParam(cur, url);
+        if (!url.isEmpty()) {
+            if (StartOpen(cur, url)) {
+                m_playingID = cur;
+                LogManager::GetInstance()->Msg(0, "play : %s", cur.toUtf8().constData());
+                QString name;
+                dc->GetName(cur, name);
+                setWindowTitle(name);
+                HidePlayTip();
+            }
+        } else {
+            QString message, fileId;
+            const int code = dc->GetLastError(message, fileId);
+            // Nothing plays while the URL is awaited.
+            StopSession();
+            // An error about another song is not this song's.
+            const bool ours = fileId.isEmpty() || fileId == cur;
+            if (code != PLAY_ERROR_NONE && code != PLAY_ERROR_FORBIDDEN && ours) {
+                BarHandleError();
+                m_playingID = cur;
+                GiveUp(cur);
+            }
+        }
+    }
+    UpdateListShow();
+    BarRefreshStatus();
+}
+
+bool Player::StartOpen(const QString& id, const QString& url) {
+    ThreadManager* tm = ThreadManager::GetInstance();
+    tm->CleanThread();
+    // One open at a time: an earlier one told to quit ends first.
+    if (!tm->IsFinished(THREAD_OPEN))
+        return false;
+    ResetMedia();
+    auto* thread = static_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, url));
+    if (!thread) {
+        LogManager::GetInstance()->Msg(3, "media-open thread refused");
+        return false;
+    }
+    m_openResult = thread->ResultHandle();
+    m_opening = true;
+    m_openCancelled = false;
+    m_openingId = id;
+    m_openingUrl = url;
+    m_openedId.clear();
+    BarClearStatus();
+    BarRefreshStatus();
+    return true;
+}
+
+void Player::FinishOpen(int result) {
+    m_opening = false;
+    m_openResult.reset();
+    const QString id = m_openingId;
+    m_openingId.clear();
+    m_openingUrl.clear();
+    if (m_openCancelled) {
+        m_openCancelled = false;
+        if (result == 0)
+            Media::GetInstance()->Close();
+        if (m_playingID == id)
+            m_playingID.clear();
+        return;
+    }
+    BarClearStatus();
+    BarRefreshStatus();
+    if (result == 0) {
+        m_openedId = id;
+        return;
+    }
+    LogManager::GetInstance()->Msg(3, "open of %s failed: %d", id.toUtf8().constData(), result);
+    DataCenter::getInstance()->SetLastError(PLAY_ERROR_LOAD, QString(), id);
+    BarHandleError();
+    GiveUp(id);
+}
+
+void Player::GiveUp(const QString& id) {
+    m_playingID = id;
+    const int before = m_choice.load();
+    OnNext();
+    // A move to another song, or a new choice of the same one, plays it;
+    // otherwise this song waits for the next choice.
+    m_givenUpId = id;
+    m_givenUpChoice = before;
+}
+
+bool Player::GivenUp(const QString& id) const {
+    return !id.isEmpty() && id == m_givenUpId && m_choice.load() == m_givenUpChoice;
+}
+
+void Player::StopSession() {
+    if (m_opening) {
+        if (!m_openCancelled) {
+            ThreadManager::GetInstance()->StopThread(THREAD_OPEN, m_openingUrl);
+            m_openCancelled = true;
+        }
+    } else {
+        Media* media = Media::GetInstance();
+        if (media->GetOpenFlag() || media->GetState() != MEDIA_STATE_STOPPED)
+            media->Close();
+        m_openedId.clear();
+    }
+    ResetMedia();
+    BarClearStatus();
+    BarRefreshStatus();
+}
+
+void Player::ResetMedia() {
+    DataCenter::getInstance()->SetCurrentName(QString());
+}
+
+void Player::Housekeeping() {
+    ThreadManager::GetInstance()->CleanThread();
+    LogManager::GetInstance()->Msg(2, "bufferTime:%lld input:%d audio:%d video:%d",
+                                   static_cast<long long>(DataCenter::getInstance()->GetBufferTime()),
+                                   InputPacketQueue::GetInstance()->Size(), OutAudioFrameQueue::GetInstance()->Size(),
+                                   OutVideoFrameQueue::GetInstance()->Size());
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 struct AVFrame;
+struct MainRecord;
 
 class IMainWindow {
 public:
@@ -25,6 +26,14 @@ public:
     virtual void FillData(AVFrame* frame) { (void)frame; }
     // Ask the host to download a file of the play list. GUI thread.
     virtual void NotifyDownload(const QString& id) { (void)id; }
+    // Record-level requests that shared and page code prepares for the host:
+    // a download list (operate 1, or 11 for a file the web engine wants to
+    // download), an upload and the play request of a pick code. The window
+    // starts the host when needed, sends the record and shows its tips.
+    // GUI thread.
+    virtual void NotifyDownloadList(const MainRecord& record) { (void)record; }
+    virtual void NotifyUpload(const MainRecord& record) { (void)record; }
+    virtual void NotifyPlay(const QString& pick) { (void)pick; }
     // Keyboard in a list: Up and Down move the selection, Return or Enter
     // plays the selected entry. GUI thread.
     virtual void HandleUp() {}

@@ -244,6 +244,17 @@ void DataCenter::SetLoginInfor(const CLoginInfor& logInfor) {
     m_loginData.SetLoginInfor(logInfor);
 }
 
+void DataCenter::SetHostLogin(const QString& user, const QString& cookie, int setting, const QString& version,
+                              bool extendedRecycle) {
+    CLoginInfor login;
+    login.m_cookie.insert(QStringLiteral("cookie"), cookie);
+    login.m_userId = user;
+    login.m_extendedRecycle = extendedRecycle;
+    SetLoginInfor(login);
+    SetSetting(setting);
+    SetMainAppVersion(version);
+}
+
 void DataCenter::GetLogoutInfor(CLogoutInfor& logout) const {
     m_loginData.GetLogoutInfor(logout);
 }

@@ -107,6 +107,11 @@ public:
 
     void GetLoginInfor(CLoginInfor& logInfor) const;
     void SetLoginInfor(const CLoginInfor& logInfor);
+    // What every host record carries: the login (the cookie text as the
+    // "cookie" header, the user id, the extended recycle-bin flag), the
+    // setting bits and the host version.
+    void SetHostLogin(const QString& user, const QString& cookie, int setting, const QString& version,
+                      bool extendedRecycle = false);
     void GetLogoutInfor(CLogoutInfor& logout) const;
     void SetLogoutInfor(const CLogoutInfor& logout);
     void GetUserAbnormalData(CUserAbnoramlInfor& user) const;
@@ -118,6 +123,18 @@ public:
     void GetDirId(QString& id) const;
     int GetItemCount() const;   // the announced total
     int IndexOfId(const QString& id) const;
+    // Removes and deletes the play-list child at `index`; nothing when there
+    // is none. The announced total stays.
+    void RemoveDirChild(int index);
+
+    // The photo viewer's cache root: "<cache folder>/<user id>/photo", the
+    // user's folder and the root private (mode 0700) and made when missing.
+    // "" (with a logged refusal) when the login's user id is not a plain
+    // decimal id or the folders cannot be made safely: then there is no
+    // cache at all.
+    QString GetExecutePath() const;
+    // Whether `userId` may name a folder: 1 to 20 decimal digits.
+    static bool IsPlainUserId(const QString& userId);
 
     // The file that should play. Setting it also tells the main window to
     // drop its resume position (outside the locks).

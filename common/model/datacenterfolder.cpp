@@ -38,6 +38,14 @@ int DataCenter::IndexOfId(const QString& id) const {
     return m_dirNode.IndexOfId(id);
 }
 
+void DataCenter::RemoveDirChild(int index) {
+    Sync lock(&m_dirMutex);
+    QList<CNode*>* children = nullptr;
+    m_dirNode.GetAllChild(children);
+    if (index >= 0 && index < children->size())
+        delete children->takeAt(index);
+}
+
 void DataCenter::SetCurrentId(const QString& id) {
     {
         Sync lock(&m_mutex);

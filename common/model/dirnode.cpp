@@ -108,10 +108,27 @@ void CDirNode::AppendDir(const CDirNode* pDir, bool first) {
             SetId(pDir->GetId());
             SetParent(pDir->GetParent());
             SetTotal(pDir->m_total);
+            m_position = pDir->m_position;
         }
     }
     m_loadedPages.append(page);
 }
+
+void CDirNode::SetDetailInfor(const QString& size, int folders, int files, int n) {
+    m_strSize = size;
+    m_includeDirs = folders;
+    m_includeFiles = files;
+    SetOpenTime(n);
+}
+
+void CDirNode::GetDetailInfor(QString& size, int& folders, int& files, int& n) const {
+    size = m_strSize;
+    folders = m_includeDirs;
+    files = m_includeFiles;
+    n = static_cast<int>(GetOpenTime());
+}
+
+void CDirNode::GetPicList(const QString&, QList<CNode*>*&) const {}
 
 void CDirNode::AppendPath(const CPath& path) {
     CPath entry = path;

@@ -52,11 +52,23 @@ public:
     // total, page count and position become 0.
     void ReSet();
 
+    // Position kept with the folder (merged from a first listing page).
+    void SetPosition(int position) { m_position = position; }
+    int GetPosition() const { return m_position; }
+    // Size text, folder and file counts, and a number kept as the open time.
+    // Setting them does not mark the details as present.
+    void SetDetailInfor(const QString& size, int folders, int files, int n);
+    void GetDetailInfor(QString& size, int& folders, int& files, int& n) const;
+    bool HasDetailInfor() const { return m_haveDetailInfor; }
+    // The photo viewer's picture list of a folder: nothing is listed.
+    void GetPicList(const QString& id, QList<CNode*>*& pList) const;
+
     bool IsPageLoaded(int page) const { return m_loadedPages.contains(page); }
     // The first page number not yet loaded; -1 when none is left.
     int GetNextUnloadedPage() const;
     // Merges the listing page held in `pDir` (its page number is its
-    // GetPage()); `first` also takes its path, id, parent id and total.
+    // GetPage()); `first` also takes its path, id, parent id, total and
+    // position.
     void AppendDir(const CDirNode* pDir, bool first);
     // A named entry without id gets the id "0"; an id already held is kept once.
     void AppendPath(const CPath& path);

@@ -1,5 +1,8 @@
 #include "filenode.h"
 
+#include "datacenter.h"
+#include "nodebuild.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -16,7 +19,11 @@ int CFileNode::GetLocalThumb(QString& thumb) const {
     // "." and ".." name folders and fail the file test below).
     if (m_hash.contains(QLatin1Char('/')))
         return -1;
-    const QString path = QCoreApplication::applicationDirPath() + QLatin1String("/thumb/") + m_hash;
+    const QString root = NodeBuild::Current().thumbsInCache ? DataCenter::getInstance()->GetExecutePath()
+                                                            : QCoreApplication::applicationDirPath();
+    if (root.isEmpty())
+        return -1;
+    const QString path = root + QLatin1String("/thumb/") + m_hash;
     if (!QFileInfo(path).isFile())
         return -1;
     thumb = path;

@@ -26,10 +26,11 @@ public:
     void SetWatchEnd(bool end) { m_bWatchEnd = end; }
     bool GetWatchEnd() const { return m_bWatchEnd; }
 
-    // Thumbnail on disk under "<application dir>/thumb/<hash>": 1 with
-    // `thumb` set when it is there, or with `thumb` unchanged when the node
-    // has no thumbnail URL; -1 when it is not on disk or the hash is no
-    // plain file name.
+    // Thumbnail on disk under "<application dir>/thumb/<hash>" (the photo
+    // viewer: "<the user's cache root>/thumb/<hash>"): 1 with `thumb` set
+    // when it is there, or with `thumb` unchanged when the node has no
+    // thumbnail URL; -1 when it is not on disk, there is no cache root or
+    // the hash is no plain file name.
     int GetLocalThumb(QString& thumb) const;
 
     using CNode::Equal;

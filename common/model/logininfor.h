@@ -9,10 +9,13 @@
 
 // The login: request headers sent with every service request (header name to
 // value; the host-record readers store exactly one entry, "cookie") and the
-// user id. Both empty until the first host record.
+// user id. Both empty until the first host record. The photo viewer's host
+// record also tells whether the user's recycle bin keeps files for the
+// extended period.
 struct CLoginInfor {
     QMap<QString, QString> m_cookie;
     QString m_userId;
+    bool m_extendedRecycle = false;
 };
 
 // The service reported that the login has ended.

@@ -1,10 +1,16 @@
 #include "node.h"
 
+#include "nodebuild.h"
 #include "nodeformat.h"
 
 #include <QDateTime>
 
-CNode::CNode() : QObject(nullptr), m_strFileSize(QStringLiteral("0")) {}
+CNode::CNode()
+    : QObject(nullptr),
+      m_parentId(NodeBuild::Current().id),
+      m_page(NodeBuild::Current().page),
+      m_id(NodeBuild::Current().id),
+      m_strFileSize(QStringLiteral("0")) {}
 
 CNode::~CNode() = default;
 
@@ -14,11 +20,16 @@ void CNode::SetName(const QString& name) {
 }
 
 QString CNode::FormatType() const {
-    return FileTypeLabel(m_name);
+    return FileTypeLabel(m_name, NodeBuild::Current().labels);
 }
 
 QString CNode::GetFormatTime() const {
-    return FormatEpochText(m_updateTime, QStringLiteral("yyyy-MM-dd hh:mm"));
+    const NodeBuild& build = NodeBuild::Current();
+    bool ok = false;
+    m_updateTime.toLongLong(&ok);
+    if (!ok && build.badTimeIsZero)
+        return FormatEpochSeconds(0, build.timePattern);
+    return FormatEpochText(m_updateTime, build.timePattern);
 }
 
 void CNode::SetSize(qint64 size) {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+// A new node's id, parent id and page, its category labels and its time
+// text follow the program's build (NodeBuild).
 class CNode : public QObject {
     Q_OBJECT
 
@@ -29,7 +31,9 @@ public:
     // Update time: decimal seconds since the epoch.
     void SetTime(const QString& time) { m_updateTime = time; }
     QString GetTime() const { return m_updateTime; }
-    // "yyyy-MM-dd hh:mm" in local time; "" when the time is not a number.
+    // Local time in the build's pattern (NodeBuild): "yyyy-MM-dd hh:mm", or
+    // with seconds in the photo viewer. A time that is not a number gives
+    // "", or the epoch in the photo viewer.
     QString GetFormatTime() const;
     void SetOpenTime(qint64 time) { m_openTime = time; }
     qint64 GetOpenTime() const { return m_openTime; }
@@ -86,7 +90,7 @@ public:
 private:
     QString m_parentId;
     QString m_parentName;
-    int m_page = -1;
+    int m_page;
     QString m_pickCode;
     int m_type = 0;
     QString m_id;

@@ -43,11 +43,12 @@ const QVector<TypeGroup>& TypeGroups() {
 
 }   // namespace
 
-QString FileTypeLabel(const QString& name) {
+QString FileTypeLabel(const QString& name, FileLabelStyle style) {
     const QString fileWord = QString::fromUtf8("文件");
+    const bool plain = style == FileLabelStyle::Plain;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
-        return fileWord;
+        return plain ? QString::fromUtf8("自定义格式") : fileWord;
     const QString ext = name.mid(dot + 1).toLower();
     for (const TypeGroup& group : TypeGroups()) {
         for (const QString& part : group.parts) {
@@ -55,7 +56,7 @@ QString FileTypeLabel(const QString& name) {
                 return group.label;
         }
     }
-    return ext + fileWord;
+    return plain ? fileWord : ext + fileWord;
 }
 
 QString FormatEpochSeconds(qint64 seconds, const QString& pattern) {

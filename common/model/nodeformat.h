@@ -7,10 +7,16 @@
 // is narrowed to single precision before it is printed.
 QString FormatFileSize(qint64 size);
 
+// How a name outside the category groups is labelled.
+enum class FileLabelStyle {
+    Extension,   // the extension followed by "文件"; no "." at all: "文件"
+    Plain,       // "文件"; no "." at all: "自定义格式"
+};
+
 // Category label of a file name, from the lower-cased text after its last
-// ".": "图片", "视频", ... or the extension followed by "文件"; a name without
-// a "." is "文件". The groups are tested by substring, in a fixed order.
-QString FileTypeLabel(const QString& name);
+// ".": "图片", "视频", ... or, outside the groups, as `style` says. The
+// groups are tested by substring, in a fixed order.
+QString FileTypeLabel(const QString& name, FileLabelStyle style = FileLabelStyle::Extension);
 
 // Seconds since the epoch as local date and time in `pattern`; "" when the
 // value lies outside what a date can hold.

@@ -6,6 +6,7 @@
 #include "filenode.h"
 #include "hostlink.h"
 #include "log.h"
+#include "photorecord.h"
 #include "playerrecord.h"
 
 CPlayerRecordReader::Options CPlayerRecordReader::Options::Video() {
@@ -20,31 +21,33 @@ CPlayerRecordReader::Options CPlayerRecordReader::Options::Music() {
     return options;
 }
 
+CPlayerRecordReader::Options CPlayerRecordReader::Options::Photo() {
+    Options options;
+    options.photoRecords = true;
+    return options;
+}
+
 CPlayerRecordReader::CPlayerRecordReader(CHostLink* link, const Options& options, QObject* parent)
     : QObject(parent), m_link(link), m_options(options) {
     connect(link, &CHostLink::recordReceived, this, &CPlayerRecordReader::onRecord);
 }
 
 void CPlayerRecordReader::onRecord(const QByteArray& bytes) {
+    if (m_options.photoRecords) {
+        PhotoRecord rec;
+        if (PhotoRecord::Decode(bytes, rec))
+            Handle(rec);
+        return;
+    }
     PlayerRecord rec;
     if (PlayerRecord::Decode(bytes, rec))
         Handle(rec);
 }
 
 void CPlayerRecordReader::Handle(const PlayerRecord& rec) {
-    DataCenter* dc = DataCenter::getInstance();
-    CLoginInfor login;
-    login.m_cookie.insert(QStringLiteral("cookie"), rec.cookie);
-    login.m_userId = rec.user;
-    dc->SetLoginInfor(login);
-    dc->SetSetting(rec.setting);
-    dc->SetMainAppVersion(rec.version);
-    LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.id.toUtf8().constData());
-
-    if (rec.id.contains(QLatin1String("EXIT"))) {
-        emit exitRequested();
+    StoreLogin(rec.user, rec.cookie, rec.setting, rec.version, false, rec.id);
+    if (Exits(rec.id))
         return;
-    }
     if (m_options.uploadCommand && rec.id.contains(QLatin1String("UPLOADSUCCESS"))) {
         emit uploadSucceeded(rec.id);
         return;
@@ -54,34 +57,86 @@ void CPlayerRecordReader::Handle(const PlayerRecord& rec) {
             emit listStarted(rec.id, rec.parent);
         emit folderChanged();
     }
+    Acknowledge(rec.parent);
+}
+
+void CPlayerRecordReader::Handle(const PhotoRecord& rec) {
+    if (m_exited)
+        return;
+    StoreLogin(rec.user, rec.cookie, rec.setting, rec.version, rec.extendedRecycle != 0, rec.parent);
+    if (Exits(rec.parent))
+        return;
+    if (ApplyFolder(rec))
+        emit photosRead(rec);
+    Acknowledge(rec.parent);
+}
+
+void CPlayerRecordReader::StoreLogin(const QString& user, const QString& cookie, int setting,
+                                     const QString& version, bool extendedRecycle, const QString& command) {
+    DataCenter::getInstance()->SetHostLogin(user, cookie, setting, version, extendedRecycle);
+    LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", command.toUtf8().constData());
+}
+
+bool CPlayerRecordReader::Exits(const QString& command) {
+    if (!command.contains(QLatin1String("EXIT")))
+        return false;
+    // The photo viewer handles nothing after it, even records already read.
+    m_exited = m_options.photoRecords;
+    emit exitRequested();
+    return true;
+}
+
+void CPlayerRecordReader::Acknowledge(const QString& parent) {
     MainRecord ack;
     ack.operate = OPERATE_PLAY_ACK;
-    ack.parent = rec.parent;
+    ack.parent = parent;
     m_link->Send(ack);
 }
 
-bool CPlayerRecordReader::ApplyFolder(const PlayerRecord& rec, const Options& options) {
+bool CPlayerRecordReader::TakeFolder(const QString& parent, int isNew,
+                                     const std::function<int(CDirNode&)>& append) {
     DataCenter* dc = DataCenter::getInstance();
     CDirNode dir;
-    if (rec.isNew != 0) {
-        dir.SetId(rec.parent);
+    if (isNew != 0) {
+        dir.SetId(parent);
     } else {
         dc->GetDir(dir);
-        if (dir.GetId() != rec.parent)
+        if (dir.GetId() != parent)
             return false;   // the next page of a folder no longer shown
     }
-    for (const PlayerFileEntry& entry : rec.files) {
-        CFileNode file;
-        file.SetId(entry.id);
-        file.SetName(entry.name);
-        file.SetPickCode(entry.pick);
-        file.SetHash(entry.sha1);
-        file.SetType(1);
-        if (options.readParentIds)
-            file.SetParent(entry.pid);
-        dir.AppendChild(&file);
-    }
-    dir.SetTotal(dir.GetTotal() + rec.files.size());
+    const int added = append(dir);
+    dir.SetTotal(dir.GetTotal() + added);
     dc->SetDir(dir);
     return true;
+}
+
+bool CPlayerRecordReader::ApplyFolder(const PlayerRecord& rec, const Options& options) {
+    return TakeFolder(rec.parent, rec.isNew, [&rec, &options](CDirNode& dir) {
+        for (const PlayerFileEntry& entry : rec.files) {
+            CFileNode file;
+            file.SetId(entry.id);
+            file.SetName(entry.name);
+            file.SetPickCode(entry.pick);
+            file.SetHash(entry.sha1);
+            if (options.readParentIds)
+                file.SetParent(entry.pid);
+            dir.AppendChild(&file);
+        }
+        return static_cast<int>(rec.files.size());
+    });
+}
+
+bool CPlayerRecordReader::ApplyFolder(const PhotoRecord& rec) {
+    return TakeFolder(rec.parent, rec.isNew, [&rec](CDirNode& dir) {
+        for (const PhotoFileEntry& entry : rec.files) {
+            CFileNode file;
+            file.SetId(entry.id);
+            file.SetName(entry.DecodedName());
+            file.SetPickCode(entry.pick);
+            file.SetHash(entry.sha1);
+            file.SetSize(entry.size);
+            dir.AppendChild(&file);
+        }
+        return static_cast<int>(rec.files.size());
+    });
 }

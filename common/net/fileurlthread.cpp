@@ -59,7 +59,20 @@ void StoreTranscode(const QString& id, const TranscodeRecord& rec, const QString
 
 }   // namespace
 
-CFileUrlThread::CFileUrlThread(int passMs) : m_passMs(passMs) {}
+CFileUrlThread::Options CFileUrlThread::Options::Video() {
+    return Options();
+}
+
+CFileUrlThread::Options CFileUrlThread::Options::Music() {
+    Options options;
+    options.musicPlay = true;
+    return options;
+}
+
+CFileUrlThread::CFileUrlThread(int passMs) : m_passMs(passMs) {
+    // Delivered on the thread that owns this object (the GUI thread).
+    connect(this, &QThread::finished, this, &CFileUrlThread::OnLoopEnded, Qt::QueuedConnection);
+}
 
 CFileUrlThread::~CFileUrlThread() {
     Quit();
@@ -102,18 +115,31 @@ QString CFileUrlThread::Parent() const {
 }
 
 void CFileUrlThread::SetNode(QString parentId) {
-    if (parentId == Parent())
+    if (parentId == (m_restartPending ? m_pendingParent : Parent()))
         return;
     DataCenter::getInstance()->SetPushAll(false);
     DataCenter::getInstance()->SetNoTransNum(0);
+    m_pendingParent = parentId;
     Quit();
-    if (!wait(kStopWaitMs)) {
-        // Requests end as soon as they see the stop; the loop is never
-        // killed, so it cannot leave a data-center lock held.
-        LogManager::GetInstance()->Msg(1, "exit thread failed!");
-        wait();
+    // Requests end as soon as they see the stop; the loop is never killed,
+    // so it cannot leave a data-center lock held. The GUI does not wait for
+    // it: a loop still running restarts when it has ended.
+    m_restartPending = true;
+    if (isRunning()) {
+        LogManager::GetInstance()->Msg(1, "restart after the old loop ends");
+        return;
     }
-    SetParent(parentId);
+    Restart();
+}
+
+void CFileUrlThread::OnLoopEnded() {
+    if (m_restartPending && !isRunning())
+        Restart();
+}
+
+void CFileUrlThread::Restart() {
+    m_restartPending = false;
+    SetParent(m_pendingParent);
     m_bLoaded = false;
     g_geturl_quit.store(0);
     m_lastPushIds.clear();
@@ -127,6 +153,16 @@ void CFileUrlThread::run() {
     CBaseThread::run();
     QString lastId;
     qint64 lastTime = 0;
+    if (m_options.musicPlay) {
+        while (!Stopping()) {
+            const QString id = DataCenter::getInstance()->GetCurrentId();
+            if (!id.isEmpty())
+                ServeSong(id, lastId, lastTime);
+            Pause();
+        }
+        LogManager::GetInstance()->Msg(1, "thread is exist!");
+        return;
+    }
     while (!Stopping() && LoadUntranscoded()) {
         const QString id = DataCenter::getInstance()->GetCurrentId();
         if (!id.isEmpty()) {
@@ -184,6 +220,26 @@ void CFileUrlThread::ServeFile(const QString& id, QString& lastId, qint64& lastT
     lastId = id;
     if (!param.isEmpty())
         dc->SetParam(id, param);
+}
+
+void CFileUrlThread::ServeSong(const QString& id, QString& lastId, qint64& lastTime) {
+    DataCenter* dc = DataCenter::getInstance();
+    QString param;
+    // Only a song of the folder without its URL is asked for.
+    if (dc->GetParam(id, param) == 0 || !param.isEmpty())
+        return;
+    if (id == lastId && NowMs() - lastTime < kSameIdGapMs)
+        return;
+    QString message;
+    Requester::getInstance()->GetPlayParam(id, param, message);
+    lastTime = NowMs();
+    lastId = id;
+    if (param.isEmpty())
+        return;
+    // The URL may carry the service's signature: only its length is logged.
+    LogManager::GetInstance()->Msg(0, "get param for %s: %d characters", id.toUtf8().constData(),
+                                   static_cast<int>(param.size()));
+    dc->SetParam(id, param);
 }
 
 bool CFileUrlThread::PrepareQuery(const QString& id, QString& sha1, QString& pick) {

@@ -6,9 +6,16 @@
 // it. It signals nobody: results go into the data center, where the window's
 // timers poll them.
 //
+// The music player's build (Options::Music) only asks the music play
+// operation for the URL of the current song, once every 10 s while it has
+// none; a URL is kept for good: no untranscoded list, no ageing, no watch
+// position, no transcoding state.
+//
 // The player window owns the one instance and points it at a folder with
 // SetNode on the GUI thread; SetNode restarts the loop only for another
-// folder. Quit() stops the loop at once, also inside a request.
+// folder, without waiting: the old loop is told to stop (a request in
+// flight gives up) and the new one starts once it has ended. Quit() stops
+// the loop at once, also inside a request. The thread is never killed.
 #pragma once
 
 #include "basethread.h"
@@ -29,15 +36,29 @@ public:
     static constexpr int kPassMs = 500;               // pause between passes
     static constexpr qint64 kParamLifeSecs = 1800;    // a play parameter is fresh this long
     static constexpr qint64 kSameIdGapMs = 10000;     // one query per file per 10 s
-    static constexpr int kStopWaitMs = 3000;          // SetNode's wait for the old loop
+    static constexpr int kStopWaitMs = 3000;          // the longest a stop may take
     static constexpr int kListTries = 3;              // reads of the untranscoded list
+
+    // What differs between the players' loops; set before the first SetNode.
+    struct Options {
+        // Each pass asks the music play operation for the current song's
+        // URL while it has none, and nothing else.
+        bool musicPlay = false;
+
+        static Options Video();
+        static Options Music();
+    };
 
     explicit CFileUrlThread(int passMs = kPassMs);
     ~CFileUrlThread() override;
 
+    void SetOptions(const Options& options) { m_options = options; }
+
     // Points the thread at folder `parentId`; (re)starts the loop unless it
-    // already works for that folder.
+    // already works for that folder. Never waits for the old loop.
     void SetNode(QString parentId);
+    // Whether a restart waits for the old loop to end.
+    bool RestartPending() const { return m_restartPending; }
     void run() override;
     // Raises the stop flag and interrupts a request in flight.
     void Quit() override;
@@ -54,7 +75,14 @@ protected:
     // subclass that overrides it stops the thread in its own destructor.
     virtual qint64 NowMs() const;
 
+private slots:
+    // The loop ended: a pending restart starts it now.
+    void OnLoopEnded();
+
 private:
+    void Restart();
+    // The music build's pass: the URL of song `id`.
+    void ServeSong(const QString& id, QString& lastId, qint64& lastTime);
     bool Stopping() const;
     // Waits one pass period or until Quit().
     void Pause();
@@ -71,6 +99,9 @@ private:
     QString Parent() const;
 
     const int m_passMs;
+    Options m_options;
+    bool m_restartPending = false;   // GUI thread, with the folder to restart for
+    QString m_pendingParent;
     QString m_parent;
     bool m_bLoaded = false;
     QStringList m_lastPushIds;

@@ -34,6 +34,10 @@ public:
     void init() {}
     void destroy() {}
 
+    // Which codes of the content check reject a file: the players allow 0
+    // and 430004, the photo viewer allows 0 only.
+    enum class SupervisionRule { AllowListed, OnlyZero };
+
     // What differs between the programs' service clients; set once at
     // start-up, before any request.
     struct Options {
@@ -41,9 +45,12 @@ public:
         bool musicPlay = false;
         // How every request of the operations is sent.
         CRequestHttps::Options request;
+        // The codes IsForbidden lets through.
+        SupervisionRule supervision = SupervisionRule::AllowListed;
 
         static Options Video();
         static Options Music();
+        static Options Photo();
     };
     static void SetOptions(const Options& options);
     static Options GetOptions();
@@ -91,6 +98,10 @@ public:
     // Files, supervision and reachability.
     int GetDetailInfor(CNode* pNode);
     bool DeleteFiles(QStringList file_id_list, QString& message);
+    // The content check of file `pick`: true when the service rejects it
+    // (the reply's values in the out-arguments), by the options'
+    // supervision rule. A check that cannot be made (no pick code, no
+    // answer, no JSON) rejects nothing.
     bool IsForbidden(QString pick, int& msgCode, QString& msg, QString& appeal_unique_ids, QString& label);
     // Whether the upload host answered the last probe; at most one probe
     // per 5 s, the answer kept in between.
@@ -116,6 +127,15 @@ public:
     // is the list's whole length; at most kMaxDownloadEntries entries are
     // filled. Text that is not a JSON object leaves the record untouched.
     static void GetFileList(const QByteArray& json, MainRecord& record);
+    // Document viewer: the address of the preview page the service made for
+    // document `pickCode`. 1 with `url` set; -1 on failure, with the
+    // service's `message` when it sent one (a transport failure touches
+    // neither). Blocking; a thread asked to stop gives up the request.
+    static int GetPreviewURL(const QString& pickCode, QString& url, QString& message);
+    // Its reply: {"code":0,"data":{"prew_url":U}} gives 1 and `url` = U; a
+    // non-zero "code" gives -1 and `message`; anything else (not JSON, or
+    // no address with code 0) gives -1 and touches nothing.
+    static int ParsePreviewURL(const QByteArray& body, QString& url, QString& message);
 
     // A form body: each value percent-encoded, pairs joined by "&".
     using Form = QVector<QPair<QString, QString>>;

@@ -1,11 +1,40 @@
-// The document viewer's client operations: the task list behind a page's
-// download button turned into the entries of a download record.
+// The document viewer's client operations: the preview page of a document
+// and the task list behind a page's download button turned into the entries
+// of a download record.
 #include "requester.h"
 
 #include "common.h"
 #include "mainrecord.h"
+#include "requesthttps.h"
+#include "serviceconfig.h"
 
 #include <QJsonArray>
+
+int Requester::GetPreviewURL(const QString& pickCode, QString& url, QString& message) {
+    const QString address = Url(ServiceConfig::Current().apiBase, QStringLiteral("/pc/ufile/document"),
+                                {{QStringLiteral("pickcode"), pickCode}});
+    CRequestHttps request(CRequestHttps::Options::Document());
+    QByteArray reply;
+    if (request.SendRequest(address, CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply) != 0)
+        return -1;
+    return ParsePreviewURL(reply, url, message) == 1 ? 1 : -1;
+}
+
+int Requester::ParsePreviewURL(const QByteArray& body, QString& url, QString& message) {
+    QJsonObject obj;
+    if (!ParseObject(body, obj))
+        return -1;
+    if (obj.value(QLatin1String("code")).toInt(0) != 0) {
+        message = obj.value(QLatin1String("message")).toString();
+        return -1;
+    }
+    // A success without an address shows nothing: it is no success.
+    const QString address = obj.value(QLatin1String("data")).toObject().value(QLatin1String("prew_url")).toString();
+    if (address.isEmpty())
+        return -1;
+    url = address;
+    return 1;
+}
 
 void Requester::GetFileList(const QByteArray& json, MainRecord& record) {
     QJsonObject obj;

@@ -116,7 +116,8 @@ bool Requester::IsForbidden(QString pick, int& msgCode, QString& msg, QString& a
                           body);
     if (rc != 0 || ParseForbidden(body, msgCode, msg, appeal_unique_ids, label) < 0)
         return false;
-    const bool blocked = msgCode != 0 && msgCode != 430004;
+    const bool onlyZero = GetOptions().supervision == SupervisionRule::OnlyZero;
+    const bool blocked = msgCode != 0 && (onlyZero || msgCode != 430004);
     if (blocked)
         LogManager::GetInstance()->Msg(3, "file is blocked: %s (%d)", msg.toUtf8().constData(), msgCode);
     return blocked;

@@ -21,6 +21,13 @@ Requester::Options Requester::Options::Music() {
     return options;
 }
 
+Requester::Options Requester::Options::Photo() {
+    Options options;
+    options.request = CRequestHttps::Options::Photo();
+    options.supervision = SupervisionRule::OnlyZero;
+    return options;
+}
+
 void Requester::SetOptions(const Options& options) {
     Sync lock(&s_optionsMutex);
     s_options = options;

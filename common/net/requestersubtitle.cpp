@@ -3,6 +3,7 @@
 #include "requester.h"
 
 #include "log.h"
+#include "privatefolder.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
 
@@ -11,10 +12,6 @@
 #include <QJsonArray>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // "sync_time": a non-empty string is read as a decimal number (0 when it is
@@ -106,17 +103,8 @@ QString Requester::SubtitleFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (base.isEmpty() || !QDir().mkpath(base))
         return QString();
-    const QString path = base + QLatin1String("/subtitles");
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
     // Only a real folder of this user is used, and only once it is private.
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return QString();
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return QString();
-    return path;
+    return EnsurePrivateFolder(base + QLatin1String("/subtitles"));
 }
 
 QString Requester::SaveSubtitle(QString url) {

@@ -159,19 +159,44 @@ bool ServiceConfig::IsServiceUrl(const QUrl& url) const {
     return false;
 }
 
-bool ServiceConfig::IsServiceWebHost(const QUrl& url) const {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString target = url.host().toLower();
+QStringList ServiceConfig::ServiceWebHosts() const {
     QString domain = webDomain.toLower();
     if (domain.startsWith(QLatin1Char('.')))
         domain.remove(0, 1);
-    const QString web = QUrl(webBase).host().toLower();
-    for (const QString& host : {web, domain}) {
+    QStringList out;
+    for (const QString& host : {QUrl(webBase).host().toLower(), domain}) {
         if (host.isEmpty())
             continue;
-        if (host == target || TestCounterpart(host, domainLabel, testLabel, true).toLower() == target)
-            return true;
+        out << host;
+        const QString test = TestCounterpart(host, domainLabel, testLabel, true).toLower();
+        if (!test.isEmpty())
+            out << test;
     }
-    return false;
+    out.removeDuplicates();
+    return out;
+}
+
+bool ServiceConfig::IsServiceWebHost(const QUrl& url) const {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    return ServiceWebHosts().contains(url.host().toLower());
+}
+
+bool ServiceConfig::IsVideoHost(const QUrl& url) const {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString target = url.host().toLower();
+    const QString video = QUrl(videoBase).host().toLower();
+    return !video.isEmpty() &&
+           (video == target || TestCounterpart(video, domainLabel, testLabel, true).toLower() == target);
+}
+
+bool ServiceConfig::IsSecondWebDomain(const QUrl& url) const {
+    QString domain = webDomain2.toLower();
+    if (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    if (domain.isEmpty() || !url.isValid() || url.host().isEmpty())
+        return false;
+    const QString target = url.host().toLower();
+    return target == domain || target.endsWith(QLatin1Char('.') + domain);
 }

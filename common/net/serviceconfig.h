@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 struct ServiceConfig {
@@ -45,4 +46,12 @@ struct ServiceConfig {
     // (a leading dot aside), or a test-environment counterpart of one; the
     // scheme and port do not count. Web pages get the login only there.
     bool IsServiceWebHost(const QUrl& url) const;
+    // Those hosts, in lower case.
+    QStringList ServiceWebHosts() const;
+    // Whether the host of `url` is exactly the video site's host or its
+    // test-environment counterpart.
+    bool IsVideoHost(const QUrl& url) const;
+    // Whether the host of `url` is the second web domain or a name under it
+    // ("share.<domain>"), compared by whole labels.
+    bool IsSecondWebDomain(const QUrl& url) const;
 };

@@ -2,9 +2,12 @@
 // service's web pages and the stand-in host over the real local socket:
 // host records with a page address and the login cookies, the exit
 // commands, refused addresses, the window buttons and states, and a
-// renderer that dies. (The end on a freed host lock is a process test.)
+// renderer that dies, the document look of the buttons and the plain-text
+// tip strip. (The end on a freed host lock is a process test.)
+#include "datacenter.h"
 #include "docwindow.h"
 #include "labelbutton.h"
+#include "tipwindow.h"
 #include "lineprocess.h"
 #include "log.h"
 #include "standinservice.h"
@@ -15,6 +18,8 @@
 #include <QJsonDocument>
 #include <QPdfWriter>
 #include <QPainter>
+#include <QEnterEvent>
+#include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QWebEngineCookieStore>
@@ -53,6 +58,8 @@ private slots:
     void otherHostGetsNoLoginCookies();
 
     void sixButtons();
+    void buttonsDrawDocumentIcons();
+    void tipIsPlainTextStrip();
     void refreshReloads();
     void maximiseAndRestore();
     void titleStrip_data();
@@ -82,6 +89,10 @@ void TestDocWindow::initTestCase() {
     if (!WebTestKit::HaveDisplay())
         QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
     LogManager::GetInstance()->SetLevel(4);
+    // The viewer's icons, as its start-up loads them.
+    Q_INIT_RESOURCE(kestu_images_doc);
+    DataCenter::getInstance()->LoadPixmap(QStringLiteral(":/img/x1/"), QStringLiteral(":/img/x2/"),
+                                          QStringLiteral(":/img/x3/"));
     QVERIFY2(m_service.Start(), qPrintable(m_service.Error()));
     QVERIFY(m_service.UseForClient({QStringLiteral("web_domain=127.0.0.1")}));
     // The host holds its lock, so that the window's alive check keeps it.
@@ -326,6 +337,116 @@ void TestDocWindow::sixButtons() {
     // Close closes.
     QTest::mouseClick(Button("btnClose"), Qt::LeftButton);
     QTRY_VERIFY(!m_window->isVisible());
+}
+
+namespace {
+
+// Whether `button` shows the data center's icon `name` over its whole
+// face: every pixel the icon covers (half opaque or more; some icons have
+// no fully opaque pixel), scaled as the button draws it and laid over the
+// background the button shows where the icon is clear, is on screen so.
+bool ShowsIcon(CLabelButton* button, const QString& name) {
+    QPixmap* icon = nullptr;
+    DataCenter::getInstance()->GetPixmap(name, icon, false);
+    if (!icon || icon->isNull())
+        return false;
+    QImage expected(button->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        p.drawPixmap(expected.rect(), *icon);
+    }
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QRgb background = 0;
+    bool clear = false;
+    for (int y = 0; y < expected.height() && !clear; ++y) {
+        for (int x = 0; x < expected.width() && !clear; ++x) {
+            if (qAlpha(expected.pixel(x, y)) == 0) {
+                background = shown.pixel(x, y);
+                clear = true;
+            }
+        }
+    }
+    const auto over = [](int icon, int under, int alpha) { return icon + under * (255 - alpha) / 255; };
+    int covered = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const int a = qAlpha(want);
+            if (a < 128 || (a < 255 && !clear))
+                continue;
+            ++covered;
+            const QRgb got = shown.pixel(x, y);
+            if (qAbs(over(qRed(want), qRed(background), a) - qRed(got)) > 12 ||
+                qAbs(over(qGreen(want), qGreen(background), a) - qGreen(got)) > 12 ||
+                qAbs(over(qBlue(want), qBlue(background), a) - qBlue(got)) > 12)
+                return false;
+        }
+    }
+    return covered > 0;
+}
+
+}   // namespace
+
+void TestDocWindow::buttonsDrawDocumentIcons() {
+    // The pointer of earlier tests may rest over a button of this window:
+    // every button starts in its normal state.
+    QCursor::setPos(m_window->mapToGlobal(QPoint(m_window->width() / 2, m_window->height() / 2)));
+    for (CLabelButton* button : m_window->findChildren<CLabelButton*>()) {
+        QCOMPARE(button->GetLook(), CLabelButton::Look::PaintedIcons);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+    }
+    CLabelButton* refresh = Button("btnRefresh");
+    QVERIFY(ShowsIcon(refresh, QStringLiteral("top_refresh")));
+    QVERIFY(!ShowsIcon(refresh, QStringLiteral("top_refresh_blue")));
+    QVERIFY(ShowsIcon(Button("btnMin"), QStringLiteral("zuixiaohua_normal")));
+    QVERIFY(!ShowsIcon(Button("btnMin"), QStringLiteral("zuixiaohua_hover")));
+    QVERIFY(ShowsIcon(Button("btnClose"), QStringLiteral("guanbi_normal")));
+    CLabelButton* max = Button("btnMax");
+    QVERIFY(ShowsIcon(max, QStringLiteral("zuidahua_normal")));
+    // Hover shows the blue reload icon.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), refresh->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(refresh, &enter);
+    QVERIFY(ShowsIcon(refresh, QStringLiteral("top_refresh_blue")));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(refresh, &leave);
+    QVERIFY(ShowsIcon(refresh, QStringLiteral("top_refresh")));
+    // Maximised, the button shows the restore icons, and back.
+    m_window->MaxAndRestoreWnd();
+    QTRY_COMPARE(m_window->windowState(), Qt::WindowMaximized);
+    QVERIFY(ShowsIcon(max, QStringLiteral("chuangkouhua_normal")));
+    m_window->MaxAndRestoreWnd();
+    QTRY_COMPARE(m_window->windowState(), Qt::WindowNoState);
+    QVERIFY(ShowsIcon(max, QStringLiteral("zuidahua_normal")));
+}
+
+void TestDocWindow::tipIsPlainTextStrip() {
+    auto* tip = m_window->findChild<CTipWindow*>();
+    QVERIFY(tip);
+    QVERIFY(!tip->isVisible());
+    QSignalSpy appeal(tip, SIGNAL(appealRequested(QString)));
+    QSignalSpy shown(m_window, SIGNAL(tipShown(QString, int)));
+    // Service text is shown as it is: markup stays text, no appeal link.
+    const QString text = QStringLiteral("<b>失败</b>@@@2003@@@1@@@s@@@a@@@l <a href=\"x\">申诉</a>");
+    m_window->NotifyMessage(text, 1);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(tip->isVisible());
+    QCOMPARE(tip->Label()->text(), text);
+    QCOMPARE(tip->Label()->textFormat(), Qt::PlainText);
+    QVERIFY(tip->Label()->styleSheet().contains(QLatin1String("#ff9200")));
+    QCOMPARE(tip->DisplayTime(), 3000);
+    // The strip's place: 330 x 35 in the bottom-right corner, the label filling it.
+    const QSize w = m_window->size();
+    QCOMPARE(tip->size(), QSize(330, 35));
+    QTRY_COMPARE(tip->pos(), QPoint(w.width() - 330, w.height() - 35));
+    QCOMPARE(tip->Label()->geometry(), QRect(0, 0, 330, 35));
+    QCOMPARE(appeal.size(), 0);
+    // Blue for type 0; gone again some seconds later.
+    m_window->NotifyMessage(QStringLiteral("已经添加到下载列表"), 0);
+    QVERIFY(tip->Label()->styleSheet().contains(QLatin1String("#2777fb")));
+    QTRY_VERIFY_WITH_TIMEOUT(!tip->isVisible(), 15000);
 }
 
 void TestDocWindow::refreshReloads() {

@@ -23,8 +23,8 @@ QString Field(const QString& line, const char* key) {
 
 }   // namespace
 
-ViewerStartupTest::ViewerStartupTest(const QString& program)
-    : m_program(program), m_appId(AppId::ForProgram(program)) {}
+ViewerStartupTest::ViewerStartupTest(const QString& program, Record record)
+    : m_program(program), m_appId(AppId::ForProgram(program)), m_record(record) {}
 
 QString ViewerStartupTest::ViewerProgram() const {
     return BuildPath(m_program + QLatin1Char('/') + m_program);
@@ -237,10 +237,18 @@ void ViewerStartupTest::ackOfListRecord() {
     QVERIFY(ConnectPair(host, viewer));
     QFile desc(m_dir.filePath(QStringLiteral("list.json")));
     QVERIFY(desc.open(QIODevice::WriteOnly));
-    desc.write(R"({"parent":"folder-42","id":"v2","cookie":"UID=very-secret-cookie","setting":2,
-                   "version":"30.2.0","isNew":1,
-                   "files":[{"name":"a.mkv","id":"v1","pick":"pk1","sha1":"s1","pid":"folder-42"},
-                            "b.mp4|v2|pk2|s2|folder-42"]})");
+    if (m_record == Record::Photo) {
+        desc.write(R"({"parent":"folder-42","cookie":"UID=very-secret-cookie","setting":2,"version":"30.2.0",
+                       "isNew":1,"extendedRecycle":1,
+                       "current":"p2|b.png|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|pk2|2048",
+                       "files":["p1|a.jpg|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|pk1|4096",
+                                "p2|b.png|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb|pk2|2048"]})");
+    } else {
+        desc.write(R"({"parent":"folder-42","id":"v2","cookie":"UID=very-secret-cookie","setting":2,
+                       "version":"30.2.0","isNew":1,
+                       "files":[{"name":"a.mkv","id":"v1","pick":"pk1","sha1":"s1","pid":"folder-42"},
+                                "b.mp4|v2|pk2|s2|folder-42"]})");
+    }
     desc.close();
     host->Write(QStringLiteral("send-split 3 ") + desc.fileName());
     const QString ack = host->WaitLine(QStringLiteral("MAININFOR"));
@@ -253,6 +261,7 @@ void ViewerStartupTest::ackOfListRecord() {
     QCOMPARE(Field(ack, "list"), QStringLiteral("[]"));
     QCOMPARE(AckParentsWithBarrier(host), (QStringList{"folder-42", "barrier"}));
     QVERIFY(!host->Lines().join(QLatin1Char('\n')).contains(QStringLiteral("very-secret")));
+    QVERIFY(viewer->IsRunning());
 }
 
 void ViewerStartupTest::framing_data() {
@@ -267,6 +276,8 @@ void ViewerStartupTest::framing_data() {
     QTest::newRow("empty user in a pair") << R"(send-twice {"user":"","parent":"a"} {"parent":"b"})"
                                           << QStringList{"b"};
     QTest::newRow("another folder, not new") << R"(send {"parent":"x","isNew":0})" << QStringList{"x"};
+    QTest::newRow("another folder's further page") << R"(send {"parent":"x","isNew":0,"files":["1|a.jpg"]})"
+                                                   << QStringList{"x"};
     QTest::newRow("new list without play") << R"(send {"parent":"y","isNew":2})" << QStringList{"y"};
     QTest::newRow("count above the capacity") << R"(send {"parent":"c","count":5000,"files":["a|1"]})"
                                               << QStringList{"c"};
@@ -289,16 +300,22 @@ void ViewerStartupTest::framing() {
 }
 
 void ViewerStartupTest::exitCommand_data() {
-    QTest::addColumn<QString>("id");
-    QTest::newRow("EXIT") << "EXIT";
-    QTest::newRow("EXIT inside the id") << "job-EXIT-1";
+    QTest::addColumn<QString>("command");
+    if (m_record == Record::Photo) {
+        QTest::newRow("EXIT") << R"(send {"parent":"EXIT"})";
+        QTest::newRow("EXIT inside the folder key") << R"(send {"parent":"job-EXIT-1"})";
+        QTest::newRow("a record after EXIT in the same write") << R"(send-twice {"parent":"EXIT"} {"parent":"b"})";
+    } else {
+        QTest::newRow("EXIT") << R"(send {"parent":"p","id":"EXIT"})";
+        QTest::newRow("EXIT inside the id") << R"(send {"parent":"p","id":"job-EXIT-1"})";
+    }
 }
 
 void ViewerStartupTest::exitCommand() {
-    QFETCH(QString, id);
+    QFETCH(QString, command);
     LineProcess *host = nullptr, *viewer = nullptr;
     QVERIFY(ConnectPair(host, viewer));
-    host->Write(QStringLiteral(R"(send {"parent":"p","id":"%1"})").arg(id));
+    host->Write(command);
     QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer->Process().exitCode(), 0);

@@ -1,8 +1,9 @@
-// The process tests every player shares, run for one program: single
-// instance, the start of the host, the end of the player when the host
-// goes, and the host link end to end over a real local socket with the
-// stand-in host ("kestu" in the build's tools/hostbin) as the peer: framing
-// of the player record, acknowledgements, the EXIT command, reconnection.
+// The process tests every viewer with list records shares (the players and
+// the photo viewer), run for one program: single instance, the start of the
+// host, the end of the viewer when the host goes, and the host link end to
+// end over a real local socket with the stand-in host ("kestu" in the
+// build's tools/hostbin) as the peer: framing of the program's record,
+// acknowledgements, the EXIT command, reconnection.
 #pragma once
 
 #include "lineprocess.h"
@@ -16,8 +17,13 @@ class ViewerStartupTest : public QObject {
     Q_OBJECT
 
 public:
+    // The program's host record: the players' carries its commands in the
+    // id; the photo viewer's in the folder key, and nothing after "EXIT" is
+    // handled, not even a record that came in the same write.
+    enum class Record { Player, Photo };
+
     // `program`: the viewer's program name (its build folder and binary).
-    explicit ViewerStartupTest(const QString& program);
+    explicit ViewerStartupTest(const QString& program, Record record = Record::Player);
 
 private slots:
     void initTestCase();
@@ -60,6 +66,7 @@ private:
 
     const QString m_program;
     const QString m_appId;
+    const Record m_record;
     QTemporaryDir m_dir;
     QString m_log;
     int m_round = 0;

@@ -2,9 +2,12 @@
 // media with byte ranges, scripted replies, a request that is never
 // answered, the request log, the play request through the encoding library,
 // the TLS listener with its private authority, the second host on another
-// loopback address and the static web pages.
+// loopback address, the static web pages and the thumbnail host's signed
+// addresses.
 #include "standinlib.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpMultiPart>
@@ -170,6 +173,54 @@ private slots:
         if (status == 206)
             QCOMPARE(a.headers.value("content-range"),
                      QString("bytes %1-%2/%3").arg(first).arg(first + count - 1).arg(CLIP_SIZE).toLatin1());
+    }
+
+    void thumbnailHost_data() {
+        QTest::addColumn<QString>("path");    // %1 the hash
+        QTest::addColumn<QString>("signedHash");
+        QTest::addColumn<qint64>("expiryOffset");   // seconds from now
+        QTest::addColumn<QString>("query");  // %1 the signature, %2 the expiry
+        QTest::addColumn<int>("status");
+        const QString known = QString(40, QLatin1Char('c'));
+        const QString path = QStringLiteral("/thumb/c/cc/cc/%1_800");
+        QTest::newRow("signed") << path << known << qint64(3600) << "s=%1&t=%2" << 200;
+        QTest::newRow("original") << "/thumb/c/cc/cc/%1_0" << known << qint64(3600) << "s=%1&t=%2" << 200;
+        QTest::newRow("folders not the hash's") << "/thumb/c/cd/cc/%1_800" << known << qint64(3600) << "s=%1&t=%2"
+                                                << 404;
+        QTest::newRow("unknown picture") << "/thumb/d/dd/dd/%1_800" << QString(40, QLatin1Char('d')) << qint64(3600)
+                                         << "s=%1&t=%2" << 404;
+        QTest::newRow("other rendition") << "/thumb/c/cc/cc/%1_100" << known << qint64(3600) << "s=%1&t=%2" << 404;
+        QTest::newRow("no expiry") << path << known << qint64(3600) << "s=%1" << 403;
+        QTest::newRow("no signature") << path << known << qint64(3600) << "t=%2" << 403;
+        QTest::newRow("expired") << path << known << qint64(-5) << "s=%1&t=%2" << 403;
+        QTest::newRow("too far ahead") << path << known << qint64(3 * 3600) << "s=%1&t=%2" << 403;
+        QTest::newRow("signed for another hash") << path << QString(40, QLatin1Char('e')) << qint64(3600)
+                                                 << "s=%1&t=%2" << 403;
+        QTest::newRow("padded signature") << path << known << qint64(3600) << "s=%1==&t=%2" << 403;
+    }
+    // The thumbnail host's signed addresses: MD5 of the salt (the default),
+    // the hash and the expiry, in URL-safe Base64 without padding.
+    void thumbnailHost() {
+        QFETCH(QString, path);
+        QFETCH(QString, signedHash);
+        QFETCH(qint64, expiryOffset);
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        const QString known = QString(40, QLatin1Char('c'));
+        QCOMPARE(Admin("state", "POST", QJsonObject{{"pictures", QJsonObject{{known, QJsonObject{
+                                                         {"preview", "clip.bin"}, {"original", "clip.bin"}}}}}})
+                     .status,
+                 200);
+        const QString expiry = QString::number(QDateTime::currentSecsSinceEpoch() + expiryOffset);
+        const QByteArray digest =
+            QCryptographicHash::hash(("680912" + signedHash + expiry).toLatin1(), QCryptographicHash::Md5);
+        const QString signature =
+            QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        const QString hash = path.contains(QLatin1String("/d/")) ? signedHash : known;
+        const Answer a = Send(QNetworkRequest(QUrl(m_base + path.arg(hash) + "?" + query.arg(signature, expiry))));
+        QCOMPARE(a.status, status);
+        if (status == 200)
+            QCOMPARE(a.body, Clip());
     }
 
     void mediaOutsideTheFolderIsRefused() {

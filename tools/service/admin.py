@@ -3,6 +3,7 @@ and the codec, for tests to drive the service. Its requests are not logged."""
 
 import json
 
+import thumbs
 from codec import CodecError
 from reply import json_reply
 
@@ -92,6 +93,16 @@ def _decode(req):
         raise _Refused(str(e)) from None
 
 
+def _thumb_sign(req):
+    body = _json_body(req)
+    if not isinstance(body, dict):
+        raise _Refused('expected {"sha1": "...", "t": N}')
+    try:
+        return thumbs.sign(req.thumb_salt, body)
+    except ValueError as e:
+        raise _Refused(str(e)) from None
+
+
 # name -> (methods, handler returning a JSON value)
 _ADMIN = {
     "ping": (("GET",), _ping),
@@ -102,6 +113,7 @@ _ADMIN = {
     "reset": (("POST",), _reset),
     "encode": (("POST",), _encode),
     "decode": (("POST",), _decode),
+    "thumb/sign": (("POST",), _thumb_sign),
 }
 
 

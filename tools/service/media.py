@@ -10,10 +10,9 @@ from reply import Reply, json_reply
 PREFIX = "/media/"
 
 
-def _resolve(folder, path):
-    """The file that `path` names inside `folder`, or None. Only plain names
-    are served: no sub-folders, no way out of the folder."""
-    name = unquote(path[len(PREFIX):])
+def resolve(folder, name):
+    """The file `name` inside `folder`, or None. Only plain names are
+    served: no sub-folders, no way out of the folder."""
     if not folder or not name or name.startswith(".") or any(c in name for c in "/\\\0"):
         return None
     root = os.path.realpath(folder)
@@ -43,7 +42,7 @@ def _byte_range(header, size):
 
 
 def serve(req):
-    full = _resolve(req.media_dir, req.path)
+    full = resolve(req.media_dir, unquote(req.path[len(PREFIX):]))
     if full is None:
         return json_reply({"state": False, "error": "no such media file"}, 404)
     size = os.path.getsize(full)

@@ -5,12 +5,14 @@ each of its addresses."""
 
 import json
 
+import documents
 import echo
 import files
 import history
 import media
 import music
 import subtitles
+import thumbs
 import web
 from apidata import file_by, form_value
 from codec import CodecError
@@ -138,12 +140,14 @@ ROUTES = {
     "/pc/ufile/files": (("GET",), files.ufile_files, True),
     "/pc/ufile/supervision": (("POST",), files.supervision, True),
     "/3.0/getuploadinfo.php": (("GET",), files.upload_info, False),
+    "/pc/ufile/document": (("GET",), documents.document, True),
 }
 
 PREFIX_ROUTES = [
     (media.PREFIX, ("GET", "HEAD"), media.serve, False),
     (subtitles.PREFIX, ("GET",), subtitles.serve_file, False),
     (web.PREFIX, ("GET", "HEAD"), web.serve, False),
+    (thumbs.PREFIX, ("GET",), thumbs.serve, False),
     (echo.PREFIX, ("GET",), echo.serve, False),
 ]
 

@@ -1,6 +1,6 @@
 """Everything the service keeps between requests: the data (users, files,
 folders, play parameters, song URLs, transcoding states, subtitles, watch history,
-content-check verdicts), the scripted replies and the log of
+content-check verdicts, pictures of the thumbnail host, document previews), the scripted replies and the log of
 requests. One lock guards it all."""
 
 import copy
@@ -8,7 +8,7 @@ import threading
 import time
 
 EMPTY_STATE = {"users": [], "files": [], "folders": [], "play": {}, "music": {}, "transcode": {},
-               "subtitles": {}, "subtitle_files": {}, "history": [], "supervision": {}}
+               "subtitles": {}, "subtitle_files": {}, "history": [], "supervision": {}, "pictures": {}, "documents": {}}
 MAX_LOG = 10000
 
 # Fields of a scripted reply and their types (None: any JSON value).

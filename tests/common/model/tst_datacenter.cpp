@@ -160,6 +160,8 @@ private slots:
     void recordsReadWhole();
     void historyNodeOwnership();
     void playListIsDeepCopy();
+    void removeDirChild_data();
+    void removeDirChild();
     void lookups_data();
     void lookups();
     void lookupSetters();
@@ -376,6 +378,30 @@ void TestDataCenter::playListIsDeepCopy() {
     dc->GetWatchTime(QStringLiteral("a"), watch, end);
     QCOMPARE(watch, -1);   // the copy is the caller's own
     QCOMPARE(end, false);
+}
+
+void TestDataCenter::removeDirChild_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("first") << 0 << QStringList{"b", "c"};
+    QTest::newRow("last") << 2 << QStringList{"a", "b"};
+    QTest::newRow("negative") << -1 << QStringList{"a", "b", "c"};
+    QTest::newRow("one past the end") << 3 << QStringList{"a", "b", "c"};
+}
+
+void TestDataCenter::removeDirChild() {
+    QFETCH(int, index);
+    QFETCH(QStringList, left);
+    DataCenter* dc = DataCenter::getInstance();
+    SetPlayList({"a", "b", "c"}, 500);
+    dc->RemoveDirChild(index);
+    CDirNode dir;
+    dc->GetDir(dir);
+    QStringList ids;
+    for (const CNode* child : dir.Children())
+        ids << child->GetId();
+    QCOMPARE(ids, left);
+    QCOMPARE(dc->GetItemCount(), 500);   // the announced total stays
 }
 
 void TestDataCenter::lookups_data() {

@@ -1,8 +1,11 @@
 // The node model: size and category texts, time texts, the play parameter's
 // change time, deep copies of folders (ownership, copies onto themselves and
-// from their own descendants), paging and the local thumbnail lookup.
+// from their own descendants), paging and the local thumbnail lookup; the
+// photo viewer's build of them.
+#include "datacenter.h"
 #include "dirnode.h"
 #include "filenode.h"
+#include "nodebuild.h"
 #include "nodeformat.h"
 
 #include <QCoreApplication>
@@ -78,6 +81,13 @@ private slots:
     void pagingMerge();
     void pathEntries();
     void localThumb();
+
+    // The photo viewer's build (NodeBuild::Photo).
+    void photoLabels_data();
+    void photoLabels();
+    void photoDefaultsAndTime();
+    void photoLocalThumbInCache();
+    void folderPositionAndDetails();
 };
 
 void TestNode::initTestCase() {
@@ -492,6 +502,114 @@ void TestNode::localThumb() {
     shot.remove();
     if (madeFolder)
         QDir().rmdir(folder);
+}
+
+namespace {
+// The photo build for one test; the video build again afterwards.
+struct PhotoBuild {
+    PhotoBuild() { NodeBuild::Use(NodeBuild::Photo()); }
+    ~PhotoBuild() { NodeBuild::Use(NodeBuild::Video()); }
+};
+}   // namespace
+
+void TestNode::photoLabels_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("no dot") << "readme" << QString::fromUtf8("自定义格式");
+    QTest::newRow("ends in a dot") << "name." << QString::fromUtf8("文件");
+    QTest::newRow("unknown extension") << "notes.md" << QString::fromUtf8("文件");
+    QTest::newRow("image") << "photo.JPEG" << QString::fromUtf8("图片");
+    QTest::newRow("contains ts") << "clip.tsx" << QString::fromUtf8("视频");
+    QTest::newRow("archive") << "a.tar.gz" << QString::fromUtf8("压缩包");
+}
+
+void TestNode::photoLabels() {
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    PhotoBuild build;
+    CFileNode node;
+    node.SetName(name);
+    QCOMPARE(node.GetFileType(), label);
+    QCOMPARE(node.FormatType(), label);
+    QCOMPARE(FileTypeLabel(name, FileLabelStyle::Plain), label);
+}
+
+void TestNode::photoDefaultsAndTime() {
+    {
+        PhotoBuild build;
+        CNode node;
+        QCOMPARE(node.GetId(), QStringLiteral("0"));
+        QCOMPARE(node.GetParent(), QStringLiteral("0"));
+        QCOMPARE(node.GetPage(), 0);
+        QCOMPARE(node.GetSizeText(), QStringLiteral("0"));
+        CDirNode dir;
+        QCOMPARE(dir.GetId(), QStringLiteral("0"));
+        node.SetTime(QStringLiteral("1700000000"));
+        QCOMPARE(node.GetFormatTime(), QStringLiteral("2023-11-14 22:13:20"));
+        node.SetTime(QStringLiteral("letters"));
+        QCOMPARE(node.GetFormatTime(), QStringLiteral("1970-01-01 00:00:00"));
+        node.SetTime(QStringLiteral("2147483648"));   // not narrowed to 32 bits
+        QCOMPARE(node.GetFormatTime(), QStringLiteral("2038-01-19 03:14:08"));
+    }
+    // The video build is untouched by it.
+    CNode node;
+    QCOMPARE(node.GetId(), QString());
+    QCOMPARE(node.GetPage(), -1);
+    node.SetName(QStringLiteral("readme"));
+    QCOMPARE(node.GetFileType(), QString::fromUtf8("文件"));
+}
+
+void TestNode::photoLocalThumbInCache() {
+    PhotoBuild build;
+    CLoginInfor login;
+    login.m_userId = QStringLiteral("4242");
+    DataCenter::getInstance()->SetLoginInfor(login);
+    const QString root = DataCenter::getInstance()->GetExecutePath();
+    QVERIFY(!root.isEmpty());
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/thumb")));
+    const QString hash = QStringLiteral("cachedhash");
+    QFile shot(root + QStringLiteral("/thumb/") + hash);
+    QVERIFY(shot.open(QIODevice::WriteOnly));
+    shot.close();
+    CFileNode file;
+    file.SetThumbUrl(QStringLiteral("https://thumb.example/x.jpg"));
+    file.SetHash(hash);
+    QString thumb;
+    QCOMPARE(file.GetLocalThumb(thumb), 1);
+    QCOMPARE(thumb, shot.fileName());
+    // No user, no cache: nothing is looked for at the file-system root.
+    DataCenter::getInstance()->SetLoginInfor(CLoginInfor());
+    thumb.clear();
+    QCOMPARE(file.GetLocalThumb(thumb), -1);
+    QCOMPARE(thumb, QString());
+    QVERIFY(QDir(root).removeRecursively());
+}
+
+void TestNode::folderPositionAndDetails() {
+    CDirNode page;
+    page.SetPage(0);
+    page.SetId(QStringLiteral("f"));
+    page.SetPosition(7);
+    CDirNode dir;
+    dir.AppendDir(&page, false);
+    QCOMPARE(dir.GetPosition(), 0);   // only a first page brings its position
+    CDirNode first;
+    first.AppendDir(&page, true);
+    QCOMPARE(first.GetPosition(), 7);
+
+    dir.SetDetailInfor(QStringLiteral("1.00M"), 2, 3, 4);
+    QString size;
+    int folders = 0, files = 0, n = 0;
+    dir.GetDetailInfor(size, folders, files, n);
+    QCOMPARE(size, QStringLiteral("1.00M"));
+    QCOMPARE(folders, 2);
+    QCOMPARE(files, 3);
+    QCOMPARE(n, 4);
+    QCOMPARE(dir.GetOpenTime(), qint64(4));
+    QVERIFY(!dir.HasDetailInfor());
+    CDirNode copy(dir);
+    copy.GetDetailInfor(size, folders, files, n);
+    QCOMPARE(files, 3);
 }
 
 QTEST_GUILESS_MAIN(TestNode)

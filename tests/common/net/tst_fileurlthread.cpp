@@ -1,12 +1,14 @@
 // The play-URL thread against the stand-in service: the requests of a first
 // pass, the 10-s throttle and the ageing of play parameters (with the
 // thread's clock moved by the test), the batch push, the content-check
-// record, the too-large errors and stopping while a request hangs.
+// record, the too-large errors and stopping while a request hangs; the
+// music player's pass.
 #include "clientfixture.h"
 #include "dirnode.h"
 #include "filenode.h"
 #include "fileurlthread.h"
 #include "playerror.h"
+#include "requester.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@ const QString kDetail = QStringLiteral("/pc/category/get");
 const QString kList = QStringLiteral("/pc/video/is_transcoded");
 const QString kPush = QStringLiteral("/pc/video/batch_push");
 const QString kHistory = QStringLiteral("/pc/history");
+const QString kMusic = QStringLiteral("/pc/music/musicplay");
 
 // Fast passes and a clock the test can move: an offset from the real
 // clock, or a fixed time when `fixedMs` is set.
@@ -116,6 +119,7 @@ private slots:
     void listFailures();
     void stopWhileHanging_data();
     void stopWhileHanging();
+    void musicPass();
 };
 
 void TestFileUrlThread::initTestCase() {
@@ -131,6 +135,8 @@ void TestFileUrlThread::initTestCase() {
         {"folders", QJsonArray{QJsonObject{{"id", "5"}, {"name", "电影"}, {"parent", "0"}},
                                QJsonObject{{"id", "7"}, {"name", "剧集"}, {"parent", "0"}}}},
         {"play", QJsonObject{{"pk11", definitions}, {"pk12", definitions}, {"pk15", definitions}}},
+        {"music", QJsonObject{{"pk11", QJsonObject{{"url", "{base}/media/a.mp3"}}},
+                              {"pk13", QJsonObject{{"error", "版权受限"}}}}},
         {"transcode", QJsonObject{{"S13", QJsonObject{{"status", 1}, {"count", 4}}},
                                   {"S14", QJsonObject{{"status", 125}}},
                                   {"S21", QJsonObject{{"status", 0}}},
@@ -408,6 +414,39 @@ void TestFileUrlThread::stopWhileHanging() {
         QCOMPARE(LastError(), error);
     }
     thread.reset();
+}
+
+// The music build asks only the content check and the music play
+// endpoint: no untranscoded list, watch position or transcoding state. A
+// URL is kept for good (no ageing); a refused song is asked again only
+// after 10 s.
+void TestFileUrlThread::musicPass() {
+    Requester::SetOptions(Requester::Options::Music());
+    DataCenter::getInstance()->SetCurrentId(QStringLiteral("11"));
+    auto thread = std::make_unique<TestThread>();
+    thread->SetOptions(CFileUrlThread::Options::Music());
+    thread->SetNode(QStringLiteral("5"));
+    QTRY_COMPARE(StoredParam(QStringLiteral("11")), m_service.Base() + QStringLiteral("/media/a.mp3"));
+    Passes();
+    QCOMPARE(Count(m_service, kMusic), 1);
+    QCOMPARE(Count(m_service, kCheckPick), 1);
+    for (const QString& path : {kList, kHistory, kPlay, kCheck, kPush})
+        QCOMPARE(Count(m_service, path), 0);
+    thread->offsetMs = 7200 * 1000;   // two hours later the URL still serves
+    Passes();
+    QCOMPARE(Count(m_service, kMusic), 1);
+
+    DataCenter::getInstance()->SetCurrentId(QStringLiteral("13"));
+    QTRY_COMPARE(Count(m_service, kMusic), 2);
+    QString message;
+    QTRY_COMPARE(LastError(&message), int(PLAY_ERROR_TRANSCODING));
+    QCOMPARE(message, QStringLiteral("版权受限"));
+    Passes();
+    QCOMPARE(Count(m_service, kMusic), 2);
+    thread->offsetMs += CFileUrlThread::kSameIdGapMs + 1;
+    QTRY_COMPARE(Count(m_service, kMusic), 3);
+    thread.reset();
+    Requester::SetOptions(Requester::Options::Video());
 }
 
 QTEST_GUILESS_MAIN(TestFileUrlThread)

@@ -125,6 +125,7 @@ void TestRequesterOps::initTestCase() {
 }
 
 void TestRequesterOps::init() {
+    Requester::SetOptions(Requester::Options::Video());
     QVERIFY(m_service.Reset());
     Login();
 }
@@ -630,7 +631,8 @@ void TestRequesterOps::deleteFiles() {
 void TestRequesterOps::forbidden_data() {
     QTest::addColumn<QString>("pick");
     QTest::addColumn<QJsonObject>("script");
-    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("blocked");        // by the players' rule
+    QTest::addColumn<bool>("photoBlocked");   // by the photo viewer's: every code but 0
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("texts");   // msg, appeal ids, label
     auto verdict = [](int code, const QString& msg) {
@@ -639,32 +641,42 @@ void TestRequesterOps::forbidden_data() {
                                                                                  {"label", "L"}}}});
     };
     const QStringList unchanged{"m0", "a0", "l0"};
-    QTest::newRow("not blocked") << "pk11" << QJsonObject() << false << 0 << QStringList{"", "", ""};
-    QTest::newRow("2003 from the data") << "pk13" << QJsonObject() << true << 2003 << QStringList{"违规", "A1", "L1"};
-    QTest::newRow("430004 with text") << "pk11" << verdict(430004, "提示") << false << 430004
+    QTest::newRow("not blocked") << "pk11" << QJsonObject() << false << false << 0 << QStringList{"", "", ""};
+    QTest::newRow("2003 from the data") << "pk13" << QJsonObject() << true << true << 2003 << QStringList{"违规", "A1", "L1"};
+    QTest::newRow("430004 with text") << "pk11" << verdict(430004, "提示") << false << true << 430004
                                       << QStringList{"提示", "A", "L"};
-    QTest::newRow("2002") << "pk11" << verdict(2002, "M") << true << 2002 << QStringList{"M", "A", "L"};
-    QTest::newRow("other code without text") << "pk11" << verdict(1, "") << true << 1 << QStringList{"", "A", "L"};
-    QTest::newRow("not json") << "pk11" << Script("/pc/ufile/supervision", "<html>") << false << -1 << unchanged;
+    QTest::newRow("2002") << "pk11" << verdict(2002, "M") << true << true << 2002 << QStringList{"M", "A", "L"};
+    QTest::newRow("other code without text") << "pk11" << verdict(1, "") << true << true << 1 << QStringList{"", "A", "L"};
+    QTest::newRow("not json") << "pk11" << Script("/pc/ufile/supervision", "<html>") << false << false << -1
+                          << unchanged;
     QTest::newRow("server error") << "pk11" << Script("/pc/ufile/supervision", QJsonObject{{"code", 2003}}, 500)
-                                  << false << -1 << unchanged;
-    QTest::newRow("empty pick code") << "" << QJsonObject() << false << -1 << unchanged;
+                                  << false << false << -1 << unchanged;
+    QTest::newRow("empty pick code") << "" << QJsonObject() << false << false << -1 << unchanged;
 }
 
 void TestRequesterOps::forbidden() {
     QFETCH(QString, pick);
     QFETCH(QJsonObject, script);
     QFETCH(bool, blocked);
+    QFETCH(bool, photoBlocked);
     QFETCH(int, code);
     QFETCH(QStringList, texts);
     Scripted(script);
-    int outCode = -1;
-    QString msg = QStringLiteral("m0"), appeal = QStringLiteral("a0"), label = QStringLiteral("l0");
-    QCOMPARE(R()->IsForbidden(pick, outCode, msg, appeal, label), blocked);
-    QCOMPARE(outCode, code);
-    QCOMPARE((QStringList{msg, appeal, label}), texts);
+    // Each program's build of the client, in turn.
+    const QVector<QPair<Requester::Options, bool>> builds{{Requester::Options::Video(), blocked},
+                                                          {Requester::Options::Music(), blocked},
+                                                          {Requester::Options::Photo(), photoBlocked}};
+    for (const auto& [options, expected] : builds) {
+        Requester::SetOptions(options);
+        int outCode = -1;
+        QString msg = QStringLiteral("m0"), appeal = QStringLiteral("a0"), label = QStringLiteral("l0");
+        QCOMPARE(R()->IsForbidden(pick, outCode, msg, appeal, label), expected);
+        QCOMPARE(outCode, code);
+        QCOMPARE((QStringList{msg, appeal, label}), texts);
+    }
+    Requester::SetOptions(Requester::Options::Video());
     const QJsonArray logged = m_service.Requests(QStringLiteral("/pc/ufile/supervision"));
-    QCOMPARE(logged.size(), pick.isEmpty() ? 0 : 1);
+    QCOMPARE(logged.size(), pick.isEmpty() ? 0 : builds.size());
     if (pick.isEmpty())
         return;
     const QJsonObject req = logged.first().toObject();

@@ -28,6 +28,8 @@ private slots:
     void refusedValues();
     void webHost_data();
     void webHost();
+    void playHosts_data();
+    void playHosts();
 };
 
 void TestServiceConfig::keys() {
@@ -95,6 +97,33 @@ void TestServiceConfig::webHost() {
     QFETCH(bool, web);
     const ServiceConfig c = LoadLines({QStringLiteral("web_domain=.kestu.example")});
     QCOMPARE(c.IsServiceWebHost(QUrl(url)), web);
+}
+
+void TestServiceConfig::playHosts_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("second");
+    QTest::newRow("video host") << "https://v.kestu.example/play?pickcode=a" << true << false;
+    QTest::newRow("test video host") << "https://v.kestutest.example/" << true << false;
+    QTest::newRow("video host in the path") << "https://evil.example/v.kestu.example" << false << false;
+    QTest::newRow("video host as a prefix") << "https://v.kestu.example.evil.example/" << false << false;
+    QTest::newRow("second domain") << "https://kestushare.example/s/x" << false << true;
+    QTest::newRow("under the second domain") << "https://www.KestuShare.example/" << false << true;
+    QTest::newRow("second domain as a suffix only") << "https://evilkestushare.example/" << false << false;
+    QTest::newRow("second domain in the query") << "https://evil.example/?u=kestushare.example" << false << false;
+    QTest::newRow("web host") << "https://www.kestu.example/" << false << false;
+}
+
+void TestServiceConfig::playHosts() {
+    QFETCH(QString, url);
+    QFETCH(bool, video);
+    QFETCH(bool, second);
+    const ServiceConfig c = LoadLines({QStringLiteral("web_domain=.kestu.example")});
+    QCOMPARE(c.IsVideoHost(QUrl(url)), video);
+    QCOMPARE(c.IsSecondWebDomain(QUrl(url)), second);
+    // The web hosts, as the page objects' script knows them.
+    QCOMPARE(c.ServiceWebHosts(), (QStringList{QStringLiteral("www.kestu.example"), QStringLiteral("www.kestutest.example"),
+                                               QStringLiteral("kestu.example"), QStringLiteral("kestutest.example")}));
 }
 
 QTEST_GUILESS_MAIN(TestServiceConfig)

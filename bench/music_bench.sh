@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Music playback, tunedeck against `ffplay -nodisp -autoexit`, on a private
+# X server with the sound going into a PulseAudio null sink.
+#  1. One song of SECONDS (default 180) at 44.1 kHz stereo, as MP3 and as
+#     FLAC: CPU seconds (user + system) per second of playback and peak
+#     memory of each player, under GNU time. tunedeck gets the song from the
+#     stand-in service, named by the stand-in host, and is told to end once
+#     the song has played; ffplay plays the file to its end.
+#  2. The gap between the end of one song and the first sound of the next
+#     in a list of two 10 s songs, read from a recording of the sink's
+#     monitor (the window's 500 ms play check bounds how small it can be).
+#   bench/music_bench.sh BUILD_DIR [SECONDS]
+# BUILD_DIR is a release build with tunedeck and the stand-ins (tools).
+set -euo pipefail
+build=$(cd "${1:?usage: music_bench.sh BUILD_DIR [SECONDS]}" && pwd)
+seconds=${2:-180}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+for tool in Xvfb pulseaudio parec ffmpeg ffplay python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+[ -x "$build/tunedeck/tunedeck" ] || { echo "no $build/tunedeck/tunedeck" >&2; exit 1; }
+
+# shellcheck source=private_desktop.sh
+source "$source_dir/bench/private_desktop.sh" musicbench
+export PATH=$build/tools/hostbin:$PATH
+export KESTU_LOG_LEVEL=3 QT_QPA_PLATFORM=xcb
+# The stand-in host stays for the longest song; a host that is gone must not
+# end the script on a write to its input.
+export KESTU_STANDIN_IDLE_MS=$(((seconds + 120) * 1000))
+trap '' PIPE
+
+media=$scratch/media
+tone() {   # tone HZ SECONDS CODEC OUT
+    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "sine=f=$1:r=44100:d=$2" -ac 2 -c:a "$3" "$4"
+}
+tone 440 "$seconds" libmp3lame "$media/long.mp3"
+tone 440 "$seconds" flac "$media/long.flac"
+tone 440 10 libmp3lame "$media/first.mp3"
+tone 880 10 libmp3lame "$media/second.mp3"
+
+cat > "$scratch/state.json" <<JSON
+{"users": [{"user_id": "10001", "cookie": "UID=10001_bench"}],
+ "music": {"pkmp3": {"url": "{base}/media/long.mp3"}, "pkflac": {"url": "{base}/media/long.flac"},
+           "pkfirst": {"url": "{base}/media/first.mp3"}, "pksecond": {"url": "{base}/media/second.mp3"}}}
+JSON
+python3 "$source_dir/tools/service/kestu_service.py" --port 0 --port-file "$scratch/port" \
+    --lib "$build/tools/lib/libeckestu.so" --state "$scratch/state.json" --media "$media" 2>"$scratch/service.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+base=http://127.0.0.1:$(head -n1 "$scratch/port")
+{
+    echo "[General]"
+    for key in api_base transcode_base upload_base thumb_base web_base; do echo "$key=$base"; done
+} > "$scratch/service.conf"
+export KESTU_SERVICE_CONFIG=$scratch/service.conf
+
+# Runs tunedeck under GNU time with a list of songs (ids = pick suffixes),
+# for `play` seconds after the list was sent; prints "cpu peak_kib".
+run_tunedeck() {   # play ids...
+    local play=$1; shift
+    local files="" id
+    for id in "$@"; do files+="${files:+,}\"$id.mp3|$id|pk$id|S$id|2001\""; done
+    printf '{"kind":"player","user":"10001","cookie":"UID=10001_bench","parent":"2001","id":"%s","isNew":1,"version":"bench","setting":0,"files":[%s]}\n' \
+        "$1" "$files" > "$scratch/list.json"
+    rm -f "$scratch/host.in"
+    mkfifo "$scratch/host.in"
+    kestu < "$scratch/host.in" > "$scratch/host.log" &
+    local host=$!
+    exec 4>"$scratch/host.in"
+    /usr/bin/time -o "$scratch/time" -f "%U %S %M" "$build/tunedeck/tunedeck" 2>/dev/null &
+    local viewer=$!
+    sleep 1
+    echo "connect tunedeck" >&4
+    echo "send $scratch/list.json" >&4
+    sleep "$play"
+    echo 'send {"id":"EXIT","user":"10001","cookie":"UID=10001_bench"}' >&4
+    wait "$viewer" || true
+    echo "quit" >&4
+    exec 4>&-
+    wait "$host" 2>/dev/null || true
+    tail -n 1 "$scratch/time" | awk '{ printf "%.2f %d\n", $1 + $2, $3 }'
+}
+
+run_ffplay() {   # file
+    /usr/bin/time -o "$scratch/time" -f "%U %S %M" ffplay -hide_banner -loglevel error -nodisp -autoexit "$1" \
+        >/dev/null 2>&1
+    tail -n 1 "$scratch/time" | awk '{ printf "%.2f %d\n", $1 + $2, $3 }'
+}
+
+echo "== one ${seconds} s song (44.1 kHz stereo): CPU s per s of playback, peak memory"
+printf '%-6s %-9s %12s %12s\n' kind player "cpu s/s" "peak MiB"
+for kind in mp3 flac; do
+    # tunedeck: the song plus two seconds for the start and the open.
+    read -r cpu mem < <(run_tunedeck $((seconds + 2)) "$kind")
+    printf '%-6s %-9s %12.4f %12.1f\n' "$kind" tunedeck "$(echo "$cpu / $seconds" | bc -l)" "$(echo "$mem / 1024" | bc -l)"
+    read -r cpu mem < <(run_ffplay "$media/long.$kind")
+    printf '%-6s %-9s %12.4f %12.1f\n' "$kind" ffplay "$(echo "$cpu / $seconds" | bc -l)" "$(echo "$mem / 1024" | bc -l)"
+done
+
+echo "== gap between two songs of a list"
+# An idle null sink takes nothing from a new stream for up to 2 s: a
+# stream of silence keeps it running, so that the gap is the player's.
+pacat -d null --raw --format=s16le --rate=48000 --channels=2 --latency-msec=20 < /dev/zero &
+pids+=($!)
+parec -d null.monitor --raw --format=s16le --rate=48000 --channels=1 > "$scratch/gap.raw" &
+rec=$!
+run_tunedeck 24 first second >/dev/null
+kill "$rec" 2>/dev/null || true
+wait "$rec" 2>/dev/null || true
+python3 - "$scratch/gap.raw" <<'PY'
+import array, math, sys
+s = array.array("h", open(sys.argv[1], "rb").read())
+win = 480  # 10 ms
+loud = []
+for i in range(0, len(s) - win, win):
+    e = sum(x * x for x in s[i:i + win]) / win
+    loud.append(math.sqrt(e) > 300)
+# The silent stretch between the first and the second loud stretch.
+runs, cur, n = [], None, 0
+for v in loud:
+    if v == cur:
+        n += 1
+    else:
+        if cur is not None:
+            runs.append((cur, n))
+        cur, n = v, 1
+runs.append((cur, n))
+sound = [i for i, (v, n) in enumerate(runs) if v and n >= 50]
+if len(sound) < 2:
+    print("gap: fewer than two songs heard")
+else:
+    gap = sum(n for v, n in runs[sound[0] + 1:sound[1]]) * 10
+    print("gap: %d ms of silence between the first song's end and the second's first sound" % gap)
+PY

@@ -1,0 +1,119 @@
+// The photo viewer's image fetch thread, one per list the host sends. It
+// keeps a copy of the data center's folder and the record of the picture
+// the window shows, and in a loop makes sure that this picture is in the
+// disk cache in the wanted rendition, then the one after it, the one after
+// that and the one before it (CThumbFetcher). Pictures reach the window
+// only as cache files; the thread reports by three signals, queued to the
+// window: setImage (the list's first picture is cached), setIndex (the
+// current picture's place in the folder copy, emitted by UpdateNode on the
+// caller's thread) and forbiddenImage (the content check rejected one).
+//
+// The window calls the setters on the GUI thread while run() works; one
+// mutex guards the record and the folder copy, never held across a
+// request, a file operation, a pause or a signal. Quit() asks the thread
+// to stop: its pauses end, a request in flight is abandoned
+// (requestInterruption) and its signals no longer reach the window. Stop()
+// also waits, bounded, for run() to end: the window stops a thread before
+// it cleans the cache the thread writes.
+#pragma once
+
+#include "basethread.h"
+#include "dirnode.h"
+#include "thumbfetcher.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+#include <QWaitCondition>
+#include <atomic>
+
+class CFileThumbThread : public CBaseThread {
+    Q_OBJECT
+
+public:
+    static constexpr int kIdleMs = 1000;      // nothing to fetch
+    static constexpr int kFailPauseMs = 3000; // after a failed fetch of the current picture
+    static constexpr int kPreMs = 100;        // before the prefetch
+    static constexpr int kPostMs = 50;        // after it
+    static constexpr int kStopWaitMs = 5000;  // Stop()'s bound
+
+    // Signals go to `window`'s slots OnSetImage(QString,QString,int),
+    // OnSetIndex(int) and OnForbiddenImage(QString,int,QString). Reads the
+    // cache root of the user logged in now.
+    explicit CFileThumbThread(QObject* window);
+    // The same with a cache and signer of the caller's (tests).
+    CFileThumbThread(QObject* window, const CThumbCache& cache, const CThumbSigner& signer);
+    // Stops the thread and waits for it (the window deletes only threads
+    // that have finished).
+    ~CFileThumbThread() override;
+
+    // The picture to fetch first; `notify`: announce it with setImage.
+    void SetCurrent(QString id, QString name, QString hash, QString pickCode, qint64 size, bool notify);
+    // The list's folder key; starts the thread.
+    void SetNode(QString parent);
+    // Makes the picture at `index` of the folder copy current.
+    void SetViewPoisition(int index);
+    // Asks for the current picture in another rendition.
+    void SetShowMode(int mode);
+    // Copies the data center's folder, then emits setIndex(GetIndex()).
+    void UpdateNode();
+    // Index of the current picture in the folder copy; -1 when none.
+    int GetIndex();
+    int GetShowMode();
+
+    // Stop request; does not wait.
+    void Quit() override;
+    // Quit(), then waits up to `ms` for run() to end; whether it has.
+    bool Stop(int ms = kStopWaitMs);
+    bool Stopping() const { return m_bStop.load(); }
+
+    void run() override;
+
+    // The fetcher's clock, for tests (seconds since the epoch).
+    void SetClock(CThumbFetcher::Clock clock);
+
+signals:
+    void setImage(QString imgPath, QString name, int mode);
+    void setIndex(int index);
+    void forbiddenImage(QString imgPath, int msgCode, QString msg);
+
+private:
+    // The current picture and the rendition asked for.
+    struct Current {
+        ThumbJob job;
+        bool valid() const { return !job.id.isEmpty(); }
+    };
+
+    void Connect();
+    // The job of the child at `position` of the folder copy with mode
+    // `mode`; false (job untouched) when there is none. Lock held.
+    bool JobAt(int position, int mode, ThumbJob& job) const;
+    // Makes the child at `position` the current picture in rendition
+    // `mode`, or the record empty when there is none; the rendition it
+    // will be fetched in. Lock held.
+    int TakeCurrent(int position, int mode);
+    // One pass of the loop; false when the loop must end.
+    bool Pass();
+    // The current picture; whether it is now cached.
+    bool GetCurThumb(const ThumbJob& job);
+    void PreLoad(int position);
+    // Waits `ms` or until Quit(); false when the thread must stop.
+    bool Pause(int ms);
+
+    QPointer<QObject> m_window;
+    CThumbFetcher m_fetcher;
+    std::atomic<bool> m_bStop{false};
+
+    QMutex m_dataMutex;   // guards everything below
+    QString m_parent;
+    CDirNode m_dirNode;
+    Current m_current;
+    int m_viewPosition = -1;
+    int m_showMode = 0;
+    bool m_bNotify = false;
+    QString m_fetchedId;    // the current picture last cached: its id and rendition
+    int m_fetchedMode = -1;
+
+    QMutex m_pauseMutex;
+    QWaitCondition m_wake;
+};

@@ -1,0 +1,36 @@
+// Entry of the photo viewer: single instance, host start, the photo builds
+// of the nodes and of the requests, images, font and translation, then the
+// main window and the event loop.
+#include "appid.h"
+#include "log.h"
+#include "nodebuild.h"
+#include "photowindow.h"
+#include "requester.h"
+#include "viewerstartup.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    LogManager::GetInstance()->init();
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    NodeBuild::Use(NodeBuild::Photo());
+    Requester::SetOptions(Requester::Options::Photo());
+
+    ViewerStartup startup(QLatin1String(AppId::kPixframe));
+    if (!startup.Claim())
+        return 0;
+    startup.StartHost();
+    Q_INIT_RESOURCE(kestu_images_photo);
+    ViewerStartup::InstallLook();
+
+    int result = 0;
+    {
+        MainWindow window;
+        g_mainWnd.store(&window);
+        window.show();
+        result = app.exec();
+        g_mainWnd.store(nullptr);
+    }
+    return result;
+}

@@ -1,0 +1,87 @@
+#include "thumbfetcher.h"
+
+#include "datacenter.h"
+#include "log.h"
+#include "requester.h"
+#include "requesthttps.h"
+#include "supervisionrecord.h"
+
+#include <QDateTime>
+#include <QThread>
+
+CThumbFetcher::CThumbFetcher(const CThumbCache& cache, const CThumbSigner& signer)
+    : m_cache(cache), m_signer(signer), m_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {}
+
+bool CThumbFetcher::Stopping() {
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+int CThumbFetcher::Fetch(const ThumbJob& job, int& mode) const {
+    mode = job.mode;
+    if (Stopping() || !m_cache.IsValid())
+        return kFailed;
+    // Signed for this attempt: a retry never carries an expired address.
+    const QString url = m_signer.Sign(job.hash, job.size, mode, m_clock());
+    if (url.isEmpty())
+        return kFailed;
+    qint64 size = 0;
+    if (m_cache.IsExsit(job.id, mode, size))
+        return kDone;
+
+    int code = 0;
+    QString msg;
+    if (Rejects(job, code, msg)) {
+        HandleForbidden(job, mode, code, msg);
+        return kDone;
+    }
+
+    const qint64 started = m_clock();
+    QByteArray data;
+    if (!Download(url, data))
+        return kFailed;
+    if (m_clock() - started > kMaxFetchSecs) {
+        LogManager::GetInstance()->Msg(3, "picture dropped: its download took longer than %lld s",
+                                       static_cast<long long>(kMaxFetchSecs));
+        return kFailed;
+    }
+    // A thread told to stop leaves nothing behind in a cache that is about
+    // to be cleaned.
+    if (Stopping())
+        return kFailed;
+    return m_cache.SaveThumb(data, job.id, mode) ? kDone : kFailed;
+}
+
+bool CThumbFetcher::Rejects(const ThumbJob& job, int& code, QString& msg) {
+    QString appealIds, label;
+    if (!Requester::getInstance()->IsForbidden(job.pickCode, code, msg, appealIds, label))
+        return false;
+    if (code == SupervisionRecord::kAppealCode) {
+        SupervisionRecord record;
+        record.message = msg;
+        record.code = code;
+        record.fileId = job.id;
+        record.sha1 = job.hash;
+        record.appealIds = appealIds;
+        record.label = label;
+        msg = record.Build();
+    }
+    return true;
+}
+
+void CThumbFetcher::HandleForbidden(const ThumbJob& job, int mode, int code, const QString& msg) const {
+    qint64 size = 0;
+    if (!m_cache.IsExsit(job.id, mode, size) || size > 0)
+        m_cache.CreateEmptyPix(job.id, mode);
+    if (m_rejected)
+        m_rejected(job.id, code, msg);
+}
+
+bool CThumbFetcher::Download(const QString& url, QByteArray& data) {
+    CLoginInfor login;
+    DataCenter::getInstance()->GetLoginInfor(login);
+    CRequestHttps request(Requester::GetOptions().request);
+    if (request.SendRequest(url, CRequestHttps::METHOD_GET, login.m_cookie, QByteArray(), data) == 0)
+        return true;
+    LogManager::GetInstance()->Msg(1, "GetThumb failed, outstream is %d bytes", data.size());
+    return false;
+}

@@ -1,0 +1,271 @@
+// The photo viewer's disk cache and its root: only a plain decimal user id
+// names a folder, the folders are private, file ids that are no plain names
+// are hashed, files are replaced whole and only pictures are stored, and a
+// clean never follows a symbolic link out of the cache.
+#include "datacenter.h"
+#include "thumbcache.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+void LogIn(const QString& user) {
+    CLoginInfor login;
+    login.m_userId = user;
+    login.m_cookie.insert(QStringLiteral("cookie"), QStringLiteral("UID=x"));
+    DataCenter::getInstance()->SetLoginInfor(login);
+}
+
+QString CacheBase() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+// Every path below `dir`, relative, links not followed.
+QStringList Tree(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+int Mode(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+QByteArray Png(int w = 4, int h = 3) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+}   // namespace
+
+class TestThumbCache : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refusedUserIds_data();
+    void refusedUserIds();
+    void privateRoot();
+    void fileNames_data();
+    void fileNames();
+    void onlyPicturesStored_data();
+    void onlyPicturesStored();
+    void replacedWhole();
+    void zeroLengthMark();
+    void cleanKeepsLinkTargets();
+    void linkedRootIsRefused();
+};
+
+void TestThumbCache::init() {
+    QDir(CacheBase()).removeRecursively();
+}
+
+void TestThumbCache::refusedUserIds_data() {
+    QTest::addColumn<QString>("user");
+    QTest::newRow("empty") << "";
+    QTest::newRow("parent folder") << "../x";
+    QTest::newRow("separator") << "12/34";
+    QTest::newRow("dot dot alone") << "..";
+    QTest::newRow("space") << "12 ";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("full-width digits") << QString::fromUtf8("１２");
+    QTest::newRow("too long") << QString(21, QLatin1Char('9'));
+}
+
+void TestThumbCache::refusedUserIds() {
+    QFETCH(QString, user);
+    LogIn(user);
+    QCOMPARE(DataCenter::getInstance()->GetExecutePath(), QString());
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    QVERIFY(!cache.IsValid());
+    QCOMPARE(cache.FilePath(QStringLiteral("1"), 0), QString());
+    QCOMPARE(cache.Folder(0), QString());
+    QVERIFY(!cache.SaveThumb(Png(), QStringLiteral("1"), 0));
+    QVERIFY(!cache.CreateEmptyPix(QStringLiteral("1"), 0));
+    QVERIFY(!cache.MakeFolders());
+    QVERIFY(!cache.Clean());
+    qint64 size = 7;
+    QVERIFY(!cache.IsExsit(QStringLiteral("1"), 0, size));
+    QCOMPARE(size, qint64(0));
+    // Nothing was made for it, anywhere.
+    QCOMPARE(Tree(CacheBase()), QStringList());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/thumb")));
+}
+
+void TestThumbCache::privateRoot() {
+    LogIn(QStringLiteral("1001"));
+    const QString root = DataCenter::getInstance()->GetExecutePath();
+    QCOMPARE(root, CacheBase() + QStringLiteral("/1001/photo"));
+    QCOMPARE(Mode(CacheBase() + QStringLiteral("/1001")), 0700);
+    QCOMPARE(Mode(root), 0700);
+    // A folder left open to others is made private again.
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 0755) == 0);
+    QCOMPARE(DataCenter::getInstance()->GetExecutePath(), root);
+    QCOMPARE(Mode(root), 0700);
+    const CThumbCache cache(root);
+    QVERIFY(cache.MakeFolders());
+    QCOMPARE(cache.Folder(0), root + QStringLiteral("/thumb/"));
+    QCOMPARE(cache.Folder(1), root + QStringLiteral("/thumb_origin/"));
+    QCOMPARE(cache.Folder(2), root + QStringLiteral("/thumb_origin/"));
+    QCOMPARE(Mode(root + QStringLiteral("/thumb")), 0700);
+    QCOMPARE(Mode(root + QStringLiteral("/thumb_origin")), 0700);
+}
+
+void TestThumbCache::fileNames_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("digits") << "1234567890" << true;
+    QTest::newRow("letters and digits") << "aB3" << true;
+    QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << true;
+    QTest::newRow("65 characters") << QString(65, QLatin1Char('a')) << false;
+    QTest::newRow("separator") << "a/b" << false;
+    QTest::newRow("parent folder") << "../../etc/passwd" << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("dot") << "a.b" << false;
+    QTest::newRow("underscore") << "a_b" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("chinese") << QString::fromUtf8("图片") << false;
+}
+
+void TestThumbCache::fileNames() {
+    QFETCH(QString, id);
+    QFETCH(bool, plain);
+    const QString name = CThumbCache::FileName(id);
+    if (plain) {
+        QCOMPARE(name, id);
+    } else {
+        const QByteArray sha1 = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex();
+        QCOMPARE(name, QStringLiteral("_") + QString::fromLatin1(sha1));
+    }
+    LogIn(QStringLiteral("1001"));
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    QVERIFY(cache.SaveThumb(Png(), id, 0));
+    qint64 size = 0;
+    QVERIFY(cache.IsExsit(id, 0, size));
+    QVERIFY(size > 0);
+    // The file is where the window looks, and nowhere else.
+    QCOMPARE(Tree(cache.Root()), (QStringList{"thumb", "thumb/" + name}));
+}
+
+void TestThumbCache::onlyPicturesStored_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("png") << Png() << true;
+    QTest::newRow("gif") << QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << false;
+    QTest::newRow("json") << QByteArray(R"({"state":false,"error":"no such picture"})") << false;
+    QTest::newRow("png signature only") << Png().left(8) << false;
+}
+
+void TestThumbCache::onlyPicturesStored() {
+    QFETCH(QByteArray, data);
+    QFETCH(bool, stored);
+    LogIn(QStringLiteral("1001"));
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    QCOMPARE(CThumbCache::IsPicture(data), stored);
+    QCOMPARE(cache.SaveThumb(data, QStringLiteral("77"), 1), stored);
+    qint64 size = 0;
+    QCOMPARE(cache.IsExsit(QStringLiteral("77"), 1, size), stored);
+    QCOMPARE(size, stored ? qint64(data.size()) : qint64(0));
+}
+
+void TestThumbCache::replacedWhole() {
+    LogIn(QStringLiteral("1001"));
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    // Saving into a missing originals' folder makes it first.
+    QVERIFY(!QFileInfo::exists(cache.Folder(1)));
+    QVERIFY(cache.SaveThumb(Png(4, 3), QStringLiteral("9"), 1));
+    const QByteArray bigger = Png(40, 30);
+    QVERIFY(cache.SaveThumb(bigger, QStringLiteral("9"), 1));
+    QFile file(cache.FilePath(QStringLiteral("9"), 1));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bigger);
+    // No temporary file is left beside it.
+    QCOMPARE(Tree(cache.Root()), (QStringList{"thumb_origin", "thumb_origin/9"}));
+    QCOMPARE(Mode(cache.Root() + QStringLiteral("/thumb_origin")), 0700);
+}
+
+void TestThumbCache::zeroLengthMark() {
+    LogIn(QStringLiteral("1001"));
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    qint64 size = -1;
+    QVERIFY(cache.SaveThumb(Png(), QStringLiteral("5"), 0));
+    QVERIFY(cache.CreateEmptyPix(QStringLiteral("5"), 0));   // replaces the picture
+    QVERIFY(cache.IsExsit(QStringLiteral("5"), 0, size));
+    QCOMPARE(size, qint64(0));
+    QVERIFY(!cache.IsExsit(QStringLiteral("5"), 1, size));
+    // Mode 2 is the originals' folder.
+    QVERIFY(cache.CreateEmptyPix(QStringLiteral("6"), 2));
+    QVERIFY(cache.IsExsit(QStringLiteral("6"), 1, size));
+    QCOMPARE(size, qint64(0));
+    QVERIFY(QFileInfo(cache.Root() + QStringLiteral("/thumb_origin/6")).isFile());
+}
+
+void TestThumbCache::cleanKeepsLinkTargets() {
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QFile precious(outside.filePath(QStringLiteral("precious.txt")));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("sub"))));
+
+    LogIn(QStringLiteral("1001"));
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    QVERIFY(cache.SaveThumb(Png(), QStringLiteral("1"), 0));
+    QVERIFY(QFile::link(outside.path(), cache.Root() + QStringLiteral("/thumb/dirlink")));
+    QVERIFY(QFile::link(precious.fileName(), cache.Root() + QStringLiteral("/filelink")));
+    QVERIFY(QFile::link(outside.path(), cache.Root() + QStringLiteral("/thumb_origin")));
+
+    QVERIFY(cache.Clean());
+    QVERIFY(!QFileInfo::exists(cache.Root()));
+    QVERIFY(!QFileInfo(cache.Root()).isSymLink());
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), QByteArray("keep me"));
+    QVERIFY(QFileInfo(outside.filePath(QStringLiteral("sub"))).isDir());
+    // The user's folder stays; the next list makes a new root in it.
+    QVERIFY(QFileInfo(CacheBase() + QStringLiteral("/1001")).isDir());
+    QCOMPARE(DataCenter::getInstance()->GetExecutePath(), cache.Root());
+}
+
+void TestThumbCache::linkedRootIsRefused() {
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QFile precious(outside.filePath(QStringLiteral("precious.txt")));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.close();
+    // The user's folder or the root itself replaced by a link out of the cache.
+    QVERIFY(QDir().mkpath(CacheBase() + QStringLiteral("/1001")));
+    QVERIFY(QFile::link(outside.path(), CacheBase() + QStringLiteral("/1001/photo")));
+    QVERIFY(QFile::link(outside.path(), CacheBase() + QStringLiteral("/1002")));
+    for (const QString& user : {QStringLiteral("1001"), QStringLiteral("1002")}) {
+        LogIn(user);
+        QCOMPARE(DataCenter::getInstance()->GetExecutePath(), QString());
+        QVERIFY(!CThumbCache::ForCurrentUser().Clean());
+    }
+    QVERIFY(precious.exists());
+    QCOMPARE(Tree(outside.path()), QStringList{"precious.txt"});
+}
+
+QTEST_GUILESS_MAIN(TestThumbCache)
+#include "tst_thumbcache.moc"

@@ -1,0 +1,313 @@
+// Fetching pictures into the disk cache against the stand-in service: the
+// content check before any download (allowed, rejecting codes, the 2003
+// record, a check that fails), only pictures stored, the login only to the
+// service's hosts, time-outs and stop requests that end a request, a fresh
+// signature for every attempt, and the fetch thread's first announcement.
+#include "filenode.h"
+#include "filethumbthread.h"
+#include "photofixture.h"
+#include "requester.h"
+#include "thumbfetcher.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+using namespace PhotoFixture;
+
+namespace {
+ThumbJob JobOf(const Picture& p, qint64 size = 5000000, int mode = 0) {
+    return ThumbJob{p.id, p.id + QStringLiteral(".png"), p.hash, p.pick, size, mode};
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+}   // namespace
+
+class TestThumbFetch : public QObject {
+    Q_OBJECT
+
+    Service m_service;
+    QStringList m_rejections;
+
+    CThumbCache Cache() { return CThumbCache::ForCurrentUser(); }
+    CThumbFetcher Fetcher() {
+        CThumbFetcher fetcher(Cache(), CThumbSigner());
+        fetcher.OnRejected([this](const QString& id, int code, const QString& msg) {
+            m_rejections << QStringLiteral("%1 %2 %3").arg(id).arg(code).arg(msg);
+        });
+        return fetcher;
+    }
+    // The cached file of picture `i`'s rendition, or "(missing)".
+    QByteArray Cached(int i, int mode) { return Read(Cache().FilePath(m_service.At(i).id, mode)); }
+
+private slots:
+    void initTestCase() {
+        Requester::SetOptions(Requester::Options::Photo());
+        QVERIFY2(m_service.Start(6, {QStringLiteral("timeout_ms=2000")}), qPrintable(m_service->Error()));
+    }
+    void init() {
+        LogIn();
+        Cache().Clean();
+        m_rejections.clear();
+        QVERIFY(m_service->Reset());   // no verdicts, no scripts, an empty log
+    }
+
+    void contentCheck_data();
+    void contentCheck();
+    void rejectionReplacesCachedPicture();
+    void cachedPictureNeedsNoRequest();
+    void onlyPicturesStored();
+    void slowDownloadDropped();
+    void loginOnlyToServiceHosts();
+    void timeOutEndsRequest();
+    void stopEndsRequest();
+    void noCacheNoRequest();
+    void threadAnnouncesFirstPicture();
+    void rejectedFirstPictureAnnounced();
+    void retryAfterExpirySignsAgain();
+};
+
+void TestThumbFetch::contentCheck_data() {
+    QTest::addColumn<QJsonObject>("verdict");   // code, msg, appeal, label; none: allowed
+    QTest::addColumn<QJsonObject>("script");    // a scripted check reply instead
+    QTest::addColumn<QString>("rejection");     // "" when the picture is downloaded
+    const QString p1 = QStringLiteral("p1 ");
+    QTest::newRow("allowed") << QJsonObject() << QJsonObject() << "";
+    QTest::newRow("allowed with a message")
+        << QJsonObject{{"code", 0}, {"msg", "提示"}} << QJsonObject() << "";
+    QTest::newRow("rejecting code: the message alone")
+        << QJsonObject{{"code", 2001}, {"msg", "图片违规"}, {"appeal", "A"}, {"label", "L"}} << QJsonObject()
+        << p1 + QString::fromUtf8("2001 图片违规");
+    QTest::newRow("430004 rejects a picture")
+        << QJsonObject{{"code", 430004}, {"msg", "M"}} << QJsonObject() << p1 + "430004 M";
+    QTest::newRow("2003: the six-field record")
+        << QJsonObject{{"code", 2003}, {"msg", "M"}, {"appeal", "A1"}, {"label", "L1"}} << QJsonObject()
+        << p1 + "2003 M@@@2003@@@p1@@@" + HashOf("p1") + "@@@A1@@@L1";
+    QTest::newRow("failing check: server error")
+        << QJsonObject() << QJsonObject{{"status", 500}, {"body", QJsonObject{{"code", 2003}}}} << "";
+    QTest::newRow("failing check: not JSON") << QJsonObject() << QJsonObject{{"body", "<html>"}} << "";
+    QTest::newRow("code as a string reads as 0")
+        << QJsonObject() << QJsonObject{{"body", QJsonObject{{"code", "2003"}, {"msg", "M"}}}} << "";
+}
+
+void TestThumbFetch::contentCheck() {
+    QFETCH(QJsonObject, verdict);
+    QFETCH(QJsonObject, script);
+    QFETCH(QString, rejection);
+    const Picture& p = m_service.At(1);
+    if (!verdict.isEmpty()) {
+        QVERIFY(m_service.Verdict(p.pick, verdict.value("code").toInt(), verdict.value("msg").toString(),
+                                  verdict.value("appeal").toString(), verdict.value("label").toString()));
+    }
+    if (!script.isEmpty()) {
+        script.insert(QStringLiteral("path"), QStringLiteral("/pc/ufile/supervision"));
+        QVERIFY(m_service->Script(script));
+    }
+    int mode = -1;
+    QCOMPARE(Fetcher().Fetch(JobOf(p), mode), CThumbFetcher::kDone);
+    QCOMPARE(mode, 0);
+    const QJsonArray checks = m_service->Requests(QStringLiteral("/pc/ufile/supervision"));
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.first().toObject().value("headers").toObject().value("cookie").toString(), kCookie);
+    if (rejection.isEmpty()) {
+        QCOMPARE(m_rejections, QStringList());
+        QCOMPARE(Cached(1, 0), p.preview);
+        QCOMPARE(m_service.ThumbRequests(), QStringList{m_service.ThumbPath(1, 0) + " 200"});
+    } else {
+        QCOMPARE(m_rejections, QStringList{rejection});
+        QCOMPARE(Cached(1, 0), QByteArray());   // the zero-length mark
+        QCOMPARE(m_service.ThumbRequests(), QStringList());
+        // The mark answers the next time: neither check nor download again.
+        QCOMPARE(Fetcher().Fetch(JobOf(p), mode), CThumbFetcher::kDone);
+        QCOMPARE(m_service->Requests(QStringLiteral("/pc/ufile/supervision")).size(), 1);
+        // A mark is per rendition: the original is checked again.
+        QCOMPARE(Fetcher().Fetch(JobOf(p, 5000000, 1), mode), CThumbFetcher::kDone);
+        QCOMPARE(m_service->Requests(QStringLiteral("/pc/ufile/supervision")).size(), 2);
+        QCOMPARE(Cached(1, 1), QByteArray());
+    }
+}
+
+void TestThumbFetch::rejectionReplacesCachedPicture() {
+    const Picture& p = m_service.At(2);
+    QVERIFY(Cache().SaveThumb(p.preview, p.id, 0));
+    Fetcher().HandleForbidden(JobOf(p), 0, 2001, QStringLiteral("M"));
+    QCOMPARE(Cached(2, 0), QByteArray());
+    QCOMPARE(m_rejections, QStringList{"p2 2001 M"});
+}
+
+void TestThumbFetch::cachedPictureNeedsNoRequest() {
+    const Picture& p = m_service.At(0);
+    QVERIFY(Cache().SaveThumb(p.original, p.id, 1));
+    int mode = 0;
+    // A small file is fetched as its original, which is there.
+    QCOMPARE(Fetcher().Fetch(JobOf(p, 1048576, 0), mode), CThumbFetcher::kDone);
+    QCOMPARE(mode, 1);
+    QCOMPARE(m_service->Requests().size(), 0);
+}
+
+void TestThumbFetch::onlyPicturesStored() {
+    const Picture& p = m_service.At(3);
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(3, 1)}, {"content_type", "image/png"},
+                                          {"body", "<html><body>busy</body></html>"}, {"times", 1}}));
+    int mode = 0;
+    QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kFailed);
+    QCOMPARE(Cached(3, 1), QByteArray("(missing)"));
+    // Tried again, the picture itself arrives.
+    QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kDone);
+    QCOMPARE(Cached(3, 1), p.original);
+}
+
+void TestThumbFetch::slowDownloadDropped() {
+    // The clock passes 601 s between the request and its answer.
+    auto calls = std::make_shared<int>(0);
+    CThumbFetcher fetcher = Fetcher();
+    fetcher.SetClock([calls] {
+        return QDateTime::currentSecsSinceEpoch() + (++*calls > 2 ? 601 : 0);
+    });
+    int mode = 0;
+    QCOMPARE(fetcher.Fetch(JobOf(m_service.At(1)), mode), CThumbFetcher::kFailed);
+    QCOMPARE(m_service.ThumbRequests().size(), 1);
+    QCOMPARE(Cached(1, 0), QByteArray("(missing)"));
+}
+
+void TestThumbFetch::loginOnlyToServiceHosts() {
+    const QString api = QUrl(m_service->Base()).authority();
+    const QString thumb = QUrl(m_service->Base2()).authority();
+    int mode = 0;
+    QCOMPARE(Fetcher().Fetch(JobOf(m_service.At(0)), mode), CThumbFetcher::kDone);
+    // A redirect of the thumbnail host to a host that is not the service's.
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(1, 0)},
+                                          {"redirect", "http://localhost:{port}/media/p1_800.png"}}));
+    QCOMPARE(Fetcher().Fetch(JobOf(m_service.At(1)), mode), CThumbFetcher::kDone);
+    QCOMPARE(Cached(1, 0), m_service.At(1).preview);
+
+    QStringList seen;
+    for (const QJsonValue& v : m_service->Requests()) {
+        const QJsonObject r = v.toObject();
+        const QJsonObject headers = r.value("headers").toObject();
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(r.value("local").toString() == thumb ? "thumb" : r.value("local").toString() == api ? "api" : "?",
+                         r.value("path").toString().section(QLatin1Char('/'), 1, 1),
+                         headers.contains("cookie") ? headers.value("cookie").toString() : "(none)");
+    }
+    QCOMPARE(seen, (QStringList{"api pc " + kCookie, "thumb thumb " + kCookie, "api pc " + kCookie,
+                                "thumb thumb " + kCookie, "api media (none)"}));
+}
+
+void TestThumbFetch::timeOutEndsRequest() {
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(4, 0)}, {"never_answer", true}}));
+    QElapsedTimer clock;
+    clock.start();
+    int mode = 0;
+    QCOMPARE(Fetcher().Fetch(JobOf(m_service.At(4)), mode), CThumbFetcher::kFailed);
+    // The configured 2 s, far from the service's own 60 s hold.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(Cached(4, 0), QByteArray("(missing)"));
+}
+
+void TestThumbFetch::stopEndsRequest() {
+    QVERIFY(m_service.Configure({QStringLiteral("timeout_ms=60000")}));
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(4, 0)}, {"never_answer", true}}));
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));   // stopped when it goes
+    const Picture& p = m_service.At(4);
+    thread->SetCurrent(p.id, QStringLiteral("a.png"), p.hash, p.pick, 5000000, true);
+    thread->SetNode(QStringLiteral("folder"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->Requests(m_service.ThumbPath(4, 0)).size(), 1, 20000);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(thread->Stop());
+    QVERIFY2(clock.elapsed() < CFileThumbThread::kStopWaitMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(thread->isFinished());
+    thread.reset();
+    QCOMPARE(window.events, QStringList());
+    QCOMPARE(Cached(4, 0), QByteArray("(missing)"));
+    QVERIFY(m_service.Configure({QStringLiteral("timeout_ms=2000")}));
+}
+
+void TestThumbFetch::noCacheNoRequest() {
+    LogIn(QStringLiteral("../1001"));
+    int mode = 0;
+    QCOMPARE(Fetcher().Fetch(JobOf(m_service.At(0)), mode), CThumbFetcher::kFailed);
+    QCOMPARE(m_service->Requests().size(), 0);
+}
+
+void TestThumbFetch::threadAnnouncesFirstPicture() {
+    // A folder of three pictures; the first is current.
+    CDirNode dir;
+    dir.SetId(QStringLiteral("folder"));
+    for (int i = 0; i < 3; ++i) {
+        CFileNode file;
+        file.SetId(m_service.At(i).id);
+        file.SetName(m_service.At(i).id + QStringLiteral(".png"));
+        file.SetHash(m_service.At(i).hash);
+        file.SetPickCode(m_service.At(i).pick);
+        file.SetSize(i == 2 ? 100 : 5000000);
+        dir.AppendChild(&file);
+    }
+    DataCenter::getInstance()->SetDir(dir);
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));
+    const Picture& p = m_service.At(0);
+    thread->SetCurrent(p.id, QStringLiteral("p0.png"), p.hash, p.pick, 5000000, true);
+    thread->SetNode(QStringLiteral("folder"));
+    thread->UpdateNode();   // setIndex comes back at once, on this thread
+    QCOMPARE(window.events, QStringList{"index 0"});
+    thread->SetViewPoisition(0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.events, (QStringList{"index 0", "image p0 p0.png 0"}), 20000);
+    // Then its neighbours: the next two (the small one as its original).
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.ThumbRequests(),
+                              (QStringList{m_service.ThumbPath(0, 0) + " 200", m_service.ThumbPath(1, 0) + " 200",
+                                           m_service.ThumbPath(2, 1) + " 200"}),
+                              20000);
+    QCOMPARE(Cached(2, 1), m_service.At(2).original);
+    QVERIFY(thread->Stop());
+    thread.reset();
+    QCOMPARE(window.events.size(), 2);   // announced once
+}
+
+void TestThumbFetch::rejectedFirstPictureAnnounced() {
+    const Picture& p = m_service.At(5);
+    QVERIFY(m_service.Verdict(p.pick, 2001, QStringLiteral("M")));
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));   // stopped when it goes
+    thread->SetCurrent(p.id, QStringLiteral("p5.png"), p.hash, p.pick, 5000000, true);
+    thread->SetNode(QStringLiteral("folder"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.events, (QStringList{"forbidden p5 2001 M", "image p5 p5.png 0"}), 20000);
+    QVERIFY(thread->Stop());
+    thread.reset();
+    QCOMPARE(Cached(5, 0), QByteArray());
+    QCOMPARE(m_service.ThumbRequests(), QStringList());
+}
+
+void TestThumbFetch::retryAfterExpirySignsAgain() {
+    // The first attempt is signed with a clock an hour and more behind, so
+    // the host finds its address expired; the retry three seconds later
+    // must carry a new one.
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));   // stopped when it goes
+    thread->SetClock([first, started] {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        return first->exchange(false) ? started - 3700 : now;
+    });
+    const Picture& p = m_service.At(3);
+    thread->SetCurrent(p.id, QStringLiteral("p3.png"), p.hash, p.pick, 5000000, true);
+    thread->SetNode(QStringLiteral("folder"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.events, QStringList{"image p3 p3.png 0"}, 30000);
+    QVERIFY(thread->Stop());
+    thread.reset();
+    QCOMPARE(m_service.ThumbRequests(),
+             (QStringList{m_service.ThumbPath(3, 0) + " 403", m_service.ThumbPath(3, 0) + " 200"}));
+    QCOMPARE(Cached(3, 0), p.preview);
+}
+
+QTEST_GUILESS_MAIN(TestThumbFetch)
+#include "tst_thumbfetch.moc"

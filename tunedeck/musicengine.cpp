@@ -1,0 +1,49 @@
+#include "musicengine.h"
+
+#include "audiorenderthread.h"
+#include "datacenter.h"
+#include "engineinit.h"
+#include "engineoutputinit.h"
+#include "media.h"
+#include "requester.h"
+#include "serviceconfig.h"
+#include "sessionoptions.h"
+#include "videorenderthread.h"
+
+void MusicEngineInit() {
+    DataCenter* dc = DataCenter::getInstance();
+    dc->SetOptions(DataCenter::Options::Music());
+    Requester::SetOptions(Requester::Options::Music());
+
+    EngineInit();         // the media session, the three queues, the engine's threads
+    EngineOutputInit();   // the render threads
+    Media* media = Media::GetInstance();
+    media->SetOptions(SessionOptions::Music());
+    media->SetUrlLifetime(0);   // a song's URL never expires
+    // One open (all its attempts), one read or one seek gives up after the
+    // requests' time-out.
+    const int timeoutMs = ServiceConfig::Current().timeoutMs;
+    media->SetIoTimeout((timeoutMs + 999) / 1000);
+
+    AudioRenderOptions audio;
+    audio.blockScreenSaver = false;
+    audio.relativeTime = true;   // from the stream's own start, as the position
+    audio.dropBehindClock = true;
+    audio.pausedSleepMs = 200;
+    CAudioRenderThread::SetOptions(audio);
+    VideoRenderOptions video;
+    video.display = false;
+    video.blockScreenSaver = false;
+    CVideoRenderThread::SetOptions(video);
+
+    // Single repeat starts the song again from its beginning, but only in
+    // a session that is open: a song that could not be opened stays
+    // stopped (the window then waits for another choice).
+    dc->SetRepeatHook([] {
+        Media* session = Media::GetInstance();
+        if (!session->GetOpenFlag())
+            return;
+        QString progress;
+        session->Seek(0, progress);
+    });
+}
