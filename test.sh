@@ -13,6 +13,34 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
+# The libFuzzer targets, built with clang in a build of their own (only the
+# targets and the libraries they link) and run for a few seconds each, so
+# the documented fuzz build keeps working. Real runs: see README.md.
+fuzzbuild=${KESTU_FUZZ_BUILD:-$top/build-fuzz}
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+    CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTU_FUZZ=ON -DKESTU_SANITIZE=ON -DKESTU_BENCH=OFF >/dev/null
+    cmake --build "$fuzzbuild" -j "$jobs" --target fuzz_targets
+    fuzzrun=$(mktemp -d /tmp/kestu-fuzz.XXXXXX)
+    for target in "$fuzzbuild"/tests/fuzz/fuzz_*; do
+        case $target in *_smoke) continue ;; esac
+        [ -f "$target" ] && [ -x "$target" ] || continue
+        name=$(basename "$target")
+        mkdir -p "$fuzzrun/$name"
+        if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1 KESTU_LOG_LEVEL=5 \
+                LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" "$target" -max_total_time=5 \
+                -artifact_prefix="$fuzzrun/$name-" "$fuzzrun/$name" >"$fuzzrun/$name.log" 2>&1); then
+            tail -n 40 "$fuzzrun/$name.log" >&2
+            echo "fuzz target $name failed; its input is kept in $fuzzrun" >&2
+            exit 1
+        fi
+        grep -h "DONE" "$fuzzrun/$name.log" | sed "s/^/$name: /"
+    done
+    rm -rf "$fuzzrun"
+else
+    echo "clang is missing: the libFuzzer targets are not built" >&2
+fi
+
 scratch=$(mktemp -d /tmp/kestu-test.XXXXXX)
 cleanup() {
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true

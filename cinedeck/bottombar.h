@@ -54,7 +54,8 @@ public:
     QMenu* CreateDefinitionMenu();
     QMenu* CreateSubtitleMenu(int& rowWidth);
 
-    // Error display and watch position.
+    // Error display (never re-entered, also not by a refresh tick while
+    // its transcoding dialog is open) and watch position.
     void HandleError();
     void ShowAccelerateWnd();
     void UpdateWatchProcess();
@@ -134,6 +135,7 @@ private:
     int m_seekCount = 0;
     int m_lastProgress = 0;
     bool m_showSeekLoading = false;
+    bool m_handlingError = false;   // HandleError is running (its dialog may be open)
     int m_UpdateWatchProcessTimerId = 0;
     QMap<int, QString> m_displayTypes;
     // The subtitle line handed to the window last.

@@ -8,7 +8,15 @@
 #include "playerrortext.h"
 #include "upgratevipdlg.h"
 
+#include <QScopedValueRollback>
+
 void CBottomBar::HandleError() {
+    // Never within itself: the transcoding dialog below runs an event loop,
+    // in which a refresh tick must not show, and clear, an error stored
+    // meanwhile while this call still holds the one it shows.
+    if (m_handlingError)
+        return;
+    const QScopedValueRollback<bool> handling(m_handlingError, true);
     DataCenter* dc = DataCenter::getInstance();
     QString message;
     const int code = dc->GetLastError(message);

@@ -11,6 +11,7 @@
 #include "siderbar.h"
 #include "subtitlestyle.h"
 #include "topbar.h"
+#include "windowkeyfilter.h"
 #include "windowplacement.h"
 #include "windowstyle.h"
 #include "xvideowidget.h"
@@ -63,6 +64,8 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
     // registers itself.
     IMainWindow* none = nullptr;
     g_mainWnd.compare_exchange_strong(none, this);
+    // The key table holds whatever part of the window has the focus.
+    new CWindowKeyFilter(this);
     setFocus();
 }
 

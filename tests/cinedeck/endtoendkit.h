@@ -54,7 +54,7 @@ public:
                 out += m_xvfb.readAllStandardOutput();
                 return out.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
             },
-            15000);
+            60000);
         if (!out.contains('\n'))
             return false;
         m_name = QLatin1Char(':') + QString::fromLatin1(out.trimmed());

@@ -16,7 +16,11 @@ inline QString Path() {
 
 // Drops the singleton (and its cached settings object) and replaces the
 // file with `content` ("" removes it). The file's time moves on at every
-// call, so the settings reader never takes it for the one it saw before.
+// call: Qt keeps what it parsed of a settings file for the whole process
+// and parses it again only when its size or modification time (to the
+// millisecond) changed, and two files of the same size written within one
+// millisecond would otherwise pass for the same. The time is set once the
+// content is written out: the write at close would set it again.
 inline bool Replace(const QByteArray& content) {
     static int s_generation = 0;
     const QString path = Path();
@@ -25,7 +29,7 @@ inline bool Replace(const QByteArray& content) {
     if (content.isEmpty())
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
         return false;
     return file.setFileTime(QDateTime::currentDateTime().addSecs(++s_generation * 10),
                             QFileDevice::FileModificationTime);

@@ -476,8 +476,10 @@ void TestBottomBar::errorDuringTranscodingDialog_data() {
     QTest::newRow("newer error while open") << true;
 }
 
-// The dialog for a video still transcoding holds the refresh; an error
-// stored meanwhile is left for the next tick, the one shown is cleared.
+// The dialog for a video still transcoding holds the refresh: the dialog
+// stays open past a refresh period here, and the tick that comes meanwhile
+// leaves an error stored meanwhile alone. That one is left for the next
+// tick; the one shown is cleared.
 void TestBottomBar::errorDuringTranscodingDialog() {
     QFETCH(bool, newer);
     const QString id = QStringLiteral("12");
@@ -485,6 +487,7 @@ void TestBottomBar::errorDuringTranscodingDialog() {
     dc->SetCurrentId(id);
     dc->SetTranscodeInfor(id, 3, 120, 0, 1, 0);
     dc->SetLastError(PLAY_ERROR_TRANSCODING, QString());
+    QVERIFY(m_bar->IsRefreshRunning());
 
     bool dialogSeen = false;
     QTimer::singleShot(100, this, [&] {
@@ -493,7 +496,7 @@ void TestBottomBar::errorDuringTranscodingDialog() {
         if (newer)
             dc->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"));
         if (dialog)
-            dialog->reject();
+            QTimer::singleShot(CBottomBar::kRefreshMs + 300, dialog, &QDialog::reject);
     });
     m_bar->HandleError();
     QVERIFY(dialogSeen);

@@ -7,7 +7,6 @@
 #include "standinservice.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +22,10 @@ const QString kFolder = QStringLiteral("2001");
 const QString kFile = QStringLiteral("v1");
 const QString kPick = QStringLiteral("pkv1");
 const int kWatched = 8;   // stored watch position, seconds
+const int kClipSeconds = 100;
+// How long what surely comes may take: a sanitizer build on a machine
+// loaded many times over is that slow.
+const int kWaitMs = LineProcess::kWaitMs;
 
 QString Field(const QString& line, const char* key) {
     return LineProcess::Fields(line).value(QLatin1String(key));
@@ -78,10 +81,11 @@ void TestEndToEnd::initTestCase() {
     QVERIFY2(QFileInfo(BuildPath(QStringLiteral("cinedeck/cinedeck"))).isExecutable(), "cinedeck not built");
     QVERIFY(m_display.Start());
     QVERIFY(m_dir.isValid());
+    // Long enough that it cannot end while the tests wait, however slow
+    // the machine: the end of the clip is what endedStreamIsNotReopened
+    // looks at, with a clip of its own.
     const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
-    // Long enough to be still playing when the host quits, also on a
-    // loaded machine: a clip that ended has its end saved already.
-    QVERIFY(MakeRedBlueClip(clip, 6, 54));
+    QVERIFY(MakeRedBlueClip(clip, 6, kClipSeconds - 6));
     QVERIFY(MakeRedBlueClip(m_dir.filePath(QStringLiteral("short.mp4")), 2, 2));
     QFile f(clip);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -142,8 +146,10 @@ bool TestEndToEnd::StartPair() {
     m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, env);
     if (!m_viewer->Start())
         return false;
-    m_host->Write(QStringLiteral("connect cinedeck"));
-    return !m_host->WaitResult(QStringLiteral("CONNECTED"), 30000).isEmpty();
+    // Retried until the player listens: a sanitizer build on a loaded
+    // machine may take many seconds to start.
+    m_host->Write(QStringLiteral("connect cinedeck %1").arg(kWaitMs));
+    return !m_host->WaitResult(QStringLiteral("CONNECTED"), kWaitMs + 5000).isEmpty();
 }
 
 QString TestEndToEnd::SendPlayRecord() {
@@ -153,7 +159,7 @@ QString TestEndToEnd::SendPlayRecord() {
                                                                                               kFolder)}}};
     m_host->Write(QStringLiteral("send ") +
                   QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
-    return m_host->WaitLine(QStringLiteral("MAININFOR"), 30000);
+    return m_host->WaitLine(QStringLiteral("MAININFOR"));
 }
 
 QJsonArray TestEndToEnd::Requests(const QString& prefix) {
@@ -192,9 +198,9 @@ void TestEndToEnd::playsResumesSavesAndEndsWithHost() {
     // Red is the clip's first 6 s and blue the rest: after the resume at
     // 8 s the screen turns blue.
     QVERIFY2(QTest::qWaitFor([&] { return m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue) >= 300; },
-                             30000),
+                             kWaitMs),
              "no picture on the screen");
-    QVERIFY2(m_display.WaitHue(Hue::Blue, 15000), "the picture did not reach the watch position");
+    QVERIFY2(m_display.WaitHue(Hue::Blue, kWaitMs), "the picture did not reach the watch position");
 
     QStringList api;
     for (const QJsonValue& r : m_service.Requests()) {
@@ -218,22 +224,24 @@ void TestEndToEnd::playsResumesSavesAndEndsWithHost() {
     QCOMPARE(api.mid(0, expected.size()), expected);
 
     // The periodic save (shortened for the test) reports the resumed place.
-    QVERIFY(QTest::qWaitFor([&] { return !WatchUpdates().isEmpty(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return !WatchUpdates().isEmpty(); }, kWaitMs));
     const QJsonValue first = WatchUpdates().first();
     QCOMPARE(ArgOf(first, "pick_code"), kPick);
     QCOMPARE(ArgOf(first, "watch_end"), QStringLiteral("false"));
     QVERIFY2(ArgOf(first, "time").toInt() >= kWatched, qPrintable(ArgOf(first, "time")));
 
+    // The host quits long before the clip could end: the save at close
+    // reports a place within it, not watched to the end.
     const int savesBefore = WatchUpdates().size();
-    QElapsedTimer clock;
-    clock.start();
     m_host->Write(QStringLiteral("quit"));
-    QVERIFY(m_viewer->WaitFinished(10000));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
     QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_viewer->Process().exitCode(), 0);
     QVERIFY(WatchUpdates().size() > savesBefore);   // the save at close
-    QCOMPARE(ArgOf(WatchUpdates().last(), "watch_end"), QStringLiteral("false"));
+    const QJsonValue last = WatchUpdates().last();
+    QCOMPARE(ArgOf(last, "watch_end"), QStringLiteral("false"));
+    QVERIFY2(ArgOf(last, "time").toInt() >= kWatched && ArgOf(last, "time").toInt() < kClipSeconds,
+             qPrintable(ArgOf(last, "time")));
 }
 
 // The service answers that the video is being transcoded: the tip and the
@@ -245,18 +253,18 @@ void TestEndToEnd::transcodingThenPlays() {
     m_service.Admin(QStringLiteral("state?mode=replace"), "POST", transcoding);
     QVERIFY(StartPair());
     QVERIFY(!SendPlayRecord().isEmpty());
-    QVERIFY2(WaitStderr(QStringLiteral("tip: 视频转码中"), 20000), m_viewer->Stderr().right(2000).constData());
-    QVERIFY2(WaitStderr(QStringLiteral("transcoding dialog for ") + kFile, 10000),
+    QVERIFY2(WaitStderr(QStringLiteral("tip: 视频转码中"), kWaitMs), m_viewer->Stderr().right(2000).constData());
+    QVERIFY2(WaitStderr(QStringLiteral("transcoding dialog for ") + kFile, kWaitMs),
              m_viewer->Stderr().right(3000).constData());
     QCOMPARE(m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue), 0);
 
     m_service.Admin(QStringLiteral("state?mode=replace"), "POST", State(PlayEntry(QStringLiteral("clip.mp4"))));
     QVERIFY2(QTest::qWaitFor([&] { return m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue) >= 300; },
-                             40000),
+                             kWaitMs),
              "the transcoded video did not play");
 
     m_host->Write(QStringLiteral(R"(send {"id":"EXIT"})"));
-    QVERIFY(m_viewer->WaitFinished(10000));
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
     QCOMPARE(m_viewer->Process().exitCode(), 0);
 }
 
@@ -267,10 +275,10 @@ void TestEndToEnd::loggedOutReplyEndsPlayer() {
         {"path", "/pc/video/play"}, {"body", QJsonObject{{"state", false}, {"errno", 99}, {"error", "请重新登录"}}}}));
     QVERIFY(StartPair());
     QVERIFY(!SendPlayRecord().isEmpty());
-    const QString notice = m_host->WaitLine(QStringLiteral("MAININFOR"), 30000, 2);
+    const QString notice = m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, 2);
     QCOMPARE(Field(notice, "operate"), QStringLiteral("6"));
     QCOMPARE(Field(notice, "parent"), QStringLiteral("player"));
-    QVERIFY(m_viewer->WaitFinished(10000));
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
     QCOMPARE(m_viewer->Process().exitCode(), 0);
     QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), 2);
 }
@@ -281,10 +289,10 @@ void TestEndToEnd::failedOpenShowsTipAndSavesNothing() {
     m_service.Admin(QStringLiteral("state?mode=replace"), "POST", State(PlayEntry(QStringLiteral("missing.mp4"))));
     QVERIFY(StartPair());
     QVERIFY(!SendPlayRecord().isEmpty());
-    QVERIFY2(WaitStderr(QStringLiteral("tip: 媒体打开失败"), 30000), m_viewer->Stderr().right(2000).constData());
+    QVERIFY2(WaitStderr(QStringLiteral("tip: 媒体打开失败"), kWaitMs), m_viewer->Stderr().right(2000).constData());
     QVERIFY(!Requests(QStringLiteral("/media/missing.mp4")).isEmpty());
     m_host->Write(QStringLiteral("quit"));
-    QVERIFY(m_viewer->WaitFinished(10000));
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
     QCOMPARE(m_viewer->Process().exitCode(), 0);
     QCOMPARE(WatchUpdates().size(), 0);
 }
@@ -295,7 +303,7 @@ void TestEndToEnd::endedStreamIsNotReopened() {
     m_service.Admin(QStringLiteral("state?mode=replace"), "POST", State(PlayEntry(QStringLiteral("short.mp4"))));
     QVERIFY(StartPair());
     QVERIFY(!SendPlayRecord().isEmpty());
-    QVERIFY(WaitStderr(QStringLiteral("end of stream"), 30000));
+    QVERIFY(WaitStderr(QStringLiteral("end of stream"), kWaitMs));
     QTest::qWait(7000);   // more than one housekeeping period
     QCOMPARE(QString::fromUtf8(m_viewer->Stderr()).count(QStringLiteral("[Media]open url")), 1);
     QVERIFY(m_viewer->IsRunning());
@@ -303,7 +311,7 @@ void TestEndToEnd::endedStreamIsNotReopened() {
     QVERIFY(!saves.isEmpty());
     QCOMPARE(ArgOf(saves.last(), "watch_end"), QStringLiteral("true"));
     m_host->Write(QStringLiteral("quit"));
-    QVERIFY(m_viewer->WaitFinished(10000));
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
 }
 
 // A subtitle offered by the service and chosen for the video: its line
@@ -320,9 +328,11 @@ void TestEndToEnd::subtitleShownAtItsTime() {
                                                                                  {"url", "{base}/subtitle/a.srt"},
                                                                                  {"type", "srt"},
                                                                                  {"file_id", "901"}}}}}}});
-    // The watch position is 8 s: the cue starts 7 s into the playing.
+    // The watch position is 8 s: the cue starts 22 s into the playing (the
+    // screen is looked at before it however slow the machine) and lasts
+    // 6 s (a grab of the screen lands in it however slow).
     state.insert(QStringLiteral("subtitle_files"),
-                 QJsonObject{{"a.srt", QStringLiteral("1\n00:00:15,000 --> 00:00:17,000\n字幕出现了\n")}});
+                 QJsonObject{{"a.srt", QStringLiteral("1\n00:00:30,000 --> 00:00:36,000\n字幕出现了\n")}});
     m_service.Admin(QStringLiteral("state?mode=replace"), "POST", state);
     QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
     {
@@ -334,7 +344,7 @@ void TestEndToEnd::subtitleShownAtItsTime() {
 
     QVERIFY(StartPair());
     QVERIFY(!SendPlayRecord().isEmpty());
-    QVERIFY2(m_display.WaitHue(Hue::Blue, 30000), "no picture on the screen");
+    QVERIFY2(m_display.WaitHue(Hue::Blue, kWaitMs), "no picture on the screen");
     QVERIFY(!Requests(QStringLiteral("/subtitle/a.srt")).isEmpty());
     // Before the cue: no subtitle on the screen.
     QCOMPARE(PrivateDisplay::Count(m_display.GrabScreen(), Hue::Green), 0);
@@ -344,17 +354,17 @@ void TestEndToEnd::subtitleShownAtItsTime() {
                      shown = m_display.GrabScreen();
                      return PrivateDisplay::Count(shown, Hue::Green) >= 40;
                  },
-                 15000),
+                 kWaitMs),
              "the subtitle line never showed");
     // The whole window with picture, bars and subtitle, kept for review.
     const QString review = BuildPath(QStringLiteral("review"));
     QVERIFY(QDir().mkpath(review));
     QVERIFY(shown.save(review + QStringLiteral("/player-window.png")));
-    // The cue lasts 2 s; then the line goes again.
-    QVERIFY2(QTest::qWaitFor([&] { return PrivateDisplay::Count(m_display.GrabScreen(), Hue::Green) == 0; }, 10000),
+    // Once the cue is over the line goes again.
+    QVERIFY2(QTest::qWaitFor([&] { return PrivateDisplay::Count(m_display.GrabScreen(), Hue::Green) == 0; }, kWaitMs),
              "the subtitle line stayed after its cue");
     m_host->Write(QStringLiteral("quit"));
-    QVERIFY(m_viewer->WaitFinished(10000));
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

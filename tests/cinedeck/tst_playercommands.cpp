@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QtTest>
 #include <memory>
 
@@ -84,6 +85,7 @@ private slots:
     void fullScreenAndEscape();
     void ctrlQCloses();
     void sideListKeys();
+    void textFieldKeepsTypedKeys();
     void unknownCommandDoesNothing();
 };
 
@@ -283,6 +285,27 @@ void TestPlayerCommands::sideListKeys() {
     Type(Qt::Key_Down, kNone);
     QCOMPARE(list->SelectedIds(), selected);
     QCOMPARE(Current(), QStringLiteral("f3"));
+}
+
+// Keys typed anywhere in the window act on the window (see
+// tst_playerwindow), but what is typed into a text field stays there: the
+// letters are text, no commands.
+void TestPlayerCommands::textFieldKeepsTypedKeys() {
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QLineEdit field(m_window->centralWidget());
+    field.show();
+    field.setFocus();
+    QCOMPARE(QApplication::focusWidget(), &field);
+    QTest::keyClicks(&field, QStringLiteral("as m"));
+    QCOMPARE(field.text(), QStringLiteral("as m"));
+    DataCenter* dc = DataCenter::getInstance();
+    QCOMPARE(dc->GetSpeed(), 1.0f);
+    QCOMPARE(dc->GetVolume(), 40);
+    // Outside it the same letter is a command again.
+    m_window->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    QCOMPARE(dc->GetSpeed(), 1.1f);
 }
 
 void TestPlayerCommands::unknownCommandDoesNothing() {

@@ -37,7 +37,7 @@ class TestPlayerFolder : public QObject {
     QString SendAndAck(const QJsonObject& description) {
         const int before = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
         m_host->Write(QStringLiteral("send ") + Inline(description));
-        return m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1);
+        return m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 1);
     }
 
 private slots:

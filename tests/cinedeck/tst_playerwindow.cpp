@@ -1,9 +1,11 @@
 // The player window in this process with the stand-in host as its peer and
 // the stand-in service behind the client: host commands and their tips,
 // the account-state notices, the definition kept across a URL renewal, a
-// local file that wins over a pending cloud open, and key repeats.
+// local file that wins over a pending cloud open, key repeats, and the keys
+// typed while the side list has the keyboard focus.
 #include "bottombar.h"
 #include "common/clientfixture.h"
+#include "common/listfixture.h"
 #include "datacenter.h"
 #include "dirnode.h"
 #include "endtoendkit.h"
@@ -12,8 +14,10 @@
 #include "filenode.h"
 #include "lineprocess.h"
 #include "media.h"
+#include "mediastate.h"
 #include "player.h"
 #include "playerexit.h"
+#include "playlistview.h"
 #include "siderbar.h"
 #include "standinservice.h"
 
@@ -26,6 +30,10 @@
 #include <memory>
 
 namespace {
+// How long the window may take for what needs the stand-in service or host
+// (an open, a tip after a command) on a machine loaded many times over.
+constexpr int kServiceWaitMs = 30000;
+
 QString Field(const QString& line, const char* key) {
     return LineProcess::Fields(line).value(QLatin1String(key));
 }
@@ -58,11 +66,11 @@ class TestPlayerWindow : public QObject {
                           .arg(id, ClientFixture::kUser, ClientFixture::kCookie));
         return m_host->WaitResult(QStringLiteral("SENT"));
     }
-    // A folder d1 with f1 (pick pk1) and f2 (pick pk2), f1 current.
-    static void Folder() {
+    // A folder d1 with f1 (pick pk1), f2 (pick pk2) and so on to f<n>.
+    static void Folder(int n = 2) {
         CDirNode dir;
         dir.SetId(QStringLiteral("d1"));
-        for (int i = 1; i <= 2; ++i) {
+        for (int i = 1; i <= n; ++i) {
             CFileNode file;
             file.SetId(QStringLiteral("f%1").arg(i));
             file.SetName(QStringLiteral("f%1.mp4").arg(i));
@@ -124,7 +132,7 @@ private slots:
         QFETCH(QString, tip);
         const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
         QVERIFY(!SendCommand(id).isEmpty());
-        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    ") + tip);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    ") + tip, kServiceWaitMs);
         QVERIFY(m_window->TipLabel()->isVisibleTo(m_window.get()));
         SendCommand(QStringLiteral("UPLOADSUCCESS@@"));   // a barrier: also no acknowledgement
         QTest::qWait(300);
@@ -144,10 +152,11 @@ private slots:
         dc->SetCurrentId(QStringLiteral("f1"));
         // No URL: nothing opens, so no other tip comes in between.
         dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QString())));
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         m_service.ClearRequests();
         QVERIFY(!SendCommand(QStringLiteral("UPLOADSUCCESS@s9")).isEmpty());
-        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    字幕文件上传并加载成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    字幕文件上传并加载成功"),
+                                  kServiceWaitMs);
         const QJsonArray attach = m_service.Requests(QStringLiteral("/pc/video/user_subtitle"));
         QCOMPARE(attach.size(), 1);
         QList<Subtitle> list;
@@ -157,7 +166,7 @@ private slots:
 
         QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/video/subtitle"}, {"status", 500}, {"body", "x"}}));
         QVERIFY(!SendCommand(QStringLiteral("UPLOADSUCCESS@s9")).isEmpty());
-        QTRY_COMPARE(m_window->TipLabel()->text(), QStringLiteral("    字幕加载失败"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    字幕加载失败"), kServiceWaitMs);
     }
 
     // Both account states at once: one notice of each kind, then the
@@ -195,7 +204,7 @@ private slots:
         QVERIFY(!param.isEmpty());
         dc->SetCurrentId(QStringLiteral("f1"));
         dc->SetParam(QStringLiteral("f1"), param);
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 2);
         QCOMPARE(m_window->DefinitionTitles().value(1), QStringLiteral("标清"));
         m_window->onChangeDisplay(1);
@@ -207,13 +216,13 @@ private slots:
         Player::s_clockSkewSecs = 0;
         dc->SetParam(QStringLiteral("f1"), QString());   // as the play-URL thread renews it
         dc->SetParam(QStringLiteral("f1"), param);
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 1);
 
         // Another file is a fresh start at the user's default.
         dc->SetCurrentId(QStringLiteral("f2"));
         dc->SetParam(QStringLiteral("f2"), param);
-        QTRY_COMPARE(m_window->PlayingId(), QStringLiteral("f2"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f2"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 2);
     }
 
@@ -226,7 +235,7 @@ private slots:
         DataCenter* dc = DataCenter::getInstance();
         dc->SetCurrentId(QStringLiteral("f1"));
         dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
         const QString local = m_dir.filePath(QStringLiteral("clip.mp4"));
         m_window->OpenLocalFile(local);
         QCOMPARE(Media::GetInstance()->GetUrl(), local);
@@ -256,6 +265,78 @@ private slots:
         QKeyEvent real(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), false);
         QApplication::sendEvent(m_window.get(), &real);
         QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("f2"));
+    }
+
+    // A click on a row of the side list gives the list the keyboard focus,
+    // and so does a wheel turn on it. The window's keys still act, typed to
+    // whatever has the focus, and each acts once: Space pauses and plays, a
+    // letter changes the speed, Alt+Up and Alt+Down the volume, a plain Down
+    // moves the selection one row and its release plays that entry,
+    // Ctrl+Up goes to the file before.
+    void keysAfterClickInSideList() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        Folder(60);   // more than the list shows: it scrolls
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetSpeed(1.0f);
+        dc->SetVolume(40);
+        const QString param = m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4")));
+        QVERIFY(!param.isEmpty());
+        for (const char* id : {"f2", "f3"})
+            dc->SetParam(QLatin1String(id), param);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->SiderBar()->onNewData(QString());
+        QTest::keyClick(m_window.get(), Qt::Key_F6);   // the side list shows
+        CPlayListView* list = m_window->SiderBar()->PlayList();
+        QVERIFY(list->isVisible());
+        QVERIFY(!list->ScrollBar()->isHidden());
+
+        ListFixture::ClickRow(*list, 1);
+        QCOMPARE(QApplication::focusWidget(), list->ListWidget());
+        QCOMPARE(dc->GetCurrentId(), QStringLiteral("f2"));
+        Media* media = Media::GetInstance();
+        QTRY_COMPARE_WITH_TIMEOUT(media->GetState(), int(MEDIA_STATE_PLAYING), 30000);
+        const auto type = [](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, key, mods);
+        };
+
+        type(Qt::Key_Space);
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_PAUSED));
+        type(Qt::Key_Space);
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
+        type(Qt::Key_A);
+        QCOMPARE(dc->GetSpeed(), 1.1f);
+        type(Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(dc->GetVolume(), 50);
+        type(Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(dc->GetVolume(), 40);
+        QCOMPARE(list->SelectedIds(), QStringList{QStringLiteral("f2")});
+        QCOMPARE(dc->GetCurrentId(), QStringLiteral("f2"));
+        QCOMPARE(QApplication::focusWidget(), list->ListWidget());   // still
+
+        // Down moves the selection one row (not two), and its release
+        // plays the entry.
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(list->SelectedIds(), QStringList{QStringLiteral("f3")});
+        QCOMPARE(dc->GetCurrentId(), QStringLiteral("f2"));
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(dc->GetCurrentId(), QStringLiteral("f3"));
+
+        // A wheel turn on the list takes the focus too.
+        m_window->setFocus();
+        QCOMPARE(QApplication::focusWidget(), m_window.get());
+        QVERIFY(ListFixture::Wheel(*list, -120));
+        QCOMPARE(QApplication::focusWidget(), list->ListWidget());
+        type(Qt::Key_S);
+        QCOMPARE(dc->GetSpeed(), 1.0f);
+        type(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(dc->GetCurrentId(), QStringLiteral("f2"));
+        type(Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(dc->GetCurrentId(), QStringLiteral("f3"));
     }
 };
 

@@ -90,7 +90,7 @@ QStringList Ids(const QList<CNode*>& nodes) {
 
 // Waits, without running the GUI thread's events, until no history loader
 // runs any more.
-bool LoadersDone(int ms = 15000) {
+bool LoadersDone(int ms = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (CTopBar::RunningHistoryLoads() > 0) {

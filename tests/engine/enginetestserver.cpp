@@ -28,7 +28,7 @@ bool TestServer::Start(const QString& program, const QStringList& args, const QS
         return false;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 15000 && m_process.state() == QProcess::Running) {
+    while (t.elapsed() < 60000 && m_process.state() == QProcess::Running) {   // a loaded machine starts Python slowly
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly)) {
             m_port = f.readAll().trimmed().toInt();

@@ -9,6 +9,22 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+constexpr int kWindow = 480;   // 10 ms at 48 kHz
+
+bool Loud(const QByteArray& pcm, int start, double threshold) {
+    double sum = 0;
+    for (int i = 0; i < kWindow; ++i) {
+        int16_t s;
+        std::memcpy(&s, pcm.constData() + 2 * (start + i), 2);
+        sum += static_cast<double>(s) * s;
+    }
+    return std::sqrt(sum / kWindow) > threshold;
+}
+
+}   // namespace
+
 bool OutputTestSound::Available() {
     return !qEnvironmentVariableIsEmpty("PULSE_SERVER");
 }
@@ -36,7 +52,7 @@ bool OutputTestSound::Start(const QString& name) {
     // Qt learns of the new sink from the server's events.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 5000) {
+    while (t.elapsed() < 60000) {
         for (const QAudioDeviceInfo& info : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput)) {
             if (info.deviceName() == m_sink) {
                 CXAudioPlay::SetDeviceName(m_sink);
@@ -73,27 +89,37 @@ bool OutputTestSound::StartRecording() {
     return m_parec.waitForStarted(5000);
 }
 
-QByteArray OutputTestSound::StopRecording() {
+QByteArray OutputTestSound::StopRecording(int silenceMs) {
     if (m_parec.state() == QProcess::NotRunning)
         return QByteArray();
+    QByteArray pcm;
+    QElapsedTimer t;
+    t.start();
+    while (silenceMs > 0 && t.elapsed() < 60000 && m_parec.state() != QProcess::NotRunning) {
+        m_parec.waitForReadyRead(100);
+        pcm += m_parec.readAllStandardOutput();
+        // Sound, then silence long enough.
+        const int quiet = TrailingSilenceMs(pcm);
+        if (quiet >= silenceMs && quiet < pcm.size() / 2 / kWindow * 10)
+            break;
+    }
     m_parec.terminate();
     m_parec.waitForFinished(5000);
-    return m_parec.readAllStandardOutput();
+    return pcm + m_parec.readAllStandardOutput();
 }
 
 int OutputTestSound::SoundMs(const QByteArray& pcm, double threshold) {
-    const int window = 480;   // 10 ms at 48 kHz
     const int samples = pcm.size() / 2;
     int loud = 0;
-    for (int start = 0; start + window <= samples; start += window) {
-        double sum = 0;
-        for (int i = 0; i < window; ++i) {
-            int16_t s;
-            std::memcpy(&s, pcm.constData() + 2 * (start + i), 2);
-            sum += static_cast<double>(s) * s;
-        }
-        if (std::sqrt(sum / window) > threshold)
+    for (int start = 0; start + kWindow <= samples; start += kWindow)
+        if (Loud(pcm, start, threshold))
             ++loud;
-    }
     return loud * 10;
+}
+
+int OutputTestSound::TrailingSilenceMs(const QByteArray& pcm, double threshold) {
+    int quiet = 0;
+    for (int start = pcm.size() / 2 - kWindow; start >= 0 && !Loud(pcm, start, threshold); start -= kWindow)
+        ++quiet;
+    return quiet * 10;
 }

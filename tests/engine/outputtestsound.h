@@ -25,11 +25,16 @@ public:
 
     // Records the sink's monitor (48 kHz mono, 16-bit) until StopRecording.
     bool StartRecording();
-    QByteArray StopRecording();
+    // Ends the recording once the sound in it is followed by `silenceMs` of
+    // silence (what the sink played reaches the recording some time later,
+    // longer on a loaded machine), at most a minute on; at once for 0.
+    QByteArray StopRecording(int silenceMs = 0);
 
     // Milliseconds of the recording whose 10 ms windows are louder than
     // `threshold` (RMS of 16-bit samples).
     static int SoundMs(const QByteArray& pcm, double threshold = 500);
+    // Milliseconds of silence at the end of the recording, in 10 ms windows.
+    static int TrailingSilenceMs(const QByteArray& pcm, double threshold = 500);
 
 private:
     static QString Pactl(const QStringList& args, bool* ok);

@@ -45,7 +45,7 @@ void TestMediaCycles::Cycle(const QString& path) {
     Media* media = Media::GetInstance();
     const int before = TestConsumers::Take().videoFrames;
     QCOMPARE(media->Open(path), 0);
-    QVERIFY(EngineTest::WaitUntil([before] { return TestConsumers::Take().videoFrames > before + 2; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([before] { return TestConsumers::Take().videoFrames > before + 2; }, 20000));
     QCOMPARE(media->Close(), 0);
 }
 
@@ -63,8 +63,10 @@ void TestMediaCycles::cycles() {
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QString("cycle %1").arg(i)));
     }
-    QCOMPARE(Entries("/proc/self/task"), threads);
-    QCOMPARE(Entries("/proc/self/fd"), fds);
+    // A thread of the last cycle may still be on its way out (a loaded
+    // machine may hold it there a while); one that stays is a leak.
+    QTRY_COMPARE_WITH_TIMEOUT(Entries("/proc/self/task"), threads, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Entries("/proc/self/fd"), fds, 20000);
     const qint64 grown = HeapBytes() - heap;
     QVERIFY2(grown < 2 * 1024 * 1024, qPrintable(QString("heap grew by %1 bytes").arg(grown)));
 }

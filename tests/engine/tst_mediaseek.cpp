@@ -48,7 +48,7 @@ void TestMediaSeek::requests() {
     QString again = "untouched";
     QCOMPARE(media->Seek(5, again), 5000 + origin);   // the same target: only logged
     QCOMPARE(again, QString("untouched"));
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetSeek() == -1; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetSeek() == -1; }, 20000));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
     int current = 0, total = 0;
     media->GetProgress(current, total);
@@ -95,8 +95,18 @@ void TestMediaSeek::changeProgress() {
     media->Pause();
     media->SetProgress(qint64(start) * 1000);
     QCOMPARE(media->ChangeProgress(delta), expected);
-    QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
-    QCOMPARE(media->GetSeek(), qint64(expected) * 1000 + media->GetVideoFirstPos());
+    // The seek to the target is requested; the demux thread may carry it
+    // out at once, before it is looked at.
+    const qint64 target = qint64(expected) * 1000 + media->GetVideoFirstPos();
+    const qint64 pending = media->GetSeek();
+    if (pending < 0) {
+        qint64 executed = -1;
+        int serial = -1;
+        media->GetExecutedSeek(executed, serial);
+        QCOMPARE(executed, target);
+    } else {
+        QCOMPARE(pending, target);
+    }
     // While the seek is pending nothing else is requested: the answer is
     // the position shown, the old one or, once the demux thread has begun
     // executing the seek, its target. Only a seek that already finished
@@ -113,7 +123,7 @@ void TestMediaSeek::pausedSeekPlays() {
     media->Pause();
     QString label;
     media->Seek(4, label);
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_PLAYING; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_PLAYING; }, 20000));
     QCOMPARE(media->GetSeek(), -1);
 }
 
@@ -134,12 +144,12 @@ void TestMediaSeek::hammer() {
             QVERIFY(EngineTest::WaitUntil([&] {
                 const auto seeks = TestConsumers::Take().seeks;
                 return !seeks.isEmpty() && seeks.last().target == last;
-            }, 5000));
+            }, 20000));
         } else {
             QThread::msleep(pause);
         }
     }
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetSeek() == -1; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetSeek() == -1; }, 20000));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
     qint64 executed = -1;
     int serial = -1;
@@ -148,7 +158,7 @@ void TestMediaSeek::hammer() {
     QVERIFY(EngineTest::WaitUntil([&] {
         const auto seeks = TestConsumers::Take().seeks;
         return !seeks.isEmpty() && seeks.last().target == last;
-    }, 5000));
+    }, 20000));
 
     const TestConsumers::Stats stats = TestConsumers::Take();
     QVERIFY2(stats.seeks.size() >= 50, qPrintable(QString::number(stats.seeks.size())));
@@ -165,13 +175,15 @@ void TestMediaSeek::audioOnlySeek() {
     QCOMPARE(media->Open(TestMedia::Path("audio_only.m4a")), 0);
     QString label;
     media->Seek(2, label);
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_PLAYING; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_PLAYING; }, 20000));
     qint64 executed = -1;
     int serial = -1;
     media->GetExecutedSeek(executed, serial);
     QCOMPARE(executed, 2000 + media->GetAudioFirstPos());
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetAudioCurPos() >= 2000; }, 5000));
-    QVERIFY(media->GetAudioCurPos() < 2600);
+    // The first reading past the target is near it (read every 10 ms).
+    qint64 first = -1;
+    QVERIFY(EngineTest::WaitUntil([&] { return (first = media->GetAudioCurPos()) >= 2000; }, 20000));
+    QVERIFY2(first < 2600, qPrintable(QString::number(first)));
 }
 
 QTEST_GUILESS_MAIN(TestMediaSeek)

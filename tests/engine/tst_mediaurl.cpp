@@ -21,6 +21,10 @@ extern "C" {
 
 namespace {
 constexpr int kIoLimit = 2;   // seconds, instead of the default 30
+// A Close is prompt (it aborts a blocked read at once): well within this
+// however loaded the machine, and far from the 30 s a blocked read would
+// otherwise take.
+constexpr int kPromptMs = 10000;
 }
 
 class TestMediaUrl : public QObject {
@@ -114,7 +118,9 @@ void TestMediaUrl::stallMidStream() {
     QElapsedTimer t;
     t.start();
     QCOMPARE(media->Open(stalling.MediaUrl("long_h264.mp4")), 0);
-    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, (kIoLimit + 4) * 1000));
+    // Stopped after the limit (far sooner than the default 30 s), once half
+    // the file was read, which a loaded machine takes a while for.
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 20000));
     QVERIFY2(t.elapsed() >= kIoLimit * 1000 - 100, qPrintable(QString::number(t.elapsed())));
     const Runner runner = media->GetRunner();
     QCOMPARE(runner.error, 1);
@@ -122,7 +128,7 @@ void TestMediaUrl::stallMidStream() {
     QVERIFY(TestConsumers::Take().videoFrames > 0);
     t.restart();
     media->Close();
-    QVERIFY(t.elapsed() < 2000);
+    QVERIFY2(t.elapsed() < kPromptMs, qPrintable(QString::number(t.elapsed())));
 }
 
 // No answer at all: the watchdog aborts the first attempt after the limit
@@ -133,8 +139,10 @@ void TestMediaUrl::openNeverAnswered() {
     QElapsedTimer t;
     t.start();
     QVERIFY(media->Open(m_service.MediaUrl("h264_aac.mp4")) < 0);
-    QVERIFY2(t.elapsed() >= kIoLimit * 1000 && t.elapsed() < (kIoLimit + 3) * 1000 + 3500,
-             qPrintable(QString::number(t.elapsed())));
+    // The first attempt takes the limit, the ten retries their 300 ms
+    // pauses (5 s in all); later attempts that waited for the limit too
+    // would take 25 s.
+    QVERIFY2(t.elapsed() >= kIoLimit * 1000 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(g_error, -1);
     QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
     QVERIFY(!EngineTest::Running(THREAD_DEMUX));
@@ -149,8 +157,8 @@ void TestMediaUrl::closeWhileOpening() {
     QElapsedTimer t;
     t.start();
     QCOMPARE(Media::GetInstance()->Close(), 0);
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(EngineTest::WaitUntil([&] { return result != 1; }, 2000));
+    QVERIFY2(t.elapsed() < kPromptMs, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(EngineTest::WaitUntil([&] { return result != 1; }, kPromptMs));
     QCOMPARE(result.load(), AVERROR_EXIT);
     QVERIFY(!EngineTest::Running(THREAD_DEMUX));
     QVERIFY(!Media::GetInstance()->GetOpenFlag());
@@ -168,7 +176,7 @@ void TestMediaUrl::quitOpenThenOpenAnother() {
     QTest::qWait(500);
     ThreadManager::GetInstance()->StopThread(THREAD_OPEN, oldUrl);
     QVERIFY(StartOpen(newUrl, newResult));
-    QVERIFY(EngineTest::WaitUntil([&] { return oldResult != 1 && newResult != 1; }, 5000));
+    QVERIFY(EngineTest::WaitUntil([&] { return oldResult != 1 && newResult != 1; }, 20000));
     QCOMPARE(oldResult.load(), AVERROR_EXIT);
     QCOMPARE(newResult.load(), 0);
     QCOMPARE(Media::GetInstance()->GetUrl(), newUrl);

@@ -171,7 +171,7 @@ private:
                                                                  QStringLiteral("kestu.test.Recorder"),
                                                                  QStringLiteral("Ping"));
         const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(ping);
-        const bool done = QTest::qWaitFor([&] { return call.isFinished(); }, 15000);
+        const bool done = QTest::qWaitFor([&] { return call.isFinished(); }, 60000);
         QCoreApplication::processEvents();
         return done && !call.isError();
     }
@@ -205,7 +205,7 @@ private:
         for (const auto& held : m_state.held)
             StandIn().send(held.first.createReply(QVariant::fromValue(held.second)));
         m_state.held.clear();
-        QVERIFY(QTest::qWaitFor([&] { return m_state.calls.size() >= inhibits.size(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state.calls.size() >= inhibits.size(); }, 60000));
         QVERIFY(Barrier());
         QCOMPARE(NewCalls(), Releases(inhibits));
     }
@@ -370,7 +370,7 @@ private slots:
         const QStringList inhibits = Inhibits(true, true);
         RenderThread thread;
         thread.start();
-        QVERIFY(QTest::qWaitFor([&] { return m_state.calls.size() >= 2; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state.calls.size() >= 2; }, 60000));
         thread.go = true;
         QVERIFY(QTest::qWaitFor([&] { return thread.isFinished(); }, 30000));
         QVERIFY(Barrier());

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -500,6 +501,10 @@ void TestVideoWidget::emptyWidgetIsBlack() {
 void TestVideoWidget::cleanWhilePainting() {
     // The render thread hands pictures over and cleans the widget while the
     // GUI thread paints and re-initialises it; AddressSanitizer watches.
+    // The feeder keeps a pace of about a thousand pictures a second, far
+    // above any stream: a thread spinning on the widget's lock without a
+    // pause would only starve the painter (and flood its event queue with
+    // the clean requests), which no render thread does.
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget));
     m_widget->Init(320, 180);
@@ -511,6 +516,7 @@ void TestVideoWidget::cleanWhilePainting() {
             m_widget->PrepareData(f);
             if (i % 7 == 0)
                 m_widget->CleanData();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         av_frame_free(&f);
     });

@@ -135,7 +135,7 @@ void TestDocStartup::pageShownThenExit() {
     // Remote debugging answers on 127.0.0.1 ...
     QNetworkAccessManager net;
     QNetworkReply* reply = net.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/json/version").arg(port))));
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 60000);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(reply->readAll().contains("Browser"));
     delete reply;
@@ -145,7 +145,7 @@ void TestDocStartup::pageShownThenExit() {
     QVERIFY(!other.waitForConnected(3000));
 
     QVERIFY(Send({{"id", "EXIT"}}));
-    QVERIFY(m_viewer->WaitFinished(30000));
+    QVERIFY(m_viewer->WaitFinished(60000));   // the web engine's end, under a leak check
     QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
     // Nothing was ever sent back.
@@ -159,7 +159,7 @@ void TestDocStartup::hostLockFreedEndsViewer() {
     m_host->Write(QStringLiteral("release"));
     QVERIFY(!m_host->WaitResult(QStringLiteral("RELEASED")).isEmpty());
     // The next 3-s check ends it.
-    QVERIFY(m_viewer->WaitFinished(15000));
+    QVERIFY(m_viewer->WaitFinished(30000));
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
 }
 

@@ -109,7 +109,7 @@ void TestDocWindow::init() {
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_host->Write(QStringLiteral("connect pagelens"));
-        QVERIFY(!m_host->WaitResult(QStringLiteral("CONNECTED"), 30000).isEmpty());
+        QVERIFY(!m_host->WaitResult(QStringLiteral("CONNECTED")).isEmpty());
     }
     m_window->setWindowState(Qt::WindowNoState);
     m_window->resize(1000, 700);
@@ -156,7 +156,7 @@ bool TestDocWindow::WaitLoaded(const QUrl& url, QSignalSpy& finished, int count)
         [&] {
             return finished.size() >= count && View()->url() == url && finished.last().value(0).toBool();
         },
-        30000);
+        60000);
 }
 
 bool TestDocWindow::ShowPage(const QString& url, const QString& cookie) {
@@ -181,7 +181,7 @@ void TestDocWindow::pageWithLoginCookies() {
     QCOMPARE(CookiePairs(headers.value(QStringLiteral("cookie")).toString()), expected);
     QCOMPARE(headers.value(QStringLiteral("user-agent")).toString(), GetUserAgent());
     // It was rendered, not only fetched.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_service.Requests(QStringLiteral("/echo/rendered.png")).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service.Requests(QStringLiteral("/echo/rendered.png")).isEmpty(), 60000);
     QVERIFY(m_window->isVisible());
 }
 
@@ -222,7 +222,7 @@ void TestDocWindow::exitCommands() {
         QVERIFY(ShowPage(Page(QStringLiteral("/echo/pk7/view"))));
     QVERIFY(Send({{"id", id}, {"pick", pick}}));
     if (closes) {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 30000);
         return;
     }
     // Not a command: the next record is handled as usual.
@@ -235,7 +235,7 @@ void TestDocWindow::commandsAfterExitNotHandled() {
     QVERIFY(ShowPage(Page(QStringLiteral("/echo/first"))));
     QSignalSpy started(View(), SIGNAL(loadStarted()));
     QVERIFY(SendTwice({{"id", "EXIT"}}, {{"url", Page(QStringLiteral("/echo/late"))}}));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 30000);
     QTest::qWait(1000);
     QCOMPARE(started.size(), 0);
     QVERIFY(m_service.Requests(QStringLiteral("/echo/late")).isEmpty());
@@ -542,7 +542,7 @@ void TestDocWindow::rendererKilledReloadsBounded() {
     QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(WebTestKit::RunJs(View(), QStringLiteral("document.body ? document.body.innerText : ''"))
                                  .contains(QStringLiteral("页面无法显示")),
-                             20000);
+                             60000);
     QTest::qWait(1000);
     QCOMPARE(loads(), 4);
     // Refresh asks for the page again.

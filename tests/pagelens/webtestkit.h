@@ -27,11 +27,11 @@ inline bool HaveDisplay() {
 }
 
 // Runs `js` in the view's page and returns its result as text ("" after
-// 20 s without one).
+// 60 s without one).
 inline QString RunJs(QWebEngineView* view, const QString& js) {
     auto result = std::make_shared<QPair<bool, QString>>(false, QString());
     view->page()->runJavaScript(js, [result](const QVariant& v) { *result = {true, v.toString()}; });
-    (void)QTest::qWaitFor([result] { return result->first; }, 20000);
+    (void)QTest::qWaitFor([result] { return result->first; }, 60000);
     return result->second;
 }
 

@@ -42,7 +42,7 @@ class TestPhotoRecords : public QObject {
             description.insert("cookie", kCookie);
         const int before = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
         m_host->Write(QStringLiteral("send ") + Inline(description));
-        return m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1);
+        return m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 1);
     }
     QString CachedFile(const QString& id, int mode) { return CThumbCache::ForCurrentUser().FilePath(id, mode); }
 
@@ -199,7 +199,7 @@ void TestPhotoRecords::openUrl() {
     m_window->OpenUrl(url + QString(2048, QLatin1Char('x')));   // longer than the field: refused
     m_window->OpenUrl(QStringLiteral("https://www.kestu.example/") + QString(2047 - 26, QLatin1Char('y')));
     m_window->OpenUrl(url);
-    const QString last = m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 2);
+    const QString last = m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 2);
     QVERIFY(!last.isEmpty());
     const QStringList lines = m_host->LinesOf(QStringLiteral("MAININFOR"));
     const auto longest = LineProcess::Fields(lines.at(lines.size() - 2));
@@ -238,7 +238,7 @@ void TestPhotoRecords::nothingHandledAfterExit() {
     m_window = std::make_unique<MainWindow>();
     m_window->show();
     m_host->Write(QStringLiteral("connect pixframe"));
-    QVERIFY(!m_host->WaitLine(QStringLiteral("CONNECTED"), 15000, 2).isEmpty());
+    QVERIFY(!m_host->WaitLine(QStringLiteral("CONNECTED"), LineProcess::kWaitMs, 2).isEmpty());
     SendAndAck({{"parent", "d6"}, {"current", Entry(0)}, {"files", QJsonArray{Entry(0)}}});
     const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
 
@@ -247,7 +247,7 @@ void TestPhotoRecords::nothingHandledAfterExit() {
                             {"files", QJsonArray{Entry(1)}}};
     const int sent = m_host->LinesOf(QStringLiteral("SENT")).size();
     m_host->Write(QStringLiteral("send-twice ") + Inline(exit) + QLatin1Char(' ') + Inline(after));
-    QVERIFY(!m_host->WaitLine(QStringLiteral("SENT"), 15000, sent + 1).isEmpty());
+    QVERIFY(!m_host->WaitLine(QStringLiteral("SENT"), LineProcess::kWaitMs, sent + 1).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
     QTest::qWait(1000);   // the second record, had it been read on its own
     QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), acks);

@@ -69,15 +69,19 @@ public:
                 out << line;
         return out;
     }
+    // How long a line that surely comes may take: a sanitizer build on a
+    // machine loaded many times over is that slow.
+    static constexpr int kWaitMs = 60000;
+
     // Waits until at least `count` lines start with `word`; returns the last
     // of them (empty on time-out).
-    QString WaitLine(const QString& word, int ms = 15000, int count = 1) {
+    QString WaitLine(const QString& word, int ms = kWaitMs, int count = 1) {
         (void)QTest::qWaitFor([&] { return LinesOf(word).size() >= count; }, ms);
         const QStringList lines = LinesOf(word);
         return lines.size() >= count ? lines.at(count - 1) : QString();
     }
     // Waits for the next result line of a script command.
-    QString WaitResult(const QString& word, int ms = 15000) {
+    QString WaitResult(const QString& word, int ms = kWaitMs) {
         const int before = m_results.value(word);
         const QString line = WaitLine(word, ms, before + 1);
         if (!line.isEmpty())

@@ -77,7 +77,7 @@ bool StandinService::Start(const QJsonObject& state, const QString& mediaDir, bo
     }
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000) {
+    while (t.elapsed() < 60000) {   // a loaded machine starts Python slowly
         const int port = ReadPort(m_dir.filePath(QStringLiteral("port")));
         const int tlsPort = tls ? ReadPort(m_dir.filePath(QStringLiteral("tls-port"))) : 1;
         if (port > 0 && tlsPort > 0) {

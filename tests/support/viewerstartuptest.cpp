@@ -125,8 +125,9 @@ bool ViewerStartupTest::ConnectPair(LineProcess*& host, LineProcess*& viewer) {
     viewer = StartViewer(false);
     if (!host || !viewer)
         return false;
-    host->Write(QStringLiteral("connect ") + m_program);
-    return !host->WaitResult(QStringLiteral("CONNECTED")).isEmpty();
+    // Retried until the viewer listens.
+    host->Write(QStringLiteral("connect %1 %2").arg(m_program).arg(kStartMs));
+    return !host->WaitResult(QStringLiteral("CONNECTED"), kStartMs + 5000).isEmpty();
 }
 
 QStringList ViewerStartupTest::AckParentsWithBarrier(LineProcess* host) {
@@ -136,7 +137,7 @@ QStringList ViewerStartupTest::AckParentsWithBarrier(LineProcess* host) {
             const QStringList acks = host->LinesOf(QStringLiteral("MAININFOR"));
             return !acks.isEmpty() && Field(acks.last(), "parent") == QLatin1String("barrier");
         },
-        15000);
+        LineProcess::kWaitMs);
     QStringList parents;
     for (const QString& line : host->LinesOf(QStringLiteral("MAININFOR")))
         parents << Field(line, "parent");
@@ -177,7 +178,7 @@ void ViewerStartupTest::staleLockDoesNotBlock() {
 void ViewerStartupTest::hostAbsentStartsOneHost() {
     LineProcess* viewer = StartViewer(true);
     QVERIFY(viewer);
-    QTRY_COMPARE_WITH_TIMEOUT(Marks(QStringLiteral("locked")).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(Marks(QStringLiteral("locked")).size(), 1, LineProcess::kWaitMs);
     QVERIFY(IsHostRunning());
     // Past the viewer's first alive check, which finds the host it started.
     QTest::qWait(4000);
@@ -224,9 +225,8 @@ void ViewerStartupTest::viewerEndsWithoutHost() {
         host->Write(command);
         QVERIFY(!host->WaitResult(result).isEmpty());
     }
-    // The next alive check, 3 s apart, ends it; the bound is generous for
-    // a loaded machine.
-    QVERIFY(viewer->WaitFinished(10000));
+    // Ends by itself at one of the next alive checks (3 s apart).
+    QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer->Process().exitCode(), 0);
     QVERIFY(Marks(QStringLiteral("start")).size() <= 1);
@@ -316,7 +316,7 @@ void ViewerStartupTest::exitCommand() {
     LineProcess *host = nullptr, *viewer = nullptr;
     QVERIFY(ConnectPair(host, viewer));
     host->Write(command);
-    QVERIFY(viewer->WaitFinished(15000));
+    QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer->Process().exitCode(), 0);
     QVERIFY(!host->WaitLine(QStringLiteral("DISCONNECTED")).isEmpty());
@@ -332,7 +332,7 @@ void ViewerStartupTest::newerConnectionGetsAcks() {
     host->Write(QStringLiteral("connect ") + m_program);
     QCOMPARE(Field(host->WaitResult(QStringLiteral("CONNECTED")), "conn"), QStringLiteral("2"));
     host->Write(QStringLiteral(R"(send-split 2 {"parent":"second"})"));
-    const QString ack = host->WaitLine(QStringLiteral("MAININFOR"), 15000, 2);
+    const QString ack = host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, 2);
     QCOMPARE(Field(ack, "parent"), QStringLiteral("second"));
     QCOMPARE(Field(ack, "conn"), QStringLiteral("2"));
     QCOMPARE(AckParentsWithBarrier(host), (QStringList{"first", "second", "barrier"}));
@@ -344,18 +344,19 @@ void ViewerStartupTest::oneShotHost() {
     QVERIFY(desc.open(QIODevice::WriteOnly));
     desc.write(R"({"parent":"one-shot","files":["a.mkv|v1|pk1"]})");
     desc.close();
-    // The host comes first and waits for the viewer to listen.
-    LineProcess* host = StartHost({QStringLiteral("--connect"), m_program, QStringLiteral("--send"),
-                                   desc.fileName(), QStringLiteral("--exit-after"), QStringLiteral("10000"),
-                                   QStringLiteral("--no-stdin")});
+    // The host comes first, waits for the viewer to listen, sends, and
+    // ends 3 s after its last exchange.
+    LineProcess* host =
+        StartHost({QStringLiteral("--connect"), m_program, QStringLiteral("--connect-timeout"),
+                   QString::number(kStartMs), QStringLiteral("--send"), desc.fileName(), QStringLiteral("--idle"),
+                   QStringLiteral("3000"), QStringLiteral("--no-stdin")});
     QVERIFY(host);
     LineProcess* viewer = StartViewer(false);
     QVERIFY(viewer);
-    // Generous: a sanitizer build under a loaded machine starts slowly.
-    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), 10000), "parent"), QStringLiteral("one-shot"));
-    QVERIFY(host->WaitFinished(20000));
+    QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), kStartMs), "parent"), QStringLiteral("one-shot"));
+    QVERIFY(host->WaitFinished(30000));
     QCOMPARE(host->Process().exitCode(), 0);
     // Its host gone, the viewer ends too.
-    QVERIFY(viewer->WaitFinished(8000));
+    QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitCode(), 0);
 }

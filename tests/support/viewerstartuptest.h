@@ -51,7 +51,10 @@ private:
     QString ViewerProgram() const;
     LineProcess* StartViewer(bool hostOnPath) { return Start(ViewerProgram(), {}, hostOnPath); }
     LineProcess* StartHost(const QStringList& args = {});
-    bool WaitListening(LineProcess* viewer, int ms = 15000);
+    // How long a viewer may take to start listening: a sanitizer build on a
+    // loaded machine takes many seconds.
+    static constexpr int kStartMs = 60000;
+    bool WaitListening(LineProcess* viewer, int ms = kStartMs);
     // Marker lines of the stand-ins that start with `event`.
     QStringList Marks(const QString& event) const;
     void KillStrayHosts();

@@ -131,7 +131,7 @@ private slots:
                                  StandinLib::Path(), "--state", Path("state.json"), "--hold-max", "30",
                                  "--second-host", "127.0.0.2", "--web", Path("web")});
         QVERIFY(m_service.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(ReadPort(Path("port")) > 0 && ReadPort(Path("tls-port")) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadPort(Path("port")) > 0 && ReadPort(Path("tls-port")) > 0, 60000);
         m_base = QString("http://127.0.0.1:%1").arg(ReadPort(Path("port")));
         m_tlsBase = QString("https://127.0.0.1:%1").arg(ReadPort(Path("tls-port")));
         m_base2 = Admin("ping").Json().value("base2").toString();

@@ -68,7 +68,7 @@ class TestTunedeckPlayback : public QObject {
         m_host->Write(QStringLiteral("send ") +
                       Inline({{"user", "1001"}, {"cookie", kCookie}, {"parent", folder}, {"id", current},
                               {"setting", 0}, {"version", "30.1"}, {"isNew", 1}, {"files", files}}));
-        m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1);
+        m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 1);
         return folder;
     }
 

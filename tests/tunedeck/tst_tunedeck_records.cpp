@@ -52,7 +52,7 @@ class TestTunedeckRecords : public QObject {
     QMap<QString, QString> SendAndAck(const QJsonObject& description) {
         const int before = Acks();
         m_host->Write(QStringLiteral("send ") + Inline(description));
-        return LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1));
+        return LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 1));
     }
 
 private slots:
@@ -138,7 +138,7 @@ private slots:
         const int before = Acks();
         const QString url = QStringLiteral("http://web.example/?ct=public_share&ac=appeal&file_id=5");
         m_window->OpenUrl(url);
-        const auto rec = LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1));
+        const auto rec = LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 1));
         QCOMPARE(rec.value("operate"), QStringLiteral("12"));
         QCOMPARE(rec.value("parent"), QStringLiteral("music"));
         QCOMPARE(rec.value("ids"), url);
@@ -151,7 +151,7 @@ private slots:
         const QString param = QStringLiteral("&file_id=5&sha1=H5&appeal_unique_ids=a/b#x@evil.example&label=L");
         const int before = Acks();
         m_window->OnAppeal(param);
-        const auto rec = LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), 15000, before + 1));
+        const auto rec = LineProcess::Fields(m_host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, before + 1));
         QCOMPARE(rec.value("operate"), QStringLiteral("12"));
         QCOMPARE(rec.value("parent"), QStringLiteral("music"));
         const QUrl page(rec.value("ids"));
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(m_window->isVisible());
         const int before = Acks();
         m_host->Write(QStringLiteral(R"(send {"parent":"album","id":"job-EXIT-2","isNew":1})"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 30000);
         QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("2"));   // nothing started
         // A record after it shows that none was sent for the EXIT.
         SendAndAck({{"parent", "barrier"}});

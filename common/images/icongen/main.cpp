@@ -29,6 +29,7 @@ namespace {
 
 const char* const kDensitySuffix[] = {"", "@2x", "@3x"};
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kLoadingFrames = 12;   // dots of the loading ring, one frame each
 
 QImage Render(const IconDef& icon, int density) {
     QImage image(icon.size * density, QImage::Format_ARGB32_Premultiplied);
@@ -86,17 +87,16 @@ bool WriteIcons(const QString& root, const QString& folder, const IconList& icon
 // The loading animation: twelve dots in a ring, a bright head with a fading
 // tail going round once a second, on the black backdrop it is shown over.
 QVector<QImage> LoadingFrames(int density) {
-    const int frames = 12;
     QVector<QImage> out;
-    for (int f = 0; f < frames; ++f) {
-        IconDef icon{QString(), QSize(60, 60), [f, frames](QPainter& p) {
+    for (int f = 0; f < kLoadingFrames; ++f) {
+        IconDef icon{QString(), QSize(60, 60), [f](QPainter& p) {
                           p.fillRect(QRectF(0, 0, 60, 60), Qt::black);
                           p.setPen(Qt::NoPen);
-                          for (int i = 0; i < frames; ++i) {
-                              const int age = (f - i + frames) % frames;
+                          for (int i = 0; i < kLoadingFrames; ++i) {
+                              const int age = (f - i + kLoadingFrames) % kLoadingFrames;
                               const qreal level = std::max(0.18, 1.0 - age / 8.0);
                               p.setBrush(QColor(255, 255, 255, int(255 * level)));
-                              const qreal angle = 2 * kPi * i / frames - kPi / 2;
+                              const qreal angle = 2 * kPi * i / kLoadingFrames - kPi / 2;
                               p.drawEllipse(QPointF(30 + 19 * std::cos(angle), 30 + 19 * std::sin(angle)), 3.2, 3.2);
                           }
                       }};

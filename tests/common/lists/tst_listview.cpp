@@ -305,17 +305,26 @@ void TestListView::modes() {
         QCOMPARE(RowIds(v.view).first(), QStringLiteral("n6"));
     }
 
-    // An unknown mode keeps the look but rebuilds the rows from the top.
+    // An unknown mode keeps the look but rebuilds the rows from the top,
+    // here at a new row height of 40 px: as many rows as fit 120 px, each
+    // of the new size, and the list widget holds exactly those.
     v.view.ScrollBar()->setValue(2);
-    const QList<CListItem*> before = v.view.VisibleItems();
-    v.view.SwithMode(7, kRow, kRow);
+    v.view.SwithMode(7, kRow, 40);
     QCOMPARE(int(list->viewMode()), viewMode);
     QCOMPARE(int(list->selectionMode()), selection);
     QCOMPARE(v.view.Mode(), 7);
     QCOMPARE(v.view.ScrollBar()->value(), 0);
-    QVERIFY(!v.view.VisibleItems().isEmpty());
-    for (CListItem* row : v.view.VisibleItems())
-        QVERIFY(!before.contains(row));
+    const int rows = mode == CListView::MODE_ICON_GRID ? 6 * 3 : 3;
+    QCOMPARE(v.view.VisibleItems().size(), rows);
+    QCOMPARE(list->count(), rows);
+    QStringList top;
+    for (int i = 0; i < rows; ++i) {
+        top << data.list.at(i)->GetId();
+        QListWidgetItem* item = v.view.VisibleItems().at(i)->GetWidgetItem();
+        QCOMPARE(list->row(item), i);
+        QCOMPARE(item->sizeHint(), QSize(kRow, 40));
+    }
+    QCOMPARE(RowIds(v.view), top);
 }
 
 void TestListView::findKey() {

@@ -283,7 +283,7 @@ private slots:
         Outcome out;
         QThread* worker = QThread::create([&out] { out = Play(QStringLiteral("21")); });
         worker->start();
-        QTRY_COMPARE_WITH_TIMEOUT(Count(m_service, kCheck), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Count(m_service, kCheck), 1, 60000);
         worker->requestInterruption();
         const bool ended = worker->wait(30000);   // far below the time-out
         QVERIFY(m_service.UseForClient({QStringLiteral("timeout_ms=1500")}));

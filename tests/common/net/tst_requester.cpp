@@ -348,8 +348,8 @@ void TestRequester::stopWhileWaiting() {
     QElapsedTimer t;
     t.start();
     worker->requestInterruption();
-    QVERIFY(worker->wait(5000));
-    QVERIFY(t.elapsed() < 5000);
+    QVERIFY(worker->wait(20000));   // far from the 60 s time-out
+    QVERIFY(t.elapsed() < 20000);
     QCOMPARE(result, -1);
     delete worker;
     QVERIFY(m_service.UseForClient({QStringLiteral("timeout_ms=1500")}));

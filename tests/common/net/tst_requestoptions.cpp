@@ -200,9 +200,9 @@ void TestRequestOptions::stopWhileWaiting() {
         result = http.SendRequest(Url("/hang"), 1, kLogin, "x=1", body);
     });
     worker->start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_service.Requests(QStringLiteral("/hang")).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.Requests(QStringLiteral("/hang")).size(), 1, 60000);
     worker->requestInterruption();
-    QVERIFY(worker->wait(15000));
+    QVERIFY(worker->wait(30000));   // far below the minute's time-out
     QCOMPARE(result, -1);
     delete worker;
 }

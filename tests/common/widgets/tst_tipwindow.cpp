@@ -5,6 +5,7 @@
 #include "tipwindow.h"
 #include "widgetevents.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -38,6 +39,20 @@ QString Href(const QLabel* label) {
                 return it.fragment().charFormat().anchorHref();
     return QString();
 }
+
+// When a widget was hidden, on a clock the test started: a timer that
+// hides it never does so before it is due, however slow the machine, so
+// this is checked as a lower bound.
+struct HideTime : QObject {
+    HideTime(QWidget* widget, const QElapsedTimer& clock) : clock(clock) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && at < 0)
+            at = clock.elapsed();
+        return QObject::eventFilter(watched, event);
+    }
+    const QElapsedTimer& clock;
+    qint64 at = -1;
+};
 
 // A window with a tip placed as the viewers place it.
 struct Window {
@@ -153,21 +168,24 @@ private slots:
         w.tip->ShowTip();
         QVERIFY(w.tip->isVisible());
         QVERIFY(w.tip->y() > shown.y());   // rising from below the edge
-        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), shown, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), shown, 15000);
 
         // The display ends: the tip slides down; then it closes.
-        QTRY_VERIFY_WITH_TIMEOUT(w.tip->y() > shown.y(), 15000);
-        // Hidden now and shown again at once: the old close timer must not
-        // end the new tip.
+        QTRY_VERIFY_WITH_TIMEOUT(w.tip->y() > shown.y(), 30000);
+        // Hidden now and shown again at once: the old close timer (due a
+        // second after the slide-down began) must not end the new tip,
+        // which stays for its whole display time, slides down and closes.
         w.tip->HideTip();
         QVERIFY(w.tip->isHidden());
+        QElapsedTimer clock;
+        clock.start();
+        HideTime hidden(w.tip, clock);
         w.tip->SetTip(QStringLiteral("二"), 1);
         w.tip->ShowTip();
-        QTest::qWait(1500);
-        QVERIFY(w.tip->isVisible());
-        QCOMPARE(w.tip->pos(), shown);
-        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), below, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(w.tip->isHidden(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), shown, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.tip->isHidden(), 60000);
+        QVERIFY2(hidden.at >= w.tip->DisplayTime(), qPrintable(QString::number(hidden.at)));
+        QCOMPARE(w.tip->pos(), below);
     }
 
     // A second message while one shows restarts the slide-in and the full
@@ -177,11 +195,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
         w.tip->SetTip(QStringLiteral("一"), 0);
         w.tip->ShowTip();
-        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), QPoint(470, 565), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), QPoint(470, 565), 15000);
         w.tip->SetTip(QStringLiteral("二"), 2);
         w.tip->ShowTip();
         QVERIFY(w.tip->y() > 565);
-        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), QPoint(470, 565), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.tip->pos(), QPoint(470, 565), 15000);
 
         w.tip->HideTip();
         QVERIFY(w.tip->isHidden());

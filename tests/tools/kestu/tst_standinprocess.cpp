@@ -113,7 +113,7 @@ void TestStandinProcess::secondHostExitsAtOnce() {
     QVERIFY(third->WaitFinished(10000));
     QCOMPARE(third->Process().exitCode(), 0);
     first->Write(QStringLiteral("lock"));
-    QVERIFY(!first->WaitLine(QStringLiteral("LOCKED"), 15000, 2).isEmpty());
+    QVERIFY(!first->WaitLine(QStringLiteral("LOCKED"), LineProcess::kWaitMs, 2).isEmpty());
 }
 
 void TestStandinProcess::idleEndReleasesLock() {
@@ -123,7 +123,7 @@ void TestStandinProcess::idleEndReleasesLock() {
     QVERIFY(p.Start());
     p.CloseInput();   // the end of input alone does not end it
     QVERIFY(!p.WaitLine(QStringLiteral("LOCKED")).isEmpty());
-    QVERIFY(p.WaitFinished(15000));
+    QVERIFY(p.WaitFinished(LineProcess::kWaitMs));
     QCOMPARE(p.Process().exitCode(), 0);
     QCOMPARE(p.LinesOf(QStringLiteral("IDLE")), QStringList{QStringLiteral("IDLE ms=400")});
     QVERIFY(!IsHostRunning());
@@ -185,7 +185,7 @@ void TestStandinProcess::recordsOverSocket() {
     QTest::qWait(100);
     viewer.sockets[0]->write(bytes.mid(1000));
     viewer.sockets[0]->flush();
-    const QString line = host->WaitLine(QStringLiteral("MAININFOR"), 15000, 2);
+    const QString line = host->WaitLine(QStringLiteral("MAININFOR"), LineProcess::kWaitMs, 2);
     QVERIFY(!line.isEmpty());
     const QStringList lines = host->LinesOf(QStringLiteral("MAININFOR"));
     QCOMPARE(lines.size(), 2);
@@ -225,12 +225,12 @@ void TestStandinProcess::oneShotCommandLine() {
     QTest::qWait(300);
     FakeViewer viewer;
     QVERIFY(viewer.Listen(name));
-    QTRY_COMPARE_WITH_TIMEOUT(viewer.bytes.size(), PlayerRecord::Size(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.bytes.size(), PlayerRecord::Size(), LineProcess::kWaitMs);
     PlayerRecord rec;
     QVERIFY(PlayerRecord::Decode(viewer.bytes, rec));
     QCOMPARE(rec.parent, QStringLiteral("from-file"));
     QCOMPARE(rec.user, QStringLiteral("u-option"));
-    QVERIFY(host->WaitFinished(15000));
+    QVERIFY(host->WaitFinished(LineProcess::kWaitMs));
     QCOMPARE(host->Process().exitCode(), 0);
     QVERIFY(!host->LinesOf(QStringLiteral("EXIT-AFTER")).isEmpty());
 }
@@ -284,7 +284,7 @@ void TestStandinProcess::commandLineErrors() {
     QFETCH(QString, error);
     auto host = Standin(args);
     QVERIFY(host);
-    QVERIFY(host->WaitFinished(15000));
+    QVERIFY(host->WaitFinished(LineProcess::kWaitMs));
     QCOMPARE(host->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(host->Process().exitCode(), exitCode);
     QVERIFY2(host->Lines().join(QLatin1Char('\n')).contains(error), qPrintable(host->Lines().join(QLatin1Char('\n'))));
