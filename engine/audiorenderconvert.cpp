@@ -152,6 +152,11 @@ int CAudioRenderThread::AdjustSpeed(char* buf, int size, float speed) {
     return out;
 }
 
+bool CAudioRenderThread::PassesSpeed(double speed) const {
+    return std::fabs(speed - 1.0) < 1e-5 && (!m_tempoStream || (m_tempoHeldMs <= 0 &&
+                                                                 sonicSamplesAvailable(m_tempoStream) == 0));
+}
+
 int CAudioRenderThread::FlushSpeed() {
     if (!m_tempoStream)
         return 0;
