@@ -9,16 +9,27 @@
 #  2. The gap between the end of one song and the first sound of the next
 #     in a list of two 10 s songs, read from a recording of the sink's
 #     monitor (the window's 500 ms play check bounds how small it can be).
-#   bench/music_bench.sh BUILD_DIR [SECONDS]
+#   bench/music_bench.sh BUILD_DIR [SECONDS] [OTHER_BUILD_DIR]
 # BUILD_DIR is a release build with tunedeck and the stand-ins (tools).
+# OTHER_BUILD_DIR, a second release build (e.g. of the code before a
+# change), is measured in the same run and reported as "tunedeck-0".
+# With KESTU_BENCH_PROFILE=DIR each tunedeck run is also recorded with
+# `perf record -g` (DIR/KIND-PLAYER.perf) and its memory by mapping is
+# taken shortly before the song ends (DIR/KIND-PLAYER.smaps).
 set -euo pipefail
 build=$(cd "${1:?usage: music_bench.sh BUILD_DIR [SECONDS]}" && pwd)
 seconds=${2:-180}
+other=""
+[ -n "${3:-}" ] && other=$(cd "$3" && pwd)
+profile=${KESTU_BENCH_PROFILE:-}
+[ -n "$profile" ] && mkdir -p "$profile" && profile=$(cd "$profile" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 for tool in Xvfb pulseaudio parec ffmpeg ffplay python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
-[ -x "$build/tunedeck/tunedeck" ] || { echo "no $build/tunedeck/tunedeck" >&2; exit 1; }
+for dir in "$build" $other; do
+    [ -x "$dir/tunedeck/tunedeck" ] || { echo "no $dir/tunedeck/tunedeck" >&2; exit 1; }
+done
 
 # shellcheck source=private_desktop.sh
 source "$source_dir/bench/private_desktop.sh" musicbench
@@ -56,8 +67,10 @@ export KESTU_SERVICE_CONFIG=$scratch/service.conf
 
 # Runs tunedeck under GNU time with a list of songs (ids = pick suffixes),
 # for `play` seconds after the list was sent; prints "cpu peak_kib".
+# TUNEDECK names the program, PROFILE_AS the profile's file names.
 run_tunedeck() {   # play ids...
     local play=$1; shift
+    local program=${TUNEDECK:-$build/tunedeck/tunedeck}
     local files="" id
     for id in "$@"; do files+="${files:+,}\"$id.mp3|$id|pk$id|S$id|2001\""; done
     printf '{"kind":"player","user":"10001","cookie":"UID=10001_bench","parent":"2001","id":"%s","isNew":1,"version":"bench","setting":0,"files":[%s]}\n' \
@@ -67,14 +80,27 @@ run_tunedeck() {   # play ids...
     kestu < "$scratch/host.in" > "$scratch/host.log" &
     local host=$!
     exec 4>"$scratch/host.in"
-    /usr/bin/time -o "$scratch/time" -f "%U %S %M" "$build/tunedeck/tunedeck" 2>/dev/null &
+    /usr/bin/time -o "$scratch/time" -f "%U %S %M" "$program" 2>/dev/null &
     local viewer=$!
     sleep 1
+    local perf="" pid
+    pid=$(pgrep -P "$viewer" | head -n1)
+    if [ -n "$profile" ] && [ -n "${PROFILE_AS:-}" ] && [ -n "$pid" ]; then
+        perf record -q -g -o "$profile/$PROFILE_AS.perf" -p "$pid" >/dev/null 2>&1 &
+        perf=$!
+    fi
     echo "connect tunedeck" >&4
     echo "send $scratch/list.json" >&4
-    sleep "$play"
+    if [ -n "$perf" ]; then
+        sleep $((play > 5 ? play - 5 : 0))
+        cp "/proc/$pid/smaps" "$profile/$PROFILE_AS.smaps" 2>/dev/null || true
+        sleep $((play > 5 ? 5 : play))
+    else
+        sleep "$play"
+    fi
     echo 'send {"id":"EXIT","user":"10001","cookie":"UID=10001_bench"}' >&4
     wait "$viewer" || true
+    if [ -n "$perf" ]; then kill -INT "$perf" 2>/dev/null || true; wait "$perf" 2>/dev/null || true; fi
     echo "quit" >&4
     exec 4>&-
     wait "$host" 2>/dev/null || true
@@ -91,7 +117,11 @@ echo "== one ${seconds} s song (44.1 kHz stereo): CPU s per s of playback, peak 
 printf '%-6s %-9s %12s %12s\n' kind player "cpu s/s" "peak MiB"
 for kind in mp3 flac; do
     # tunedeck: the song plus two seconds for the start and the open.
-    read -r cpu mem < <(run_tunedeck $((seconds + 2)) "$kind")
+    if [ -n "$other" ]; then
+        read -r cpu mem < <(TUNEDECK=$other/tunedeck/tunedeck PROFILE_AS=$kind-tunedeck-0 run_tunedeck $((seconds + 2)) "$kind")
+        printf '%-6s %-9s %12.4f %12.1f\n' "$kind" tunedeck-0 "$(echo "$cpu / $seconds" | bc -l)" "$(echo "$mem / 1024" | bc -l)"
+    fi
+    read -r cpu mem < <(PROFILE_AS=$kind-tunedeck run_tunedeck $((seconds + 2)) "$kind")
     printf '%-6s %-9s %12.4f %12.1f\n' "$kind" tunedeck "$(echo "$cpu / $seconds" | bc -l)" "$(echo "$mem / 1024" | bc -l)"
     read -r cpu mem < <(run_ffplay "$media/long.$kind")
     printf '%-6s %-9s %12.4f %12.1f\n' "$kind" ffplay "$(echo "$cpu / $seconds" | bc -l)" "$(echo "$mem / 1024" | bc -l)"

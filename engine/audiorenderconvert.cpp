@@ -14,8 +14,6 @@ extern "C" {
 #include <cstring>
 
 namespace {
-constexpr int kStartBuffer = 1024 * 1024;
-
 bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
     return av_channel_layout_compare(&a, &b) == 0;
 }
@@ -24,11 +22,7 @@ bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
 void CAudioRenderThread::PrepareOutput(int sampleRate, int channels) {
     m_outRate = sampleRate > 0 ? sampleRate : 44100;
     m_outChannels = channels > 0 ? channels : 2;
-    if (m_transBuffer.size() < static_cast<size_t>(kStartBuffer))
-        m_transBuffer.resize(kStartBuffer);
-    m_transBufferSize = static_cast<int>(m_transBuffer.size());
-    if (m_block.size() < static_cast<size_t>(kStartBuffer))
-        m_block.resize(kStartBuffer);
+    // The conversion and speed buffers grow with the blocks they take.
     FreeResampler();
     DestroyTempo();
     if (!CreateTempo())
@@ -150,6 +144,11 @@ int CAudioRenderThread::AdjustSpeed(char* buf, int size, float speed) {
     if (m_tempoHeldMs < 0 || std::fabs(speed - 1.0f) < 1e-5f)
         m_tempoHeldMs = 0;   // at speed 1 everything passes straight through
     return out;
+}
+
+bool CAudioRenderThread::PassesSpeed(double speed) const {
+    return std::fabs(speed - 1.0) < 1e-5 && (!m_tempoStream || (m_tempoHeldMs <= 0 &&
+                                                                 sonicSamplesAvailable(m_tempoStream) == 0));
 }
 
 int CAudioRenderThread::FlushSpeed() {

@@ -18,7 +18,7 @@ extern "C" {
 }
 
 namespace {
-constexpr int kPollMs = 2;            // while waiting for room in the device
+constexpr int kPollMs = 2;            // shortest wait for room in the device
 constexpr int kStallMs = 3000;        // a device that takes nothing this long is reset
 constexpr qint64 kTailBelowUs = 60000;   // play the speed changer's tail below this device delay
 constexpr qint64 kDrainedBelowUs = 20000;   // the device counts as played out below this delay
@@ -109,12 +109,17 @@ void CAudioRenderThread::Render(AVFrame* frame, qint64 pts, int serial) {
     const int volume = dc->GetVolume();
     m_speed = dc->GetSpeed() > 0 ? dc->GetSpeed() : 1.0;
     const char* data = m_block.data();
-    const int out = AdjustSpeed(m_block.data(), size, static_cast<float>(m_speed));
-    if (out >= 0) {
-        data = TempoOutput();
-        size = out;
+    // At normal speed, once the speed changer holds nothing, sound passes
+    // it by untouched; a change of speed feeds it again.
+    if (!PassesSpeed(m_speed)) {
+        const int out = AdjustSpeed(m_block.data(), size, static_cast<float>(m_speed));
+        if (out >= 0) {
+            data = TempoOutput();
+            size = out;
+        }
     }
-    AdjustVolume(const_cast<char*>(data), size, 1, volume / 100.0);
+    if (volume != 100)
+        AdjustVolume(const_cast<char*>(data), size, 1, volume / 100.0);
     m_srcEndMs = a + durationMs;
     WriteBlock(data, size);
     PublishClock();
@@ -194,7 +199,9 @@ bool CAudioRenderThread::WriteBlock(const char* data, int size) {
             return false;
         }
         PublishClock();
-        Nap(kPollMs);
+        // Room appears as the device plays: wait for half of what it holds.
+        const int waitMs = static_cast<int>(m_device->GetDelayUs() / 2000);
+        Nap(qBound(kPollMs, waitMs, qMax(kPollMs, Options().fullDeviceWaitMs)));
     }
     m_pendingBytes = 0;
     return done >= size;

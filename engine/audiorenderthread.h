@@ -35,6 +35,10 @@ struct AudioRenderOptions {
     bool relativeTime = true;       // times relative to the session's origin
     bool dropBehindClock = false;   // drop frames that lie behind the clock
     int pausedSleepMs = 100;
+    // Longest wait for room while the device is full. Each wait lasts half
+    // of what the device still holds, up to this; readers of the audio
+    // clock between measurements (the video pacer) want it short.
+    int fullDeviceWaitMs = 2;
 };
 
 class CAudioRenderThread : public CRenderThread {
@@ -64,6 +68,9 @@ public:
     // Feeds `size` bytes to the speed changer: the bytes it gives back in
     // TempoOutput() (possibly 0), or -1 without a speed changer.
     int AdjustSpeed(char* buf, int size, float speed);
+    // Whether sound at `speed` bypasses the speed changer: normal speed,
+    // and the changer holds nothing that would have to come out first.
+    bool PassesSpeed(double speed) const;
     // Plays out what the speed changer still holds: bytes in TempoOutput().
     int FlushSpeed();
     // Forgets what the speed changer and the resampler hold (after a seek).

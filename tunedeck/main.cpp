@@ -10,6 +10,12 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The music player draws nothing with OpenGL. Left to itself the X
+    // platform plugin picks a GLX visual for every window and so maps the
+    // GL driver (on a software renderer: LLVM, some 50 MiB). A setting of
+    // the user's own stays.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto* app = new QApplication(argc, argv);
     LogManager::GetInstance()->init();

@@ -30,6 +30,8 @@ void MusicEngineInit() {
     audio.relativeTime = true;   // from the stream's own start, as the position
     audio.dropBehindClock = true;
     audio.pausedSleepMs = 200;
+    // Nothing paces pictures by the audio clock: wait long for room.
+    audio.fullDeviceWaitMs = 50;
     CAudioRenderThread::SetOptions(audio);
     VideoRenderOptions video;
     video.display = false;

@@ -98,6 +98,7 @@ private slots:
     void speedChangesDuration_data();
     void speedChangesDuration();
     void speedTwoHasNoRepeats();
+    void normalSpeedBypassesChanger();
     void resampleFiles_data();
     void resampleFiles();
     void formatChangeRebuilds();
@@ -200,6 +201,51 @@ void TestAudioConvert::speedTwoHasNoRepeats() {
                  qPrintable(QStringLiteral("window %1: %2 after %3").arg(i).arg(rates[i]).arg(rates[i - 1])));
     // Twice the sweep rate, as the input went by twice as fast.
     QVERIFY(rates.last() > rates.first() + 2 * 200 * 2.5);
+}
+
+void TestAudioConvert::normalSpeedBypassesChanger() {
+    // As the render thread plays: a block at normal speed bypasses the speed
+    // changer once it holds nothing. Across 1x -> 1.5x -> 1x every sample
+    // comes out once: the length adds up and the chirp only rises.
+    CAudioRenderThread t;
+    t.PrepareOutput(44100, 1);
+    int64_t position = 0;
+    QVector<int16_t> out;
+    std::vector<char> block;
+    auto append = [&out](const char* data, int bytes) {
+        const int16_t* s = reinterpret_cast<const int16_t*>(data);
+        for (int i = 0; i < bytes / 2; ++i)
+            out.append(s[i]);
+    };
+    const struct { float speed; int blocks; } phases[] = {{1.0f, 40}, {1.5f, 60}, {1.0f, 70}};
+    double expected = 0;
+    int bypassed = 0;
+    for (const auto& phase : phases) {
+        expected += phase.blocks * 1024 / phase.speed;
+        for (int b = 0; b < phase.blocks; ++b) {
+            AVFrame* f = ChirpFrame(44100, 1, 1024, position);
+            block.assign(f->data[0], f->data[0] + 2048);
+            av_frame_free(&f);
+            if (phase.speed == 1.0f && b == 0 && position > 1024)
+                QVERIFY2(!t.PassesSpeed(1.0), "the changer's held sound must come out first");
+            if (t.PassesSpeed(phase.speed)) {
+                ++bypassed;
+                append(block.data(), 2048);
+                continue;
+            }
+            const int n = t.AdjustSpeed(block.data(), 2048, phase.speed);
+            QVERIFY(n >= 0);
+            append(t.TempoOutput(), n);
+        }
+    }
+    append(t.TempoOutput(), t.FlushSpeed());
+    QCOMPARE(bypassed, 40 + 69);   // all at 1x but the block that empties the changer
+    QVERIFY2(std::fabs(out.size() - expected) < expected * 0.02,
+             qPrintable(QStringLiteral("%1 samples out, %2 expected").arg(out.size()).arg(expected)));
+    const QVector<double> rates = CrossingRates(out, 44100, 4410);
+    for (int i = 1; i < rates.size() - 1; ++i)
+        QVERIFY2(rates[i] >= rates[i - 1] - 40,
+                 qPrintable(QStringLiteral("window %1: %2 after %3").arg(i).arg(rates[i]).arg(rates[i - 1])));
 }
 
 void TestAudioConvert::resampleFiles_data() {
