@@ -52,13 +52,7 @@ void MainWindow::HandleRecord(const DocRecord& rec) {
     m_listData = field.listData;
     m_recordUrl = rec.url;
 
-    DataCenter* dc = DataCenter::getInstance();
-    CLoginInfor login;
-    login.m_cookie.insert(QStringLiteral("cookie"), field.cookie);
-    login.m_userId = rec.user;
-    dc->SetLoginInfor(login);
-    dc->SetSetting(rec.setting);
-    dc->SetMainAppVersion(rec.version);
+    DataCenter::getInstance()->SetHostLogin(rec.user, field.cookie, rec.setting, rec.version);
     LogManager::GetInstance()->Msg(1, "------> coming a new connection : %s", rec.id.toUtf8().constData());
 
     // Commands are the whole field, case and all.
