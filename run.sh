@@ -30,40 +30,8 @@ case "$demo_kind" in
     *) echo "usage: $0 [video|music|doc|photo]" >&2; exit 2 ;;
 esac
 
-demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$demo"
-}
-trap cleanup EXIT
-
-# Private folders, so the demo never meets a real installation.
-mkdir -p "$demo"/{tmp,run,config,data,cache,media}
-chmod 700 "$demo/run"
-export TMPDIR=$demo/tmp XDG_RUNTIME_DIR=$demo/run XDG_CONFIG_HOME=$demo/config \
-       XDG_DATA_HOME=$demo/data XDG_CACHE_HOME=$demo/cache
-export PATH=$build/tools/hostbin:$PATH    # the stand-in host answers to "kestu"
-export KESTU_LOG_LEVEL=${KESTU_LOG_LEVEL:-1}
-seconds=${KESTU_DEMO_SECONDS:-15}
-shot=""
-
-# Without a desktop: a private X server, and sound into a null sink.
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$demo/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$demo/display")"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-        --load="module-native-protocol-unix socket=$demo/run/native auth-anonymous=1" \
-        --load="module-null-sink sink_name=null" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -S "$demo/run/native" ] && break; sleep 0.1; done
-    export PULSE_SERVER=unix:$demo/run/native
-    shot=${KESTU_DEMO_SHOT:-$top/demo-shot.png}
-    seconds=${KESTU_DEMO_SECONDS:-6}
-fi
-export QT_QPA_PLATFORM=xcb
+. scripts/demokit.sh
+demo_begin 1280x1024 6 demo-shot.png sound
 
 if [ "$demo_kind" = video ]; then
     echo "== generating a sample clip"
@@ -98,18 +66,8 @@ else
 JSON
 fi
 
-echo "== starting the stand-in service"
-python3 tools/service/kestu_service.py --port 0 --port-file "$demo/port" --lib "$build/tools/lib/libeckestu.so" \
-        --state "$demo/state.json" --media "$demo/media" 2>"$demo/service.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$demo/port" ] && break; sleep 0.1; done
-base=http://127.0.0.1:$(head -n1 "$demo/port")
-{
-    echo "[General]"
-    for key in api_base transcode_base upload_base thumb_base web_base; do echo "$key=$base"; done
-    echo "encode_library=$build/tools/lib/libeckestu.so"
-} > "$demo/service.conf"
-export KESTU_SERVICE_CONFIG=$demo/service.conf
+demo_service --lib "$build/tools/lib/libeckestu.so" --media "$demo/media" \
+    <<< "encode_library=$build/tools/lib/libeckestu.so"
 
 cat > "$demo/folder.json" <<JSON
 {"kind": "player", "user": "10001", "cookie": "UID=10001_demo", "parent": "2001",
@@ -118,28 +76,10 @@ cat > "$demo/folder.json" <<JSON
 JSON
 
 echo "== starting the stand-in host and $program (for ${seconds}s)"
-mkfifo "$demo/host.in"
-kestu < "$demo/host.in" &
-pids+=($!)
-exec 3>"$demo/host.in"
-"$build/$program/$program" &
-viewer_pid=$!
-echo "connect $program" >&3
+demo_viewer "$program"
 echo "send $demo/folder.json" >&3
 sleep "$seconds"
-if [ -n "$shot" ]; then
-    ffmpeg -loglevel error -nostdin -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$shot" &&
-        echo "== screenshot: $shot"
-fi
+demo_shot
 # Every host record carries the login: the player saves the watch position
 # with it before it ends.
-echo 'send {"id":"EXIT","user":"10001","cookie":"UID=10001_demo"}' >&3
-wait "$viewer_pid" && echo "== $program ended" || echo "== $program ended with $?"
-echo "quit" >&3
-exec 3>&-
-echo "== requests the service answered:"
-python3 - "$base" <<'PY'
-import json, sys, urllib.request
-for r in json.load(urllib.request.urlopen(sys.argv[1] + "/__admin/requests"))["requests"]:
-    print("  ", r["method"], r["path"], r["query"][:70], r["reply_status"])
-PY
+demo_end "$program" '{"id":"EXIT","user":"10001","cookie":"UID=10001_demo"}'

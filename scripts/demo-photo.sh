@@ -14,32 +14,8 @@ cd "$(dirname "$0")/.."
 top=$PWD
 build=$1
 
-demo=$(mktemp -d /tmp/kestu-demo.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$demo"
-}
-trap cleanup EXIT
-
-mkdir -p "$demo"/{tmp,run,config,data,cache,media}
-chmod 700 "$demo/run"
-export TMPDIR=$demo/tmp XDG_RUNTIME_DIR=$demo/run XDG_CONFIG_HOME=$demo/config \
-       XDG_DATA_HOME=$demo/data XDG_CACHE_HOME=$demo/cache
-export PATH=$build/tools/hostbin:$PATH    # the stand-in host answers to "kestu"
-export KESTU_LOG_LEVEL=${KESTU_LOG_LEVEL:-1}
-seconds=${KESTU_DEMO_SECONDS:-15}
-shot=""
-
-if [ -z "${DISPLAY:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$demo/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$demo/display")"
-    shot=${KESTU_DEMO_SHOT:-$top/demo-photo.png}
-    seconds=${KESTU_DEMO_SECONDS:-8}
-fi
-export QT_QPA_PLATFORM=xcb
+. scripts/demokit.sh
+demo_begin 1280x1024 8 demo-photo.png
 
 echo "== generating the pictures"
 media=$demo/media
@@ -52,7 +28,6 @@ gen "smptebars=size=640x480" bars.png -frames:v 1
 hash() { printf '%s' "$1" | sha1sum | cut -c1-40; }
 h1=$(hash land) h2=$(hash fractal) h3=$(hash clock) h4=$(hash bars)
 
-echo "== starting the stand-in service"
 cat > "$demo/state.json" <<JSON
 {"users": [{"user_id": "10001", "cookie": "UID=10001_demo"}],
  "supervision": {"pick4": {"code": 2003, "msg": "图片含违规内容", "appeal_unique_ids": "a1", "label": "L"}},
@@ -61,16 +36,7 @@ cat > "$demo/state.json" <<JSON
               "$h3": {"preview": "clock.gif", "original": "clock.gif"},
               "$h4": {"preview": "bars.png", "original": "bars.png"}}}
 JSON
-python3 tools/service/kestu_service.py --port 0 --port-file "$demo/port" \
-        --state "$demo/state.json" --media "$media" 2>"$demo/service.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$demo/port" ] && break; sleep 0.1; done
-base=http://127.0.0.1:$(head -n1 "$demo/port")
-{
-    echo "[General]"
-    for key in api_base transcode_base upload_base thumb_base web_base; do echo "$key=$base"; done
-} > "$demo/service.conf"
-export KESTU_SERVICE_CONFIG=$demo/service.conf
+demo_service --media "$media" </dev/null
 
 size() { stat -c %s "$media/$1"; }
 cat > "$demo/folder.json" <<JSON
@@ -84,26 +50,8 @@ cat > "$demo/folder.json" <<JSON
 JSON
 
 echo "== starting the stand-in host and pixframe (${seconds}s; the arrow keys turn the pages)"
-mkfifo "$demo/host.in"
-kestu < "$demo/host.in" &
-pids+=($!)
-exec 3>"$demo/host.in"
-"$build/pixframe/pixframe" &
-viewer_pid=$!
-echo "connect pixframe 30000" >&3
+demo_viewer pixframe 30000
 echo "send $demo/folder.json" >&3
 sleep "$seconds"
-if [ -n "$shot" ]; then
-    ffmpeg -loglevel error -nostdin -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$shot" &&
-        echo "== screenshot: $shot"
-fi
-echo 'send {"kind":"photo","parent":"EXIT"}' >&3
-wait "$viewer_pid" && echo "== pixframe ended" || echo "== pixframe ended with $?"
-echo "quit" >&3
-exec 3>&-
-echo "== requests the service answered:"
-python3 - "$base" <<'PY'
-import json, sys, urllib.request
-for r in json.load(urllib.request.urlopen(sys.argv[1] + "/__admin/requests"))["requests"]:
-    print("  ", r["method"], r["path"][:60], r["reply_status"])
-PY
+demo_shot
+demo_end pixframe '{"kind":"photo","parent":"EXIT"}'
