@@ -9,7 +9,8 @@ top=$PWD
 ./scripts/install-deps.sh
 
 build=${KESTU_TEST_BUILD:-$top/build-test}
-jobs=$(nproc)
+# KESTU_JOBS: parallel build and test jobs (default: one per core).
+jobs=${KESTU_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
