@@ -1,9 +1,11 @@
 // What pages ask of the document viewer, with the real web engine, the
-// stand-in service's pages (on 127.0.0.1, the service's web host; on
-// 127.0.0.2, another site; "localhost" stands for the second web domain)
-// and the stand-in host printing each record the viewer sends: the page
-// objects and the web channel (download lists, uploads), the "download"
-// cookie, downloads by address and of page-made data, pop-ups and play
+// stand-in service's pages (on 127.0.0.1 and its port, the service's web
+// origin; on 127.0.0.2, another site; on 127.0.0.1 and another port, the
+// service's host name but another origin; "localhost" stands for the second
+// web domain) and the stand-in host printing each record the viewer sends:
+// the page objects and the web channel (download lists, uploads) in pages
+// and frames, the "download" cookie, downloads by address and of page-made
+// data (who may make them, their bounds, their names), pop-ups and play
 // pages, the frame filter, the report page's list data, and records sent
 // while the host is away.
 #include "bridgescript.h"
@@ -13,10 +15,13 @@
 #include "mainrecord.h"
 #include "mymainwindow.h"
 #include "mywebengineview.h"
+#include "pagedownloadquota.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWebEngineDownloadItem>
 #include <QWebEngineScriptCollection>
 
@@ -41,6 +46,27 @@ QString Js(const QString& text) {
     const QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(a.mid(1, a.size() - 2));
 }
+
+// The longest time the event loop went without turning while this lived.
+class LoopGaps : public QObject {
+public:
+    LoopGaps() {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(20);
+    }
+    qint64 Longest() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Pop-up windows that were ever shown.
 class ShownPopups : public QObject {
@@ -76,9 +102,16 @@ private slots:
     void downloadCookie();
     void upload();
     void foreignSubFrameGetsNothing();
+    void serviceSubFrame();
+    void otherPortOfServiceHost();
     void attachmentLink();
+    void blobDownload_data();
     void blobDownload();
     void blobDownloadCancelled();
+    void pageDownloadsKeepEveryFile();
+    void pageDownloadFromOtherOrigin_data();
+    void pageDownloadFromOtherOrigin();
+    void pageDownloadTooLarge();
     void popupPlayPage();
     void popupDownloadClosesHidden();
     void popupShownAfterSecond();
@@ -96,6 +129,9 @@ private:
     void Control(const QString& pick);
     int Logged(const QString& path);
     int LoggedOn(const QString& path, const QString& host);
+    // Files of the download folder, name to content.
+    static QMap<QString, QByteArray> Downloads();
+    static void ClearDownloads();
 
     DocFixture m_f;
 };
@@ -110,6 +146,7 @@ void TestDocBridge::initTestCase() {
                        {{QStringLiteral("qwebchannel.js"), client.readAll()}}),
              qPrintable(error));
     QVERIFY(!m_f.Base2().isEmpty());
+    QVERIFY2(m_f.StartOtherPort(error), qPrintable(error));
     QVERIFY(m_f.Service().Script(QJsonObject{
         {"path", "/files/report.bin"},
         {"body", "0123456789"},
@@ -148,6 +185,23 @@ void TestDocBridge::Control(const QString& pick) {
 
 int TestDocBridge::Logged(const QString& path) {
     return m_f.Service().Requests(path).size();
+}
+
+QMap<QString, QByteArray> TestDocBridge::Downloads() {
+    QMap<QString, QByteArray> out;
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(folder.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out.insert(name, f.readAll());
+    }
+    return out;
+}
+
+void TestDocBridge::ClearDownloads() {
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        folder.remove(name);
 }
 
 int TestDocBridge::LoggedOn(const QString& path, const QString& host) {
@@ -265,12 +319,13 @@ void TestDocBridge::downloadListLimits() {
 }
 
 void TestDocBridge::otherHostGetsNothing() {
-    // A page of another site that brings its own channel client and calls
-    // the program's object directly.
+    // A page of another site that brings its own channel client to call the
+    // program's object directly finds no channel, nor page objects.
     QVERIFY(m_f.ShowPage(Other(QStringLiteral("/web/foreign-channel.html"))));
-    QTRY_COMPARE_WITH_TIMEOUT(Logged(QStringLiteral("/echo/foreign-called")), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(QStringLiteral("/echo/foreign-qt-undefined")), 1, 20000);
     QCOMPARE(Logged(QStringLiteral("/echo/foreign-objects-undefined")), 1);
     QTest::qWait(1000);
+    QCOMPARE(Logged(QStringLiteral("/echo/foreign-called")), 0);
     Control(QStringLiteral("pkAfterForeign"));
 }
 
@@ -326,6 +381,35 @@ void TestDocBridge::foreignSubFrameGetsNothing() {
     Control(QStringLiteral("pkAfterFrame"));
 }
 
+void TestDocBridge::serviceSubFrame() {
+    // A frame of the service's own origin in a service page has the page
+    // objects; its task list comes by the "download" cookie (a frame has
+    // no channel).
+    QVERIFY(m_f.ShowPage(Service(QStringLiteral("/web/with-service-frame.html"))));
+    m_f.NextSent();
+    QCOMPARE(m_f.LastEntries().value(0).value(1), QStringLiteral("pkSubFrame1"));
+    QCOMPARE(Logged(QStringLiteral("/echo/sframe-pkSubFrame1-objects-object")), 1);
+    QCOMPARE(Logged(QStringLiteral("/echo/sframe-pkSubFrame1-qt-undefined")), 1);
+    // The same frame in a page of another site gets nothing.
+    QVERIFY(m_f.ShowPage(Other(QStringLiteral("/web/foreign-with-service-frame.html"))));
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(QStringLiteral("/echo/sframe-pkInForeign1-objects-undefined")), 1, 20000);
+    QTest::qWait(1000);
+    Control(QStringLiteral("pkAfterSubFrame"));
+}
+
+void TestDocBridge::otherPortOfServiceHost() {
+    // The service's host name on another port is another origin: no page
+    // objects, no channel.
+    StandinService& other = m_f.OtherPortService();
+    QVERIFY(other.ClearRequests());
+    QVERIFY(m_f.ShowPage(m_f.OtherPortBase() + QStringLiteral("/web/foreign-channel.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(other.Requests(QStringLiteral("/echo/foreign-qt-undefined")).size(), 1, 20000);
+    QCOMPARE(other.Requests(QStringLiteral("/echo/foreign-objects-undefined")).size(), 1);
+    QTest::qWait(1000);
+    QCOMPARE(other.Requests(QStringLiteral("/echo/foreign-called")).size(), 0);
+    Control(QStringLiteral("pkAfterOtherPort"));
+}
+
 void TestDocBridge::attachmentLink() {
     // A cookie of another site, the login and a page cookie of the service.
     QVERIFY(m_f.ShowPage(Other(QStringLiteral("/set-other"))));
@@ -339,9 +423,9 @@ void TestDocBridge::attachmentLink() {
     QCOMPARE(sent.value(QStringLiteral("ids")), url + QStringLiteral("!@@@!CID=c=1;PAGE=p;UID=1001_A1;"));
     const QStringList entry = m_f.LastEntries().value(0);
     QVERIFY2(entry.value(0).startsWith(QLatin1String("report.bin!@@@!")), qPrintable(entry.value(0)));
-    const qint64 size = entry.value(0).section(QStringLiteral("!@@@!"), 1).toLongLong();
-    QVERIFY(size == 10 || size == -1);
-    QCOMPARE(entry.value(1), GetFileUid(url, QStringLiteral("report.bin"), size));
+    // The engine does not know the size when it asks (the host learns it).
+    QCOMPARE(entry.value(0), QStringLiteral("report.bin!@@@!-1"));
+    QCOMPARE(entry.value(1), GetFileUid(url, QStringLiteral("report.bin"), -1));
     QCOMPARE(entry.value(1).size(), 32);
     QCOMPARE(entry.value(2), QStringLiteral("0"));
     // The engine itself saved nothing.
@@ -354,25 +438,38 @@ void TestDocBridge::attachmentLink() {
     QCOMPARE(m_f.NextSent().value(QStringLiteral("ids")), otherUrl + QStringLiteral("!@@@!"));
 }
 
+void TestDocBridge::blobDownload_data() {
+    QTest::addColumn<QString>("name");   // a script expression
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("parent folders") << "'../../made here.txt'" << "made here.txt";
+    QTest::newRow("colon first") << "':made.txt'" << "_made.txt";
+    QTest::newRow("long name") << "'a'.repeat(100000) + '.txt'" << QString(196, QLatin1Char('a')) + ".txt";
+    QTest::newRow("long chinese name") << "'文'.repeat(100000) + '.txt'" << QString(65, QChar(0x6587)) + ".txt";
+}
+
 void TestDocBridge::blobDownload() {
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    ClearDownloads();
     QVERIFY(OnServicePage());
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    LoopGaps gaps;
     Run(QStringLiteral("var a = document.createElement('a');"
                        "a.href = URL.createObjectURL(new Blob(['made by the page'], {type: 'text/plain'}));"
-                       "a.download = '../../made here.txt'; document.body.appendChild(a); a.click();"));
+                       "a.download = %1; document.body.appendChild(a); a.click();")
+            .arg(name));
     // Reported once the file is there, in the download folder, safely named.
     const auto sent = m_f.NextSent();
-    const QString saved = QDir(folder).filePath(QStringLiteral("made here.txt"));
-    QFile file(saved);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(saved));
-    QCOMPARE(file.readAll(), QByteArray("made by the page"));
+    QCOMPARE(Downloads(), (QMap<QString, QByteArray>{{saved, QByteArray("made by the page")}}));
     QCOMPARE(sent.value(QStringLiteral("operate")), QStringLiteral("11"));
     QVERIFY(sent.value(QStringLiteral("ids")).startsWith(QStringLiteral("blob:") + m_f.Base() + QLatin1Char('/')));
     // With the service's cookies only (not the other site's).
     const QString cookies = sent.value(QStringLiteral("ids")).section(QStringLiteral("!@@@!"), 1);
     QVERIFY2(cookies.contains(QLatin1String("UID=1001_A1;")) && !cookies.contains(QLatin1String("OTHER")),
              qPrintable(cookies));
-    QCOMPARE(m_f.LastEntries().value(0).value(0), QStringLiteral("made here.txt!@@@!16"));
+    QCOMPARE(m_f.LastEntries().value(0).value(0), saved + QStringLiteral("!@@@!16"));
+    // However long the name, the window kept answering (the bound is for a
+    // slow, loaded machine; cleaning a name is linear).
+    QVERIFY2(gaps.Longest() < 5000, qPrintable(QString::number(gaps.Longest())));
 }
 
 void TestDocBridge::blobDownloadCancelled() {
@@ -390,6 +487,106 @@ void TestDocBridge::blobDownloadCancelled() {
     QCOMPARE(tips.first().at(1).toInt(), 2);
     QTest::qWait(1000);
     Control(QStringLiteral("pkAfterCancel"));
+}
+
+void TestDocBridge::pageDownloadsKeepEveryFile() {
+    ClearDownloads();
+    QVERIFY(OnServicePage());
+    QSignalSpy tips(m_f.Window(), SIGNAL(tipShown(QString, int)));
+    const auto failures = [&tips] {
+        int n = 0;
+        for (const QList<QVariant>& tip : tips)
+            n += tip.at(0).toString() == QStringLiteral("下载失败");
+        return n;
+    };
+    // Fourteen different files of one name, six at once and then one after
+    // the other (the engine passes on at most ten started in one go): the
+    // page may start ten, each under a name of its own, none written over
+    // another, also while the others still run.
+    const QString save = QStringLiteral(
+        "function save(text) { var a = document.createElement('a');"
+        " a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));"
+        " a.download = 'bulk.txt'; document.body.appendChild(a); a.click(); }");
+    Run(save + QStringLiteral("for (var i = 0; i < 6; ++i) save('file ' + 'x'.repeat(i));"
+                              "for (var i = 6; i < 14; ++i)"
+                              " setTimeout(function (n) { save('file ' + 'x'.repeat(n)); }, 100 * (i - 5), i);"));
+    QMap<QString, qint64> reported;
+    for (int i = 0; i < PageDownloadQuota::kMaxPerLoad; ++i) {
+        QCOMPARE(m_f.NextSent().value(QStringLiteral("operate")), QStringLiteral("11"));
+        const QString entry = m_f.LastEntries().value(0).value(0);
+        reported.insert(entry.section(QStringLiteral("!@@@!"), 0, 0), entry.section(QStringLiteral("!@@@!"), 1).toLongLong());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(failures() > 0, 20000);
+    QTest::qWait(2000);
+    QVERIFY(m_f.NothingMoreSent());
+    // Each record names a file of its own that is on disk, with its size.
+    const QMap<QString, QByteArray> files = Downloads();
+    QCOMPARE(reported.size(), PageDownloadQuota::kMaxPerLoad);
+    QCOMPARE(files.size(), PageDownloadQuota::kMaxPerLoad);
+    QSet<QByteArray> contents;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        QVERIFY2(reported.contains(it.key()), qPrintable(it.key()));
+        QCOMPARE(reported.value(it.key()), qint64(it.value().size()));
+        QVERIFY(it.value().startsWith("file "));
+        contents.insert(it.value());
+    }
+    QCOMPARE(contents.size(), PageDownloadQuota::kMaxPerLoad);
+    QVERIFY(files.contains(QStringLiteral("bulk.txt")));
+    // The next load of the page may start more.
+    auto finished = m_f.Loads();
+    m_f.Window()->onMenuCommand(2);
+    QVERIFY(m_f.WaitLoaded(*finished, QUrl(Service(QStringLiteral("/web/blank.html")))));
+    Run(save + QStringLiteral("save('after the reload');"));
+    m_f.NextSent();
+    const QString entry = m_f.LastEntries().value(0).value(0);
+    const QString name = entry.section(QStringLiteral("!@@@!"), 0, 0);
+    QVERIFY2(!files.contains(name), qPrintable(name));
+    QCOMPARE(Downloads().value(name), QByteArray("after the reload"));
+    QCOMPARE(entry.section(QStringLiteral("!@@@!"), 1), QStringLiteral("16"));
+}
+
+void TestDocBridge::pageDownloadFromOtherOrigin_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("script");   // the test makes the download, else the page does
+    QTest::newRow("another site") << Other(QStringLiteral("/web/blank.html")) << true;
+    QTest::newRow("another port of the service host")
+        << m_f.OtherPortBase() + QStringLiteral("/web/blank.html") << true;
+    QTest::newRow("a frame of another site in a service page") << Service(QStringLiteral("/web/with-blob-frame.html"))
+                                                               << false;
+}
+
+void TestDocBridge::pageDownloadFromOtherOrigin() {
+    QFETCH(QString, page);
+    QFETCH(bool, script);
+    ClearDownloads();
+    QSignalSpy tips(m_f.Window(), SIGNAL(tipShown(QString, int)));
+    QVERIFY(m_f.ShowPage(page));
+    if (script)
+        Run(QStringLiteral("var a = document.createElement('a');"
+                           "a.href = URL.createObjectURL(new Blob(['not wanted'], {type: 'text/plain'}));"
+                           "a.download = 'dropped.txt'; document.body.appendChild(a); a.click();"));
+    // Refused with the failure tip: nothing saved, nothing sent.
+    QTRY_COMPARE_WITH_TIMEOUT(tips.size(), 1, 20000);
+    QCOMPARE(tips.first().at(0).toString(), QStringLiteral("下载失败"));
+    QCOMPARE(tips.first().at(1).toInt(), 2);
+    QTest::qWait(1000);
+    QCOMPARE(Downloads(), (QMap<QString, QByteArray>{}));
+    Control(QStringLiteral("pkAfterOtherOrigin"));
+}
+
+void TestDocBridge::pageDownloadTooLarge() {
+    ClearDownloads();
+    QVERIFY(OnServicePage());
+    QSignalSpy tips(m_f.Window(), SIGNAL(tipShown(QString, int)));
+    Run(QStringLiteral("var a = document.createElement('a');"
+                       "a.href = URL.createObjectURL(new Blob([new Uint8Array(%1)]));"
+                       "a.download = 'large.bin'; document.body.appendChild(a); a.click();")
+            .arg(PageDownloadQuota::kMaxBytes + 1));
+    // Cancelled and reported as a failure; nothing of it stays.
+    QTRY_COMPARE_WITH_TIMEOUT(tips.size(), 1, 120000);
+    QCOMPARE(tips.first().at(0).toString(), QStringLiteral("下载失败"));
+    QTRY_COMPARE_WITH_TIMEOUT(Downloads().keys(), QStringList(), 20000);
+    Control(QStringLiteral("pkAfterLarge"));
 }
 
 void TestDocBridge::popupPlayPage() {
@@ -452,13 +649,21 @@ void TestDocBridge::framesBlocked() {
 }
 
 void TestDocBridge::reportPageListData() {
-    const QString data = QStringLiteral("{\"list\":[{\"n\":\"a\\\"b\\\\\",\"x\":\"</script><script>alert(1)</script>\"}]}"
-                                        "\\\");document.title='ran';//\n第二行");
+    // The host sends the content of a string literal; the page gets the text
+    // it stands for, here JSON with quotes, backslashes and Chinese text.
+    const QJsonObject list{{"list", QJsonArray{QJsonObject{{"n", "报告 \"一\" a\\b"}, {"pc", "pk1"}}}},
+                           {"note", "</script><script>document.title='ran'</script>"}};
+    const QString json = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    const QString data = QString(json).replace(QLatin1String("\\"), QLatin1String("\\\\"))
+                             .replace(QLatin1String("\""), QLatin1String("\\\""));
     const QString report = Service(QStringLiteral("/web/report.html?ct=public_report&ac=report_H5&channel=shareFile"));
     const auto calls = [this] { return Run(QStringLiteral("String(window.listCalls.length)")); };
+    const auto parsed = [this] { return Run(QStringLiteral("JSON.stringify(window.parsed[0])")); };
     QVERIFY(m_f.ShowPage(report, QStringLiteral("UID=1001_A1%$#@!%$#@!") + data));
     QTRY_COMPARE(calls(), QStringLiteral("1"));
-    QCOMPARE(Run(QStringLiteral("window.listCalls[0]")), data);
+    QCOMPARE(Run(QStringLiteral("window.listCalls[0]")), json);
+    QCOMPARE(Run(QStringLiteral("window.parsed[0].list[0].n")), QStringLiteral("报告 \"一\" a\\b"));
+    QCOMPARE(QJsonDocument::fromJson(parsed().toUtf8()).object(), list);
     QTest::qWait(500);
     QCOMPARE(calls(), QStringLiteral("1"));
     QVERIFY(m_f.View()->title() != QLatin1String("ran"));
@@ -467,18 +672,28 @@ void TestDocBridge::reportPageListData() {
     m_f.Window()->onMenuCommand(2);
     QVERIFY(m_f.WaitLoaded(*finished, QUrl(report)));
     QTRY_COMPARE(calls(), QStringLiteral("1"));
-    QCOMPARE(Run(QStringLiteral("window.listCalls[0]")), data);
-    // Not for another page of the service, nor the report page of another
-    // site, nor without list data.
-    for (const QString& page : {Service(QStringLiteral("/web/report.html?ct=public_report")),
-                                Other(QStringLiteral("/web/report.html?ct=public_report&ac=report_H5&channel=shareFile"))}) {
-        QVERIFY(m_f.ShowPage(page, QStringLiteral("UID=1001_A1%$#@!%$#@!") + data));
+    QCOMPARE(Run(QStringLiteral("window.listCalls[0]")), json);
+    // Not data that would end the string early, nor for another page of the
+    // service, the report page of another site or of another port of the
+    // service's host, nor without list data.
+    const QString early = QStringLiteral("x\\\\\");document.title='ran';//");
+    const struct {
+        QString page;
+        QString data;
+    } none[] = {{report, early},
+                {Service(QStringLiteral("/web/report.html?ct=public_report")), data},
+                {Other(QStringLiteral("/web/report.html?ct=public_report&ac=report_H5&channel=shareFile")), data},
+                {m_f.OtherPortBase() + QStringLiteral("/web/report.html?ct=public_report&ac=report_H5&channel=shareFile"),
+                 data},
+                {report, QString()}};
+    for (const auto& n : none) {
+        const QString cookie = n.data.isEmpty() ? QStringLiteral("UID=1001_A1")
+                                                : QStringLiteral("UID=1001_A1%$#@!%$#@!") + n.data;
+        QVERIFY(m_f.ShowPage(n.page, cookie));
         QTest::qWait(500);
         QCOMPARE(calls(), QStringLiteral("0"));
+        QVERIFY(m_f.View()->title() != QLatin1String("ran"));
     }
-    QVERIFY(m_f.ShowPage(report, QStringLiteral("UID=1001_A1")));
-    QTest::qWait(500);
-    QCOMPARE(calls(), QStringLiteral("0"));
 }
 
 KESTU_WEB_TEST_MAIN(TestDocBridge)
