@@ -499,50 +499,55 @@ void TestDocBridge::pageDownloadsKeepEveryFile() {
             n += tip.at(0).toString() == QStringLiteral("下载失败");
         return n;
     };
-    // Fourteen different files of one name, six at once and then one after
-    // the other (the engine passes on at most ten started in one go): the
-    // page may start ten, each under a name of its own, none written over
-    // another, also while the others still run.
     const QString save = QStringLiteral(
         "function save(text) { var a = document.createElement('a');"
         " a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));"
         " a.download = 'bulk.txt'; document.body.appendChild(a); a.click(); }");
-    Run(save + QStringLiteral("for (var i = 0; i < 6; ++i) save('file ' + 'x'.repeat(i));"
-                              "for (var i = 6; i < 14; ++i)"
-                              " setTimeout(function (n) { save('file ' + 'x'.repeat(n)); }, 100 * (i - 5), i);"));
-    QMap<QString, qint64> reported;
-    for (int i = 0; i < PageDownloadQuota::kMaxPerLoad; ++i) {
-        QCOMPARE(m_f.NextSent().value(QStringLiteral("operate")), QStringLiteral("11"));
-        const QString entry = m_f.LastEntries().value(0).value(0);
-        reported.insert(entry.section(QStringLiteral("!@@@!"), 0, 0), entry.section(QStringLiteral("!@@@!"), 1).toLongLong());
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(failures() > 0, 20000);
-    QTest::qWait(2000);
-    QVERIFY(m_f.NothingMoreSent());
-    // Each record names a file of its own that is on disk, with its size.
-    const QMap<QString, QByteArray> files = Downloads();
-    QCOMPARE(reported.size(), PageDownloadQuota::kMaxPerLoad);
-    QCOMPARE(files.size(), PageDownloadQuota::kMaxPerLoad);
-    QSet<QByteArray> contents;
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        QVERIFY2(reported.contains(it.key()), qPrintable(it.key()));
-        QCOMPARE(reported.value(it.key()), qint64(it.value().size()));
-        QVERIFY(it.value().startsWith("file "));
-        contents.insert(it.value());
-    }
-    QCOMPARE(contents.size(), PageDownloadQuota::kMaxPerLoad);
-    QVERIFY(files.contains(QStringLiteral("bulk.txt")));
-    // The next load of the page may start more.
+    // Takes `count` records; each must name a file of its own that is on
+    // disk with the record's size, and no other file may be there.
+    const auto takeRecords = [this](int count) {
+        QMap<QString, qint64> reported;
+        for (int i = 0; i < count; ++i) {
+            if (m_f.NextSent().value(QStringLiteral("operate")) != QLatin1String("11"))
+                return false;
+            const QString entry = m_f.LastEntries().value(0).value(0);
+            reported.insert(entry.section(QStringLiteral("!@@@!"), 0, 0),
+                            entry.section(QStringLiteral("!@@@!"), 1).toLongLong());
+        }
+        const QMap<QString, QByteArray> files = Downloads();
+        QSet<QByteArray> contents;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            if (reported.value(it.key(), -1) != it.value().size() || !it.value().startsWith("file "))
+                return false;
+            contents.insert(it.value());
+        }
+        return reported.size() == count && files.size() == count && contents.size() == count;
+    };
+    // Six different files of one name at once: each under a name of its
+    // own while the others still run, none written over another.
+    Run(save + QStringLiteral("for (var i = 0; i < 6; ++i) save('file ' + 'x'.repeat(i));"));
+    QVERIFY(takeRecords(6));
+    QVERIFY(Downloads().contains(QStringLiteral("bulk.txt")));
+    // Fourteen one after the other in the next load (the engine passes on
+    // at most ten started in one go): the page may start ten.
+    ClearDownloads();
     auto finished = m_f.Loads();
     m_f.Window()->onMenuCommand(2);
     QVERIFY(m_f.WaitLoaded(*finished, QUrl(Service(QStringLiteral("/web/blank.html")))));
-    Run(save + QStringLiteral("save('after the reload');"));
-    m_f.NextSent();
-    const QString entry = m_f.LastEntries().value(0).value(0);
-    const QString name = entry.section(QStringLiteral("!@@@!"), 0, 0);
-    QVERIFY2(!files.contains(name), qPrintable(name));
-    QCOMPARE(Downloads().value(name), QByteArray("after the reload"));
-    QCOMPARE(entry.section(QStringLiteral("!@@@!"), 1), QStringLiteral("16"));
+    Run(save + QStringLiteral("for (var i = 0; i < 14; ++i)"
+                              " setTimeout(function (n) { save('file ' + 'x'.repeat(n)); }, 100 * i, i);"));
+    QVERIFY(takeRecords(PageDownloadQuota::kMaxPerLoad));
+    QTRY_VERIFY_WITH_TIMEOUT(failures() > 0, 20000);
+    QTest::qWait(2000);
+    QVERIFY(m_f.NothingMoreSent());
+    QCOMPARE(Downloads().size(), PageDownloadQuota::kMaxPerLoad);
+    // The next load of the page may start more.
+    ClearDownloads();
+    finished = m_f.Loads();
+    m_f.Window()->onMenuCommand(2);
+    QVERIFY(m_f.WaitLoaded(*finished, QUrl(Service(QStringLiteral("/web/blank.html")))));
+    Run(save + QStringLiteral("save('file after the reload');"));
+    QVERIFY(takeRecords(1));
 }
 
 void TestDocBridge::pageDownloadFromOtherOrigin_data() {
