@@ -284,6 +284,8 @@ void TestDocWindow::refusedAddresses() {
         QVERIFY(ShowPage(Page(QStringLiteral("/echo/before"))));
     QSignalSpy changed(View(), SIGNAL(urlChanged(QUrl)));
     QVERIFY(Send({{"url", url}}));
+    // Time for a page that should not load to show that it did.
+    QTest::qWait(1500);
     // The next record's page is the first one shown after it.
     const bool first = View()->url().path().endsWith(QLatin1String("/a"));
     const QString after = Page(first ? QStringLiteral("/echo/after/b") : QStringLiteral("/echo/after/a"));

@@ -21,9 +21,10 @@ struct Answer {
 };
 
 // How long the GUI thread may wait for a thread whose request hangs: the
-// stop's own bound, three times over for a slow machine, far below the
-// request's time-out.
-constexpr qint64 kGuiWaitBoundMs = 3 * CPreviewThread::kStopWaitMs;
+// stop's own bound of one second, three times over for a slow machine, far
+// below the request's time-out.
+constexpr qint64 kGuiWaitBoundMs = 3000;
+static_assert(3 * CPreviewThread::kStopWaitMs <= kGuiWaitBoundMs, "the stop waits longer than the GUI may");
 
 Answer Ask(CPreviewThread& thread, const QString& pick) {
     Answer a;
