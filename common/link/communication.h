@@ -2,8 +2,14 @@
 // viewer's application identifier. It only moves bytes; framing and replies
 // belong to its owner, whose slots onConnected(), onReadyRead(QByteArray) and
 // onDisconnected() receive its signals.
+//
+// Only this user's processes are served: a connection whose peer runs as
+// another user is closed unread (and logged), and a server name that
+// another user's file already takes is refused rather than listened under
+// or removed.
 #pragma once
 
+#include "foreignname.h"
 #include "sendoutcome.h"
 
 #include <QByteArray>
@@ -23,6 +29,8 @@ public:
     Communication(QObject* parent, const QString& serverName);
     ~Communication() override;
 
+    // Listens under the name; false (logged) when that fails, also when the
+    // name belongs to another user (NameTaken() then tells whose).
     bool start();
     void stop();
     // Writes `msg` to the current host connection. With none, the message is
@@ -34,6 +42,11 @@ public:
     // object is destroyed are dropped without a report.
     void sendMessage(const QByteArray& msg, const SendDone& done = {});
     bool IsConnected() const { return m_connect; }
+    // Set when start() refused a name that belongs to another user.
+    const ForeignName& NameTaken() const { return m_nameTaken; }
+    // The socket file a server name stands for: the name itself when it is
+    // an absolute path, else the name in the temporary folder.
+    static QString ServerPath(const QString& name);
 
     static constexpr int kMaxPending = 16;
     static constexpr int kPendingMs = 5000;
@@ -70,4 +83,5 @@ private:
     bool m_connect = false;
     QList<Pending> m_pending;
     QTimer* m_holdTimer = nullptr;
+    ForeignName m_nameTaken;
 };
