@@ -1,5 +1,6 @@
 #include "communication.h"
 
+#include "common.h"
 #include "log.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QTimer>
 #include <sys/socket.h>
 #include <unistd.h>
+
+const qint64 Communication::kMaxUnreadBytes =
+    static_cast<qint64>(Communication::kMaxUnreadRecords) * static_cast<qint64>(sizeof(St_MainInfor));
 
 namespace {
 void Report(const SendDone& done, SendOutcome outcome) {
@@ -158,7 +162,17 @@ void Communication::sendMessage(const QByteArray& msg, const SendDone& done) {
         Hold(msg, done);
 }
 
+qint64 Communication::QueuedBytes() const {
+    return m_pLocalSocket ? m_pLocalSocket->bytesToWrite() : 0;
+}
+
 bool Communication::Write(const QByteArray& msg) {
+    if (!m_pLocalSocket)
+        return false;
+    if (m_pLocalSocket->bytesToWrite() + msg.size() > kMaxUnreadBytes) {
+        DropUnreadingHost();
+        return false;
+    }
     if (m_pLocalSocket->write(msg) != msg.size()) {
         LogManager::GetInstance()->Msg(3, "record not written to the host: %s",
                                        m_pLocalSocket->errorString().toUtf8().constData());
@@ -166,6 +180,18 @@ bool Communication::Write(const QByteArray& msg) {
     }
     m_pLocalSocket->flush();
     return true;
+}
+
+void Communication::DropUnreadingHost() {
+    LogManager::GetInstance()->Msg(4, "the host reads nothing: %lld bytes unread, connection dropped",
+                                   static_cast<long long>(m_pLocalSocket->bytesToWrite()));
+    QLocalSocket* socket = m_pLocalSocket;
+    socket->disconnect(this);
+    socket->abort();   // the unread bytes go with it
+    socket->deleteLater();
+    m_pLocalSocket = nullptr;
+    m_connect = false;
+    emit disconnected();
 }
 
 void Communication::Hold(const QByteArray& msg, const SendDone& done) {

@@ -6,7 +6,9 @@
 // Only this user's processes are served: a connection whose peer runs as
 // another user is closed unread (and logged), and a server name that
 // another user's file already takes is refused rather than listened under
-// or removed.
+// or removed. A host that reads nothing cannot make the viewer queue its
+// records without end: past kMaxUnreadRecords records' worth of unread
+// bytes the connection is dropped (and logged).
 #pragma once
 
 #include "foreignname.h"
@@ -42,6 +44,9 @@ public:
     // object is destroyed are dropped without a report.
     void sendMessage(const QByteArray& msg, const SendDone& done = {});
     bool IsConnected() const { return m_connect; }
+    // Bytes written to the current host connection that the host has not
+    // taken yet, held in this process (0 with no connection).
+    qint64 QueuedBytes() const;
     // Set when start() refused a name that belongs to another user.
     const ForeignName& NameTaken() const { return m_nameTaken; }
     // The socket file a server name stands for: the name itself when it is
@@ -50,6 +55,10 @@ public:
 
     static constexpr int kMaxPending = 16;
     static constexpr int kPendingMs = 5000;
+    // Unread bytes one host connection may hold here: this many records to
+    // the host (St_MainInfor, 64,828 bytes each).
+    static constexpr int kMaxUnreadRecords = 32;
+    static const qint64 kMaxUnreadBytes;
 
 signals:
     void connected();
@@ -63,6 +72,8 @@ private slots:
     void ExpireHeld();
 
 private:
+    // Closes the current connection of a host that reads nothing.
+    void DropUnreadingHost();
     void FlushPending();
     void Hold(const QByteArray& msg, const SendDone& done);
     // Writes to the connection; false when the socket refused the bytes.

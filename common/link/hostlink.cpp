@@ -32,6 +32,10 @@ bool CHostLink::IsConnected() const {
     return m_com->IsConnected();
 }
 
+qint64 CHostLink::QueuedBytes() const {
+    return m_com->QueuedBytes();
+}
+
 void CHostLink::Send(MainRecord record, const SendDone& done) {
     record.appId = m_appId;
     m_com->sendMessage(record.Encode(), done);

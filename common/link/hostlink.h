@@ -30,6 +30,9 @@ public:
     // `done` learns what became of it (Communication::sendMessage).
     void Send(MainRecord record, const SendDone& done = {});
     bool IsConnected() const;
+    // Bytes sent to the current host connection that it has not read yet,
+    // held here (Communication::QueuedBytes).
+    qint64 QueuedBytes() const;
     const QString& AppIdentifier() const { return m_appId; }
 
 signals:
