@@ -18,7 +18,7 @@ bool ViewerStartup::Claim() {
     const ForeignName foreign = ForeignName::FirstOf(
         {LockFilePath(qAppName(), m_appId), Communication::ServerPath(m_appId), HostLockFilePath()});
     if (foreign.IsSet()) {
-        foreign.Report("start-up: file");
+        foreign.Report("name in the temporary folder");
         m_exitCode = 1;
         return false;
     }
