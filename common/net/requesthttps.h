@@ -41,9 +41,10 @@ struct RequestOptions {
     // The uses and their limits, each well above what its largest proper
     // reply needs:
     // - API replies (JSON): a listing page, the history (115 entries), the
-    //   untranscoded ids of a folder, a play parameter; the largest measured,
-    //   a listing of 1000 entries with the longest names escaped, stays near
-    //   2 MiB.
+    //   untranscoded ids of a folder, a play parameter. The largest
+    //   measured, a listing of 1000 entries with the longest names (255
+    //   characters, escaped as \u sequences) and signed thumbnail addresses,
+    //   is 1.8 MB; a page of 100 entries, what the client asks for, 0.1 MB.
     static constexpr qint64 kApiReplyBytes = 8 * 1024 * 1024;
     static constexpr int kApiDeadlineMs = 60 * 1000;
     // - pictures of the thumbnail host: the thumbnail host renders pictures
