@@ -8,9 +8,11 @@
 #include "bridgefixture.h"
 #include "bridgescript.h"
 #include "common.h"
+#include "log.h"
 #include "mainrecord.h"
 #include "mymainwindow.h"
 #include "mywebengineview.h"
+#include "stderrcapture.h"
 
 #include <QWebEngineScriptCollection>
 
@@ -336,12 +338,32 @@ void TestDocBridge::popupShownAfterSecond() {
 }
 
 void TestDocBridge::framesBlocked() {
-    QVERIFY(m_f.ShowPage(m_f.Service(QStringLiteral("/web/blocked-frames.html"))));
-    QTRY_COMPARE_WITH_TIMEOUT(m_f.Logged(QStringLiteral("/echo/own-frame")), 1, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_f.Logged(QStringLiteral("/echo/second-domain-image.png")), 1, 20000);
-    QTest::qWait(1000);
-    QCOMPARE(m_f.Logged(QStringLiteral("/echo/second-domain-frame")), 0);
+    // Each refusal is a progress line; the address in it keeps no path nor
+    // query, which may carry a token.
+    LogManager* logger = LogManager::GetInstance();
+    const int level = logger->Level();
+    logger->SetLevel(1);
+    QString log;
+    {
+        StderrCapture capture;
+        const bool shown = m_f.ShowPage(m_f.Service(QStringLiteral("/web/blocked-frames.html")));
+        const bool own = QTest::qWaitFor([this] { return m_f.Logged(QStringLiteral("/echo/own-frame")) == 1; }, 20000);
+        const bool image = QTest::qWaitFor(
+            [this] { return m_f.Logged(QStringLiteral("/echo/second-domain-image.png")) == 1; }, 20000);
+        QTest::qWait(1000);
+        logger->SetLevel(level);
+        log = capture.Text();
+        QVERIFY(shown);
+        QVERIFY(own);
+        QVERIFY(image);
+    }
+    QCOMPARE(m_f.Logged(QStringLiteral("/echo/second-domain-frame/t0ken-in-path")), 0);
     QCOMPARE(m_f.Logged(QStringLiteral("/")), 0);
+    const QString port = QString::number(QUrl(m_f.Base()).port());
+    QVERIFY2(log.contains(QStringLiteral("frame request blocked: http://localhost:") + port + QLatin1Char('\n')),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("frame request blocked: ") + m_f.Base() + QLatin1Char('\n')), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("t0ken")) && !log.contains(QLatin1String("pkFramePlay")), qPrintable(log));
 }
 
 void TestDocBridge::reportPageListData() {
