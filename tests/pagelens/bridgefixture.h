@@ -5,17 +5,15 @@
 // origin; "localhost" stands for the second web domain), an attachment and
 // a page setting another site's cookie, the stand-in host printing each
 // record, and the page objects driven from a test: task lists, a control
-// request, the download folder, the event loop's longest stall.
+// request, the download folder.
 #pragma once
 
 #include "docfixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace BridgeKit {
 
@@ -36,27 +34,6 @@ inline QString Js(const QString& text) {
     const QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(a.mid(1, a.size() - 2));
 }
-
-// The longest time the event loop went without turning while this lived.
-class LoopGaps : public QObject {
-public:
-    LoopGaps() {
-        m_clock.start();
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start(20);
-    }
-    qint64 Longest() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 }   // namespace BridgeKit
 

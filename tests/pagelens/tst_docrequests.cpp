@@ -327,6 +327,21 @@ void TestDocRequests::downloadNames_data() {
     QTest::newRow("leading dots and blanks") << QString(5000, QLatin1Char('.')) + " .x.txt" << "x.txt";
     QTest::newRow("long name") << QString(100000, QLatin1Char('a')) + ".txt" << QString(196, QLatin1Char('a')) + ".txt";
     QTest::newRow("long chinese name") << QString(100000, QChar(0x6587)) + ".pdf" << QString(65, QChar(0x6587)) + ".pdf";
+    QTest::newRow("cut inside a character") << QStringLiteral("ab") + QString(100, QChar(0x6587)) + ".txt"
+                                            << QStringLiteral("ab") + QString(64, QChar(0x6587)) + ".txt";
+    QTest::newRow("four-byte characters") << QStringLiteral("\U0001F600").repeated(100) + ".txt"
+                                          << QStringLiteral("\U0001F600").repeated(49) + ".txt";
+    // Names far longer than any page should give: cleaned in one pass over
+    // them (work that grew with the square of the length would not end
+    // within the test's time-out).
+    QTest::newRow("two million characters") << QString(2000000, QLatin1Char('a')) + ".txt"
+                                            << QString(196, QLatin1Char('a')) + ".txt";
+    QTest::newRow("a million chinese characters") << QString(1000000, QChar(0x6587)) + ".pdf"
+                                                  << QString(65, QChar(0x6587)) + ".pdf";
+    QTest::newRow("half a million four-byte characters") << QStringLiteral("\U0001F600").repeated(500000) + ".txt"
+                                                         << QStringLiteral("\U0001F600").repeated(49) + ".txt";
+    QTest::newRow("two million leading dots") << QString(2000000, QLatin1Char('.')) + "x.txt" << "x.txt";
+    QTest::newRow("two million trailing blanks") << "x.txt" + QString(2000000, QLatin1Char(' ')) << "x.txt";
     QTest::newRow("resource-like name") << ":/img/x1/a.png" << "a.png";
     QTest::newRow("colon first") << ":report.csv" << "_report.csv";
     QTest::newRow("colon inside") << "a:b.csv" << "a:b.csv";
