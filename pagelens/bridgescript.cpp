@@ -16,11 +16,22 @@ namespace {
 
 const char kHead[] = R"JS((function () {
     'use strict';
-    var hosts = )JS";
+    var origins = )JS";
 
+// A document of a service origin, in frames of service origins only: a
+// foreign frame in a service page and a service frame in a foreign page
+// get nothing.
 const char kGate[] = R"JS(;
-    if (hosts.indexOf(String(location.hostname).toLowerCase()) < 0)
+    function served(origin) { return origins.indexOf(String(origin).toLowerCase()) >= 0; }
+    if (!served(location.origin))
         return;
+    var ancestors = location.ancestorOrigins;
+    if (window.top !== window && !ancestors)
+        return;
+    for (var i = 0; ancestors && i < ancestors.length; ++i) {
+        if (!served(ancestors[i]))
+            return;
+    }
     // The web-channel client, kept from exporting itself as a module.
     var module = undefined;
 )JS";
@@ -91,8 +102,10 @@ const char kObjects[] = R"JS(
         return 0;
     };
     browser.CreateDownloadTask = function (task_list) {
+        // A page on https marks it secure: no plain http page can set or
+        // replace such a cookie.
         if (typeof qt === 'undefined')
-            document.cookie = 'download=' + task_list;
+            document.cookie = 'download=' + task_list + (location.protocol === 'https:' ? '; secure' : '');
         else
             withJsInterface(function (js) { js.DownloadTask(task_list); });
         return true;
@@ -120,8 +133,8 @@ QString BridgeScriptName() {
     return QStringLiteral("kestu-page-objects");
 }
 
-QString BridgeScriptSource(const QStringList& hosts, const QString& channelClient) {
-    const QByteArray list = QJsonDocument(QJsonArray::fromStringList(hosts)).toJson(QJsonDocument::Compact);
+QString BridgeScriptSource(const QStringList& origins, const QString& channelClient) {
+    const QByteArray list = QJsonDocument(QJsonArray::fromStringList(origins)).toJson(QJsonDocument::Compact);
     return QLatin1String(kHead) + QString::fromUtf8(list) + QLatin1String(kGate) + channelClient +
            QLatin1String(kObjects);
 }
@@ -131,10 +144,10 @@ void InstallScript(QWebEngineProfile* profile) {
         return;
     QWebEngineScript script;
     script.setName(BridgeScriptName());
-    script.setSourceCode(BridgeScriptSource(ServiceConfig::Current().ServiceWebHosts(), ChannelClient()));
+    script.setSourceCode(BridgeScriptSource(ServiceConfig::Current().ServiceWebOrigins(), ChannelClient()));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
+    script.setRunsOnSubFrames(true);
     profile->scripts()->insert(script);
 }
 

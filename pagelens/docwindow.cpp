@@ -61,7 +61,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_userAgent = GetUserAgent();
     setStyleSheet(kWindowStyle);
     InitWebEngine();
-    InitWebChannel();
 
     auto* esc = new QAction(this);
     esc->setShortcut(QKeySequence(Qt::Key_Escape));

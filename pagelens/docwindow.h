@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -24,6 +25,7 @@ class CLabelButton;
 class CPreviewThread;
 class CTipWindow;
 class MyWebEngineView;
+class PageDownloadQuota;
 class QFrame;
 class QLabel;
 class QNetworkCookie;
@@ -76,6 +78,9 @@ public:
     void ActivateMainApp();
     // Hands a download of the web engine to the host (operate 11).
     void HandleDownload(QWebEngineDownloadItem* item);
+    // The record of a download of `url` named `name`, of `size` bytes (-1
+    // when not known), to the host.
+    void HandOverDownload(const QUrl& url, const QString& name, qint64 size);
 
     // The list data and page address of the last host record, for the
     // report page.
@@ -124,12 +129,12 @@ private:
     void InitGeometry();
     void InitButtons();
     void InitWebEngine();
+    // Whether the engine may save the page-made download `item`; `why` not.
+    bool MaySavePageDownload(QWebEngineDownloadItem* item, QString& why);
     CLabelButton* AddButton(const char* objectName, const QString& normal, const QString& hover,
                             const QString& pressed);
     static void SetButtonImages(CLabelButton* button, const QString& normal, const QString& hover,
                                 const QString& pressed);
-
-    void InitWebChannel();
 
     void HandleRecord(const DocRecord& rec);
     // A page address or local PDF the host sent; refused ones are logged.
@@ -192,6 +197,10 @@ private:
     CPreviewThread* m_previewThread = nullptr;
     int m_pollTimerId = 0;
     int m_pdfTimerId = 0;
+
+    // Page-made downloads: the bounds, and the paths of those running.
+    PageDownloadQuota* m_pageDownloads = nullptr;
+    QSet<QString> m_savingPaths;
 
     // Cookies of the web profile, and the last "download" cookie handed on.
     PageCookies m_cookies;

@@ -7,6 +7,7 @@
 #include "docwindow.h"
 
 #include "common.h"
+#include "docwebpage.h"
 #include "hosturl.h"
 #include "log.h"
 #include "mywebengineview.h"
@@ -36,8 +37,10 @@ void MainWindow::ShowDoc(const DOC_CONTENT& doc) {
     m_currentUrl = doc.url;
     m_lastTip.clear();
     if (!doc.name.isEmpty()) {
+        const QUrl blank(QStringLiteral("about:blank"));
         m_webView->stop();
-        m_webView->load(QUrl(QStringLiteral("about:blank")));
+        m_webView->Page()->GoingTo(blank);
+        m_webView->load(blank);
     }
     if (!m_currentUrl.isEmpty()) {
         if (ShowInfor(m_currentUrl) == Shown::Waiting)

@@ -1,10 +1,13 @@
 // MainWindow: files the web engine wants to download, and the watch on the
 // profile's cookies. A download is handed to the host by address (operate
 // 11) with the cookies of that address, and only when it is a service
-// host's; a download of page-made data (blob:) is saved by the engine into
-// the user's download folder under a safe name and reported once complete.
-// The "download" cookie, the page objects' way without a web channel,
-// counts only from the service's web domain.
+// host's. A download of page-made data (blob:) is saved by the engine into
+// the user's download folder, only for pages and frames of the service's
+// web origins and within the bounds of PageDownloadQuota, under a safe name
+// that no file and no running download has; the host learns of the file on
+// disk, with its size, once it is complete. The "download" cookie, the page
+// objects' way without a web channel, counts only from a service web
+// origin as far as a cookie tells.
 #include "docwindow.h"
 
 #include "downloadname.h"
@@ -12,11 +15,15 @@
 #include "jsinterface.h"
 #include "log.h"
 #include "mainrecord.h"
+#include "pagedownloadquota.h"
 #include "serviceconfig.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkCookie>
 #include <QWebEngineDownloadItem>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -50,34 +57,95 @@ void MainWindow::onDownloadRequested(QWebEngineDownloadItem* item) {
         HandleDownload(item);   // the host downloads it; the engine does not
         return;
     }
-    const QString folder = DownloadName::Folder();
-    if (folder.isEmpty()) {
-        Log(3, "no download folder: %s not saved", item->downloadFileName());
+    // Data the page made itself: saved by the engine, when the page may.
+    // An item left unaccepted is cancelled by the engine.
+    QString why;
+    if (!MaySavePageDownload(item, why)) {
+        Log(3, "page download refused: %s", why);
         NotifyMessage(kDownloadFailed, 2);
         return;
     }
-    const QString name = DownloadName::Unique(folder, DownloadName::Sanitise(item->downloadFileName()));
+    const QString folder = DownloadName::Folder();
+    if (folder.isEmpty()) {
+        Log(3, "no download folder: %s not saved", DownloadName::Sanitise(item->downloadFileName()));
+        NotifyMessage(kDownloadFailed, 2);
+        return;
+    }
+    const QString name = DownloadName::Unique(folder, DownloadName::Sanitise(item->downloadFileName()), m_savingPaths);
+    // Taken until the download ends, so that no other takes the name.
+    m_savingPaths.insert(DownloadName::Path(folder, name));
     item->setDownloadDirectory(folder);
     item->setDownloadFileName(name);
     connect(item, &QWebEngineDownloadItem::finished, this, &MainWindow::onDownloadFinished);
+    connect(item, &QWebEngineDownloadItem::downloadProgress, item, [item](qint64 received, qint64 total) {
+        if (received <= PageDownloadQuota::kMaxBytes && total <= PageDownloadQuota::kMaxBytes)
+            return;
+        Log(3, "page download %s cancelled: larger than its bound", item->downloadFileName());
+        item->cancel();
+    });
     item->accept();
     Log(1, "saving a page's download as %s", name);
+}
+
+bool MainWindow::MaySavePageDownload(QWebEngineDownloadItem* item, QString& why) {
+    const ServiceConfig config = ServiceConfig::Current();
+    // The blob's address names the origin of the frame that made it.
+    const QUrl maker = BlobOrigin(item->url());
+    if (!config.IsServiceWebOrigin(maker)) {
+        why = QStringLiteral("made by %1, not a service web origin").arg(ServiceConfig::OriginOf(maker).left(200));
+        return false;
+    }
+    QWebEnginePage* page = item->page();
+    if (!page || !config.IsServiceWebOrigin(page->url())) {
+        why = QStringLiteral("its page is not on a service web origin");
+        return false;
+    }
+    if (item->totalBytes() > PageDownloadQuota::kMaxBytes) {
+        why = QStringLiteral("%1 bytes, more than %2").arg(item->totalBytes()).arg(PageDownloadQuota::kMaxBytes);
+        return false;
+    }
+    if (!m_pageDownloads->Take(page)) {
+        why = QStringLiteral("the page started %1 already").arg(PageDownloadQuota::kMaxPerLoad);
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::onDownloadFinished() {
     auto* item = qobject_cast<QWebEngineDownloadItem*>(sender());
     if (!item)
         return;
-    if (item->state() == QWebEngineDownloadItem::DownloadCompleted) {
-        HandleDownload(item);
+    // Reported once, whatever the engine signals after.
+    disconnect(item, nullptr, this, nullptr);
+    const QString path = DownloadName::Path(item->downloadDirectory(), item->downloadFileName());
+    m_savingPaths.remove(path);
+    const QFileInfo saved(path);
+    if (item->state() != QWebEngineDownloadItem::DownloadCompleted || !saved.isFile()) {
+        Log(3, "download not completed: %s", item->state() == QWebEngineDownloadItem::DownloadCompleted
+                                                 ? QStringLiteral("the file is not there")
+                                                 : item->interruptReasonString());
+        // Nothing half written stays behind under the name it held.
+        if (saved.isFile())
+            QFile::remove(path);
+        NotifyMessage(kDownloadFailed, 2);
         return;
     }
-    Log(3, "download not completed: %s", item->interruptReasonString());
-    NotifyMessage(kDownloadFailed, 2);
+    // Grown past its bound before the engine said how large it was.
+    if (saved.size() > PageDownloadQuota::kMaxBytes) {
+        Log(3, "page download %s removed: larger than its bound", saved.fileName());
+        QFile::remove(path);
+        NotifyMessage(kDownloadFailed, 2);
+        return;
+    }
+    // The file as it is on disk.
+    HandOverDownload(item->url(), saved.fileName(), saved.size());
 }
 
 void MainWindow::HandleDownload(QWebEngineDownloadItem* item) {
-    const QUrl url = item->url();
+    HandOverDownload(item->url(), item->downloadFileName(), item->totalBytes());
+}
+
+void MainWindow::HandOverDownload(const QUrl& url, const QString& name, qint64 size) {
     const QUrl origin = BlobOrigin(url);
     if (!origin.isValid() && !IsWebScheme(url)) {
         Log(3, "download of a %s address not handed over", url.scheme().left(16));
@@ -86,8 +154,7 @@ void MainWindow::HandleDownload(QWebEngineDownloadItem* item) {
     const QString cookies = m_cookies.For(origin.isValid() ? origin : url, ServiceConfig::Current());
     MainRecord record;
     QString why;
-    if (!DownloadUrlRecord::Build(url.toString(), cookies, item->downloadFileName(), item->totalBytes(), record,
-                                  &why)) {
+    if (!DownloadUrlRecord::Build(url.toString(), cookies, name, size, record, &why)) {
         Log(3, "download not handed over: %s", why);
         NotifyMessage(kDownloadFailed, 2);
         return;
@@ -106,8 +173,8 @@ void MainWindow::onCookieAdded(const QNetworkCookie& cookie) {
     const QString value = PageCookies::Text(cookie.value());
     if (value.isEmpty())
         return;
-    if (!PageCookies::IsServiceDomain(cookie.domain(), ServiceConfig::Current())) {
-        Log(3, "\"download\" cookie of %s ignored: not the service's web domain", cookie.domain());
+    if (!PageCookies::IsServiceDomain(cookie.domain(), cookie.isSecure(), ServiceConfig::Current())) {
+        Log(3, "\"download\" cookie of %s ignored: not from a service web origin", cookie.domain());
         return;
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -4,15 +4,15 @@
 #include "docwindow.h"
 
 #include "bridgescript.h"
-#include "jsinterface.h"
+#include "docwebpage.h"
 #include "log.h"
 #include "mywebengineview.h"
+#include "pagedownloadquota.h"
 #include "reportpage.h"
 #include "serviceconfig.h"
 #include "twebengineurlrequestinterceptor.h"
 
 #include <QTimer>
-#include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -33,21 +33,20 @@ void MainWindow::InitWebEngine() {
     // carries it too.
     profile->setHttpUserAgent(m_userAgent);
     profile->setUrlRequestInterceptor(new TWebEngineUrlRequestInterceptor(this));
+    m_pageDownloads = new PageDownloadQuota(this);
     connect(profile, &QWebEngineProfile::downloadRequested, this, &MainWindow::onDownloadRequested);
     QWebEngineCookieStore* store = profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &MainWindow::onCookieAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &MainWindow::onCookieRemoved);
     store->loadAllCookies();   // those the profile holds already
     InstallScript(profile);
+    // Local pages (the PDFs the host names) read neither other local files
+    // nor remote addresses; the engine's PDF viewer needs neither.
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     m_webView->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
-}
-
-void MainWindow::InitWebChannel() {
-    QWebEnginePage* page = m_webView->page();
-    auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("JsInterface"), new JsInterface(page, channel));
-    page->setWebChannel(channel, QWebEngineScript::MainWorld);
 }
 
 void MainWindow::onLoadStarted() {
@@ -70,12 +69,18 @@ void MainWindow::onLoadFinished(bool ok) {
 }
 
 void MainWindow::CallJs(const QString& text) {
-    m_webView->page()->runJavaScript(ReportPage::ListDataCall(text), QWebEngineScript::MainWorld);
+    const QString statement = ReportPage::ListDataCall(text);
+    if (statement.isEmpty()) {
+        LogManager::GetInstance()->Msg(3, "list data not given to the report page: it would end its string early");
+        return;
+    }
+    m_webView->page()->runJavaScript(statement, QWebEngineScript::MainWorld);
 }
 
 void MainWindow::LoadPage(const QUrl& url) {
     m_renderRecovery.Reset();
     m_renderFailed = false;
+    m_webView->Page()->GoingTo(url);
     m_webView->load(url);
 }
 
@@ -103,6 +108,7 @@ void MainWindow::ShowRenderFailure() {
     LogManager::GetInstance()->Msg(3, "the page's renderer keeps ending; it is not reloaded again");
     m_renderFailed = true;
     m_failedUrl = m_webView->url();
+    m_webView->Page()->GoingTo(QUrl(QStringLiteral("data:text/html")));
     m_webView->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body style=\"font-family:sans-serif;"
                                       "color:#555555;text-align:center;margin-top:20%\">%1</body></html>")
                            .arg(kRenderFailure.toHtmlEscaped()));

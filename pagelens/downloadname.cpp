@@ -1,5 +1,7 @@
 #include "downloadname.h"
 
+#include "cututf8.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -7,22 +9,27 @@
 namespace {
 
 constexpr int kMaxNameBytes = 200;
-
-QString Trimmed(QString name) {
-    const auto strip = [](QChar c) { return c.isSpace() || c == QLatin1Char('.'); };
-    while (!name.isEmpty() && strip(name.front()))
-        name.remove(0, 1);
-    while (!name.isEmpty() && strip(name.back()))
-        name.chop(1);
-    return name;
+bool Strip(QChar c) {
+    return c.isSpace() || c == QLatin1Char('.');
 }
 
-// The last characters of `text` that fit `bytes` UTF-8 bytes.
-QString FitBytes(const QString& text, int bytes) {
-    QString out = text;
-    while (!out.isEmpty() && out.toUtf8().size() > bytes)
-        out.chop(out.at(out.size() - 1).isLowSurrogate() && out.size() > 1 ? 2 : 1);
-    return out;
+QString Trimmed(const QString& name) {
+    int begin = 0;
+    int end = name.size();
+    while (begin < end && Strip(name.at(begin)))
+        ++begin;
+    while (end > begin && Strip(name.at(end - 1)))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
+bool OnDisk(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool Busy(const QString& path, const QSet<QString>& taken) {
+    return taken.contains(path) || OnDisk(path);
 }
 
 }   // namespace
@@ -30,34 +37,39 @@ QString FitBytes(const QString& text, int bytes) {
 namespace DownloadName {
 
 QString Sanitise(const QString& suggested) {
-    QString name = suggested;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    name = name.section(QLatin1Char('/'), -1);
+    const int slash = qMax(suggested.lastIndexOf(QLatin1Char('/')), suggested.lastIndexOf(QLatin1Char('\\')));
+    const QString name = suggested.mid(slash + 1);
     QString clean;
-    for (const QChar c : qAsConst(name)) {
+    clean.reserve(name.size());
+    for (const QChar c : name) {
         if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Format)
             clean += c;
     }
     clean = Trimmed(clean);
-    if (clean.toUtf8().size() > kMaxNameBytes) {
+    const QByteArray utf8 = clean.toUtf8();
+    if (utf8.size() > kMaxNameBytes) {
         const int dot = clean.lastIndexOf(QLatin1Char('.'));
         const QString ext = dot > 0 && clean.size() - dot <= 16 ? clean.mid(dot) : QString();
-        clean = Trimmed(FitBytes(clean.left(clean.size() - ext.size()), kMaxNameBytes - ext.toUtf8().size())) + ext;
+        clean = Trimmed(CutUtf8(clean.left(clean.size() - ext.size()), kMaxNameBytes - ext.toUtf8().size())) + ext;
     }
+    if (clean.startsWith(QLatin1Char(':')))
+        clean[0] = QLatin1Char('_');
     return clean.isEmpty() ? QStringLiteral("download") : clean;
 }
 
-QString Unique(const QString& folder, const QString& name) {
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)) && !QFileInfo(dir.filePath(name)).isSymLink())
+QString Path(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString Unique(const QString& folder, const QString& name, const QSet<QString>& taken) {
+    if (!Busy(Path(folder, name), taken))
         return name;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-        const QString path = dir.filePath(candidate);
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + ext;
+        if (!Busy(Path(folder, candidate), taken))
             return candidate;
     }
 }

@@ -1,6 +1,7 @@
 #include "downloadrecord.h"
 
 #include "common.h"
+#include "cututf8.h"
 #include "mainrecord.h"
 
 #include <QCryptographicHash>
@@ -12,18 +13,6 @@ const QString kSeparator = QStringLiteral("!@@@!");
 // Bytes a text field holds before its NUL.
 constexpr int kIdsBytes = static_cast<int>(sizeof(St_MainInfor::ids)) - 1;
 constexpr int kNameBytes = static_cast<int>(sizeof(St_DownloadInfor::name)) - 1;
-
-// `text` cut to at most `bytes` UTF-8 bytes on a character boundary.
-QString CutUtf8(const QString& text, int bytes) {
-    QByteArray utf8 = text.toUtf8();
-    if (utf8.size() <= bytes)
-        return text;
-    int end = qMax(bytes, 0);
-    while (end > 0 && (static_cast<uchar>(utf8.at(end)) & 0xC0) == 0x80)
-        --end;
-    utf8.truncate(end);
-    return QString::fromUtf8(utf8);
-}
 
 }   // namespace
 

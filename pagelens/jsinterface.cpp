@@ -75,10 +75,15 @@ bool JsInterface::BuildUpload(const QString& str, MainRecord& record, QString* w
 }
 
 bool JsInterface::Serves(const char* call) const {
+    // The channel does not say which frame a call comes from. Its transport
+    // lives in the main frame's document, and the page carries the channel
+    // only while that document is a service one; the main frame's address
+    // is checked again here, at the call.
     const QUrl url = m_page ? m_page->url() : QUrl();
-    if (ServiceConfig::Current().IsServiceWebHost(url))
+    if (ServiceConfig::Current().IsServiceWebOrigin(url))
         return true;
-    Refused(call, QStringLiteral("the page is not on a service web host (%1)").arg(url.host()));
+    Refused(call, QStringLiteral("the page is not on a service web origin (%1)")
+                      .arg(ServiceConfig::OriginOf(url).left(200)));
     return false;
 }
 

@@ -2,8 +2,9 @@
 // as "JsInterface": a page's download list and upload request become
 // records for the host (operate 1 and 10), sent by the main window
 // (IMainWindow). It serves only a page whose main frame is on a service web
-// host, checked at every call; text from the page is read as UTF-8 and
-// percent-decoded, and checked before a record is built.
+// origin, checked at every call (the channel does not tell the calling
+// frame; its transport is in the main frame only); text from the page is
+// read as UTF-8 and percent-decoded, and checked before a record is built.
 #pragma once
 
 #include <QObject>

@@ -1,6 +1,5 @@
 #include "mymainwindow.h"
 
-#include "jsinterface.h"
 #include "log.h"
 #include "mainwindow.h"
 #include "mywebengineview.h"
@@ -9,9 +8,7 @@
 
 #include <QCloseEvent>
 #include <QTimer>
-#include <QWebChannel>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace {
@@ -28,9 +25,6 @@ MyMainWindow::MyMainWindow(QWidget* parent) : QMainWindow(parent) {
 void MyMainWindow::SetWebView(MyWebEngineView* view) {
     m_webView = view;
     QWebEnginePage* page = view->page();
-    auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("JsInterface"), new JsInterface(page, channel));
-    page->setWebChannel(channel, QWebEngineScript::MainWorld);
     view->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     connect(view, &QWebEngineView::urlChanged, this, &MyMainWindow::onUrlChanged);

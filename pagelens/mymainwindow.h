@@ -2,8 +2,9 @@
 // code is handed to the host as a play request and the window closes; a
 // download that starts meanwhile closes it too; any other page is shown one
 // second after its address changed (a navigation that became a download
-// leaves no page, so such a window is never shown). Its page has its own web channel with a
-// JsInterface, which serves it only while it is on a service web host.
+// leaves no page, so such a window is never shown). Its page has its own
+// web channel with a JsInterface, which it carries only while it shows a
+// page of a service web origin.
 #pragma once
 
 #include "renderrecovery.h"

@@ -1,5 +1,6 @@
 #include "mywebengineview.h"
 
+#include "docwebpage.h"
 #include "mainwindow.h"
 #include "mymainwindow.h"
 
@@ -9,7 +10,10 @@ const QString kTitle = QStringLiteral("kestu电脑版");
 
 }   // namespace
 
-MyWebEngineView::MyWebEngineView(QWidget* parent) : QWebEngineView(parent) {}
+MyWebEngineView::MyWebEngineView(QWidget* parent) : QWebEngineView(parent) {
+    m_page = new DocWebPage(this);
+    setPage(m_page);
+}
 
 QWebEngineView* MyWebEngineView::createWindow(QWebEnginePage::WebWindowType type) {
     (void)type;

@@ -55,20 +55,31 @@ bool PageCookies::Matches(const QNetworkCookie& cookie, const QUrl& url) {
     return target == path || target.startsWith(path + QLatin1Char('/'));
 }
 
-bool PageCookies::IsServiceDomain(const QString& domain, const ServiceConfig& config) {
-    QString host = domain.trimmed();
-    if (host.startsWith(QLatin1Char('.')))
+bool PageCookies::IsServiceDomain(const QString& domain, bool secure, const ServiceConfig& config) {
+    QString host = domain.trimmed().toLower();
+    const bool domainCookie = host.startsWith(QLatin1Char('.'));
+    if (domainCookie)
         host.remove(0, 1);
     if (host.isEmpty())
         return false;
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(QStringLiteral("https"));
     url.setHost(host, QUrl::StrictMode);
-    return url.isValid() && config.IsServiceWebHost(url);
+    if (!url.isValid() || !config.IsServiceWebHost(url))
+        return false;
+    if (secure)
+        return true;
+    for (const QString& origin : config.ServiceWebOrigins()) {
+        const QUrl o(origin);
+        if (o.scheme() == QLatin1String("http") &&
+            (o.host() == host || (domainCookie && o.host().endsWith(QLatin1Char('.') + host))))
+            return true;
+    }
+    return false;
 }
 
 QString PageCookies::For(const QUrl& url, const ServiceConfig& config) const {
-    if (!config.IsServiceWebHost(url) && !config.IsServiceUrl(url))
+    if (!config.IsServiceWebOrigin(url) && !config.IsServiceUrl(url))
         return QString();
     QMap<QString, QString> pairs;
     for (const QNetworkCookie& cookie : m_cookies) {

@@ -2,14 +2,21 @@
 
 #include "serviceconfig.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QUrlQuery>
+
+namespace {
+
+bool EndsLineOrText(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029) ||
+           c == QChar(0);
+}
+
+}   // namespace
 
 namespace ReportPage {
 
 bool Is(const QUrl& url, const ServiceConfig& config) {
-    if (!config.IsServiceWebHost(url))
+    if (!config.IsServiceWebOrigin(url))
         return false;
     const QUrlQuery query(url);
     const auto item = [&query](const char* key) {
@@ -19,13 +26,25 @@ bool Is(const QUrl& url, const ServiceConfig& config) {
            item("channel") == QLatin1String("shareFile");
 }
 
+bool CanPass(const QString& data) {
+    for (int i = 0; i < data.size(); ++i) {
+        const QChar c = data.at(i);
+        if (EndsLineOrText(c) || c == QLatin1Char('"'))
+            return false;
+        if (c == QLatin1Char('\\')) {
+            // The escaped character is part of the escape, whatever it is.
+            if (i + 1 == data.size() || EndsLineOrText(data.at(i + 1)))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 QString ListDataCall(const QString& data) {
-    // ["..."] without its brackets is the string literal.
-    const QByteArray array = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact);
-    QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
-    // Line and paragraph separators end a line in older script engines.
-    literal.replace(QChar(0x2028), QLatin1String("\\u2028")).replace(QChar(0x2029), QLatin1String("\\u2029"));
-    return QStringLiteral("getListData(") + literal + QStringLiteral("); ");
+    if (!CanPass(data))
+        return QString();
+    return QStringLiteral("getListData(\"") + data + QStringLiteral("\"); ");
 }
 
 }   // namespace ReportPage

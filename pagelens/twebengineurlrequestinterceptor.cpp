@@ -1,6 +1,7 @@
 #include "twebengineurlrequestinterceptor.h"
 
 #include "log.h"
+#include "logaddress.h"
 #include "playpage.h"
 
 TWebEngineUrlRequestInterceptor::TWebEngineUrlRequestInterceptor(QObject* parent, const ServiceConfig& config)
@@ -19,5 +20,5 @@ void TWebEngineUrlRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo&
         return;
     info.block(true);
     LogManager::GetInstance()->Msg(1, "frame request blocked: %s",
-                                   info.requestUrl().toString(QUrl::RemoveQuery).toUtf8().constData());
+                                   AddressForLog(info.requestUrl().toString()).toUtf8().constData());
 }

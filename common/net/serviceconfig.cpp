@@ -45,6 +45,25 @@ QString TestCounterpart(const QString& host, const QString& label, const QString
     return QString();
 }
 
+// `base` with the test-environment counterpart of its host; empty when the
+// host has none.
+QUrl TestCounterpartUrl(const QUrl& base, const QString& label, const QString& testLabel, bool bare) {
+    const QString test = TestCounterpart(base.host(), label, testLabel, bare);
+    if (test.isEmpty())
+        return QUrl();
+    QUrl out(base);
+    out.setHost(test);
+    return out;
+}
+
+// A configured domain without a leading dot, in lower case.
+QString BareDomain(const QString& domain) {
+    QString out = domain.trimmed().toLower();
+    if (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    return out;
+}
+
 // The decimal port in 1..65535, or 0 (off) with a log line for anything else.
 int DebugPort(const QVariant& value) {
     bool ok = false;
@@ -148,23 +167,16 @@ bool ServiceConfig::IsServiceUrl(const QUrl& url) const {
         if (Authority(b) == target)
             return true;
         // The same host in the test environment.
-        const QString test = TestCounterpart(b.host(), domainLabel, testLabel, false);
-        if (!test.isEmpty()) {
-            QUrl t(b);
-            t.setHost(test);
-            if (Authority(t) == target)
-                return true;
-        }
+        const QUrl test = TestCounterpartUrl(b, domainLabel, testLabel, false);
+        if (!test.isEmpty() && Authority(test) == target)
+            return true;
     }
     return false;
 }
 
 QStringList ServiceConfig::ServiceWebHosts() const {
-    QString domain = webDomain.toLower();
-    if (domain.startsWith(QLatin1Char('.')))
-        domain.remove(0, 1);
     QStringList out;
-    for (const QString& host : {QUrl(webBase).host().toLower(), domain}) {
+    for (const QString& host : {QUrl(webBase).host().toLower(), BareDomain(webDomain)}) {
         if (host.isEmpty())
             continue;
         out << host;
@@ -174,6 +186,39 @@ QStringList ServiceConfig::ServiceWebHosts() const {
     }
     out.removeDuplicates();
     return out;
+}
+
+QString ServiceConfig::OriginOf(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : 0;
+    const QString host = url.host().toLower();
+    if (!url.isValid() || defaultPort == 0 || host.isEmpty())
+        return QString();
+    const int port = url.port(defaultPort);
+    // An IPv6 address in brackets, as a page writes its origin.
+    QString out = scheme + QLatin1String("://") +
+                  (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host);
+    if (port != defaultPort)
+        out += QLatin1Char(':') + QString::number(port);
+    return out;
+}
+
+QStringList ServiceConfig::ServiceWebOrigins() const {
+    // The web domain is a bare host name: its pages are https ones.
+    QUrl domainUrl;
+    domainUrl.setScheme(QStringLiteral("https"));
+    domainUrl.setHost(BareDomain(webDomain), QUrl::StrictMode);
+    QStringList out;
+    for (const QUrl& base : {QUrl(webBase), domainUrl})
+        out << OriginOf(base) << OriginOf(TestCounterpartUrl(base, domainLabel, testLabel, true));
+    out.removeAll(QString());
+    out.removeDuplicates();
+    return out;
+}
+
+bool ServiceConfig::IsServiceWebOrigin(const QUrl& url) const {
+    const QString origin = OriginOf(url);
+    return !origin.isEmpty() && ServiceWebOrigins().contains(origin);
 }
 
 bool ServiceConfig::IsServiceWebHost(const QUrl& url) const {
@@ -192,9 +237,7 @@ bool ServiceConfig::IsVideoHost(const QUrl& url) const {
 }
 
 bool ServiceConfig::IsSecondWebDomain(const QUrl& url) const {
-    QString domain = webDomain2.toLower();
-    if (domain.startsWith(QLatin1Char('.')))
-        domain.remove(0, 1);
+    const QString domain = BareDomain(webDomain2);
     if (domain.isEmpty() || !url.isValid() || url.host().isEmpty())
         return false;
     const QString target = url.host().toLower();

@@ -44,10 +44,24 @@ struct ServiceConfig {
     bool IsServiceUrl(const QUrl& url) const;
     // Whether the host of `url` is exactly the web host's or the web domain
     // (a leading dot aside), or a test-environment counterpart of one; the
-    // scheme and port do not count. Web pages get the login only there.
+    // scheme and port do not count. For what carries no scheme or port (a
+    // cookie's domain) and for the play-page and frame rules.
     bool IsServiceWebHost(const QUrl& url) const;
     // Those hosts, in lower case.
     QStringList ServiceWebHosts() const;
+    // Whether `url` is on one of the service's web origins: the scheme, host
+    // and port of `web_base` as configured, and https on the web domain (its
+    // default port), each also with the test-environment host. http counts
+    // only where the configuration names it. The one test of a "service
+    // page": the page objects, the web channel, the report page's list data
+    // and page-made downloads are for these origins only.
+    bool IsServiceWebOrigin(const QUrl& url) const;
+    // Those origins as a page's `location.origin` writes them, in lower
+    // case ("https://www.kestu.example", "http://127.0.0.1:8080").
+    QStringList ServiceWebOrigins() const;
+    // The origin of `url` written as ServiceWebOrigins writes them; empty
+    // for a URL without a host or of a scheme other than http and https.
+    static QString OriginOf(const QUrl& url);
     // Whether the host of `url` is exactly the video site's host or its
     // test-environment counterpart.
     bool IsVideoHost(const QUrl& url) const;

@@ -50,6 +50,19 @@ public:
         return true;
     }
 
+    // A second service on the same host and another port, with the same
+    // pages: the same host name, another origin.
+    bool StartOtherPort(QString& error) {
+        m_otherPort.SetWebPages(m_pages.path());
+        if (!m_otherPort.Start()) {
+            error = m_otherPort.Error();
+            return false;
+        }
+        return true;
+    }
+    QString OtherPortBase() const { return m_otherPort.Base(); }
+    StandinService& OtherPortService() { return m_otherPort; }
+
     // A visible window connected to the host; made anew when the last one
     // closed or a test failed.
     bool EnsureWindow(bool connect = true) {
@@ -160,6 +173,7 @@ private:
 
     QTemporaryDir m_pages;
     StandinService m_service;
+    StandinService m_otherPort;
     std::unique_ptr<LineProcess> m_host;
     MainWindow* m_window = nullptr;
     int m_seen = 0;

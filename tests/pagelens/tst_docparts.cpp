@@ -106,12 +106,19 @@ void TestDocParts::hostUrl_data() {
     const QString pdf = m_dir.filePath(QStringLiteral("a b.pdf"));
     const QString upper = m_dir.filePath(QStringLiteral("B.PDF"));
     const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
-    for (const QString& path : {pdf, upper, text}) {
+    const QString html = m_dir.filePath(QStringLiteral("leak.html"));
+    const QString htmlPdf = m_dir.filePath(QStringLiteral("page.pdf"));
+    for (const QString& path : {pdf, upper, text, html, htmlPdf}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4\n");
+        f.write(path == html || path == htmlPdf ? "<html><script>document.title='ran'</script>" : "%PDF-1.4\n");
     }
-    QVERIFY(QFile::link(pdf, m_dir.filePath(QStringLiteral("link.pdf"))));
+    const struct {
+        const char* link;
+        QString target;
+    } links[] = {{"link.pdf", pdf}, {"evil.pdf", text}, {"leak.pdf", html}, {"other.pdf", htmlPdf}, {"pdf.txt", pdf}};
+    for (const auto& l : links)
+        QVERIFY(QFile::link(l.target, m_dir.filePath(QLatin1String(l.link))));
 
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("kind");
@@ -130,6 +137,18 @@ void TestDocParts::hostUrl_data() {
                                        << QUrl::fromLocalFile(pdf);
     QTest::newRow("link to a pdf") << m_dir.filePath(QStringLiteral("link.pdf")) << int(HostUrl::LocalPdf)
                                    << QUrl::fromLocalFile(QFileInfo(pdf).canonicalFilePath());
+    // The name and the first bytes of the file a link leads to count.
+    QTest::newRow("pdf name, link to a text file") << m_dir.filePath(QStringLiteral("evil.pdf")) << int(HostUrl::Refused)
+                                                   << QUrl();
+    QTest::newRow("pdf name, link to a page") << m_dir.filePath(QStringLiteral("leak.pdf")) << int(HostUrl::Refused)
+                                              << QUrl();
+    QTest::newRow("pdf name, link to a page named pdf") << m_dir.filePath(QStringLiteral("other.pdf"))
+                                                        << int(HostUrl::Refused) << QUrl();
+    QTest::newRow("page named pdf") << htmlPdf << int(HostUrl::Refused) << QUrl();
+    QTest::newRow("file url of a page named pdf") << QUrl::fromLocalFile(htmlPdf).toString() << int(HostUrl::Refused)
+                                                  << QUrl();
+    QTest::newRow("text name, link to a pdf") << m_dir.filePath(QStringLiteral("pdf.txt")) << int(HostUrl::Refused)
+                                              << QUrl();
     QTest::newRow("missing pdf") << m_dir.filePath(QStringLiteral("none.pdf")) << int(HostUrl::Refused) << QUrl();
     QTest::newRow("local text file") << text << int(HostUrl::Refused) << QUrl();
     QTest::newRow("file url of a text") << QUrl::fromLocalFile(text).toString() << int(HostUrl::Refused) << QUrl();
@@ -161,14 +180,28 @@ void TestDocParts::hostUrlPdfMustBeRegularFile() {
     const QString fifo = m_dir.filePath(QStringLiteral("pipe.pdf"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QCOMPARE(int(HostUrl::Check(fifo).kind), int(HostUrl::Refused));
-    // Checked when it is shown: a file removed since is refused.
+    // A file still shorter than the PDF mark is waited for, like a missing
+    // one; checked when it is shown.
     const QString gone = m_dir.filePath(QStringLiteral("gone.pdf"));
     QFile f(gone);
     QVERIFY(f.open(QIODevice::WriteOnly));
+    f.flush();
+    QVERIFY(HostUrl::Check(gone).pdfMissing);
+    f.write("%PD");
+    f.flush();
+    QVERIFY(HostUrl::Check(gone).pdfMissing);
+    f.write("F-1.7\n");
     f.close();
     QCOMPARE(int(HostUrl::Check(gone).kind), int(HostUrl::LocalPdf));
     QVERIFY(QFile::remove(gone));
     QCOMPARE(int(HostUrl::Check(gone).kind), int(HostUrl::Refused));
+    QVERIFY(HostUrl::Check(gone).pdfMissing);
+    // A short file that does not start like a PDF is none.
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<h");
+    f.close();
+    QCOMPARE(int(HostUrl::Check(gone).kind), int(HostUrl::Refused));
+    QVERIFY(!HostUrl::Check(gone).pdfMissing);
 }
 
 void TestDocParts::renderReloadsAreBounded() {

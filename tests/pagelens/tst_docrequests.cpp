@@ -1,8 +1,8 @@
 // The document viewer's rules for what pages ask of it, without the web
 // engine: play pages and their pick codes, the frame filter, the report
-// page and its list-data statement, the cookies a download carries, the
-// download record and identity, safe download names, and the page's task
-// lists and upload parameters.
+// page and its list-data statement, the cookies a download carries and the
+// "download" cookie's origin, the download record and identity, safe and
+// unique download names, and the page's task lists and upload parameters.
 #include "common.h"
 #include "downloadname.h"
 #include "downloadrecord.h"
@@ -60,8 +60,8 @@ private slots:
     void frameFilter();
     void reportPage_data();
     void reportPage();
-    void listDataStatementKeepsText_data();
-    void listDataStatementKeepsText();
+    void listDataStatement_data();
+    void listDataStatement();
     void downloadCookies();
     void serviceCookieDomain_data();
     void serviceCookieDomain();
@@ -145,6 +145,10 @@ void TestDocRequests::reportPage_data() {
     QTest::newRow("other order") << "https://kestu.example/r?channel=shareFile&ct=public_report&ac=report_H5&x=1"
                                  << true;
     QTest::newRow("other host") << "https://evil.example/?ct=public_report&ac=report_H5&channel=shareFile" << false;
+    QTest::newRow("web host over http") << "http://www.kestu.example/?ct=public_report&ac=report_H5&channel=shareFile"
+                                        << false;
+    QTest::newRow("web host, other port")
+        << "https://www.kestu.example:8443/?ct=public_report&ac=report_H5&channel=shareFile" << false;
     QTest::newRow("marker in a value") << "https://www.kestu.example/?u=ct%3Dpublic_report%26ac%3Dreport_H5%26channel%3DshareFile"
                                        << false;
     QTest::newRow("marker in the fragment") << "https://www.kestu.example/#ct=public_report&ac=report_H5&channel=shareFile"
@@ -158,31 +162,54 @@ void TestDocRequests::reportPage() {
     QCOMPARE(ReportPage::Is(QUrl(url), Config()), report);
 }
 
-void TestDocRequests::listDataStatementKeepsText_data() {
+void TestDocRequests::listDataStatement_data() {
     QTest::addColumn<QString>("data");
-    QTest::newRow("plain") << "{\"list\":[1,2]}";
-    QTest::newRow("quotes") << "a\"b'c";
-    QTest::newRow("escaped backslash before a quote") << "x\\\\\");alert(1);//";
-    QTest::newRow("lone backslash at the end") << "tail\\";
-    QTest::newRow("script end tag") << "</script><script>alert(1)</script>";
-    QTest::newRow("line breaks") << QString("a\nb\r\nc") + QChar(0x2028) + "d" + QChar(0x2029);
-    QTest::newRow("control characters") << QString("\x01\x1f") + QChar(0);
-    QTest::newRow("chinese") << "报告 «列表»";
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("received");
+    // What the host sends is the content of a string literal: the page gets
+    // the text its escapes stand for.
+    QTest::newRow("escaped json") << R"({\"list\":[{\"n\":\"a\"}]})" << true << R"({"list":[{"n":"a"}]})";
+    QTest::newRow("escaped backslashes") << R"(a\\b\\\\c)" << true << R"(a\b\\c)";
+    QTest::newRow("escaped quote inside json") << R"({\"n\":\"x\\\"y\"})" << true << R"({"n":"x\"y"})";
+    QTest::newRow("unicode escapes") << R"(\u62a5\u544a \x41)" << true << QStringLiteral("报告 A");
+    QTest::newRow("chinese") << QStringLiteral("报告 «列表» 'a'") << true << QStringLiteral("报告 «列表» 'a'");
+    QTest::newRow("script end tag") << "</script><script>alert(1)</script>" << true
+                                    << "</script><script>alert(1)</script>";
+    QTest::newRow("escaped quote and code") << R"(\"); document.title='ran'; //)" << true
+                                            << R"("); document.title='ran'; //)";
+    QTest::newRow("empty") << "" << true << "";
+    // What would end the literal early, or could on some engines, is refused.
+    QTest::newRow("quote") << R"(a"b)" << false << "";
+    QTest::newRow("quote after an escaped backslash") << R"(x\\"); alert(1); //)" << false << "";
+    QTest::newRow("lone backslash at the end") << R"(tail\)" << false << "";
+    QTest::newRow("escaped backslashes then a lone one") << R"(tail\\\)" << false << "";
+    QTest::newRow("line feed") << "a\nb" << false << "";
+    QTest::newRow("carriage return") << "a\rb" << false << "";
+    QTest::newRow("escaped line end") << "a\\\nb" << false << "";
+    QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << false << "";
+    QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) + "b" << false << "";
+    QTest::newRow("nul") << QString("a") + QChar(0) + "b" << false << "";
 }
 
-void TestDocRequests::listDataStatementKeepsText() {
+void TestDocRequests::listDataStatement() {
     QFETCH(QString, data);
+    QFETCH(bool, passes);
+    QFETCH(QString, received);
+    QCOMPARE(ReportPage::CanPass(data), passes);
     const QString statement = ReportPage::ListDataCall(data);
-    QVERIFY(statement.startsWith(QLatin1String("getListData(")));
-    QVERIFY(statement.endsWith(QLatin1String("); ")));
-    // A script engine calls getListData exactly once with the text as it was.
+    if (!passes) {
+        QVERIFY(statement.isEmpty());
+        return;
+    }
+    QCOMPARE(statement, QStringLiteral("getListData(\"") + data + QStringLiteral("\"); "));
+    // A script engine calls getListData exactly once, with the decoded text.
     QJSEngine engine;
     engine.evaluate(QStringLiteral("var calls = []; function getListData(d) { calls.push(d); }"));
     const QJSValue result = engine.evaluate(statement);
     QVERIFY2(!result.isError(), qPrintable(result.toString()));
     const QJSValue calls = engine.globalObject().property(QStringLiteral("calls"));
     QCOMPARE(calls.property(QStringLiteral("length")).toInt(), 1);
-    QCOMPARE(calls.property(0).toString(), data);
+    QCOMPARE(calls.property(0).toString(), received);
 }
 
 void TestDocRequests::downloadCookies() {
@@ -212,23 +239,37 @@ void TestDocRequests::downloadCookies() {
 }
 
 void TestDocRequests::serviceCookieDomain_data() {
+    QTest::addColumn<QString>("webBase");
     QTest::addColumn<QString>("domain");
+    QTest::addColumn<bool>("secure");
     QTest::addColumn<bool>("service");
-    QTest::newRow("web domain") << "kestu.example" << true;
-    QTest::newRow("web domain with a dot") << ".kestu.example" << true;
-    QTest::newRow("web host") << "www.kestu.example" << true;
-    QTest::newRow("other host of the domain") << "api.kestu.example" << false;
-    QTest::newRow("second domain") << "kestushare.example" << false;
-    QTest::newRow("other site") << "evil.example" << false;
-    QTest::newRow("suffix") << "evilkestu.example" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("not a host") << "kestu.example/x" << false;
+    const QString https = QStringLiteral("https://www.kestu.example");
+    const QString http = QStringLiteral("http://www.kestu.example:8080");
+    QTest::newRow("web domain") << https << "kestu.example" << true << true;
+    QTest::newRow("web domain with a dot") << https << ".kestu.example" << true << true;
+    QTest::newRow("web host") << https << "www.kestu.example" << true << true;
+    QTest::newRow("other host of the domain") << https << "api.kestu.example" << true << false;
+    QTest::newRow("second domain") << https << "kestushare.example" << true << false;
+    QTest::newRow("other site") << https << "evil.example" << true << false;
+    QTest::newRow("suffix") << https << "evilkestu.example" << true << false;
+    QTest::newRow("empty") << https << "" << true << false;
+    QTest::newRow("not a host") << https << "kestu.example/x" << true << false;
+    // Any http page of the host can set a cookie that is not secure.
+    QTest::newRow("web host, not secure") << https << "www.kestu.example" << false << false;
+    QTest::newRow("web domain, not secure") << https << ".kestu.example" << false << false;
+    QTest::newRow("http web host, not secure") << http << "www.kestu.example" << false << true;
+    QTest::newRow("http web host, domain cookie") << http << ".kestu.example" << false << true;
+    QTest::newRow("http web host, web domain only") << http << "kestu.example" << false << false;
 }
 
 void TestDocRequests::serviceCookieDomain() {
+    QFETCH(QString, webBase);
     QFETCH(QString, domain);
+    QFETCH(bool, secure);
     QFETCH(bool, service);
-    QCOMPARE(PageCookies::IsServiceDomain(domain, Config()), service);
+    ServiceConfig config = Config();
+    config.webBase = webBase;
+    QCOMPARE(PageCookies::IsServiceDomain(domain, secure, config), service);
 }
 
 void TestDocRequests::downloadRecord() {
@@ -283,6 +324,27 @@ void TestDocRequests::downloadNames_data() {
     QTest::newRow("trailing slash") << "folder/" << "download";
     QTest::newRow("empty") << "" << "download";
     QTest::newRow("blanks") << "  name.txt  " << "name.txt";
+    QTest::newRow("leading dots and blanks") << QString(5000, QLatin1Char('.')) + " .x.txt" << "x.txt";
+    QTest::newRow("long name") << QString(100000, QLatin1Char('a')) + ".txt" << QString(196, QLatin1Char('a')) + ".txt";
+    QTest::newRow("long chinese name") << QString(100000, QChar(0x6587)) + ".pdf" << QString(65, QChar(0x6587)) + ".pdf";
+    QTest::newRow("cut inside a character") << QStringLiteral("ab") + QString(100, QChar(0x6587)) + ".txt"
+                                            << QStringLiteral("ab") + QString(64, QChar(0x6587)) + ".txt";
+    QTest::newRow("four-byte characters") << QStringLiteral("\U0001F600").repeated(100) + ".txt"
+                                          << QStringLiteral("\U0001F600").repeated(49) + ".txt";
+    // Names far longer than any page should give: cleaned in one pass over
+    // them (work that grew with the square of the length would not end
+    // within the test's time-out).
+    QTest::newRow("two million characters") << QString(2000000, QLatin1Char('a')) + ".txt"
+                                            << QString(196, QLatin1Char('a')) + ".txt";
+    QTest::newRow("a million chinese characters") << QString(1000000, QChar(0x6587)) + ".pdf"
+                                                  << QString(65, QChar(0x6587)) + ".pdf";
+    QTest::newRow("half a million four-byte characters") << QStringLiteral("\U0001F600").repeated(500000) + ".txt"
+                                                         << QStringLiteral("\U0001F600").repeated(49) + ".txt";
+    QTest::newRow("two million leading dots") << QString(2000000, QLatin1Char('.')) + "x.txt" << "x.txt";
+    QTest::newRow("two million trailing blanks") << "x.txt" + QString(2000000, QLatin1Char(' ')) << "x.txt";
+    QTest::newRow("resource-like name") << ":/img/x1/a.png" << "a.png";
+    QTest::newRow("colon first") << ":report.csv" << "_report.csv";
+    QTest::newRow("colon inside") << "a:b.csv" << "a:b.csv";
 }
 
 void TestDocRequests::downloadNames() {
@@ -290,22 +352,34 @@ void TestDocRequests::downloadNames() {
     QFETCH(QString, name);
     QCOMPARE(DownloadName::Sanitise(suggested), name);
     // Long names keep their extension within 200 bytes.
-    const QString longName = DownloadName::Sanitise(QString(300, QChar(0x6587)) + QStringLiteral(".pdf"));
-    QVERIFY(longName.toUtf8().size() <= 200);
-    QVERIFY(longName.endsWith(QLatin1String(".pdf")));
+    QVERIFY(name.toUtf8().size() <= 200);
 }
 
 void TestDocRequests::uniqueDownloadName() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const auto file = [&dir](const QString& name) {
+        QFile f(DownloadName::Path(dir.path(), name));
+        return f.open(QIODevice::WriteOnly);
+    };
     QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral("a.txt")), QStringLiteral("a.txt"));
-    for (const char* n : {"a.txt", "a (1).txt"}) {
-        QFile f(dir.filePath(QLatin1String(n)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(file(QStringLiteral("a.txt")) && file(QStringLiteral("a (1).txt")));
     QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral("a.txt")), QStringLiteral("a (2).txt"));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("b"))));
     QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral("b")), QStringLiteral("b (1)"));
+    // Downloads still running hold their names.
+    const QSet<QString> taken{DownloadName::Path(dir.path(), QStringLiteral("r.csv")),
+                              DownloadName::Path(dir.path(), QStringLiteral("r (1).csv"))};
+    QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral("r.csv"), taken), QStringLiteral("r (2).csv"));
+    QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral("r.csv")), QStringLiteral("r.csv"));
+    // A name that Qt would take for a resource path is a name of the folder.
+    QCOMPARE(DownloadName::Path(dir.path(), QStringLiteral(":c.txt")), dir.path() + QStringLiteral("/:c.txt"));
+    QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral(":c.txt")), QStringLiteral(":c.txt"));
+    QVERIFY(file(QStringLiteral(":c.txt")));
+    QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral(":c.txt")), QStringLiteral(":c (1).txt"));
+    // Place markers in a name stay as they are.
+    QVERIFY(file(QStringLiteral("%2%1.txt")));
+    QCOMPARE(DownloadName::Unique(dir.path(), QStringLiteral("%2%1.txt")), QStringLiteral("%2%1 (1).txt"));
 }
 
 void TestDocRequests::taskList_data() {

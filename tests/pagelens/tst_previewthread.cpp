@@ -6,6 +6,7 @@
 #include "log.h"
 #include "previewthread.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QtTest>
 #include <memory>
@@ -18,6 +19,12 @@ struct Answer {
     QString message;
     bool generating = false;
 };
+
+// How long the GUI thread may wait for a thread whose request hangs: the
+// stop's own bound of one second, three times over for a slow machine, far
+// below the request's time-out.
+constexpr qint64 kGuiWaitBoundMs = 3000;
+static_assert(3 * CPreviewThread::kStopWaitMs <= kGuiWaitBoundMs, "the stop waits longer than the GUI may");
 
 Answer Ask(CPreviewThread& thread, const QString& pick) {
     Answer a;
@@ -154,8 +161,13 @@ void TestPreviewThread::newDocumentWhileRequestHangs() {
     CPreviewThread thread;
     thread.SetFile(QStringLiteral("16"), QStringLiteral("pkOld"));
     QTRY_COMPARE_WITH_TIMEOUT(Requests(QStringLiteral("pkOld")), 1, 20000);
-    // The hanging request gives way: the new document is asked for.
+    // The hanging request gives way: the new document is asked for, and the
+    // GUI thread waited for the old one no longer than its bounded stop
+    // (the rest of the bound is for a slow, loaded machine).
+    QElapsedTimer blocked;
+    blocked.start();
     thread.SetFile(QStringLiteral("17"), QStringLiteral("pkNew"));
+    QVERIFY2(blocked.elapsed() < kGuiWaitBoundMs, qPrintable(QString::number(blocked.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(Ask(thread, QStringLiteral("pkNew")).url, Page(QStringLiteral("new.html")), 20000);
     QVERIFY(!Ask(thread, QStringLiteral("pkOld")).done);
     QCOMPARE(Requests(QStringLiteral("pkOld")), 1);
@@ -190,10 +202,12 @@ void TestPreviewThread::destroyedWhileRequestHangs() {
     thread->SetFile(QStringLiteral("20"), QStringLiteral("pkA"));
     QTRY_COMPARE_WITH_TIMEOUT(Requests(QStringLiteral("pkA")), 1, 20000);
     QVERIFY(thread->isRunning());
-    // Stopping interrupts the request; the thread ends on its own.
-    QVERIFY(thread->Stop(10000));
-    QVERIFY(thread->isFinished());
+    // Going interrupts the request; the thread ends on its own, without
+    // holding the GUI thread long.
+    QElapsedTimer blocked;
+    blocked.start();
     thread.reset();
+    QVERIFY2(blocked.elapsed() < kGuiWaitBoundMs, qPrintable(QString::number(blocked.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestPreviewThread)

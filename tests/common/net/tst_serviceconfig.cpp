@@ -1,5 +1,6 @@
 // The service configuration: the keys of the INI file with their defaults
-// and refusals, and which hosts count as the service's web hosts.
+// and refusals, which hosts count as the service's web hosts and which
+// origins (scheme, host and port) as its web pages.
 #include "serviceconfig.h"
 
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ private slots:
     void webHost();
     void playHosts_data();
     void playHosts();
+    void webOrigin_data();
+    void webOrigin();
 };
 
 void TestServiceConfig::keys() {
@@ -124,6 +127,44 @@ void TestServiceConfig::playHosts() {
     // The web hosts, as the page objects' script knows them.
     QCOMPARE(c.ServiceWebHosts(), (QStringList{QStringLiteral("www.kestu.example"), QStringLiteral("www.kestutest.example"),
                                                QStringLiteral("kestu.example"), QStringLiteral("kestutest.example")}));
+}
+
+void TestServiceConfig::webOrigin_data() {
+    QTest::addColumn<QString>("webBase");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("origin");
+    const QString https = QStringLiteral("https://www.kestu.example");
+    const QString http = QStringLiteral("http://www.kestu.example:8080");
+    QTest::newRow("web host") << https << "https://www.kestu.example/s/a?x=1" << true;
+    QTest::newRow("web host, default port written") << https << "https://www.kestu.example:443/" << true;
+    QTest::newRow("web host, capitals") << https << "HTTPS://WWW.Kestu.Example/" << true;
+    QTest::newRow("web host over http") << https << "http://www.kestu.example/" << false;
+    QTest::newRow("web host, other port") << https << "https://www.kestu.example:8443/" << false;
+    QTest::newRow("web domain") << https << "https://kestu.example/" << true;
+    QTest::newRow("web domain over http") << https << "http://kestu.example/" << false;
+    QTest::newRow("web domain, other port") << https << "https://kestu.example:444/" << false;
+    QTest::newRow("test web host") << https << "https://www.kestutest.example/" << true;
+    QTest::newRow("test web domain") << https << "https://kestutest.example/" << true;
+    QTest::newRow("other host of the domain") << https << "https://api.kestu.example/" << false;
+    QTest::newRow("in the path") << https << "https://evil.example/www.kestu.example" << false;
+    QTest::newRow("local file") << https << "file:///tmp/a.pdf" << false;
+    QTest::newRow("other scheme") << https << "ftp://www.kestu.example/" << false;
+    QTest::newRow("http web base") << http << "http://www.kestu.example:8080/a" << true;
+    QTest::newRow("http web base, other port") << http << "http://www.kestu.example/" << false;
+    QTest::newRow("http web base, https") << http << "https://www.kestu.example:8080/" << false;
+    QTest::newRow("http web base, test host") << http << "http://www.kestutest.example:8080/" << true;
+    QTest::newRow("http web base, web domain over http") << http << "http://kestu.example/" << false;
+    QTest::newRow("http web base, web domain") << http << "https://kestu.example/" << true;
+}
+
+void TestServiceConfig::webOrigin() {
+    QFETCH(QString, webBase);
+    QFETCH(QString, url);
+    QFETCH(bool, origin);
+    const ServiceConfig c = LoadLines({QStringLiteral("web_base=") + webBase, QStringLiteral("web_domain=.kestu.example")});
+    QCOMPARE(c.IsServiceWebOrigin(QUrl(url)), origin);
+    // The page's own writing of its origin is what the list holds.
+    QCOMPARE(c.ServiceWebOrigins().contains(ServiceConfig::OriginOf(QUrl(url))), origin);
 }
 
 QTEST_GUILESS_MAIN(TestServiceConfig)
