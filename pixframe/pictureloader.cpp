@@ -1,0 +1,123 @@
+#include "pictureloader.h"
+
+#include "cancellablefile.h"
+#include "picturereader.h"
+#include "screenimage.h"
+
+#include <QRunnable>
+
+namespace {
+
+bool Fits(const QSize& size, const QSize& screen) {
+    return !screen.isValid() || screen.isEmpty() ||
+           (size.width() <= screen.width() && size.height() <= screen.height());
+}
+
+LoadedPicture Still(const QString& path, const CPictureReader::Plan& plan, QImage image, const QString& why) {
+    LoadedPicture picture;
+    picture.path = path;
+    picture.why = why;
+    if (!image.isNull()) {
+        picture.size = plan.size;
+        picture.image = ScreenImage::Ready(std::move(image));
+    }
+    return picture;
+}
+
+}   // namespace
+
+CPictureLoader::CPictureLoader(QObject* parent) : QObject(parent) {
+    m_pool.setMaxThreadCount(kThreads);
+}
+
+CPictureLoader::~CPictureLoader() {
+    Cancel();
+    m_pool.waitForDone();
+}
+
+void CPictureLoader::Cancel() {
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel.reset();
+    ++m_ticket;
+}
+
+int CPictureLoader::Load(const QString& path, bool animation, const QSize& screen) {
+    Cancel();
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    const int ticket = m_ticket;
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    m_pool.start(QRunnable::create([this, ticket, path, animation, screen, cancel] {
+        Decode(path, animation, screen, cancel, [this, ticket, cancel](LoadedPicture picture) {
+            if (cancel->load())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, ticket, picture] {
+                    if (ticket == m_ticket)
+                        emit loaded(ticket, picture);
+                },
+                Qt::QueuedConnection);
+        });
+    }));
+    return ticket;
+}
+
+void CPictureLoader::Decode(const QString& path, bool animation, const QSize& screen,
+                            const std::shared_ptr<std::atomic<bool>>& cancel,
+                            const std::function<void(LoadedPicture)>& deliver) {
+    CCancellableFile file(path, cancel);
+    LoadedPicture failed;
+    failed.path = path;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed.why = QStringLiteral("picture file cannot be read: %1").arg(file.errorString());
+        deliver(failed);
+        return;
+    }
+    if (animation) {
+        LoadedPicture picture;
+        picture.path = path;
+        picture.animation = true;
+        picture.frames = CAnimationReader::Read(&file, cancel.get());
+        picture.size = picture.frames.frames.isEmpty() ? QSize() : picture.frames.size;
+        picture.why = picture.frames.why;
+        deliver(picture);
+        return;
+    }
+    const CPictureReader::Plan plan = CPictureReader::PlanRead(&file);
+    if (plan.Refused()) {
+        failed.why = plan.refusal;
+        deliver(failed);
+        return;
+    }
+    QString why;
+    if (Fits(plan.size, screen)) {
+        deliver(Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why));
+        return;
+    }
+    if (plan.scales) {
+        // Decoded at the size of the view first: on the screen sooner.
+        const LoadedPicture fitted = Still(path, plan, CPictureReader::Read(&file, screen, &why), why);
+        deliver(fitted);
+        if (fitted.image.isNull() || cancel->load())
+            return;
+        file.seek(0);
+        LoadedPicture full = Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why);
+        full.sharper = true;
+        if (!full.image.isNull())
+            deliver(full);
+        return;
+    }
+    // A format that decodes whole: the copy for the view is scaled from it.
+    QImage image = CPictureReader::Read(&file, QSize(), &why);
+    if (image.isNull() || cancel->load()) {
+        deliver(Still(path, plan, QImage(), why));
+        return;
+    }
+    QImage small = image.scaled(plan.size.scaled(screen, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+    deliver(Still(path, plan, std::move(small), why));
+    LoadedPicture full = Still(path, plan, std::move(image), why);
+    full.sharper = true;
+    deliver(full);
+}
