@@ -20,7 +20,9 @@ class QIODevice;
 class CAnimationReader {
 public:
     static constexpr int kMaxFrames = 1000;
-    static constexpr qint64 kMaxKeptPixels = CPictureReader::kMaxPixels;
+    // Half the decode budget: with the decoder's canvas beside them, an
+    // animation never takes more than one and a half budgets.
+    static constexpr qint64 kMaxKeptPixels = CPictureReader::kMaxPixels / 2;
     static constexpr qint64 kMaxWorkPixels = CPictureReader::kMaxPixels * 16;
     // Frames that ask for less (or nothing) are shown this long, as
     // browsers do.
