@@ -119,8 +119,9 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
         if (full.height() == 0)
             full.setHeight(reader.size().height());
     } else {
+        // A decoder that could not read its header may answer anything.
         const QImage::Format pixelFormat = reader.imageFormat();
-        if (pixelFormat != QImage::Format_Invalid)
+        if (pixelFormat > QImage::Format_Invalid && pixelFormat < QImage::NImageFormats)
             bytesPerPixel = qMax<qint64>(bytesPerPixel, QImage::toPixelFormat(pixelFormat).bitsPerPixel() / 8);
     }
     device->seek(0);
