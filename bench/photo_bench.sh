@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The photo viewer's picture path on a private X server (see
-# photo_bench.cpp): decode floor, page turn to a prefetched picture, host
-# record to the picture on the screen, peak memory with 1000 entries.
-#   bench/photo_bench.sh BUILD_DIR [RUNS]
+# photo_bench.cpp): decode floor, page turn to a prefetched picture (to the
+# fitted picture on the screen and to the full resolution), host record to
+# the picture on the screen, peak memory with 1000 entries.
+#   bench/photo_bench.sh BUILD_DIR [RUNS] [REFERENCE_BUILD_DIR]
 # BUILD_DIR is a release build (KESTU_BENCH on) with pixframe and
-# bench/photo_bench.
+# bench/photo_bench. A REFERENCE_BUILD_DIR (e.g. the code before a change,
+# built with this driver) is measured in the same run, after it.
 set -euo pipefail
-build=$(cd "${1:?usage: photo_bench.sh BUILD_DIR [RUNS]}" && pwd)
+usage="usage: photo_bench.sh BUILD_DIR [RUNS] [REFERENCE_BUILD_DIR]"
+builds=("$(cd "${1:?$usage}" && pwd)")
 runs=${2:-7}
+[ -n "${3:-}" ] && builds+=("$(cd "$3" && pwd)")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-driver=$build/bench/photo_bench
-[ -x "$driver" ] || { echo "no $driver: build the bench targets first" >&2; exit 1; }
+for build in "${builds[@]}"; do
+    [ -x "$build/bench/photo_bench" ] || { echo "no $build/bench/photo_bench: build the bench targets first" >&2; exit 1; }
+done
 for tool in Xvfb python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
@@ -31,4 +36,9 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/d
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$scratch/display")" QT_QPA_PLATFORM=xcb
-"$driver" "$build" "$source_dir" "$runs"
+for build in "${builds[@]}"; do
+    echo "== $build"
+    rm -rf "$scratch/cache"/* "$scratch/tmp"/*
+    "$build/bench/photo_bench" "$build" "$source_dir" "$runs"
+    echo
+done

@@ -45,7 +45,7 @@ bool CImageView::SetImage(const QPixmap& pixmap, const QSize& size) {
     return m_size.width() > width() || m_size.height() > height();
 }
 
-void CImageView::AddSharper(const QPixmap& pixmap) {
+void CImageView::AddCopy(const QPixmap& pixmap) {
     if (pixmap.isNull() || m_copies.isEmpty())
         return;
     m_copies.append(pixmap);

@@ -8,8 +8,8 @@
 //
 // A picture has its size as shown and one or more copies of its pixels: a
 // large picture may first come at the size of the view and later whole
-// (AddSharper); each paint draws the smallest copy that is at least as
-// sharp as the screen needs. Turns are applied when painting, so neither a
+// (AddCopy), or whole and then scaled to the view; each paint draws the
+// smallest copy that is at least as sharp as the screen needs. Turns are applied when painting, so neither a
 // turn nor an animation frame copies or transforms a picture's pixels; an
 // animation's frames are decoded beforehand (CAnimationReader), and a
 // sample that finds the same frame changes nothing. GUI thread only.
@@ -44,8 +44,9 @@ public:
     // The same for a picture of `size` (as shown) painted from `pixmap`,
     // a copy of it at that size or smaller.
     bool SetImage(const QPixmap& pixmap, const QSize& size);
-    // A sharper copy of the picture shown; zoom, pan and angle stay.
-    void AddSharper(const QPixmap& pixmap);
+    // Another copy of the picture shown (sharper, or smaller and cheaper to
+    // paint); zoom, pan and angle stay.
+    void AddCopy(const QPixmap& pixmap);
     // 100 %, no pan, from the next paint.
     void ResetRect();
     void SetViewPort(int x, int y);
@@ -59,7 +60,7 @@ public:
     // delay, `loops` further rounds (-1: for ever); its first frame is
     // shown as SetImage does, it plays from OnPlayMovie. `naturalOnly`:
     // always at natural size, centred. Whether it is larger than the view.
-    bool SetAnimation(const CAnimationReader::Animation& animation, bool naturalOnly);
+    bool SetAnimation(CAnimationReader::Animation animation, bool naturalOnly);
     // Reads the animation `fileName` here (a small one, such as the
     // loading animation; the last one read is kept) and shows it as
     // SetAnimation. A file that is refused or does not decode shows an

@@ -48,11 +48,12 @@ void CImageView::StopMovie() {
     m_playing = false;
 }
 
-bool CImageView::SetAnimation(const CAnimationReader::Animation& animation, bool naturalOnly) {
+bool CImageView::SetAnimation(CAnimationReader::Animation animation, bool naturalOnly) {
     QVector<QPixmap> frames;
     frames.reserve(animation.frames.size());
-    for (const QImage& frame : animation.frames)
-        frames << ScreenImage::Take(frame);
+    for (QImage& frame : animation.frames)
+        frames << ScreenImage::Take(std::move(frame));
+    animation.frames.clear();
     const bool larger = SetImage(frames.value(0), frames.isEmpty() ? QSize() : animation.size);
     m_frames = frames;
     m_delays = animation.delays;

@@ -90,23 +90,24 @@ void MainWindow::ShowImage(const QString& path, const QString& name) {
     m_loader->Load(path, name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive), ViewPixels());
 }
 
-void MainWindow::OnPictureLoaded(int ticket, const LoadedPicture& picture) {
+void MainWindow::OnPictureLoaded(int ticket, std::shared_ptr<LoadedPicture> picture) {
+    // The pictures are taken over, not copied.
     if (ticket != m_loader->Ticket())
         return;
-    if (picture.sharper) {
-        if (picture.path == m_shown.path)
-            m_imageView->AddSharper(ScreenImage::Take(picture.image));
+    if (picture->extra) {
+        if (picture->path == m_shown.path)
+            m_imageView->AddCopy(ScreenImage::Take(std::move(picture->image)));
         return;
     }
-    if (picture.path != m_decoding.path)
+    if (picture->path != m_decoding.path)
         return;
     bool larger = false;
-    if (picture.animation) {
-        larger = m_imageView->SetAnimation(picture.frames, false);
+    if (picture->animation) {
+        larger = m_imageView->SetAnimation(std::move(picture->frames), false);
         emit playMovie();
     } else {
         // A picture refused or not decoded shows as an empty one.
-        larger = m_imageView->SetImage(ScreenImage::Take(picture.image), picture.size);
+        larger = m_imageView->SetImage(ScreenImage::Take(std::move(picture->image)), picture->size);
     }
     Present(m_decoding, larger);
 }

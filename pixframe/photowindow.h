@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 class CControlPanel;
 class CFileThumbThread;
@@ -154,7 +155,7 @@ protected:
 private slots:
     void onHostGone();
     // A picture decoded for the view.
-    void OnPictureLoaded(int ticket, const LoadedPicture& picture);
+    void OnPictureLoaded(int ticket, std::shared_ptr<LoadedPicture> picture);
     void OnBtnClick();
     // The tip's appeal link: the appeal page with these query items.
     void OnAppeal(const QString& fields);

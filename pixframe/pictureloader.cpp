@@ -48,9 +48,10 @@ int CPictureLoader::Load(const QString& path, bool animation, const QSize& scree
     const int ticket = m_ticket;
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
     m_pool.start(QRunnable::create([this, ticket, path, animation, screen, cancel] {
-        Decode(path, animation, screen, cancel, [this, ticket, cancel](LoadedPicture picture) {
+        Decode(path, animation, screen, cancel, [this, ticket, cancel](LoadedPicture result) {
             if (cancel->load())
                 return;
+            auto picture = std::make_shared<LoadedPicture>(std::move(result));
             QMetaObject::invokeMethod(
                 this,
                 [this, ticket, picture] {
@@ -81,7 +82,7 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
         picture.frames = CAnimationReader::Read(&file, cancel.get());
         picture.size = picture.frames.frames.isEmpty() ? QSize() : picture.frames.size;
         picture.why = picture.frames.why;
-        deliver(picture);
+        deliver(std::move(picture));
         return;
     }
     const CPictureReader::Plan plan = CPictureReader::PlanRead(&file);
@@ -97,27 +98,28 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
     }
     if (plan.scales) {
         // Decoded at the size of the view first: on the screen sooner.
-        const LoadedPicture fitted = Still(path, plan, CPictureReader::Read(&file, screen, &why), why);
-        deliver(fitted);
-        if (fitted.image.isNull() || cancel->load())
+        LoadedPicture fitted = Still(path, plan, CPictureReader::Read(&file, screen, &why), why);
+        const bool decoded = !fitted.image.isNull();
+        deliver(std::move(fitted));
+        if (!decoded || cancel->load())
             return;
         file.seek(0);
         LoadedPicture full = Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why);
-        full.sharper = true;
+        full.extra = true;
         if (!full.image.isNull())
-            deliver(full);
+            deliver(std::move(full));
         return;
     }
     // A format that decodes whole: the copy for the view is scaled from it.
-    QImage image = CPictureReader::Read(&file, QSize(), &why);
-    if (image.isNull() || cancel->load()) {
-        deliver(Still(path, plan, QImage(), why));
+    LoadedPicture full = Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why);
+    if (full.image.isNull() || cancel->load()) {
+        deliver(std::move(full));
         return;
     }
-    QImage small = image.scaled(plan.size.scaled(screen, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation);
-    deliver(Still(path, plan, std::move(small), why));
-    LoadedPicture full = Still(path, plan, std::move(image), why);
-    full.sharper = true;
-    deliver(full);
+    deliver(Still(path, plan,
+                  full.image.scaled(plan.size.scaled(screen, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation),
+                  why));
+    full.extra = true;
+    deliver(std::move(full));
 }

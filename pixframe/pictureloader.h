@@ -1,13 +1,17 @@
 // Decodes the pictures the window shows off the GUI thread, within the
 // decode budget (CPictureReader, CAnimationReader). A still picture larger
-// than the view comes twice: first at the size of the view (a JPEG decoded
-// at that size, which takes a fraction of its full decode), then at its
-// full size (as shown), for zooming in. An animation comes once, all its
-// frames read. Each load has a ticket; a new load cancels the one before
-// (its reads fail, so its decoder ends early) and nothing of a cancelled
-// load is delivered. At most kThreads pictures decode at once, so a new
-// picture never waits for more than one cancelled decode. The loader lives
-// on the GUI thread; its destructor cancels and waits.
+// than the view comes twice. A JPEG comes first at the size of the view
+// (decoded at that size, which takes a fraction of its full decode), then
+// at its full size (as shown), for zooming in. Other formats decode whole
+// only: the picture comes scaled to the view (smoother and cheaper to paint
+// than the whole), and the whole right after it. An animation comes once,
+// all its frames read. A result is handed over whole, never shared with
+// the decoder: the window takes its pixels over without copying them. Each
+// load has a ticket; a new load cancels the one before (its reads fail, so
+// its decoder ends early) and nothing of a cancelled load is delivered. At
+// most kThreads pictures decode at once, so a new picture never waits for
+// more than one cancelled decode. The loader lives on the GUI thread; its
+// destructor cancels and waits.
 #pragma once
 
 #include "animationreader.h"
@@ -25,7 +29,7 @@ struct LoadedPicture {
     QString path;
     QSize size;            // as shown (an invalid size: refused or not decoded)
     QImage image;          // the still picture, at most `size`
-    bool sharper = false;  // a sharper copy of the picture delivered before
+    bool extra = false;    // another copy of the picture delivered before
     bool animation = false;
     CAnimationReader::Animation frames;
     QString why;           // why there is no picture
@@ -56,8 +60,9 @@ public:
                        const std::function<void(LoadedPicture)>& deliver);
 
 signals:
-    // A result of load `ticket`, the current one.
-    void loaded(int ticket, const LoadedPicture& picture);
+    // A result of load `ticket`, the current one; the receiver may take its
+    // pictures over.
+    void loaded(int ticket, std::shared_ptr<LoadedPicture> picture);
 
 private:
     QThreadPool m_pool;

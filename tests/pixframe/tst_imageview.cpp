@@ -373,7 +373,7 @@ void TestImageView::sharperCopyWhenZoomed() {
     QCOMPARE(view.ImageSize(), whole);
     widgetevents::Painted(&view);
     QCOMPARE(view.PaintedCopy(), QSize(400, 300));
-    view.AddSharper(Blank(4000, 3000));
+    view.AddCopy(Blank(4000, 3000));
     widgetevents::Painted(&view);
     QCOMPARE(view.PaintedCopy(), QSize(400, 300));   // fitted: the small one is as sharp
     view.SetPercent(150);
