@@ -139,14 +139,16 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
         PlanJpeg(header.layout, plan);
         return plan;
     }
-    plan.bytes = Pixels(full) * bytesPerPixel;
-    if (plan.bytes > kBudgetBytes) {
+    // Sides of up to 2^31 pixels (a PPM's, say) are compared, not multiplied.
+    if (Pixels(full) > kBudgetBytes / bytesPerPixel) {
         plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: it needs %3 MiB to decode")
                            .arg(full.width())
                            .arg(full.height())
-                           .arg(plan.bytes >> 20);
+                           .arg(Pixels(full) / (qint64(1) << 20) * bytesPerPixel);
         plan.size = plan.read = QSize();
+        return plan;
     }
+    plan.bytes = Pixels(full) * bytesPerPixel;
     return plan;
 }
 
