@@ -5,7 +5,7 @@
 //    service: from the turn to the picture fitted on the screen (the screen
 //    polled until it is red), and to the picture held at full resolution
 //    (what zooming in shows), turning between a blue picture and the red
-//    one under test;
+//    one under test (two larger than the view, one that fits it);
 //  - host record to the picture on the screen: the real pixframe, the host
 //    record sent by this program over the local socket, the stand-in
 //    service's thumbnail host serving the picture, the screen polled until
@@ -260,7 +260,7 @@ int main(int argc, char* argv[]) {
         const char* name;
         int w, h;
         const char* format;
-    } pictures[] = {{"24mp.jpg", 6000, 4000, "JPEG"}, {"12mp.png", 4000, 3000, "PNG"}};
+    } pictures[] = {{"24mp.jpg", 6000, 4000, "JPEG"}, {"12mp.png", 4000, 3000, "PNG"}, {"0.5mp.jpg", 800, 600, "JPEG"}};
 
     QJsonObject served;
     QStringList hashes;
@@ -315,7 +315,7 @@ int main(int argc, char* argv[]) {
     Q_INIT_RESOURCE(kestu_images_photo);
     std::printf("%-10s %10s %18s %16s %18s\n", "picture", "decode ms", "turn: fitted ms", "fitted / decode",
                 "turn: full res ms");
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {   // the last fits the view
         const QString path = dir.filePath(QLatin1String(pictures[k].name));
         QVector<double> decode, fitted, full;
         for (int i = 0; i < runs; ++i)

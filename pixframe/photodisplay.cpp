@@ -107,7 +107,13 @@ void MainWindow::OnPictureLoaded(int ticket, std::shared_ptr<LoadedPicture> pict
         emit playMovie();
     } else {
         // A picture refused or not decoded shows as an empty one.
-        larger = m_imageView->SetImage(ScreenImage::Take(std::move(picture->image)), picture->size);
+        const QPixmap pixmap = ScreenImage::Take(std::move(picture->image));
+        larger = m_imageView->SetImage(pixmap, picture->size);
+        // A whole picture larger than the view gets a copy of the view's
+        // size (its pixels shared with the worker that scales it).
+        const QSize view = ViewPixels();
+        if (!view.isEmpty() && (pixmap.width() > view.width() || pixmap.height() > view.height()))
+            m_loader->Fit(picture->path, pixmap.toImage(), view);
     }
     Present(m_decoding, larger);
 }

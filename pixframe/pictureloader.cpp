@@ -42,26 +42,46 @@ void CPictureLoader::Cancel() {
     ++m_ticket;
 }
 
+std::function<void(LoadedPicture)> CPictureLoader::Deliverer(int ticket,
+                                                             const std::shared_ptr<std::atomic<bool>>& cancel) {
+    return [this, ticket, cancel](LoadedPicture result) {
+        if (cancel->load())
+            return;
+        auto picture = std::make_shared<LoadedPicture>(std::move(result));
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, picture] {
+                if (ticket == m_ticket)
+                    emit loaded(ticket, picture);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 int CPictureLoader::Load(const QString& path, bool animation, const QSize& screen) {
     Cancel();
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    const int ticket = m_ticket;
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
-    m_pool.start(QRunnable::create([this, ticket, path, animation, screen, cancel] {
-        Decode(path, animation, screen, cancel, [this, ticket, cancel](LoadedPicture result) {
-            if (cancel->load())
-                return;
-            auto picture = std::make_shared<LoadedPicture>(std::move(result));
-            QMetaObject::invokeMethod(
-                this,
-                [this, ticket, picture] {
-                    if (ticket == m_ticket)
-                        emit loaded(ticket, picture);
-                },
-                Qt::QueuedConnection);
-        });
+    const std::function<void(LoadedPicture)> deliver = Deliverer(m_ticket, cancel);
+    m_pool.start(QRunnable::create(
+        [path, animation, screen, cancel, deliver] { Decode(path, animation, screen, cancel, deliver); }));
+    return m_ticket;
+}
+
+void CPictureLoader::Fit(const QString& path, const QImage& image, const QSize& size) {
+    if (!m_cancel || image.isNull())
+        return;
+    const std::function<void(LoadedPicture)> deliver = Deliverer(m_ticket, m_cancel);
+    m_pool.start(QRunnable::create([path, image, size, deliver] {
+        LoadedPicture fitted;
+        fitted.path = path;
+        fitted.size = size;
+        fitted.extra = true;
+        fitted.image = ScreenImage::Ready(
+            image.scaled(image.size().scaled(size, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation));
+        deliver(std::move(fitted));
     }));
-    return ticket;
 }
 
 void CPictureLoader::Decode(const QString& path, bool animation, const QSize& screen,
@@ -110,16 +130,7 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
             deliver(std::move(full));
         return;
     }
-    // A format that decodes whole: the copy for the view is scaled from it.
-    LoadedPicture full = Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why);
-    if (full.image.isNull() || cancel->load()) {
-        deliver(std::move(full));
-        return;
-    }
-    deliver(Still(path, plan,
-                  full.image.scaled(plan.size.scaled(screen, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation),
-                  why));
-    full.extra = true;
-    deliver(std::move(full));
+    // A format that decodes whole (the window has a copy for the view
+    // scaled from it afterwards, Fit).
+    deliver(Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why));
 }

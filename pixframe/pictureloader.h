@@ -3,8 +3,9 @@
 // than the view comes twice. A JPEG comes first at the size of the view
 // (decoded at that size, which takes a fraction of its full decode), then
 // at its full size (as shown), for zooming in. Other formats decode whole
-// only: the picture comes scaled to the view (smoother and cheaper to paint
-// than the whole), and the whole right after it. An animation comes once,
+// only: the picture comes whole, and a copy scaled to the view (smoother
+// and cheaper to paint than the whole) is made on request (Fit), from the
+// pixels the window already holds. An animation comes once,
 // all its frames read. A result is handed over whole, never shared with
 // the decoder: the window takes its pixels over without copying them. Each
 // load has a ticket; a new load cancels the one before (its reads fail, so
@@ -49,6 +50,9 @@ public:
     // the full size only) when it is larger. Cancels the load before. The
     // load's ticket.
     int Load(const QString& path, bool animation, const QSize& screen);
+    // A copy of `image` (the current load's picture, its pixels shared,
+    // only read) scaled into `size`, delivered as another copy of it.
+    void Fit(const QString& path, const QImage& image, const QSize& size);
     // Cancels the current load: nothing more is delivered for it.
     void Cancel();
     int Ticket() const { return m_ticket; }
@@ -65,6 +69,10 @@ signals:
     void loaded(int ticket, std::shared_ptr<LoadedPicture> picture);
 
 private:
+    // Hands the results of load `ticket` to the GUI thread, unless it is
+    // cancelled.
+    std::function<void(LoadedPicture)> Deliverer(int ticket, const std::shared_ptr<std::atomic<bool>>& cancel);
+
     QThreadPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     int m_ticket = 0;
