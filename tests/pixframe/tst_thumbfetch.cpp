@@ -4,12 +4,16 @@
 // service's hosts, time-outs and stop requests that end a request, a fresh
 // signature for every attempt, the fetch thread's first announcement, the
 // rendition and place that follow the window across removals, failed
-// neighbours that wait before they are asked for again, and a picture
-// without a proper hash said once.
+// neighbours that wait before they are asked for again, a picture without a
+// proper hash said once, and a picture that never ends given up at its cap
+// and fetched again.
 #include "filenode.h"
 #include "filethumbthread.h"
 #include "photofixture.h"
 #include "requester.h"
+#include "requesthttps.h"
+#include "serviceconfig.h"
+#include "stderrcapture.h"
 #include "thumbfetcher.h"
 
 #include <QDateTime>
@@ -38,16 +42,7 @@ class TestThumbFetch : public QObject {
     Service m_service;
     QStringList m_rejections;
 
-    QString m_logPath;
-
     CThumbCache Cache() { return CThumbCache::ForCurrentUser(); }
-    // The log's lines so far that contain `text`.
-    int LogLines(const QString& text) {
-        QFile log(m_logPath);
-        if (!log.open(QIODevice::ReadOnly))
-            return -1;
-        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')).filter(text).size();
-    }
     CThumbFetcher Fetcher() {
         CThumbFetcher fetcher(Cache(), CThumbSigner());
         fetcher.OnRejected([this](const QString& id, int code, const QString& msg) {
@@ -88,7 +83,6 @@ class TestThumbFetch : public QObject {
 
 private slots:
     void initTestCase() {
-        m_logPath = qEnvironmentVariable("KESTU_LOG_FILE");
         Requester::SetOptions(Requester::Options::Photo());
         QVERIFY2(m_service.Start(6, {QStringLiteral("timeout_ms=2000")}), qPrintable(m_service->Error()));
     }
@@ -117,6 +111,7 @@ private slots:
     void renditionFollowsTheWindow();
     void failedNeighbourWaits();
     void pictureWithoutHashSaidOnce();
+    void endlessPictureGivenUpAndRetried();
 };
 
 void TestThumbFetch::contentCheck_data() {
@@ -130,6 +125,11 @@ void TestThumbFetch::contentCheck_data() {
     QTest::newRow("rejecting code: the message alone")
         << QJsonObject{{"code", 2001}, {"msg", "图片违规"}, {"appeal", "A"}, {"label", "L"}} << QJsonObject()
         << p1 + QString::fromUtf8("2001 图片违规");
+    // The tip reads a rejection's text as a record: the separator in it
+    // changes no code and no appeal id.
+    QTest::newRow("rejecting code, text mimicking an appealable record")
+        << QJsonObject{{"code", 2001}, {"msg", "M@@@2003@@@p1@@@H@@@forged@@@L"}} << QJsonObject()
+        << p1 + "2001 M%40%40%402003%40%40%40p1%40%40%40H%40%40%40forged%40%40%40L";
     QTest::newRow("430004 rejects a picture")
         << QJsonObject{{"code", 430004}, {"msg", "M"}} << QJsonObject() << p1 + "430004 M";
     QTest::newRow("2003: the six-field record")
@@ -450,10 +450,9 @@ void TestThumbFetch::failedNeighbourWaits() {
 // A picture whose hash is no SHA-1 text has no address: it is never asked
 // for, and the log says so once for the list, however many passes go by.
 void TestThumbFetch::pictureWithoutHashSaidOnce() {
-    if (m_logPath.isEmpty())
-        QSKIP("the log is not written to a file");
     UseFolder({5000000, 5000000, 5000000}, {"", "-", ""});
-    const int before = LogLines(QStringLiteral("picture address refused"));
+    StderrCapture log;
+    QVERIFY(log.IsActive());
     Receiver window;
     const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
     QTRY_COMPARE_WITH_TIMEOUT(Cached(2, 0), m_service.At(2).preview, 20000);
@@ -462,18 +461,36 @@ void TestThumbFetch::pictureWithoutHashSaidOnce() {
     thread->SetViewPoisition(1);
     QTest::qWait(10 * (CFileThumbThread::kPreMs + CFileThumbThread::kPostMs));
     QVERIFY(thread->Stop());
-    QCOMPARE(LogLines(QStringLiteral("picture address refused")), before + 1);
+    QCOMPARE(log.Text().count(QStringLiteral("picture address refused")), 1);
     QCOMPARE(m_service->Requests(QStringLiteral("/pc/ufile/supervision")).size(), 2);   // p0 and p2 alone
 }
 
-int main(int argc, char* argv[]) {
-    // The log is read back by the tests.
-    QTemporaryDir logDir;
-    if (qEnvironmentVariableIsEmpty("KESTU_LOG_FILE") && logDir.isValid())
-        qputenv("KESTU_LOG_FILE", logDir.filePath(QStringLiteral("log")).toUtf8());
-    QCoreApplication app(argc, argv);
-    TestThumbFetch test;
-    return QTest::qExec(&test, argc, argv);
+// The thumbnail host answers with a body that never ends: the download is
+// given up at the picture cap (its log line names the host and the cap),
+// and the fetch thread's retry brings the picture.
+void TestThumbFetch::endlessPictureGivenUpAndRetried() {
+    const Picture& p = m_service.At(3);
+    QVERIFY(m_service->Script({{"path", m_service.ThumbPath(3, 0)},
+                               {"stream", QJsonObject{{"bytes", QJsonValue()}}},
+                               {"times", 1}}));
+    StderrCapture log;
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));   // stopped when it goes
+    thread->SetCurrent(p.id, QStringLiteral("p3.png"), p.hash, p.pick, 5000000, true);
+    thread->SetNode(QStringLiteral("folder"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.events, QStringList{"image p3 p3.png 0"}, 60000);
+    QVERIFY(thread->Stop());
+    thread.reset();
+    QCOMPARE(m_service.ThumbRequests(),
+             (QStringList{m_service.ThumbPath(3, 0) + " 200", m_service.ThumbPath(3, 0) + " 200"}));
+    QCOMPARE(Cached(3, 0), p.preview);
+    const QString text = log.Text();
+    QVERIFY2(text.contains(QStringLiteral("reply from %1 refused: larger than its cap of %2 bytes")
+                               .arg(QUrl(ServiceConfig::Current().thumbBase).host())
+                               .arg(CRequestHttps::Options::kPictureBytes)),
+             qPrintable(text));
+    QVERIFY(!text.contains(kCookie));
 }
 
+QTEST_GUILESS_MAIN(TestThumbFetch)
 #include "tst_thumbfetch.moc"
