@@ -100,7 +100,11 @@ void CFileThumbThread::UpdateNode() {
     int index = -1;
     {
         Sync lock(&m_dataMutex);
-        DataCenter::getInstance()->GetDir(m_dirNode);
+        // A further page of the folder: only its entries are copied.
+        // Anything else (a new folder, a removal): a fresh copy.
+        DataCenter* dc = DataCenter::getInstance();
+        if (!dc->FollowDir(m_dirNode, m_dirStamp))
+            dc->GetDir(m_dirNode, &m_dirStamp);
         index = m_dirNode.IndexOfId(m_current.job.id);
         // A removal moves pictures to other places: a position once set
         // follows the current picture. When that picture left the folder,

@@ -73,7 +73,8 @@ public:
     void SetViewPoisition(int index);
     // Asks for the current picture in another rendition.
     void SetShowMode(int mode);
-    // Copies the data center's folder, then emits setIndex(GetIndex()).
+    // Brings the folder copy up to date (a further page: only its entries
+    // copied), then emits setIndex(GetIndex()).
     void UpdateNode();
     // Index of the current picture in the folder copy; -1 when none.
     int GetIndex();
@@ -146,6 +147,7 @@ private:
     QMutex m_dataMutex;   // guards everything below
     QString m_parent;
     CDirNode m_dirNode;
+    quint64 m_dirStamp = 0;   // the data center's stamp of m_dirNode (0: none yet)
     Current m_current;
     int m_viewPosition = -1;
     int m_showMode = 0;

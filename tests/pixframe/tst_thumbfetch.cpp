@@ -69,16 +69,18 @@ class TestThumbFetch : public QObject {
     void UseFolder(const QList<qint64>& sizes, const QStringList& hashes = {}) {
         CDirNode dir;
         dir.SetId(QStringLiteral("folder"));
-        for (int i = 0; i < sizes.size(); ++i) {
-            CFileNode file;
-            file.SetId(m_service.At(i).id);
-            file.SetName(m_service.At(i).id + QStringLiteral(".png"));
-            file.SetHash(hashes.value(i) == QLatin1String("-") ? QStringLiteral("xyz") : m_service.At(i).hash);
-            file.SetPickCode(m_service.At(i).pick);
-            file.SetSize(sizes.at(i));
-            dir.AppendChild(&file);
-        }
+        for (int i = 0; i < sizes.size(); ++i)
+            AddPicture(dir, i, sizes.at(i), hashes.value(i) == QLatin1String("-"));
         DataCenter::getInstance()->SetDir(dir);
+    }
+    void AddPicture(CDirNode& dir, int i, qint64 size, bool noHash = false) {
+        CFileNode file;
+        file.SetId(m_service.At(i).id);
+        file.SetName(m_service.At(i).id + QStringLiteral(".png"));
+        file.SetHash(noHash ? QStringLiteral("xyz") : m_service.At(i).hash);
+        file.SetPickCode(m_service.At(i).pick);
+        file.SetSize(size);
+        dir.AppendChild(&file);
     }
 
 private slots:
@@ -395,6 +397,15 @@ void TestThumbFetch::renditionFollowsTheWindow_data() {
         << QStringList{"pos 2", "drop 2", "mode 0", "pos 1"} << QList<int>{0, 0, 0, 0} << QList<int>{2, 1, 1, 1};
     QTest::newRow("one before removed: the same picture, one place up")
         << QStringList{"pos 2", "drop 0", "pos 1"} << QList<int>{0, 0, 0} << QList<int>{2, 1, 1};
+    // "page N": the host's further page with the service's picture N,
+    // taken into the folder, then UpdateNode.
+    QTest::newRow("a further page's picture turned to")
+        << QStringList{"pos 1", "page 3", "pos 3"} << QList<int>{0, 0, 0} << QList<int>{1, 1, 3};
+    QTest::newRow("a further page, then a removal before the picture shown")
+        << QStringList{"pos 2", "page 3", "drop 0", "pos 2"} << QList<int>{0, 0, 0, 0} << QList<int>{2, 2, 1, 2};
+    QTest::newRow("a removal, then a further page")
+        << QStringList{"pos 2", "drop 1", "page 3", "page 4", "pos 3"} << QList<int>{0, 0, 0, 0, 0}
+        << QList<int>{2, 1, 1, 1, 3};
 }
 
 void TestThumbFetch::renditionFollowsTheWindow() {
@@ -412,6 +423,11 @@ void TestThumbFetch::renditionFollowsTheWindow() {
             thread.SetViewPoisition(n);
         } else if (steps.at(i).startsWith(QLatin1String("mode"))) {
             thread.SetShowMode(n);
+        } else if (steps.at(i).startsWith(QLatin1String("page"))) {
+            CDirNode page;
+            AddPicture(page, n, 5000000);
+            QCOMPARE(DataCenter::getInstance()->TakeHostPage(QStringLiteral("folder"), false, page), 1);
+            thread.UpdateNode();
         } else {
             CDirNode dir;
             DataCenter::getInstance()->GetDir(dir);
