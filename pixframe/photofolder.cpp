@@ -1,7 +1,6 @@
 #include "photofolder.h"
 
 #include "datacenter.h"
-#include "dirnode.h"
 #include "log.h"
 #include "photorecord.h"
 #include "thumbsigner.h"
@@ -30,27 +29,9 @@ PicList Entries(const PhotoRecord& rec) {
 }
 
 int DropRepeatedIds() {
-    DataCenter* dc = DataCenter::getInstance();
-    CDirNode dir;
-    dc->GetDir(dir);
-    QList<CNode*>* children = nullptr;
-    dir.GetAllChild(children);
-    QSet<QString> seen;
-    int dropped = 0;
-    for (int i = 0; i < children->size();) {
-        const QString id = children->at(i)->GetId();
-        if (seen.contains(id)) {
-            delete children->takeAt(i);
-            ++dropped;
-            continue;
-        }
-        seen.insert(id);
-        ++i;
-    }
-    if (dropped > 0) {
-        dc->SetDir(dir);
+    const int dropped = DataCenter::getInstance()->RemoveRepeatedIds();
+    if (dropped > 0)
         LogManager::GetInstance()->Msg(3, "the host's list names %d pictures again: each is shown once", dropped);
-    }
     return dropped;
 }
 

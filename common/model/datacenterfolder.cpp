@@ -5,6 +5,8 @@
 #include "mainwindow.h"
 #include "sync.h"
 
+#include <QSet>
+
 namespace {
 
 CFileNode* AsFile(CNode* node) {
@@ -13,14 +15,17 @@ CFileNode* AsFile(CNode* node) {
 
 }   // namespace
 
-void DataCenter::GetDir(CDirNode& dirNode) const {
+void DataCenter::GetDir(CDirNode& dirNode, quint64* stamp) const {
     Sync lock(&m_dirMutex);
     dirNode.Equal(m_dirNode);
+    if (stamp)
+        *stamp = m_dirStamp;
 }
 
 void DataCenter::SetDir(const CDirNode& dirNode) {
     Sync lock(&m_dirMutex);
     m_dirNode.Equal(dirNode);
+    m_dirStamp = NewDirStamp();
 }
 
 void DataCenter::GetDirId(QString& id) const {
@@ -42,8 +47,10 @@ void DataCenter::RemoveDirChild(int index) {
     Sync lock(&m_dirMutex);
     QList<CNode*>* children = nullptr;
     m_dirNode.GetAllChild(children);
-    if (index >= 0 && index < children->size())
+    if (index >= 0 && index < children->size()) {
         delete children->takeAt(index);
+        m_dirStamp = NewDirStamp();
+    }
 }
 
 bool DataCenter::RemoveDirChildById(const QString& id) {
@@ -54,7 +61,32 @@ bool DataCenter::RemoveDirChildById(const QString& id) {
     if (index < 0 || index >= children->size())
         return false;
     delete children->takeAt(index);
+    m_dirStamp = NewDirStamp();
     return true;
+}
+
+int DataCenter::RemoveRepeatedIds() {
+    Sync lock(&m_dirMutex);
+    QList<CNode*>* children = nullptr;
+    m_dirNode.GetAllChild(children);
+    QSet<QString> seen;
+    seen.reserve(children->size());
+    int removed = 0;
+    for (int i = 0; i < children->size(); ++i) {
+        CNode* child = children->at(i);
+        if (seen.contains(child->GetId())) {
+            delete child;
+            ++removed;
+            continue;
+        }
+        seen.insert(child->GetId());
+        (*children)[i - removed] = child;
+    }
+    if (removed > 0) {
+        children->erase(children->end() - removed, children->end());
+        m_dirStamp = NewDirStamp();
+    }
+    return removed;
 }
 
 void DataCenter::SetCurrentId(const QString& id) {
