@@ -237,6 +237,11 @@ void MainWindow::OnTurnPage(bool next) {
 
 void MainWindow::OnViewOrigin() {
     Sync lock(&m_listMutex);
+    // Only a picture of the list is waited for in another rendition: one
+    // shown outside it (the host's current picture that the list does not
+    // hold) would keep the loading animation for ever.
+    if (m_currentIndex < 0 || m_currentIndex >= m_picList.size())
+        return;
     SetShowMode(1);
     ShowImage();
 }

@@ -28,6 +28,7 @@
 #include "requester.h"
 #include "serviceconfig.h"
 #include "tipwindow.h"
+#include "toolbarstate.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -177,6 +178,7 @@ private slots:
     void idsListedTwice();
     void removalChangesTheRendition();
     void newListWhileTheBoxIsOpen();
+    void originOfPictureOutsideTheList();
 };
 
 void TestPhotoRequests::toolbarOnTheView() {
@@ -540,6 +542,29 @@ void TestPhotoRequests::newListWhileTheBoxIsOpen() {
     QCOMPARE(Requests(2).size(), removals);
     QCOMPARE(Ids(m_window->Pictures()), (QStringList{"p2", "p3"}));
     QCOMPARE(FolderIds(), Ids(m_window->Pictures()));
+}
+
+// The host's current picture is not among the list's entries (a folder cut
+// at its limit, say): it shows, but is no place of the list, so the
+// original of it is never waited for: the switch does nothing, and the
+// window never stays on its loading animation.
+void TestPhotoRequests::originOfPictureOutsideTheList() {
+    const QJsonArray files{Entry(0), Entry(1)};
+    const QJsonObject description{{"user", kUser},     {"cookie", kCookie},    {"parent", "d12"},
+                                  {"isNew", 1},         {"current", Entry(3)}, {"files", files}};
+    const int acks = Requests(4).size();
+    m_host->Write(QStringLiteral("send ") + Inline(description));
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(4).size(), acks + 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding() && m_window->ImageView()->ImageSize() == QSize(8, 6), 20000);
+    QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
+    QCOMPARE(m_window->CurrentIndex(), -1);
+    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));
+    Click(Tool("origin"));
+    QTest::qWait(500);
+    QVERIFY(!m_window->Waiting());
+    QVERIFY(!m_window->ImageView()->NaturalOnly());   // not the loading animation
+    QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8, 6));
+    QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
 }
 
 int main(int argc, char* argv[]) {
