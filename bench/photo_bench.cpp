@@ -1,19 +1,26 @@
 // The photo viewer's picture path, on an X server (bench/photo_bench.sh):
 //  - floor: the bare decode of each picture with QImageReader;
-//  - page turn to a prefetched picture: what the window does for a picture
-//    whose cache file is there (read within the bounds, into the image
-//    view, painted), in a 1022 x 727 view;
+//  - page turn to a prefetched picture: the photo window of the build in
+//    this process, fed by this program as its host and by the stand-in
+//    service: from the turn to the picture fitted on the screen (the screen
+//    polled until it is red), and to the picture held at full resolution
+//    (what zooming in shows), turning between a blue picture and the red
+//    one under test (two larger than the view, one that fits it);
 //  - host record to the picture on the screen: the real pixframe, the host
 //    record sent by this program over the local socket, the stand-in
 //    service's thumbnail host serving the picture, the screen polled until
 //    the picture shows; with a list of 1000 entries, whose peak memory
 //    (VmHWM) is read before the viewer ends.
+// Only what both the code before and after a change offer is used, so that
+// one driver measures both builds.
 //   photo_bench BUILD_DIR SOURCE_DIR RUNS
 #include "appid.h"
 #include "hostfield.h"
 #include "imageview.h"
+#include "nodebuild.h"
 #include "photorecord.h"
-#include "picturereader.h"
+#include "photowindow.h"
+#include "requester.h"
 #include "screenprobe.h"
 #include "singleinstance.h"
 
@@ -35,21 +42,23 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
 const char* const kCookie = "UID=10001_bench";
 
-// Mostly red noise: no encoder squeezes it to nothing, the screen probe
-// sees red.
-QImage RedNoise(int w, int h) {
+// Mostly red (or blue) noise: no encoder squeezes it to nothing, the
+// screen probe sees red.
+QImage Noise(int w, int h, bool red = true) {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator rng(7);
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const quint32 r = rng.generate();
-            line[x] = qRgb(190 + int(r & 63), int((r >> 8) & 63), int((r >> 16) & 63));
+            const int strong = 190 + int(r & 63), a = int((r >> 8) & 63), b = int((r >> 16) & 63);
+            line[x] = red ? qRgb(strong, a, b) : qRgb(a, b, strong);
         }
     }
     return image;
@@ -68,14 +77,6 @@ double DecodeMs(const QString& path) {
     return image.isNull() ? -1 : t.nsecsElapsed() / 1e6;
 }
 
-double TurnMs(CImageView& view, const QString& path) {
-    QElapsedTimer t;
-    t.start();
-    const bool larger = view.SetImage(QPixmap::fromImage(CPictureReader::Read(path)));
-    view.AdjustWnd(larger);
-    view.repaint();
-    return t.nsecsElapsed() / 1e6;
-}
 
 struct Service {
     QProcess process;
@@ -117,8 +118,9 @@ void WriteAll(QLocalSocket& socket, const QByteArray& bytes) {
     }
 }
 
-// A list of `entries` pictures, all of the content `hash`, the first current.
-QByteArray ListRecord(const QString& hash, qint64 size, int entries, const QString& parent) {
+// A list of pictures of the contents `hashes`, in turn, `entries` of them,
+// the first current.
+QByteArray ListRecord(const QStringList& hashes, qint64 size, int entries, const QString& parent) {
     PhotoRecord rec;
     rec.user = QStringLiteral("10001");
     rec.cookie = QLatin1String(kCookie);
@@ -129,13 +131,66 @@ QByteArray ListRecord(const QString& hash, qint64 size, int entries, const QStri
         PhotoFileEntry e;
         e.id = QString::number(i + 1);
         e.name = EncodeBase64Name(QStringLiteral("bench%1.pic").arg(i));
-        e.sha1 = hash;
+        e.sha1 = hashes.at(i % hashes.size());
         e.pick = QStringLiteral("pk%1").arg(i);
         e.size = size;
         rec.files << e;
     }
     rec.current = rec.files.first();
     return rec.Encode();
+}
+
+// Runs the event loop until `done` or `timeoutMs`, looking about every 2 ms
+// (the viewer's decoding threads keep the processor); the ms it took, -1
+// on time-out.
+double Until(const QElapsedTimer& since, const std::function<bool()>& done, int timeoutMs = 30000) {
+    while (since.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (done())
+            return since.nsecsElapsed() / 1e6;
+        QThread::msleep(2);
+    }
+    return -1;
+}
+
+// Page turns in the window of this build, from a blue picture to the red
+// one of `hash` (`width` its width), both cached: the ms to the fitted
+// picture on the screen and to the full resolution held, per run.
+void TurnRuns(const QString& blue, const QString& hash, int width, int runs, QVector<double>& fitted,
+              QVector<double>& full) {
+    MainWindow window;
+    window.show();
+    QLocalSocket host;
+    QElapsedTimer wait;
+    wait.start();
+    Until(wait, [&] {
+        if (host.state() != QLocalSocket::ConnectedState)
+            host.connectToServer(QLatin1String(AppId::kPixframe));
+        return host.state() == QLocalSocket::ConnectedState;
+    });
+    host.write(ListRecord({blue, hash}, 5000000, 2, QStringLiteral("turns")));
+    host.flush();
+    CImageView* view = window.ImageView();
+    wait.restart();
+    // The blue one shown, the red one in the cache.
+    if (Until(wait, [&] {
+            return window.CurrentIndex() == 0 && !view->NaturalOnly() &&
+                   QFileInfo(window.CacheFile(QStringLiteral("2"), 0)).size() > 0;
+        }) < 0) {
+        std::fprintf(stderr, "the pictures did not arrive\n");
+        return;
+    }
+    for (int i = 0; i < runs; ++i) {
+        QThread::msleep(300);
+        QElapsedTimer turn;
+        turn.start();
+        window.OnTurnPage(true);
+        fitted << Until(turn, [] { return CScreenProbe::RedInMiddleRow() >= 200; });
+        full << Until(turn, [&] { return view->Source().width() >= qMin(width, 8192); });
+        window.OnTurnPage(false);
+        wait.restart();
+        Until(wait, [&] { return !view->NaturalOnly() && CScreenProbe::RedInMiddleRow() < 10; });
+    }
 }
 
 qint64 PeakKb(qint64 pid) {
@@ -205,13 +260,13 @@ int main(int argc, char* argv[]) {
         const char* name;
         int w, h;
         const char* format;
-    } pictures[] = {{"24mp.jpg", 6000, 4000, "JPEG"}, {"12mp.png", 4000, 3000, "PNG"}};
+    } pictures[] = {{"24mp.jpg", 6000, 4000, "JPEG"}, {"12mp.png", 4000, 3000, "PNG"}, {"0.5mp.jpg", 800, 600, "JPEG"}};
 
     QJsonObject served;
     QStringList hashes;
     for (const auto& p : pictures) {
         const QString path = dir.filePath(QLatin1String(p.name));
-        if (!RedNoise(p.w, p.h).save(path, p.format, 90))
+        if (!Noise(p.w, p.h).save(path, p.format, 90))
             return 1;
         QFile f(path);
         f.open(QIODevice::ReadOnly);
@@ -220,20 +275,15 @@ int main(int argc, char* argv[]) {
         hashes << hash;
     }
 
-    std::printf("%-10s %14s %14s %16s\n", "picture", "decode ms", "turn ms", "turn / decode");
-    CImageView view;
-    view.resize(1022, 727);
-    view.show();
-    QApplication::processEvents();
-    for (const auto& p : pictures) {
-        const QString path = dir.filePath(QLatin1String(p.name));
-        QVector<double> decode, turn;
-        for (int i = 0; i < runs; ++i) {
-            decode << DecodeMs(path);
-            turn << TurnMs(view, path);
-        }
-        std::printf("%-10s %14.1f %14.1f %16.2f\n", p.name, Median(decode), Median(turn), Median(turn) / Median(decode));
-    }
+    // The blue picture turned from.
+    const QString bluePath = dir.filePath(QStringLiteral("blue.jpg"));
+    if (!Noise(1600, 1200, false).save(bluePath, "JPEG", 90))
+        return 1;
+    QFile blueFile(bluePath);
+    blueFile.open(QIODevice::ReadOnly);
+    const QString blueHash =
+        QString::fromLatin1(QCryptographicHash::hash(blueFile.readAll(), QCryptographicHash::Sha1).toHex());
+    served.insert(blueHash, QJsonObject{{"preview", "blue.jpg"}, {"original", "blue.jpg"}});
 
     Service service;
     if (!service.Start(source, dir.path(), served)) {
@@ -258,6 +308,23 @@ int main(int argc, char* argv[]) {
     env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), config.fileName());
     env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("3"));
 
+    // Page turns in this process's window.
+    qputenv("KESTU_SERVICE_CONFIG", config.fileName().toUtf8());
+    NodeBuild::Use(NodeBuild::Photo());
+    Requester::SetOptions(Requester::Options::Photo());
+    Q_INIT_RESOURCE(kestu_images_photo);
+    std::printf("%-10s %10s %18s %16s %18s\n", "picture", "decode ms", "turn: fitted ms", "fitted / decode",
+                "turn: full res ms");
+    for (int k = 0; k < 3; ++k) {   // the last fits the view
+        const QString path = dir.filePath(QLatin1String(pictures[k].name));
+        QVector<double> decode, fitted, full;
+        for (int i = 0; i < runs; ++i)
+            decode << DecodeMs(path);
+        TurnRuns(blueHash, hashes.at(k), pictures[k].w, runs, fitted, full);
+        std::printf("%-10s %10.1f %18.1f %16.2f %18.1f\n", pictures[k].name, Median(decode), Median(fitted),
+                    Median(fitted) / Median(decode), Median(full));
+    }
+
     std::printf("\n%-10s %8s %22s %14s\n", "picture", "entries", "record to screen ms", "peak MB");
     for (int k = 0; k < 2; ++k) {
         for (const int entries : {1, 1000}) {
@@ -265,7 +332,7 @@ int main(int argc, char* argv[]) {
             qint64 peak = 0;
             for (int i = 0; i < runs; ++i) {
                 qint64 kb = 0;
-                ms << RunPixframe(build, env, ListRecord(hashes.at(k), 5000000, entries, QString::number(i + 1)), kb);
+                ms << RunPixframe(build, env, ListRecord({hashes.at(k)}, 5000000, entries, QString::number(i + 1)), kb);
                 peak = qMax(peak, kb);
             }
             std::printf("%-10s %8d %22.0f %14.1f\n", pictures[k].name, entries, Median(ms), peak / 1024.0);

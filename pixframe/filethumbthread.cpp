@@ -2,6 +2,7 @@
 
 #include "datacenter.h"
 #include "filenode.h"
+#include "log.h"
 #include "requester.h"
 #include "sync.h"
 
@@ -78,7 +79,10 @@ void CFileThumbThread::TakeCurrent(int position) {
 
 void CFileThumbThread::SetViewPoisition(int index) {
     Sync lock(&m_dataMutex);
-    if (index == m_viewPosition || index < 0)
+    if (index < 0)
+        return;
+    // The same place holds nothing new unless another picture moved there.
+    if (index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)
         return;
     TakeCurrent(index);
     m_viewPosition = index;
@@ -96,13 +100,24 @@ void CFileThumbThread::UpdateNode() {
     int index = -1;
     {
         Sync lock(&m_dataMutex);
-        DataCenter::getInstance()->GetDir(m_dirNode);
+        // A further page of the folder: only its entries are copied.
+        // Anything else (a new folder, a removal): a fresh copy.
+        DataCenter* dc = DataCenter::getInstance();
+        if (!dc->FollowDir(m_dirNode, m_dirStamp))
+            dc->GetDir(m_dirNode, &m_dirStamp);
         index = m_dirNode.IndexOfId(m_current.job.id);
         // A removal moves pictures to other places: a position once set
-        // follows the current picture, so that the picture now at the old
-        // place is fetched when it is asked for.
-        if (m_viewPosition >= 0)
+        // follows the current picture. When that picture left the folder,
+        // the one now at its place (else the last) becomes current in the
+        // rendition asked for: the position never falls back to "none"
+        // while the folder has pictures.
+        if (m_viewPosition >= 0) {
+            if (index < 0) {
+                index = qMin(m_viewPosition, m_dirNode.Children().size() - 1);
+                TakeCurrent(index);
+            }
             m_viewPosition = index;
+        }
     }
     emit setIndex(index, m_listId);
 }
@@ -159,8 +174,46 @@ bool CFileThumbThread::Pause(int ms) {
 
 void CFileThumbThread::run() {
     CBaseThread::run();
+    m_clock.start();
     while (!m_bStop.load() && Pass()) {
     }
+}
+
+int CFileThumbThread::NeighbourRetryMs(int failures) {
+    qint64 ms = kNeighbourRetryMs;
+    for (int i = 1; i < failures && ms < kMaxNeighbourRetryMs; ++i)
+        ms *= 2;
+    return int(qMin<qint64>(ms, kMaxNeighbourRetryMs));
+}
+
+bool CFileThumbThread::Addressable(const ThumbJob& job) {
+    if (CThumbSigner::IsHash(job.hash))
+        return true;
+    if (!m_unaddressable.contains(job.id)) {
+        m_unaddressable.insert(job.id);
+        LogManager::GetInstance()->Msg(3, "picture address refused: the hash of picture %s is not a SHA-1 text",
+                                       job.id.toUtf8().constData());
+    }
+    return false;
+}
+
+QString CFileThumbThread::FailureKey(const ThumbJob& job, int mode) {
+    return job.id + QLatin1Char('/') + QString::number(mode);
+}
+
+bool CFileThumbThread::DueForRetry(const QString& key) const {
+    const auto failed = m_failures.constFind(key);
+    return failed == m_failures.constEnd() || m_clock.elapsed() >= failed->retryAtMs;
+}
+
+void CFileThumbThread::Tried(const QString& key, bool fetched) {
+    if (fetched) {
+        m_failures.remove(key);
+        return;
+    }
+    Failures& failed = m_failures[key];
+    ++failed.count;
+    failed.retryAtMs = m_clock.elapsed() + NeighbourRetryMs(failed.count);
 }
 
 bool CFileThumbThread::Pass() {
@@ -173,7 +226,7 @@ bool CFileThumbThread::Pass() {
         job = m_current.job;
         fetched = job.id == m_fetchedId && job.mode == m_fetchedMode;
     }
-    if (CThumbSigner::IsHash(job.hash) && !fetched) {
+    if (!fetched && Addressable(job)) {
         if (!GetCurThumb(job))
             return Pause(kFailPauseMs);
     } else if (!Pause(kPreMs)) {
@@ -190,7 +243,11 @@ bool CFileThumbThread::Pass() {
 
 bool CFileThumbThread::GetCurThumb(const ThumbJob& job) {
     int mode = job.mode;
-    if (m_fetcher.Fetch(job, mode) < CThumbFetcher::kDone)
+    // The current picture is tried whatever its record; the record then
+    // keeps it from being asked for too often once it is a neighbour.
+    const bool done = m_fetcher.Fetch(job, mode) >= CThumbFetcher::kDone;
+    Tried(FailureKey(job, job.mode), done);
+    if (!done)
         return false;
     bool announce = false;
     {
@@ -219,7 +276,12 @@ void CFileThumbThread::PreLoad(int position) {
             if (!JobAt(position + step, CThumbSigner::kPreview, job))
                 continue;
         }
+        if (!Addressable(job))
+            continue;
+        const QString key = FailureKey(job, job.mode);
+        if (!DueForRetry(key))
+            continue;
         int mode = job.mode;
-        m_fetcher.Fetch(job, mode);   // a failure is tried again next pass
+        Tried(key, m_fetcher.Fetch(job, mode) >= CThumbFetcher::kDone);
     }
 }

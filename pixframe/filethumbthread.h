@@ -18,14 +18,23 @@
 // Quit() has returned, it stores nothing more in the cache. Stop()
 // also waits, bounded, for run() to end: the window stops a thread before
 // it cleans the cache the thread writes.
+//
+// A picture that fails is retried: the current one after kFailPauseMs, a
+// neighbour only after kNeighbourRetryMs, doubling with each failure up to
+// kMaxNeighbourRetryMs (a picture turned to is tried at once). A picture
+// without a proper hash has no address: it is never asked for, and said so
+// once per list.
 #pragma once
 
 #include "basethread.h"
 #include "dirnode.h"
 #include "thumbfetcher.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWaitCondition>
 #include <atomic>
@@ -39,6 +48,12 @@ public:
     static constexpr int kPreMs = 100;        // before the prefetch
     static constexpr int kPostMs = 50;        // after it
     static constexpr int kStopWaitMs = 5000;  // Stop()'s bound
+    static constexpr int kNeighbourRetryMs = 5000;
+    static constexpr int kMaxNeighbourRetryMs = 300000;
+
+    // How long a neighbour that failed `failures` times in a row waits
+    // before it is tried again.
+    static int NeighbourRetryMs(int failures);
 
     // Signals go to `window`'s slots OnSetImage(QString,QString,int,int),
     // OnSetIndex(int,int) and OnForbiddenImage(QString,int,QString,int),
@@ -58,7 +73,8 @@ public:
     void SetViewPoisition(int index);
     // Asks for the current picture in another rendition.
     void SetShowMode(int mode);
-    // Copies the data center's folder, then emits setIndex(GetIndex()).
+    // Brings the folder copy up to date (a further page: only its entries
+    // copied), then emits setIndex(GetIndex()).
     void UpdateNode();
     // Index of the current picture in the folder copy; -1 when none.
     int GetIndex();
@@ -114,6 +130,13 @@ private:
     void PreLoad(int position);
     // Waits `ms` or until Quit(); false when the thread must stop.
     bool Pause(int ms);
+    // Whether `job` has an address; a picture without one is logged once.
+    bool Addressable(const ThumbJob& job);
+    // The record of failed fetches, by picture and rendition (the thread's
+    // own): whether a neighbour may be tried now, and the outcome of a try.
+    static QString FailureKey(const ThumbJob& job, int mode);
+    bool DueForRetry(const QString& key) const;
+    void Tried(const QString& key, bool fetched);
 
     QPointer<QObject> m_window;
     const int m_listId;
@@ -124,6 +147,7 @@ private:
     QMutex m_dataMutex;   // guards everything below
     QString m_parent;
     CDirNode m_dirNode;
+    quint64 m_dirStamp = 0;   // the data center's stamp of m_dirNode (0: none yet)
     Current m_current;
     int m_viewPosition = -1;
     int m_showMode = 0;
@@ -133,4 +157,13 @@ private:
 
     QMutex m_pauseMutex;
     QWaitCondition m_wake;
+
+    // The thread's own (run() and what it calls).
+    struct Failures {
+        int count = 0;
+        qint64 retryAtMs = 0;
+    };
+    QHash<QString, Failures> m_failures;
+    QSet<QString> m_unaddressable;
+    QElapsedTimer m_clock;
 };

@@ -1,36 +1,56 @@
 // CImageView: pictures, zoom, layout and painting.
 #include "imageview.h"
 
-#include <QMovie>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
+#include <cmath>
 
-CImageView::CImageView(QWidget* parent) : QWidget(parent), m_movie(new QMovie) {}
+CImageView::CImageView(QWidget* parent) : QWidget(parent) {}
 
-CImageView::~CImageView() {
-    delete m_movie;
-}
+CImageView::~CImageView() = default;
 
-void CImageView::TakeSize(const QPixmap& pixmap) {
-    m_imageWidth = pixmap.width();
-    m_imageHeight = pixmap.height();
+void CImageView::TakeSize() {
+    m_imageWidth = qMax(0, m_size.width());
+    m_imageHeight = qMax(0, m_size.height());
+    if (m_size.isEmpty())
+        return;
+    if (std::fmod(m_paintAngle, 90.0f) == 0.0f) {
+        if (qRound(std::fabs(m_paintAngle) / 90.0f) % 2 == 1)
+            std::swap(m_imageWidth, m_imageHeight);
+        return;
+    }
+    const QRect turned =
+        QTransform().rotate(m_paintAngle).mapRect(QRectF(QPointF(0, 0), QSizeF(m_size))).toAlignedRect();
+    m_imageWidth = turned.width();
+    m_imageHeight = turned.height();
 }
 
 bool CImageView::SetImage(const QPixmap& pixmap) {
+    return SetImage(pixmap, pixmap.size());
+}
+
+bool CImageView::SetImage(const QPixmap& pixmap, const QSize& size) {
     StopMovie();
+    m_frames.clear();
+    m_delays.clear();
     m_naturalOnly = false;
     ResetRect();
     m_lastFrame = -1;
-    m_angle = 0.0f;
-    m_source = m_display = pixmap;
-    TakeSize(pixmap);
+    m_angle = m_paintAngle = 0.0f;
+    m_copies = {pixmap};
+    m_size = pixmap.isNull() ? QSize() : size;
+    TakeSize();
     update();
-    return pixmap.width() > width() || pixmap.height() > height();
+    return m_size.width() > width() || m_size.height() > height();
 }
 
-void CImageView::UpdateImage(const QPixmap& pixmap) {
-    m_display = pixmap;
-    TakeSize(pixmap);
+void CImageView::AddCopy(const QPixmap& pixmap) {
+    if (pixmap.isNull() || m_copies.isEmpty())
+        return;
+    m_copies.append(pixmap);
+    std::sort(m_copies.begin(), m_copies.end(),
+              [](const QPixmap& a, const QPixmap& b) { return a.width() < b.width(); });
     update();
 }
 
@@ -64,6 +84,26 @@ void CImageView::SetPercent(double percent) {
 void CImageView::Scale(bool larger) {
     m_offset = QPoint();
     SetPercent(m_percent + (larger ? kPercentStep : -kPercentStep));
+}
+
+QPixmap CImageView::Source() const {
+    return m_copies.isEmpty() ? QPixmap() : m_copies.last();
+}
+
+QPixmap CImageView::Display() const {
+    const QPixmap source = Source();
+    if (source.isNull() || std::fmod(m_paintAngle, 360.0f) == 0.0f)
+        return source;
+    return QPixmap::fromImage(
+        source.toImage().transformed(QTransform().rotate(m_paintAngle), Qt::SmoothTransformation));
+}
+
+const QPixmap& CImageView::CopyFor(const QSizeF& target) const {
+    for (const QPixmap& copy : m_copies) {
+        if (copy.width() >= target.width() - 1 && copy.height() >= target.height() - 1)
+            return copy;
+    }
+    return m_copies.last();
 }
 
 bool CImageView::BaseRect(int viewW, int viewH, int w, int h, QRect& out) const {
@@ -125,8 +165,24 @@ void CImageView::GetDisplayRect(const QRect& view, int imageWidth, int imageHeig
 void CImageView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
-    GetDisplayRect(rect(), m_display.width(), m_display.height(), m_paintedRect);
+    GetDisplayRect(rect(), m_imageWidth, m_imageHeight, m_paintedRect);
     painter.fillRect(rect(), Qt::black);
-    if (!m_display.isNull() && !m_paintedRect.isEmpty())
-        painter.drawPixmap(m_paintedRect, m_display);
+    m_paintedCopy = QSize();
+    if (m_copies.isEmpty() || m_copies.last().isNull() || m_paintedRect.isEmpty())
+        return;
+    // The unturned picture's rectangle at the painted scale, about the
+    // painted rectangle's centre.
+    const double scale = double(m_paintedRect.width()) / m_imageWidth;
+    const QSizeF unturned(m_size.width() * scale, m_size.height() * scale);
+    const QPixmap& copy = CopyFor(unturned * devicePixelRatioF());
+    m_paintedCopy = copy.size();
+    if (std::fmod(m_paintAngle, 360.0f) == 0.0f) {
+        painter.drawPixmap(m_paintedRect, copy);
+        return;
+    }
+    const QRectF painted(m_paintedRect);
+    painter.translate(painted.center());
+    painter.rotate(m_paintAngle);
+    painter.drawPixmap(QRectF(QPointF(-unturned.width() / 2, -unturned.height() / 2), unturned), copy,
+                       QRectF(copy.rect()));
 }

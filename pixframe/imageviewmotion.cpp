@@ -1,13 +1,10 @@
 // CImageView: dragging, quarter turns and animations.
 #include "imageview.h"
 
-#include "picturereader.h"
+#include "screenimage.h"
 
-#include <QImageReader>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QTimerEvent>
-#include <QTransform>
 
 void CImageView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
@@ -36,12 +33,9 @@ void CImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CImageView::RotateAngle(float angle) {
-    if (m_source.isNull()) {
-        UpdateImage(m_source);
-        return;
-    }
-    const QImage turned = m_source.toImage().transformed(QTransform().rotate(angle), Qt::SmoothTransformation);
-    UpdateImage(QPixmap::fromImage(turned));
+    m_paintAngle = angle;
+    TakeSize();
+    update();
 }
 
 void CImageView::Rotate(bool clockwise) {
@@ -51,51 +45,75 @@ void CImageView::Rotate(bool clockwise) {
 }
 
 void CImageView::StopMovie() {
-    if (m_movie->state() != QMovie::NotRunning)
-        m_movie->stop();
+    m_playing = false;
 }
 
-bool CImageView::SetMovie(const QString& fileName, bool naturalOnly) {
-    StopMovie();
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    QString why;
-    const QSize size = CPictureReader::BoundedSize(reader, &why);
-    bool larger = false;
-    if (size.isValid()) {
-        m_movie->setScaledSize(size == reader.size() ? QSize() : size);
-        m_movie->setFileName(fileName);
-        if (m_movie->frameCount() > 0)
-            m_movie->jumpToFrame(0);
-        larger = SetImage(m_movie->currentPixmap());
-    } else {
-        m_movie->setFileName(QString());
-        larger = SetImage(QPixmap());
-    }
+bool CImageView::SetAnimation(CAnimationReader::Animation animation, bool naturalOnly) {
+    QVector<QPixmap> frames;
+    frames.reserve(animation.frames.size());
+    for (QImage& frame : animation.frames)
+        frames << ScreenImage::Take(std::move(frame));
+    animation.frames.clear();
+    const bool larger = SetImage(frames.value(0), frames.isEmpty() ? QSize() : animation.size);
+    m_frames = frames;
+    m_delays = animation.delays;
+    m_loops = animation.loops;
+    m_lastFrame = m_frames.isEmpty() ? -1 : 0;
     m_naturalOnly = naturalOnly;
     return larger;
 }
 
+bool CImageView::SetMovie(const QString& fileName, bool naturalOnly) {
+    if (fileName != m_movieFile) {
+        m_movie = CAnimationReader::Read(fileName);
+        m_movieFile = fileName;
+    }
+    return SetAnimation(m_movie, naturalOnly);
+}
+
 void CImageView::OnPlayMovie() {
-    m_movie->stop();
-    if (!m_movie->fileName().isEmpty())
-        m_movie->start();
+    m_playing = !m_frames.isEmpty();
+    m_clock.start();
+    if (m_playing && m_lastFrame != 0) {
+        m_copies = {m_frames.first()};
+        m_lastFrame = 0;
+        update();
+    }
     if (m_timerId != 0)
         killTimer(m_timerId);
     m_timerId = startTimer(kFrameMs, Qt::CoarseTimer);
 }
 
 bool CImageView::MoviePlaying() const {
-    return m_movie->state() == QMovie::Running;
+    return m_playing;
+}
+
+int CImageView::FrameAt(qint64 ms) const {
+    qint64 round = 0;
+    for (const int delay : m_delays)
+        round += delay;
+    if (round <= 0)
+        return 0;
+    if (m_loops >= 0 && ms / round > m_loops)
+        return m_frames.size() - 1;   // the last round has ended on the last frame
+    qint64 at = ms % round;
+    for (int i = 0; i < m_delays.size(); ++i) {
+        if (at < m_delays.at(i))
+            return i;
+        at -= m_delays.at(i);
+    }
+    return m_frames.size() - 1;
 }
 
 void CImageView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_timerId && m_movie->state() != QMovie::NotRunning) {
-        const int frame = m_movie->currentFrameNumber();
+    if (event->timerId() == m_timerId && m_playing && m_frames.size() > 1) {
+        const int frame = FrameAt(m_clock.elapsed());
         if (frame != m_lastFrame) {
-            m_source = m_movie->currentPixmap();
-            RotateAngle(m_angle);
+            // The frame's pixmap is shared, not copied; the turn is
+            // applied when painting.
+            m_copies = {m_frames.at(frame)};
             m_lastFrame = frame;
+            update();
         }
     }
     QWidget::timerEvent(event);

@@ -15,6 +15,9 @@
 #include "sync.h"
 #include "toolbarstate.h"
 
+#include <QApplication>
+#include <QSet>
+
 void MainWindow::InitCommunicate() {
     m_link = new CHostLink(this, QLatin1String(AppId::kPixframe), PhotoRecord::Size());
     auto* reader = new CPlayerRecordReader(m_link, CPlayerRecordReader::Options::Photo(), this);
@@ -36,7 +39,15 @@ void MainWindow::onHostGone() {
 }
 
 void MainWindow::HandleRecord(const PhotoRecord& rec) {
-    const PicList list = PhotoFolder::Entries(rec);
+    // One place per picture in the folder and in the list alike.
+    PhotoFolder::DropRepeatedIds();
+    QSet<QString> known;
+    if (rec.isNew == 0) {
+        Sync lock(&m_listMutex);
+        for (const PIC_ITEM& item : qAsConst(m_picList))
+            known.insert(item.id);
+    }
+    const PicList list = PhotoFolder::Entries(rec, known);
     if (rec.isNew == 1)
         NewList(rec);
     // Any other non-zero value replaced the folder without a new list: the
@@ -65,7 +76,14 @@ void MainWindow::NewList(const PhotoRecord& rec) {
     else
         show();
     raise();
-    activateWindow();
+    // A box open over the window (the removal's confirmation) stays above
+    // it and keeps the input.
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    } else {
+        activateWindow();
+    }
 }
 
 void MainWindow::SendRecord(int operate, const QString& parent, const QString& ids) {

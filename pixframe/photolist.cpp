@@ -50,20 +50,60 @@ void MainWindow::AppendImageList(const PicList& list) {
         m_picList.append(list);
 }
 
-void MainWindow::ReplaceList(const PicList& list) {
-    {
-        Sync lock(&m_listMutex);
-        m_picList = list;
-        m_currentIndex = -1;   // the fetch thread tells where its picture is now
+QString MainWindow::CurrentId() const {
+    return m_currentIndex >= 0 && m_currentIndex < m_picList.size() ? m_picList.at(m_currentIndex).id : QString();
+}
+
+int MainWindow::IndexOf(const QString& id) const {
+    for (int i = 0; i < m_picList.size(); ++i) {
+        if (m_picList.at(i).id == id)
+            return i;
     }
+    return -1;
+}
+
+int MainWindow::Follow(const QString& shownId, int oldIndex) {
+    if (shownId.isEmpty())
+        return -1;   // nothing shown: the fetch thread tells where its picture is
+    const int at = IndexOf(shownId);
+    if (at >= 0 || m_picList.isEmpty()) {
+        m_currentIndex = at;
+        return -1;
+    }
+    m_currentIndex = qMin(oldIndex, m_picList.size() - 1);
+    return m_currentIndex;
+}
+
+void MainWindow::AfterListChange(int show) {
+    // The thread's folder copy first: it then reports the place of its
+    // picture in the new folder, which is the window's already.
     if (m_thumbThread)
         m_thumbThread->UpdateNode();
+    if (show >= 0) {
+        Sync lock(&m_listMutex);
+        ShowImage(show);
+    }
+}
+
+void MainWindow::ReplaceList(const PicList& list) {
+    int show = -1;
+    {
+        Sync lock(&m_listMutex);
+        const QString shown = CurrentId();
+        const int old = m_currentIndex;
+        m_picList = list;
+        show = Follow(shown, old);
+    }
+    AfterListChange(show);
 }
 
 void MainWindow::Clean() {
     // A retired thread stores nothing once told to quit.
     RetireFetching();
     CThumbCache::ForCurrentUser().Clean();
+    // The cache the window filled last may be another login's: it goes too.
+    if (!m_cacheRoot.isEmpty())
+        CThumbCache(m_cacheRoot).Clean();
 }
 
 void MainWindow::InitPath() {

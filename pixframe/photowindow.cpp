@@ -7,6 +7,7 @@
 #include "hostsupervisor.h"
 #include "imageview.h"
 #include "labelbutton.h"
+#include "pictureloader.h"
 #include "tipwindow.h"
 #include "windowstyle.h"
 
@@ -81,6 +82,8 @@ void MainWindow::InitUI() {
         *def.button = button;
     }
     m_tipWindow = new CTipWindow(this);
+    m_loader = new CPictureLoader(this);
+    connect(m_loader, &CPictureLoader::loaded, this, &MainWindow::OnPictureLoaded);
     ArrangeControls();
 
     for (CLabelButton* button : {m_close, m_max, m_min})

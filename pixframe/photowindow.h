@@ -2,7 +2,8 @@
 // the host's photo records, their acknowledgements, the open-URL request
 // and the host-alive check), the picture list with its fetch threads and
 // disk cache (photolist.cpp), the display of the current picture
-// (photodisplay.cpp), its title, tip and keys (photowindow.cpp), the frame
+// (photodisplay.cpp; pictures are decoded off the GUI thread by
+// CPictureLoader), its title, tip and keys (photowindow.cpp), the frame
 // with its window buttons, layout, maximise and the tip's appeal link
 // (photoframe.cpp), and the download and remove requests to the host
 // (photorequests.cpp). GUI thread only; the fetch thread reports by queued
@@ -13,17 +14,21 @@
 #include "mainwindow.h"
 #include "picitem.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QMutex>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 class CControlPanel;
 class CFileThumbThread;
 class CImageView;
 class CLabelButton;
+class CPictureLoader;
 class CTipWindow;
+struct LoadedPicture;
 class CToolbarState;
 class CHostLink;
 class CHostSupervisor;
@@ -94,7 +99,10 @@ public:
     void ShowImage(int i);
     // One cache file into the view: an animation by its name, a rejected
     // picture's placeholder for an empty file, else the picture read
-    // within its bounds; the title; fit when larger than the view.
+    // within its bounds; the title; fit when larger than the view. A
+    // picture is decoded off the GUI thread: the loading state shows
+    // until it is there. A file already on the view, or on its way, is
+    // not read again.
     void ShowImage(const QString& path, const QString& name);
 
     // State, for the display and for tests.
@@ -108,6 +116,8 @@ public:
     int RetiredThreads() const { return m_oldThreads.size(); }
     int ListId() const { return m_listId; }
     bool Waiting() const { return m_retryTimerId != 0; }
+    // A picture is being decoded for the view.
+    bool Decoding() const { return !m_decoding.path.isEmpty(); }
     CImageView* ImageView() const { return m_imageView; }
     CToolbarState* ToolbarState() const { return m_toolbarState; }
     CControlPanel* ControlPanel() const { return m_controlPanel; }
@@ -144,6 +154,8 @@ protected:
 
 private slots:
     void onHostGone();
+    // A picture decoded for the view.
+    void OnPictureLoaded(int ticket, std::shared_ptr<LoadedPicture> picture);
     void OnBtnClick();
     // The tip's appeal link: the appeal page with these query items.
     void OnAppeal(const QString& fields);
@@ -165,6 +177,38 @@ private:
     void StopTime();
     // The 100 ms look into the cache.
     void RetryTick();
+    // A cache file as the view knows it: the same path with another size
+    // or time is another picture.
+    struct FileStamp {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        static FileStamp Of(const QString& path);
+        bool exists() const { return size >= 0; }
+        bool operator==(const FileStamp& o) const {
+            return path == o.path && size == o.size && modified == o.modified;
+        }
+    };
+    // The picture of `file` is on the view: fit when `larger`, the
+    // toolbar's buttons for it.
+    void Present(const FileStamp& file, bool larger);
+    // Nothing is on the view or on its way any more.
+    void DropPicture();
+    // The view's size in device pixels: what a picture is first read at.
+    QSize ViewPixels() const;
+    // List lock held: the id of the picture shown ("" when none), and the
+    // place of `id` in the list (-1 when it is not there).
+    QString CurrentId() const;
+    int IndexOf(const QString& id) const;
+    // List lock held, after the list changed under the picture shown
+    // (`shownId` at `oldIndex`): the index follows it; when it left the
+    // list, the picture now at its place (else the last) becomes current,
+    // and its index is returned for showing (-1: nothing to show anew).
+    int Follow(const QString& shownId, int oldIndex);
+    // After a change of the list (and of the data center's folder): the
+    // fetch thread's folder copy first, then the picture at `show`, if
+    // any, is shown.
+    void AfterListChange(int show);
     // Whether a report of list `listId` is for the current list.
     bool IsCurrentList(int listId, const char* report) const;
     // Tells the current and the retired fetch threads to quit, without
@@ -191,6 +235,9 @@ private:
     CTipWindow* m_tipWindow = nullptr;
     CHostLink* m_link = nullptr;
     CHostSupervisor* m_hostSupervisor = nullptr;
+    CPictureLoader* m_loader = nullptr;
+    FileStamp m_shown;      // the cache file on the view
+    FileStamp m_decoding;   // the cache file being decoded for it
 
     QString m_cacheRoot;
     QString m_thumbDir;

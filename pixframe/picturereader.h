@@ -1,36 +1,74 @@
-// Reads a picture file for display within fixed bounds, so that a hostile
-// file cannot exhaust memory: its size is taken from the header first; a
-// picture whose size is unknown, or that has more pixels than can be
-// decoded within the bound, is refused; a larger picture is read scaled
-// into 8192 × 8192, keeping its aspect ratio. A JPEG may be larger, since
-// its decoder scales while it decodes and never holds the full size.
+// Reads a picture file for display within one decode budget, so that no
+// file, however built, exhausts memory: what the decoder will hold is
+// worked out from the header before anything is decoded, and a picture
+// whose decoder would hold more than kBudgetBytes is read smaller where its
+// format allows it, else refused.
+//   - The budget: 2^26 pixels (8192 x 8192) at 4 bytes a pixel, 256 MiB. A
+//     format whose decoder holds more a pixel (a 16-bit PNG) gets fewer.
+//   - Most formats decode the whole picture before it is scaled: the full
+//     size counts.
+//   - A JPEG decodes at libjpeg's scales M/8 (QImageReader::setScaledSize),
+//     so the decoded size counts; a progressive JPEG, or one whose
+//     components come in separate scans, also holds the coefficients of
+//     the whole picture (PictureHeader), whatever the scale.
+//   - A GIF paints every frame on a canvas of its logical screen's size
+//     (read from the header, not the first frame's extent): the canvas
+//     counts.
+// What is shown is at most kMaxSide a side (larger pictures are read
+// scaled into it, keeping their aspect ratio), or smaller when asked for
+// (the size of the view). Thread-safe: every call reads on its own.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+class QIODevice;
 class QImageReader;
 
 class CPictureReader {
 public:
     static constexpr int kMaxSide = 8192;
-    // Pixels decoded at full size before scaling.
-    static constexpr qint64 kMaxPixels = qint64(kMaxSide) * kMaxSide;
-    // Pixels of a picture whose format scales while it decodes.
-    static constexpr qint64 kMaxScaledPixels = kMaxPixels * 16;
+    static constexpr qint64 kBudgetBytes = qint64(1) << 28;
+    // The budget in pixels of 4 bytes.
+    static constexpr qint64 kMaxPixels = kBudgetBytes / 4;
+    // What a JPEG read in one pass may claim: decoded at 1/8 a side, it
+    // holds a 64th of them.
+    static constexpr qint64 kMaxScaledPixels = kMaxPixels * 64;
+
+    // How a picture is read.
+    struct Plan {
+        QSize full;        // the picture's own size (a GIF's: its canvas)
+        QSize size;        // as shown: within kMaxSide x kMaxSide; invalid when refused
+        QSize read;        // the size it is decoded to (size, or smaller when asked)
+        qint64 bytes = 0;  // what the decoder holds meanwhile
+        bool scales = false;   // decoding smaller costs less (a JPEG)
+        QString refusal;   // why it is refused
+        bool Refused() const { return !size.isValid(); }
+    };
 
     // The size to read a picture of `size` at: itself within the bound,
     // else scaled into kMaxSide × kMaxSide; an invalid size when it is
     // refused (unknown, empty, or above `maxPixels`).
     static QSize ReadSize(const QSize& size, qint64 maxPixels = kMaxPixels);
 
-    // The picture at `path` (format from its content), read within the
-    // bounds; a null image when it is refused or does not decode, with
-    // the reason in `why`.
+    // How to read the picture on `device` (open; read from its start, left
+    // at its start) at no more than `within` (an invalid size: as shown).
+    static Plan PlanRead(QIODevice* device, const QSize& within = QSize());
+
+    // The picture on `device` (open, format from its content) within the
+    // budget, scaled into `within` when that is valid and smaller; a null
+    // image when it is refused or does not decode, with the reason in
+    // `why` (also logged).
+    static QImage Read(QIODevice* device, const QSize& within, QString* why = nullptr, Plan* plan = nullptr);
+    // The picture at `path` as shown.
     static QImage Read(const QString& path, QString* why = nullptr);
 
-    // The size `reader`'s picture (or animation canvas) is to be read at;
-    // invalid when it is refused. Sets nothing on the reader.
+    // The size `reader`'s picture (or animation canvas) is shown at;
+    // invalid when it is refused. Sets nothing on the reader and leaves its
+    // device where it was.
     static QSize BoundedSize(QImageReader& reader, QString* why = nullptr);
+
+    // Sets up `reader` (on `device`, its start) for `plan`.
+    static void Prepare(QImageReader& reader, const Plan& plan);
 };

@@ -150,6 +150,9 @@ public:
     void RemoveDirChild(int index);
     // The same for the child with file id `id`: false when there is none.
     bool RemoveDirChildById(const QString& id);
+    // Removes and deletes, in place, the play-list children whose id an
+    // earlier child has; how many went.
+    int RemoveRepeatedIds();
 
     // The photo viewer's cache root: "<cache folder>/<user id>/photo", the
     // user's folder and the root private (mode 0700) and made when missing.

@@ -5,6 +5,8 @@
 #include "mainwindow.h"
 #include "sync.h"
 
+#include <QSet>
+
 namespace {
 
 CFileNode* AsFile(CNode* node) {
@@ -61,6 +63,30 @@ bool DataCenter::RemoveDirChildById(const QString& id) {
     delete children->takeAt(index);
     m_dirStamp = NewDirStamp();
     return true;
+}
+
+int DataCenter::RemoveRepeatedIds() {
+    Sync lock(&m_dirMutex);
+    QList<CNode*>* children = nullptr;
+    m_dirNode.GetAllChild(children);
+    QSet<QString> seen;
+    seen.reserve(children->size());
+    int removed = 0;
+    for (int i = 0; i < children->size(); ++i) {
+        CNode* child = children->at(i);
+        if (seen.contains(child->GetId())) {
+            delete child;
+            ++removed;
+            continue;
+        }
+        seen.insert(child->GetId());
+        (*children)[i - removed] = child;
+    }
+    if (removed > 0) {
+        children->erase(children->end() - removed, children->end());
+        m_dirStamp = NewDirStamp();
+    }
+    return removed;
 }
 
 void DataCenter::SetCurrentId(const QString& id) {

@@ -1,6 +1,9 @@
 // Picture files made at test time: plain PNG and JPEG of one colour, grey
 // GIF animations, and hostile headers (a PNG or GIF that claims a size far
-// beyond what it holds).
+// beyond what it holds). Large pictures are written straight into their
+// format's bytes, never painted first: a grey JPEG of any size (baseline or
+// progressive, a bit or two a block) and an animation of solid frames on a
+// canvas of any size (a few codes a frame).
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -77,6 +80,134 @@ inline QByteArray GifClaiming(quint16 w, quint16 h) {
     qToLittleEndian(w, gif.data() + 6);
     qToLittleEndian(h, gif.data() + 8);
     return gif;
+}
+
+// The 35-byte GIF: a canvas of `w` x `h`, one frame of one pixel.
+inline QByteArray ScreenGif(quint16 w, quint16 h) {
+    QByteArray out("GIF89a", 6);
+    out += char(w & 0xff);
+    out += char(w >> 8);
+    out += char(h & 0xff);
+    out += char(h >> 8);
+    out += QByteArray("\x80\x00\x00", 3);                    // two colours
+    out += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    out += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);   // 1 x 1 at 0, 0
+    out += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);        // clear, 0, end
+    return out;
+}
+
+// A grey JPEG of `w` x `h` (one component, every block mid-grey): one
+// scan of DC and AC codes, or, when `progressive`, the progressive DC scan
+// alone (the decoder then gathers the coefficients of the whole picture).
+inline QByteArray GreyJpeg(quint16 w, quint16 h, bool progressive) {
+    QByteArray out("\xff\xd8", 2);
+    const auto segment = [&out](quint8 marker, const QByteArray& body) {
+        out += char(0xff);
+        out += char(marker);
+        const int length = body.size() + 2;
+        out += char(length >> 8);
+        out += char(length & 0xff);
+        out += body;
+    };
+    segment(0xdb, QByteArray(1, 0) + QByteArray(64, 1));   // quantisation table 0
+    QByteArray frame(1, 8);
+    frame += char(h >> 8);
+    frame += char(h & 0xff);
+    frame += char(w >> 8);
+    frame += char(w & 0xff);
+    frame += QByteArray("\x01\x01\x11\x00", 4);   // one component, 1x1, table 0
+    segment(progressive ? 0xc2 : 0xc0, frame);
+    // Huffman tables with one code, "0": DC difference 0, and the AC end of
+    // block.
+    QByteArray oneCode(16, 0);
+    oneCode[0] = 1;
+    segment(0xc4, QByteArray(1, 0x00) + oneCode + QByteArray(1, 0x00));
+    if (!progressive)
+        segment(0xc4, QByteArray(1, 0x10) + oneCode + QByteArray(1, 0x00));
+    segment(0xda, progressive ? QByteArray("\x01\x01\x00\x00\x00\x00", 6) : QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    const qint64 bits = qint64((w + 7) / 8) * ((h + 7) / 8) * (progressive ? 1 : 2);
+    out += QByteArray(int(bits / 8), 0);
+    if (bits % 8)
+        out += char(0xff >> (bits % 8));   // padded with ones
+    out += QByteArray("\xff\xd9", 2);
+    return out;
+}
+
+// An animation of `frames` frames, each the whole `w` x `h` canvas in one
+// colour (black and white by turns), `delayCs` hundredths of a second
+// apiece, looping. The LZW codes of a run of one colour are written
+// directly.
+inline QByteArray SolidGif(quint16 w, quint16 h, int frames, int delayCs = 10) {
+    QByteArray out("GIF89a", 6);
+    const auto le16 = [&out](int v) {
+        out += char(v & 0xff);
+        out += char((v >> 8) & 0xff);
+    };
+    le16(w);
+    le16(h);
+    out += char(0x80);   // a global colour table of two entries
+    out += char(0);
+    out += char(0);
+    out += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    out += QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);   // loop for ever
+    const qint64 pixels = qint64(w) * h;
+    for (int f = 0; f < frames; ++f) {
+        out += QByteArray("\x21\xf9\x04\x00", 4);
+        le16(delayCs);
+        out += QByteArray("\x00\x00", 2);
+        out += char(0x2c);
+        le16(0);
+        le16(0);
+        le16(w);
+        le16(h);
+        out += char(0);
+        const int minCodeSize = 2, clear = 4, end = 5;
+        out += char(minCodeSize);
+        QByteArray data;
+        quint32 acc = 0;
+        int held = 0, width = minCodeSize + 1, next = end + 1;
+        const auto put = [&](int code) {
+            acc |= quint32(code) << held;
+            held += width;
+            while (held >= 8) {
+                data += char(acc & 0xff);
+                acc >>= 8;
+                held -= 8;
+            }
+        };
+        const int colour = f % 2;
+        qint64 left = pixels;
+        put(clear);
+        int run = 1;   // the longest run the table holds, plus one
+        while (left > 0) {
+            const int length = int(qMin<qint64>(run, left));
+            put(length == 1 ? colour : length + 4);
+            left -= length;
+            if (next > (1 << width) - 1 && width < 12)
+                ++width;
+            if (left == 0)
+                break;
+            ++next;   // the run one longer
+            run = length + 1;
+            if (next == 4096) {
+                put(clear);
+                width = minCodeSize + 1;
+                next = end + 1;
+                run = 1;
+            }
+        }
+        put(end);
+        if (held > 0)
+            data += char(acc & 0xff);
+        for (int at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            out += char(block.size());
+            out += block;
+        }
+        out += char(0);
+    }
+    out += char(0x3b);
+    return out;
 }
 
 inline bool Write(const QString& path, const QByteArray& bytes) {

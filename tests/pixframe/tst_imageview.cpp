@@ -1,13 +1,17 @@
 // The picture surface: zoom steps and limits, the fitted and natural
 // layouts (also for empty views and pictures, which must never divide by
 // zero), dragging within the picture's edges with real mouse events,
-// quarter turns without loss, the "larger than the view" answer, and
-// animations that play, turned, and refuse a canvas beyond the bounds.
+// quarter turns without loss, the "larger than the view" answer, a picture
+// painted from the copy as sharp as the screen needs, and animations that
+// play, turned, from frames decoded once (never copied or turned again),
+// and refuse a canvas beyond the bounds.
 #include "imageview.h"
 #include "picturefiles.h"
 #include "common/widgetevents.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,8 +56,11 @@ private slots:
     void largerThanView_data();
     void largerThanView();
     void animationPlaysTurned();
+    void framesNeverCopied();
     void loadingStaysNatural();
+    void hugeCanvasRefused_data();
     void hugeCanvasRefused();
+    void sharperCopyWhenZoomed();
 };
 
 void TestImageView::zoomSteps_data() {
@@ -305,9 +312,45 @@ void TestImageView::loadingStaysNatural() {
     QCOMPARE(view.PaintedRect(), QRect(180, 140, 40, 20));
 }
 
+// While an animation plays, turned or not, the picture painted is one of
+// its frames as decoded: a sample that finds the same frame changes
+// nothing, and a new frame is neither copied nor turned.
+void TestImageView::framesNeverCopied() {
+    const QString path = m_dir.filePath(QStringLiteral("three.gif"));
+    QVERIFY(PictureFiles::Write(path, PictureFiles::Gif(40, 20, {0, 128, 255}, 5)));
+    CImageView view;
+    view.resize(400, 300);
+    view.SetMovie(path, false);
+    view.OnPlayMovie();
+    QSet<qint64> seen;
+    QSet<int> greys;
+    for (const bool turned : {false, true}) {
+        if (turned)
+            view.Rotate(true);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {   // several rounds of three frames
+            QTest::qWait(CImageView::kFrameMs / 2);
+            seen.insert(view.Source().cacheKey());
+            greys.insert(qGray(Centre(view.Source())) / 60);
+        }
+    }
+    QCOMPARE(greys.size(), 3);   // it played
+    QVERIFY2(seen.size() <= 3, qPrintable(QString::number(seen.size())));
+    QCOMPARE(view.ImageSize(), QSize(20, 40));
+}
+
+void TestImageView::hugeCanvasRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("frames of 4 x 4 on 60000 x 60000") << PictureFiles::GifClaiming(60000, 60000);
+    QTest::newRow("frames of 4 x 4 on 16000 x 16000") << PictureFiles::GifClaiming(16000, 16000);
+    QTest::newRow("one pixel on 16000 x 16000") << PictureFiles::ScreenGif(16000, 16000);
+}
+
 void TestImageView::hugeCanvasRefused() {
+    QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath(QStringLiteral("huge.gif"));
-    QVERIFY(PictureFiles::Write(path, PictureFiles::GifClaiming(60000, 60000)));
+    QVERIFY(PictureFiles::Write(path, bytes));
     CImageView view;
     view.resize(400, 300);
     QVERIFY(!view.SetMovie(path, false));
@@ -316,6 +359,32 @@ void TestImageView::hugeCanvasRefused() {
     QTest::qWait(3 * CImageView::kFrameMs);
     QVERIFY(view.Source().isNull());
     QCOMPARE(widgetevents::Painted(&view).pixel(200, 150), qRgb(0, 0, 0));
+}
+
+// A large picture first shown from a copy the size of the view, then given
+// whole: each paint draws the smallest copy as sharp as the screen needs,
+// so zooming past the first copy paints the whole picture.
+void TestImageView::sharperCopyWhenZoomed() {
+    CImageView view;
+    view.resize(400, 300);
+    const QSize whole(4000, 3000);
+    QVERIFY(view.SetImage(Blank(400, 300), whole));
+    view.AdjustWnd(true);
+    QCOMPARE(view.ImageSize(), whole);
+    widgetevents::Painted(&view);
+    QCOMPARE(view.PaintedCopy(), QSize(400, 300));
+    view.AddCopy(Blank(4000, 3000));
+    widgetevents::Painted(&view);
+    QCOMPARE(view.PaintedCopy(), QSize(400, 300));   // fitted: the small one is as sharp
+    view.SetPercent(150);
+    widgetevents::Painted(&view);
+    QCOMPARE(view.PaintedCopy(), QSize(4000, 3000));
+    QCOMPARE(view.PaintedRect(), QRect(-100, -75, 600, 450));
+    view.Rotate(true);   // turned: the same layout rules, on the turned size
+    QCOMPARE(view.ImageSize(), QSize(3000, 4000));
+    widgetevents::Painted(&view);
+    QCOMPARE(view.PaintedRect(), QRect(87, 0, 225, 300));
+    QCOMPARE(view.Source().size(), QSize(4000, 3000));
 }
 
 QTEST_MAIN(TestImageView)

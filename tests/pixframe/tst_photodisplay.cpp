@@ -1,15 +1,19 @@
 // The photo viewer's display end to end: the window on the X server, the
 // stand-in host sending the lists over the local socket, the stand-in
 // service checking and serving generated pictures (JPEG, PNG, an animated
-// GIF, a rejected one, a picture beyond the 8192-pixel bound). What the
-// window shows is read back from the screen. Loading state, the first
-// picture, the prefetch order, page turns from the cache without a second
-// request, both ends of the list, the rejected picture's placeholder and
-// message, the animation's frames, the original on request, and retired
-// lists whose queued reports and pictures never reach the window.
+// GIF, a rejected one, a picture beyond the 8192-pixel bound, hostile
+// ones). What the window shows is read back from the screen. Loading state,
+// the first picture, the prefetch order, page turns from the cache without
+// a second request, both ends of the list, the rejected picture's
+// placeholder and message, the animation's frames, the original on
+// request, retired lists whose queued reports and pictures never reach the
+// window, the host's records answered while a large picture decodes, and
+// the remove box kept above the window when a new list comes.
 #include "filethumbthread.h"
 #include "imageview.h"
+#include "labelbutton.h"
 #include "lineprocess.h"
+#include "mymessagebox.h"
 #include "nodebuild.h"
 #include "photofixture.h"
 #include "photowindow.h"
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -30,7 +35,7 @@ using namespace PhotoFixture;
 using Button = CToolbarState::Button;
 
 namespace {
-enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kCount };
+enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kCount };
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -43,7 +48,8 @@ struct Sample {
     qint64 size;   // the size the host sends
 };
 const Sample kSamples[kCount] = {{"a.jpg", 1500000}, {"b.png", 1048576},  {"c.GIF", 3000000},
-                             {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000}};
+                             {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000},
+                             {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000}};
 
 
 bool Near(QRgb p, const QColor& c, int tolerance = 60) {
@@ -116,6 +122,9 @@ private slots:
     void originOnRequest();
     void queuedReportOfRetiredListIgnored();
     void secondListRetiresThread();
+    void hostAnsweredWhilePictureDecodes_data();
+    void hostAnsweredWhilePictureDecodes();
+    void removeBoxStaysAboveNewList();
 };
 
 void TestPhotoDisplay::initTestCase() {
@@ -141,6 +150,9 @@ void TestPhotoDisplay::initTestCase() {
     pictures[kHuge].preview = pictures[kHuge].original =
         Encode(Filled(10000, 5000, QColor(kHugeGrey, kHugeGrey, kHugeGrey), QImage::Format_Grayscale8), "JPEG", 80);
     pictures[kStray].preview = pictures[kStray].original = Png(320, 240, kBlue);
+    pictures[kProgressive].preview = pictures[kProgressive].original = GreyJpeg(24000, 24000, true);
+    pictures[kWideGif].preview = pictures[kWideGif].original = ScreenGif(16000, 16000);
+    pictures[kFrames].preview = pictures[kFrames].original = SolidGif(8000, 8000, 8);
     QVERIFY2(m_service.Start(pictures, {QStringLiteral("timeout_ms=5000")}), qPrintable(m_service->Error()));
 
     m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
@@ -217,8 +229,7 @@ void TestPhotoDisplay::showsPicturesFromCache() {
     QCOMPARE(QFileInfo(m_window->CacheFile(m_service.At(kRejected).id, 0)).size(), 0);
     QCOMPARE(RequestsOf(kRejected, 0), 0);
     const QPixmap placeholder(QLatin1String(MainWindow::kRejectedImage));
-    if (placeholder.isNull())
-        QWARN("the image set has no placeholder picture yet");
+    QVERIFY2(!placeholder.isNull(), "the image set has no placeholder picture");
     QCOMPARE(m_window->ImageView()->Source().toImage(), placeholder.toImage());
     QCOMPARE(Count(kRed), 0);   // the picture itself is never fetched nor shown
     QVERIFY(TipShows(QStringLiteral("图片违规")));
@@ -272,7 +283,8 @@ void TestPhotoDisplay::originOnRequest() {
 }
 
 // A report that the old list's thread had already queued when the next list
-// came is ignored: its picture never shows.
+// came is ignored: its picture never shows, though a file of that name is
+// in the new list's cache.
 void TestPhotoDisplay::queuedReportOfRetiredListIgnored() {
     Send(QStringLiteral("d3"), kStray, {kStray, kJpeg});
     const int oldList = m_window->ListId();
@@ -291,10 +303,13 @@ void TestPhotoDisplay::queuedReportOfRetiredListIgnored() {
                           m_service.At(kJpeg).pick, kSamples[kJpeg].size, QStringLiteral("d4"));
     QVERIFY(m_window->ListId() != oldList);
     m_window->SetTitle(QStringLiteral("a.jpg"));
-    QTest::qWait(500);
-    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
-    QCOMPARE(Count(kBlue), 0);
+    // Had the report been taken, this file would show.
     QVERIFY(!QFileInfo::exists(strayFile));
+    QVERIFY(PictureFiles::Write(strayFile, m_service.At(kStray).preview));
+    QTest::qWait(1500);
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
+    QVERIFY(!m_window->Decoding());
+    QCOMPARE(Count(kBlue), 0);
 }
 
 void TestPhotoDisplay::secondListRetiresThread() {
@@ -317,6 +332,91 @@ void TestPhotoDisplay::secondListRetiresThread() {
     QVERIFY(!QFileInfo::exists(m_window->CacheFile(m_service.At(kStray).id, 0)));
     QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
     QCOMPARE(Count(kBlue), 0);
+}
+
+void TestPhotoDisplay::hostAnsweredWhilePictureDecodes_data() {
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<QSize>("size");   // as shown; invalid: refused
+    QTest::newRow("progressive JPEG of 24000 x 24000") << int(kProgressive) << QSize();
+    QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << int(kWideGif) << QSize();
+    QTest::newRow("8 frames of 8000 x 8000") << int(kFrames) << QSize(8000, 8000);
+}
+
+// A hostile or merely large picture as the current one: the window goes on
+// reading the host's records and answering them while it decodes (the
+// acknowledgement comes back while the loading state still shows), and the
+// picture is refused or shown within the decode budget.
+void TestPhotoDisplay::hostAnsweredWhilePictureDecodes() {
+    QFETCH(int, picture);
+    QFETCH(QSize, size);
+    const QString parent = QStringLiteral("big%1").arg(picture);
+    Send(parent, picture, {picture});
+    const QString file = m_window->CacheFile(m_service.At(picture).id, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 30000);
+    QCOMPARE(m_window->Title(), QLatin1String(kSamples[picture].name));
+    // A record of another folder, answered at once.
+    const QJsonObject other{{"user", kUser}, {"cookie", kCookie}, {"parent", "zz"}, {"isNew", 0},
+                            {"files", QJsonArray{Entry(kJpeg)}}};
+    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+    m_host->Write(QStringLiteral("send ") + Inline(other));
+    QVERIFY(QTest::qWaitFor([&] { return m_host->LinesOf(QStringLiteral("MAININFOR")).size() > acks; }, 15000));
+    if (size.isValid())
+        QVERIFY2(m_window->ImageView()->NaturalOnly(), "the acknowledgement came only after the picture was decoded");
+    QCOMPARE(LineProcess::Fields(m_host->LinesOf(QStringLiteral("MAININFOR")).at(acks)).value("parent"),
+             QStringLiteral("zz"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QCOMPARE(m_window->FolderKey(), parent);
+    if (!size.isValid()) {
+        QVERIFY(m_window->ImageView()->Source().isNull());
+        QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Forward));
+        return;
+    }
+    QCOMPARE(m_window->ImageView()->ImageSize(), size);
+    QVERIFY(m_window->ImageView()->MoviePlaying());
+    QVERIFY(m_window->ImageView()->FitToWindow());
+}
+
+// The remove box is modal to the window; a new list that comes while it is
+// open brings the window up but leaves the box above it, in reach of the
+// user, and what the box confirms removes nothing of the new list.
+void TestPhotoDisplay::removeBoxStaysAboveNewList() {
+    Send(QStringLiteral("d20"), kJpeg, {kJpeg, kPng});
+    QVERIFY2(WaitColour(kRed, 3000), "the picture did not show");
+    const auto removals = [this] {
+        return m_host->LinesOf(QStringLiteral("MAININFOR")).filter(QStringLiteral("operate=2 ")).size();
+    };
+    const int before = removals();
+    int white = -1, samples = 0;
+    QTimer::singleShot(0, this, [&] {
+        MyMessageBox* box = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<MyMessageBox*>(w); b && b->isVisible())
+                        box = b;
+                return box && box->windowHandle() && box->windowHandle()->isExposed();
+            },
+            10000));
+        QVERIFY(m_window->geometry().contains(box->geometry()));
+        Send(QStringLiteral("d21"), kPng, {kPng, kJpeg});
+        QTest::qWait(500);
+        // The box's own white, not the window's picture, at its middle.
+        const QRect area = box->geometry().adjusted(40, 60, -40, -60);
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        white = 0;
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4) {
+                ++samples;
+                white += Near(shot.pixel(x, y), Qt::white, 30) ? 1 : 0;
+            }
+        }
+        QTest::mouseClick(box->CancelButton(), Qt::LeftButton);
+    });
+    m_window->OnRemove();
+    QVERIFY2(white * 2 > samples, qPrintable(QStringLiteral("%1 of %2 samples white").arg(white).arg(samples)));
+    QCOMPARE(m_window->FolderKey(), QStringLiteral("d21"));
+    QCOMPARE(removals(), before);
 }
 
 int main(int argc, char** argv) {

@@ -3,7 +3,8 @@
 // fetch thread: Base64 names, the original rule by size, the login with its
 // recycle-bin flag, further pages, another folder's page, a list that
 // replaces the folder without a new thread, a new list that stops the old
-// fetch thread before it cleans the cache, the open-URL request, the
+// fetch thread before it cleans the cache, the cache of the previous login
+// cleaned when another user's list comes, the open-URL request, the
 // window's end and nothing handled after "EXIT".
 #include "appid.h"
 #include "filenode.h"
@@ -67,6 +68,7 @@ private slots:
     void otherFolderOnlyAcknowledged();
     void listWithoutNewThreadKeepsOneList();
     void newListRetiresFetchingBeforeClean();
+    void previousLoginsCacheCleaned();
     void openUrl();
     void windowEndStopsFetchingAndCleans();
     void nothingHandledAfterExit();
@@ -191,6 +193,23 @@ void TestPhotoRecords::newListRetiresFetchingBeforeClean() {
     QCOMPARE(m_window->RetiredThreads(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(CachedFile(QStringLiteral("p2"), 0)).size() > 0, 20000);
     QVERIFY(!QFileInfo::exists(CachedFile(QStringLiteral("p1"), 0)));
+}
+
+// The cache lives as long as the list: a list of another user cleans the
+// pictures the previous user's list left, not only the new user's.
+void TestPhotoRecords::previousLoginsCacheCleaned() {
+    SendAndAck({{"parent", "d8"}, {"current", Entry(0)}, {"files", QJsonArray{Entry(0), Entry(1)}}});
+    const QString first = CThumbCache::ForCurrentUser().Root();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(CachedFile(QStringLiteral("p0"), 0)).size() > 0, 20000);
+    SendAndAck({{"user", "1002"}, {"cookie", "UID=1002_other"}, {"parent", "d9"}, {"current", Entry(2)},
+                {"files", QJsonArray{Entry(2)}}});
+    const QString second = CThumbCache::ForCurrentUser().Root();
+    QVERIFY(second != first);
+    QCOMPARE(m_window->ThumbDir(), CThumbCache(second).Folder(0));
+    QVERIFY(!QFileInfo::exists(first));
+    // And back: the second user's pictures go with the next list.
+    SendAndAck({{"parent", "d10"}, {"current", Entry(0)}, {"files", QJsonArray{Entry(0)}}});
+    QVERIFY(!QFileInfo::exists(second));
 }
 
 void TestPhotoRecords::openUrl() {

@@ -7,7 +7,12 @@
 // it, the end of the viewer after the last picture, the appeal link as an
 // open-URL request with an escaped address, and what a record held for an
 // absent host becomes: written when the host comes back in time (the
-// removal applied only then), else a failure tip and nothing changed.
+// removal applied only then, by id, to the list as it is then: pages
+// turned meanwhile keep the picture shown), else a failure tip and nothing
+// changed. Every request names the picture on the view: with ids the host
+// lists twice, after a removal that changes the rendition to fetch, and
+// when a new list comes while the box is open (the box stays modal to the
+// window and nothing of the new list is removed).
 #include "appeal.h"
 #include "appid.h"
 #include "common/widgetevents.h"
@@ -23,12 +28,15 @@
 #include "requester.h"
 #include "serviceconfig.h"
 #include "tipwindow.h"
+#include "toolbarstate.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWindow>
+#include <functional>
 #include <QtTest>
 
 using namespace PhotoFixture;
@@ -40,6 +48,7 @@ const QString kDownloaded = QStringLiteral("已添加到下载列表");
 const QString kRemoved = QStringLiteral("删除成功");
 const QString kDownloadFailed = QStringLiteral("未能连接kestu，下载任务未添加");
 const QString kRemoveFailed = QStringLiteral("未能连接kestu，文件未删除");
+const QString kRemoveGone = QStringLiteral("该图片已不在当前列表中，未删除");
 
 MyMessageBox* OpenBox() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -60,15 +69,19 @@ class TestPhotoRequests : public QObject {
     std::unique_ptr<MainWindow> m_window;
     QString m_boxTip;   // the tip line of the last remove box
 
-    QJsonObject Entry(int i) const {
+    QJsonObject Entry(int i, qint64 size = 5000000) const {
         const Picture& p = m_service.At(i);
-        return {{"id", p.id}, {"name", p.id + ".png"}, {"sha1", p.hash}, {"pick", p.pick}, {"size", 5000000}};
+        return {{"id", p.id}, {"name", p.id + ".png"}, {"sha1", p.hash}, {"pick", p.pick}, {"size", size}};
     }
     // A new list of the service's pictures `pictures`, the first current.
     void NewList(const QString& folder, const QList<int>& pictures, int extendedRecycle = 0) {
         QJsonArray files;
         for (int i : pictures)
             files << Entry(i);
+        NewListOf(folder, files, extendedRecycle);
+    }
+    // A new list of these entries, the first current.
+    void NewListOf(const QString& folder, const QJsonArray& files, int extendedRecycle = 0) {
         const QJsonObject description{{"user", kUser},          {"cookie", kCookie},
                                       {"parent", folder},        {"extendedRecycle", extendedRecycle},
                                       {"current", files.first()}, {"files", files}};
@@ -83,8 +96,11 @@ class TestPhotoRequests : public QObject {
     // the window back to an earlier picture.
     void Settle() {
         const int i = m_window->CurrentIndex();
-        const QString file = m_window->ThumbDir() + m_window->Pictures().at(i).id;
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0, 20000);
+        const QString id = m_window->Pictures().at(i).id;
+        // Its preview, or its original when the file is small.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_window->CacheFile(id, 0)).size() > 0 ||
+                                     QFileInfo(m_window->CacheFile(id, 1)).size() > 0,
+                                 20000);
         QTest::qWait(300);
         QCOMPARE(m_window->CurrentIndex(), i);
     }
@@ -103,13 +119,16 @@ class TestPhotoRequests : public QObject {
         Enter(w);
         QTest::mouseClick(w, button, {}, centre);
     }
-    // Clicks "remove" and answers the box by a click on confirm or cancel.
-    void Remove(bool confirm) {
+    // Clicks "remove" and answers the box by a click on confirm or cancel,
+    // after `whileOpen` ran with the box open.
+    void Remove(bool confirm, const std::function<void(MyMessageBox*)>& whileOpen = {}) {
         m_boxTip.clear();
         bool answered = false;
         QTimer::singleShot(0, this, [&] {
             QVERIFY(QTest::qWaitFor([] { return OpenBox() != nullptr; }, 10000));
             MyMessageBox* box = OpenBox();
+            if (whileOpen)
+                whileOpen(box);
             m_boxTip = box->TipLabel()->isHidden() ? QString() : box->TipLabel()->text();
             QCOMPARE(box->windowTitle(), QStringLiteral("信息提示"));
             QCOMPARE(box->MessageLabel()->text(), QStringLiteral("确认要删除选中的文件到回收站？"));
@@ -131,7 +150,7 @@ private slots:
     void initTestCase() {
         Requester::SetOptions(Requester::Options::Photo());
         NodeBuild::Use(NodeBuild::Photo());
-        QVERIFY2(m_service.Start(3), qPrintable(m_service->Error()));
+        QVERIFY2(m_service.Start(4), qPrintable(m_service->Error()));
         m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
         QVERIFY(m_host);
         m_window = std::make_unique<MainWindow>();
@@ -155,6 +174,11 @@ private slots:
     void appealLink();
     void heldRequests_data();
     void heldRequests();
+    void heldRemovalWhilePagesTurn();
+    void idsListedTwice();
+    void removalChangesTheRendition();
+    void newListWhileTheBoxIsOpen();
+    void originOfPictureOutsideTheList();
 };
 
 void TestPhotoRequests::toolbarOnTheView() {
@@ -418,6 +442,129 @@ void TestPhotoRequests::heldRequests() {
     QTest::qWait(500);
     QCOMPARE(Requests(1).size(), downloads);
     QCOMPARE(Requests(2).size(), removals);
+}
+
+// The host is away while a removal is confirmed and the user turns pages;
+// when it comes back, the removal is applied by id and the picture on the
+// view stays the one every request names.
+void TestPhotoRequests::heldRemovalWhilePagesTurn() {
+    NewList(QStringLiteral("d7"), {0, 1, 2, 3});
+    const int removals = Requests(2).size();
+    m_host->Write(QStringLiteral("disconnect"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->HostConnected(), 10000);
+    Remove(true);   // p0, held
+    Turn(2);
+    QCOMPARE(m_window->Title(), QStringLiteral("p2.png"));
+    m_host->Write(QStringLiteral("connect pixframe"));
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(2).size(), removals + 1, 15000);
+    QCOMPARE(LineProcess::Fields(Requests(2).last()).value("ids"), QStringLiteral("p0"));
+    QTRY_COMPARE(Ids(m_window->Pictures()), (QStringList{"p1", "p2", "p3"}));
+    QCOMPARE(FolderIds(), Ids(m_window->Pictures()));
+    QCOMPARE(m_window->CurrentIndex(), 1);
+    QCOMPARE(m_window->Title(), QStringLiteral("p2.png"));
+    QCOMPARE(m_window->FetchThread()->GetIndex(), 1);
+    const int downloads = Requests(1).size();
+    Click(Tool("download"));
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(1).size(), downloads + 1, 15000);
+    QCOMPARE(LineProcess::Fields(Requests(1).last()).value("ids"), QStringLiteral("p2"));
+    // The next page is the one after p2.
+    Turn(1);
+    QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
+}
+
+// A list that names a picture twice shows it once, in the list and the
+// folder alike, so that turning, downloading and removing name the picture
+// on the view.
+void TestPhotoRequests::idsListedTwice() {
+    NewList(QStringLiteral("d8"), {0, 1, 0, 2, 1});
+    QCOMPARE(Ids(m_window->Pictures()), (QStringList{"p0", "p1", "p2"}));
+    QCOMPARE(FolderIds(), Ids(m_window->Pictures()));
+    Turn(2);
+    QCOMPARE(m_window->Title(), QStringLiteral("p2.png"));
+    const int removals = Requests(2).size();
+    Remove(true);
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(2).size(), removals + 1, 15000);
+    QCOMPARE(LineProcess::Fields(Requests(2).last()).value("ids"), QStringLiteral("p2"));
+    QCOMPARE(Ids(m_window->Pictures()), (QStringList{"p0", "p1"}));
+    QCOMPARE(FolderIds(), Ids(m_window->Pictures()));
+    QCOMPARE(m_window->Title(), QStringLiteral("p1.png"));
+    const int downloads = Requests(1).size();
+    Click(Tool("download"));
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(1).size(), downloads + 1, 15000);
+    QCOMPARE(LineProcess::Fields(Requests(1).last()).value("ids"), QStringLiteral("p1"));
+}
+
+// The user turns to a small picture (shown as its original) and removes
+// it; the large one after it, whose preview could not be fetched before,
+// is fetched and shown as a preview: the rendition the window waits for is
+// the one the thread fetches.
+void TestPhotoRequests::removalChangesTheRendition() {
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(3, 0)}, {"status", 500}}));
+    NewListOf(QStringLiteral("d9"), QJsonArray{Entry(0), Entry(2, 100), Entry(3)});
+    Turn(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding() && m_window->ImageView()->ImageSize() == QSize(32, 24), 20000);
+    QCOMPARE(m_window->ShowMode(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->Requests(m_service.ThumbPath(3, 0)).isEmpty(), 20000);
+    QVERIFY(m_service->Reset());   // the preview can be had from now on
+    Remove(true);
+    QTRY_COMPARE_WITH_TIMEOUT(Ids(m_window->Pictures()), (QStringList{"p0", "p3"}), 15000);
+    QCOMPARE(m_window->CurrentIndex(), 1);
+    QCOMPARE(m_window->ShowMode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Waiting() && !m_window->Decoding() &&
+                                 m_window->ImageView()->ImageSize() == QSize(8, 6),
+                             20000);
+    QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
+    QCOMPARE(m_window->FetchThread()->CurrentMode(), 0);
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(3, 1)).size(), 0);
+}
+
+// A new list arrives while the remove box is open: the box stays modal to
+// the window, and the confirmation removes nothing (the picture it was
+// asked for left with the old list).
+void TestPhotoRequests::newListWhileTheBoxIsOpen() {
+    NewList(QStringLiteral("d10"), {0, 1});
+    const int removals = Requests(2).size();
+    Remove(true, [this](MyMessageBox* box) {
+        QVERIFY(box->windowHandle());
+        QCOMPARE(box->windowHandle()->transientParent(), m_window->windowHandle());
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QJsonArray files{Entry(2), Entry(3)};
+        const QJsonObject description{{"user", kUser},   {"cookie", kCookie},      {"parent", "d11"},
+                                      {"isNew", 1},       {"current", files.first()}, {"files", files}};
+        const int acks = Requests(4).size();
+        m_host->Write(QStringLiteral("send ") + Inline(description));
+        QTRY_COMPARE_WITH_TIMEOUT(Requests(4).size(), acks + 1, 15000);
+        QCOMPARE(m_window->FolderKey(), QStringLiteral("d11"));
+        QVERIFY(box->isVisible());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(TipText(), kRemoveGone, 5000);
+    QTest::qWait(500);
+    QCOMPARE(Requests(2).size(), removals);
+    QCOMPARE(Ids(m_window->Pictures()), (QStringList{"p2", "p3"}));
+    QCOMPARE(FolderIds(), Ids(m_window->Pictures()));
+}
+
+// The host's current picture is not among the list's entries (a folder cut
+// at its limit, say): it shows, but is no place of the list, so the
+// original of it is never waited for: the switch does nothing, and the
+// window never stays on its loading animation.
+void TestPhotoRequests::originOfPictureOutsideTheList() {
+    const QJsonArray files{Entry(0), Entry(1)};
+    const QJsonObject description{{"user", kUser},     {"cookie", kCookie},    {"parent", "d12"},
+                                  {"isNew", 1},         {"current", Entry(3)}, {"files", files}};
+    const int acks = Requests(4).size();
+    m_host->Write(QStringLiteral("send ") + Inline(description));
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(4).size(), acks + 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding() && m_window->ImageView()->ImageSize() == QSize(8, 6), 20000);
+    QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
+    QCOMPARE(m_window->CurrentIndex(), -1);
+    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));
+    Click(Tool("origin"));
+    QTest::qWait(500);
+    QVERIFY(!m_window->Waiting());
+    QVERIFY(!m_window->ImageView()->NaturalOnly());   // not the loading animation
+    QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8, 6));
+    QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
 }
 
 int main(int argc, char* argv[]) {

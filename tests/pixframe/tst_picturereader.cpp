@@ -2,11 +2,47 @@
 // pixel cap that refuses hostile headers before anything is decoded, large
 // pictures read scaled into 8192 x 8192 (by scaled decoding where the
 // format has it), and files that do not decode refused without a crash.
+// The decode budget holds for what the decoder itself takes: a progressive
+// JPEG's coefficients, a GIF's canvas from its header, an animation's
+// frames; the hostile pictures are decoded in a process of their own, as
+// the window does, and its peak memory is read.
+#include "animationreader.h"
+#include "pictureloader.h"
 #include "picturefiles.h"
 #include "picturereader.h"
 
+#include <QBuffer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+// The peak memory of this process, in MiB.
+qint64 PeakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+// The child: decodes `path` as the window does (an animation when asked),
+// then prints how much its peak memory grew, and what came out.
+int DecodeAndReport(const QString& path, bool animation) {
+    const qint64 before = PeakMiB();
+    QStringList results;
+    CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
+                           [&results](LoadedPicture picture) {
+                               results << (picture.size.isValid()
+                                               ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
+                                               : QStringLiteral("refused"));
+                           });
+    std::printf("grew %lld MiB: %s\n", PeakMiB() - before, qPrintable(results.join(QLatin1Char(' '))));
+    return 0;
+}
+}   // namespace
 
 class TestPictureReader : public QObject {
     Q_OBJECT
@@ -18,6 +54,12 @@ private slots:
     void readSize();
     void files_data();
     void files();
+    void readWithin_data();
+    void readWithin();
+    void animationBounds_data();
+    void animationBounds();
+    void hostileFilesWithinBudget_data();
+    void hostileFilesWithinBudget();
 };
 
 void TestPictureReader::readSize_data() {
@@ -61,6 +103,15 @@ void TestPictureReader::files_data() {
     // Within the bound: read as far as its data goes, the rest blank.
     QTest::newRow("PNG claiming 5000 x 5000, data for 4 x 4") << PngClaiming(5000, 5000) << QSize(5000, 5000)
                                                                << "";
+    // One budget for every format: a progressive JPEG holds its whole
+    // coefficients whatever the scale; a one-pass JPEG is decoded small
+    // enough; a GIF's canvas is its logical screen.
+    QTest::newRow("progressive JPEG of 24000 x 24000") << GreyJpeg(24000, 24000, true) << QSize() << "progressive";
+    QTest::newRow("progressive JPEG of 4000 x 3000") << GreyJpeg(4000, 3000, true) << QSize(4000, 3000) << "";
+    QTest::newRow("one-pass JPEG of 24000 x 24000, decoded at a quarter")
+        << GreyJpeg(24000, 24000, false) << QSize(5999, 5999) << "";
+    QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << QSize() << "refused";
+    QTest::newRow("GIF's canvas within the budget") << ScreenGif(300, 200) << QSize(300, 200) << "";
     QTest::newRow("cut PNG") << Png(64, 64, Qt::red).left(60) << QSize() << "";
     QTest::newRow("cut JPEG") << Jpeg(64, 64, Qt::red).left(200) << QSize() << "";
     QTest::newRow("not a picture") << QByteArray("<html>no picture</html>") << QSize() << "";
@@ -85,5 +136,122 @@ void TestPictureReader::files() {
     QVERIFY(reason.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestPictureReader)
+void TestPictureReader::readWithin_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("within");
+    QTest::addColumn<QSize>("shown");      // the picture's size as shown
+    QTest::addColumn<QSize>("expected");   // what is decoded
+    using namespace PictureFiles;
+    QTest::newRow("JPEG into the view") << Jpeg(4000, 3000, Qt::red) << QSize(1000, 1000) << QSize(4000, 3000)
+                                        << QSize(1000, 750);
+    QTest::newRow("PNG into the view") << GreyPng(4000, 2000, 30) << QSize(800, 800) << QSize(4000, 2000)
+                                       << QSize(800, 400);
+    QTest::newRow("smaller than the view: as it is") << Png(400, 300, Qt::red) << QSize(1000, 1000)
+                                                     << QSize(400, 300) << QSize(400, 300);
+    QTest::newRow("progressive JPEG into the view") << GreyJpeg(9000, 6000, true) << QSize(900, 900)
+                                                    << QSize(8192, 5461) << QSize(900, 599);
+}
+
+void TestPictureReader::readWithin() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, within);
+    QFETCH(QSize, shown);
+    QFETCH(QSize, expected);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    CPictureReader::Plan plan;
+    const QImage image = CPictureReader::Read(&buffer, within, nullptr, &plan);
+    QCOMPARE(plan.size, shown);
+    QCOMPARE(image.size(), expected);
+    QVERIFY(plan.bytes <= CPictureReader::kBudgetBytes);
+}
+
+void TestPictureReader::animationBounds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("frames");      // read
+    QTest::addColumn<QSize>("size");      // as shown
+    using namespace PictureFiles;
+    QTest::newRow("small") << Gif(16, 8, {0, 255, 128}) << 3 << QSize(16, 8);
+    QTest::newRow("1200 frames: the first 1000") << SolidGif(4, 4, 1200, 2) << CAnimationReader::kMaxFrames
+                                                 << QSize(4, 4);
+    QTest::newRow("20 frames of 4000 x 4000, kept smaller") << SolidGif(4000, 4000, 20) << 20 << QSize(4000, 4000);
+    QTest::newRow("a still picture: one frame") << Png(30, 20, Qt::red) << 1 << QSize(30, 20);
+    QTest::newRow("canvas beyond the budget") << ScreenGif(16000, 16000) << 0 << QSize();
+}
+
+// Frames are read ahead within bounds: their number, the canvas pixels
+// decoded, and what the frames kept take together.
+void TestPictureReader::animationBounds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, frames);
+    QFETCH(QSize, size);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const CAnimationReader::Animation animation = CAnimationReader::Read(&buffer);
+    QCOMPARE(animation.frames.size(), frames);
+    QCOMPARE(animation.delays.size(), frames);
+    if (frames == 0) {
+        QVERIFY(!animation.why.isEmpty());
+        return;
+    }
+    QCOMPARE(animation.size, size);
+    qint64 kept = 0;
+    for (const QImage& frame : animation.frames) {
+        QVERIFY(frame.width() <= size.width() && frame.height() <= size.height());
+        kept += qint64(frame.width()) * frame.height();
+    }
+    QVERIFY2(kept <= CAnimationReader::kMaxKeptPixels, qPrintable(QString::number(kept)));
+    for (const int delay : animation.delays)
+        QVERIFY(delay >= CAnimationReader::kShortDelayMs);
+    // The work bound: frames of a canvas so large that only some are read.
+    QCOMPARE(CAnimationReader::FramesToRead(qint64(8000) * 8000, 40),
+             int(CAnimationReader::kMaxWorkPixels / (qint64(8000) * 8000)));
+}
+
+void TestPictureReader::hostileFilesWithinBudget_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("animation");   // read as the window reads a ".gif"
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<qint64>("limitMiB");  // the growth allowed: the budget, or an animation's one and a half
+    using namespace PictureFiles;
+    const qint64 budget = CPictureReader::kBudgetBytes >> 20;
+    const qint64 slack = 256;   // the process's own growth, the sanitizer's bookkeeping
+    QTest::newRow("progressive JPEG of 24000 x 24000") << GreyJpeg(24000, 24000, true) << false << "refused"
+                                                       << budget + slack;
+    QTest::newRow("one-pass JPEG of 24000 x 24000") << GreyJpeg(24000, 24000, false) << false
+                                                    << "8192x8192 8192x8192" << budget + slack;
+    QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << true << "refused"
+                                                                  << budget + slack;
+    QTest::newRow("8 frames of 8000 x 8000") << SolidGif(8000, 8000, 8) << true << "8000x8000"
+                                             << budget * 3 / 2 + slack;
+}
+
+void TestPictureReader::hostileFilesWithinBudget() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, animation);
+    QFETCH(QString, result);
+    QFETCH(qint64, limitMiB);
+    const QString path = m_dir.filePath(QStringLiteral("hostile"));
+    QVERIFY(PictureFiles::Write(path, bytes));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--decode"), path, animation ? QStringLiteral("animation") : QStringLiteral("still")});
+    QVERIFY(child.waitForFinished(240000));
+    QCOMPARE(child.exitCode(), 0);
+    const QString line = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QVERIFY2(line.startsWith(QLatin1String("grew ")), qPrintable(line));
+    qInfo("%s", qPrintable(line));
+    QCOMPARE(line.section(QLatin1String(": "), 1), result);
+    const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+    QVERIFY2(grew <= limitMiB, qPrintable(line));
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--decode") == 0)
+        return DecodeAndReport(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "animation") == 0);
+    TestPictureReader test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_picturereader.moc"

@@ -2,8 +2,11 @@
 // content check before any download (allowed, rejecting codes, the 2003
 // record, a check that fails), only pictures stored, the login only to the
 // service's hosts, time-outs and stop requests that end a request, a fresh
-// signature for every attempt, the fetch thread's first announcement, and a
-// picture that never ends given up at its cap and fetched again.
+// signature for every attempt, the fetch thread's first announcement, the
+// rendition and place that follow the window across removals, failed
+// neighbours that wait before they are asked for again, a picture without a
+// proper hash said once, and a picture that never ends given up at its cap
+// and fetched again.
 #include "filenode.h"
 #include "filethumbthread.h"
 #include "photofixture.h"
@@ -51,19 +54,33 @@ class TestThumbFetch : public QObject {
     QByteArray Cached(int i, int mode) { return Read(Cache().FilePath(m_service.At(i).id, mode)); }
     // The data center's folder "folder": the service's first pictures with
     // these sizes.
-    void UseFolder(const QList<qint64>& sizes) {
+    // A running fetch thread on the folder's first picture, as the window
+    // places it (stopped when it goes).
+    std::unique_ptr<CFileThumbThread> RunOnFirst(Receiver& window) {
+        std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));
+        const Picture& p = m_service.At(0);
+        thread->SetCurrent(p.id, QStringLiteral("p0.png"), p.hash, p.pick, 5000000, true);
+        thread->SetNode(QStringLiteral("folder"));
+        thread->UpdateNode();
+        thread->SetViewPoisition(0);
+        return thread;
+    }
+    // A hash of "-" is no hash.
+    void UseFolder(const QList<qint64>& sizes, const QStringList& hashes = {}) {
         CDirNode dir;
         dir.SetId(QStringLiteral("folder"));
-        for (int i = 0; i < sizes.size(); ++i) {
-            CFileNode file;
-            file.SetId(m_service.At(i).id);
-            file.SetName(m_service.At(i).id + QStringLiteral(".png"));
-            file.SetHash(m_service.At(i).hash);
-            file.SetPickCode(m_service.At(i).pick);
-            file.SetSize(sizes.at(i));
-            dir.AppendChild(&file);
-        }
+        for (int i = 0; i < sizes.size(); ++i)
+            AddPicture(dir, i, sizes.at(i), hashes.value(i) == QLatin1String("-"));
         DataCenter::getInstance()->SetDir(dir);
+    }
+    void AddPicture(CDirNode& dir, int i, qint64 size, bool noHash = false) {
+        CFileNode file;
+        file.SetId(m_service.At(i).id);
+        file.SetName(m_service.At(i).id + QStringLiteral(".png"));
+        file.SetHash(noHash ? QStringLiteral("xyz") : m_service.At(i).hash);
+        file.SetPickCode(m_service.At(i).pick);
+        file.SetSize(size);
+        dir.AppendChild(&file);
     }
 
 private slots:
@@ -94,6 +111,8 @@ private slots:
     void closedGateStoresNothing();
     void renditionFollowsTheWindow_data();
     void renditionFollowsTheWindow();
+    void failedNeighbourWaits();
+    void pictureWithoutHashSaidOnce();
     void endlessPictureGivenUpAndRetried();
 };
 
@@ -354,22 +373,45 @@ void TestThumbFetch::closedGateStoresNothing() {
 
 void TestThumbFetch::renditionFollowsTheWindow_data() {
     // A folder of a small file (its original always), then two large ones.
-    // Steps: "pos N" (SetViewPoisition), "mode N" (SetShowMode), each with
-    // the rendition the current picture is then fetched in.
+    // Steps: "pos N" (SetViewPoisition), "mode N" (SetShowMode), "drop N"
+    // (the folder's child N removed, then UpdateNode, as a removal does),
+    // each with the rendition the current picture is then fetched in and
+    // the current picture's place in the folder.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<int>>("modes");
+    QTest::addColumn<QList<int>>("places");
     QTest::newRow("small, then a large one as a preview")
-        << QStringList{"pos 0", "mode 0", "pos 1"} << QList<int>{1, 1, 0};
+        << QStringList{"pos 0", "mode 0", "pos 1"} << QList<int>{1, 1, 0} << QList<int>{0, 0, 1};
     QTest::newRow("the original asked for stays asked")
-        << QStringList{"pos 1", "mode 1", "pos 2", "mode 0"} << QList<int>{0, 1, 1, 0};
+        << QStringList{"pos 1", "mode 1", "pos 2", "mode 0"} << QList<int>{0, 1, 1, 0} << QList<int>{1, 1, 2, 2};
     QTest::newRow("small, original asked, then large")
-        << QStringList{"pos 0", "mode 1", "pos 2"} << QList<int>{1, 1, 1};
-    QTest::newRow("mode before any position does nothing") << QStringList{"mode 1", "pos 1"} << QList<int>{0, 0};
+        << QStringList{"pos 0", "mode 1", "pos 2"} << QList<int>{1, 1, 1} << QList<int>{0, 0, 2};
+    QTest::newRow("mode before any position does nothing")
+        << QStringList{"mode 1", "pos 1"} << QList<int>{0, 0} << QList<int>{1, 1};
+    // The window then shows the picture now at the removed one's place, as
+    // a preview: the thread fetches just that.
+    QTest::newRow("small current removed, the large one after it as a preview")
+        << QStringList{"pos 1", "mode 1", "pos 0", "drop 0", "mode 0", "pos 0"} << QList<int>{0, 1, 1, 1, 0, 0}
+        << QList<int>{1, 1, 0, 0, 0, 0};
+    QTest::newRow("last removed: the new last one")
+        << QStringList{"pos 2", "drop 2", "mode 0", "pos 1"} << QList<int>{0, 0, 0, 0} << QList<int>{2, 1, 1, 1};
+    QTest::newRow("one before removed: the same picture, one place up")
+        << QStringList{"pos 2", "drop 0", "pos 1"} << QList<int>{0, 0, 0} << QList<int>{2, 1, 1};
+    // "page N": the host's further page with the service's picture N,
+    // taken into the folder, then UpdateNode.
+    QTest::newRow("a further page's picture turned to")
+        << QStringList{"pos 1", "page 3", "pos 3"} << QList<int>{0, 0, 0} << QList<int>{1, 1, 3};
+    QTest::newRow("a further page, then a removal before the picture shown")
+        << QStringList{"pos 2", "page 3", "drop 0", "pos 2"} << QList<int>{0, 0, 0, 0} << QList<int>{2, 2, 1, 2};
+    QTest::newRow("a removal, then a further page")
+        << QStringList{"pos 2", "drop 1", "page 3", "page 4", "pos 3"} << QList<int>{0, 0, 0, 0, 0}
+        << QList<int>{2, 1, 1, 1, 3};
 }
 
 void TestThumbFetch::renditionFollowsTheWindow() {
     QFETCH(QStringList, steps);
     QFETCH(QList<int>, modes);
+    QFETCH(QList<int>, places);
     UseFolder({100, 5000000, 5000000});
     Receiver window;
     CFileThumbThread thread(&window);   // never started: the record alone
@@ -377,12 +419,66 @@ void TestThumbFetch::renditionFollowsTheWindow() {
     thread.UpdateNode();
     for (int i = 0; i < steps.size(); ++i) {
         const int n = steps.at(i).section(QLatin1Char(' '), 1).toInt();
-        if (steps.at(i).startsWith(QLatin1String("pos")))
+        if (steps.at(i).startsWith(QLatin1String("pos"))) {
             thread.SetViewPoisition(n);
-        else
+        } else if (steps.at(i).startsWith(QLatin1String("mode"))) {
             thread.SetShowMode(n);
-        QVERIFY2(thread.CurrentMode() == modes.at(i), qPrintable(steps.mid(0, i + 1).join(", ")));
+        } else if (steps.at(i).startsWith(QLatin1String("page"))) {
+            CDirNode page;
+            AddPicture(page, n, 5000000);
+            QCOMPARE(DataCenter::getInstance()->TakeHostPage(QStringLiteral("folder"), false, page), 1);
+            thread.UpdateNode();
+        } else {
+            CDirNode dir;
+            DataCenter::getInstance()->GetDir(dir);
+            QVERIFY(DataCenter::getInstance()->RemoveDirChildById(dir.GetIdByIndex(n)));
+            thread.UpdateNode();
+        }
+        const QString done = steps.mid(0, i + 1).join(", ");
+        QVERIFY2(thread.CurrentMode() == modes.at(i), qPrintable(done + QStringLiteral(": rendition %1").arg(thread.CurrentMode())));
+        QVERIFY2(thread.GetIndex() == places.at(i), qPrintable(done + QStringLiteral(": place %1").arg(thread.GetIndex())));
     }
+}
+
+// A neighbour whose fetch fails is not asked for again at every pass: it
+// waits, longer after each failure, while the current picture and the
+// other neighbours are fetched.
+void TestThumbFetch::failedNeighbourWaits() {
+    UseFolder({5000000, 5000000, 5000000});
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(1, 0)}, {"status", 500}, {"body", "busy"}}));
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->Requests(m_service.ThumbPath(1, 0)).size(), 1, 20000);
+    // Passes come every 150 ms or so; the failed neighbour waits a first
+    // pause of several seconds, and nothing else is held up by it.
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(2, 0), m_service.At(2).preview, 20000);
+    QTest::qWait(CFileThumbThread::kNeighbourRetryMs / 2);
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(1, 0)).size(), 1);
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 0)).size(), 1);
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(2, 0)).size(), 1);
+    // The schedule: growing, then level.
+    const QList<int> schedule{CFileThumbThread::NeighbourRetryMs(1), CFileThumbThread::NeighbourRetryMs(2),
+                              CFileThumbThread::NeighbourRetryMs(3), CFileThumbThread::NeighbourRetryMs(20)};
+    QCOMPARE(schedule, (QList<int>{5000, 10000, 20000, CFileThumbThread::kMaxNeighbourRetryMs}));
+    QVERIFY(thread->Stop());
+}
+
+// A picture whose hash is no SHA-1 text has no address: it is never asked
+// for, and the log says so once for the list, however many passes go by.
+void TestThumbFetch::pictureWithoutHashSaidOnce() {
+    UseFolder({5000000, 5000000, 5000000}, {"", "-", ""});
+    StderrCapture log;
+    QVERIFY(log.IsActive());
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(2, 0), m_service.At(2).preview, 20000);
+    QTest::qWait(20 * (CFileThumbThread::kPreMs + CFileThumbThread::kPostMs));   // many passes
+    // Made current, it is still not asked for, nor said again.
+    thread->SetViewPoisition(1);
+    QTest::qWait(10 * (CFileThumbThread::kPreMs + CFileThumbThread::kPostMs));
+    QVERIFY(thread->Stop());
+    QCOMPARE(log.Text().count(QStringLiteral("picture address refused")), 1);
+    QCOMPARE(m_service->Requests(QStringLiteral("/pc/ufile/supervision")).size(), 2);   // p0 and p2 alone
 }
 
 // The thumbnail host answers with a body that never ends: the download is

@@ -1,0 +1,68 @@
+#include "animationreader.h"
+
+#include "log.h"
+#include "screenimage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QtMath>
+
+int CAnimationReader::FramesToRead(qint64 canvasPixels, int count) {
+    const qint64 byWork = canvasPixels > 0 ? kMaxWorkPixels / canvasPixels : 1;
+    return int(qBound<qint64>(1, qMin<qint64>(qMax(count, 1), qMin<qint64>(kMaxFrames, byWork)), kMaxFrames));
+}
+
+QSize CAnimationReader::KeptSize(const QSize& size, int frames) {
+    const qint64 pixels = qint64(size.width()) * size.height() * qMax(frames, 1);
+    if (pixels <= kMaxKeptPixels)
+        return size;
+    const double f = qSqrt(double(kMaxKeptPixels) / double(pixels));
+    return QSize(qMax(1, int(size.width() * f)), qMax(1, int(size.height() * f)));
+}
+
+CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std::atomic<bool>* cancel) {
+    Animation out;
+    CPictureReader::Plan plan = CPictureReader::PlanRead(device);
+    if (plan.Refused()) {
+        out.why = plan.refusal;
+        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
+        return out;
+    }
+    QImageReader reader(device);
+    reader.setDecideFormatFromContent(true);
+    const int count = reader.imageCount();
+    const int frames = FramesToRead(qint64(plan.full.width()) * plan.full.height(), count);
+    if (frames < count) {
+        LogManager::GetInstance()->Msg(3, "animation of %d frames of %d x %d pixels: its first %d are played", count,
+                                       plan.full.width(), plan.full.height(), frames);
+    }
+    plan.read = KeptSize(plan.read, frames);
+    CPictureReader::Prepare(reader, plan);
+    out.size = plan.size;
+    for (int i = 0; i < frames; ++i) {
+        if (cancel && cancel->load())
+            break;
+        QImage frame;
+        if (!reader.read(&frame))
+            break;
+        const int delay = reader.nextImageDelay();
+        out.frames << ScreenImage::Ready(std::move(frame));
+        out.delays << (delay < kShortDelayMs ? kDefaultDelayMs : delay);
+    }
+    out.loops = reader.loopCount();
+    if (out.frames.isEmpty()) {
+        out.why = QStringLiteral("animation does not decode: %1").arg(reader.errorString());
+        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
+    }
+    return out;
+}
+
+CAnimationReader::Animation CAnimationReader::Read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Animation out;
+        out.why = QStringLiteral("animation file cannot be read: %1").arg(file.errorString());
+        return out;
+    }
+    return Read(&file);
+}

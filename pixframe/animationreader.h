@@ -1,0 +1,49 @@
+// Reads an animation's frames ahead of playing them, within bounds: the
+// canvas is held to the decode budget (CPictureReader), at most kMaxFrames
+// frames are read and at most kMaxWorkPixels canvas pixels decoded over
+// all of them (the frames past either bound are left out and the ones read
+// loop), and the frames kept take at most kMaxKeptPixels together (read
+// scaled down when the whole animation would take more). A still picture
+// reads as one frame. Thread-safe: every call reads on its own.
+#pragma once
+
+#include "picturereader.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QVector>
+#include <atomic>
+
+class QIODevice;
+
+class CAnimationReader {
+public:
+    static constexpr int kMaxFrames = 1000;
+    // Half the decode budget: with the decoder's canvas beside them, an
+    // animation never takes more than one and a half budgets.
+    static constexpr qint64 kMaxKeptPixels = CPictureReader::kMaxPixels / 2;
+    static constexpr qint64 kMaxWorkPixels = CPictureReader::kMaxPixels * 16;
+    // Frames that ask for less (or nothing) are shown this long, as
+    // browsers do.
+    static constexpr int kShortDelayMs = 20;
+    static constexpr int kDefaultDelayMs = 100;
+
+    struct Animation {
+        QSize size;                // as shown (the canvas within kMaxSide)
+        QVector<QImage> frames;    // ready for the screen, at most `size`
+        QVector<int> delays;       // milliseconds each frame stays
+        int loops = -1;            // further rounds after the first; -1 for ever
+        QString why;               // why there are no frames
+    };
+
+    // The animation on `device` (open; format from its content). Stops
+    // early, with what it has, once `cancel` is set.
+    static Animation Read(QIODevice* device, const std::atomic<bool>* cancel = nullptr);
+    static Animation Read(const QString& path);
+
+    // The frames and the size each is kept at, for a canvas of `size`
+    // (as shown) of `canvasPixels` decoded pixels and `count` frames.
+    static int FramesToRead(qint64 canvasPixels, int count);
+    static QSize KeptSize(const QSize& size, int frames);
+};

@@ -1,0 +1,141 @@
+#include "pictureheader.h"
+
+#include <QIODevice>
+#include <QVector>
+
+namespace PictureHeader {
+
+namespace {
+
+// Markers read before the first scan; real files have a handful.
+constexpr int kMaxSegments = 4096;
+constexpr int kMaxStray = 65536;
+constexpr int kBlock = 8;                 // pixels a side of a DCT block
+constexpr qint64 kBlockBytes = 64 * 2;    // 64 coefficients of two bytes
+
+struct Component {
+    int h = 0;
+    int v = 0;
+};
+
+int Byte(QIODevice* device) {
+    char c = 0;
+    return device->getChar(&c) ? static_cast<quint8>(c) : -1;
+}
+
+int Word(QIODevice* device) {
+    const int hi = Byte(device);
+    const int lo = Byte(device);
+    return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
+}
+
+bool IsFrameMarker(int m) {
+    return m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
+}
+
+bool IsProgressive(int m) {
+    return m == 0xc2 || m == 0xc6 || m == 0xca || m == 0xce;
+}
+
+qint64 CeilDiv(qint64 a, qint64 b) {
+    return (a + b - 1) / b;
+}
+
+// The coefficient buffers of a multi-scan decode: each component's blocks,
+// rounded up to whole units of its sampling factors.
+qint64 CoefficientBytes(const QSize& size, const QVector<Component>& components) {
+    int hMax = 1, vMax = 1;
+    for (const Component& c : components) {
+        hMax = qMax(hMax, c.h);
+        vMax = qMax(vMax, c.v);
+    }
+    qint64 bytes = 0;
+    for (const Component& c : components) {
+        const qint64 across = CeilDiv(CeilDiv(qint64(size.width()) * c.h, qint64(hMax) * kBlock), c.h) * c.h;
+        const qint64 down = CeilDiv(CeilDiv(qint64(size.height()) * c.v, qint64(vMax) * kBlock), c.v) * c.v;
+        bytes += across * down * kBlockBytes;
+    }
+    return bytes;
+}
+
+// The frame header's size and components; false when it is malformed.
+bool ReadFrame(QIODevice* device, int length, QSize& size, QVector<Component>& components) {
+    if (length < 6 || Byte(device) < 0)
+        return false;
+    const int height = Word(device);
+    const int width = Word(device);
+    const int count = Byte(device);
+    if (height <= 0 || width <= 0 || count <= 0 || length != 6 + 3 * count)
+        return false;
+    components.clear();
+    for (int i = 0; i < count; ++i) {
+        Byte(device);
+        const int sampling = Byte(device);
+        if (Byte(device) < 0)
+            return false;
+        const Component c{sampling >> 4, sampling & 15};
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+            return false;
+        components << c;
+    }
+    size = QSize(width, height);
+    return true;
+}
+
+}   // namespace
+
+bool ReadJpeg(QIODevice* device, Jpeg& out) {
+    if (!device || !device->seek(0) || Byte(device) != 0xff || Byte(device) != 0xd8)
+        return false;
+    QSize size;
+    QVector<Component> components;
+    bool progressive = false;
+    for (int segments = 0; segments < kMaxSegments; ++segments) {
+        // Stray bytes before a marker are skipped, as the decoder does.
+        int c = Byte(device);
+        for (int stray = 0; c != 0xff && c >= 0 && stray < kMaxStray; ++stray)
+            c = Byte(device);
+        if (c != 0xff)
+            return false;
+        int marker = 0xff;
+        while (marker == 0xff)   // fill bytes
+            marker = Byte(device);
+        if (marker < 0 || marker == 0xd9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;   // stand-alone markers
+        const int length = Word(device);
+        if (length < 2)
+            return false;
+        if (IsFrameMarker(marker)) {
+            if (!ReadFrame(device, length - 2, size, components))
+                return false;
+            progressive = IsProgressive(marker);
+            continue;
+        }
+        if (marker == 0xda) {
+            const int inScan = Byte(device);
+            if (components.isEmpty() || inScan <= 0)
+                return false;
+            out.size = size;
+            out.multiScan = progressive || inScan < components.size();
+            out.coefficientBytes = out.multiScan ? CoefficientBytes(size, components) : 0;
+            return true;
+        }
+        if (device->skip(length - 2) != length - 2)
+            return false;
+    }
+    return false;
+}
+
+QSize GifScreen(QIODevice* device) {
+    if (!device || !device->seek(0))
+        return {};
+    const QByteArray head = device->read(10);
+    if (head.size() < 10 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return {};
+    const auto le16 = [&head](int at) { return static_cast<quint8>(head[at]) | static_cast<quint8>(head[at + 1]) << 8; };
+    return QSize(le16(6), le16(8));
+}
+
+}   // namespace PictureHeader

@@ -1,0 +1,136 @@
+#include "pictureloader.h"
+
+#include "cancellablefile.h"
+#include "picturereader.h"
+#include "screenimage.h"
+
+#include <QRunnable>
+
+namespace {
+
+bool Fits(const QSize& size, const QSize& screen) {
+    return !screen.isValid() || screen.isEmpty() ||
+           (size.width() <= screen.width() && size.height() <= screen.height());
+}
+
+LoadedPicture Still(const QString& path, const CPictureReader::Plan& plan, QImage image, const QString& why) {
+    LoadedPicture picture;
+    picture.path = path;
+    picture.why = why;
+    if (!image.isNull()) {
+        picture.size = plan.size;
+        picture.image = ScreenImage::Ready(std::move(image));
+    }
+    return picture;
+}
+
+}   // namespace
+
+CPictureLoader::CPictureLoader(QObject* parent) : QObject(parent) {
+    m_pool.setMaxThreadCount(kThreads);
+}
+
+CPictureLoader::~CPictureLoader() {
+    Cancel();
+    m_pool.waitForDone();
+}
+
+void CPictureLoader::Cancel() {
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel.reset();
+    ++m_ticket;
+}
+
+std::function<void(LoadedPicture)> CPictureLoader::Deliverer(int ticket,
+                                                             const std::shared_ptr<std::atomic<bool>>& cancel) {
+    return [this, ticket, cancel](LoadedPicture result) {
+        if (cancel->load())
+            return;
+        auto picture = std::make_shared<LoadedPicture>(std::move(result));
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, picture] {
+                if (ticket == m_ticket)
+                    emit loaded(ticket, picture);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+int CPictureLoader::Load(const QString& path, bool animation, const QSize& screen) {
+    Cancel();
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    const std::function<void(LoadedPicture)> deliver = Deliverer(m_ticket, cancel);
+    m_pool.start(QRunnable::create(
+        [path, animation, screen, cancel, deliver] { Decode(path, animation, screen, cancel, deliver); }));
+    return m_ticket;
+}
+
+void CPictureLoader::Fit(const QString& path, const QImage& image, const QSize& size) {
+    if (!m_cancel || image.isNull())
+        return;
+    const std::function<void(LoadedPicture)> deliver = Deliverer(m_ticket, m_cancel);
+    m_pool.start(QRunnable::create([path, image, size, deliver] {
+        LoadedPicture fitted;
+        fitted.path = path;
+        fitted.size = size;
+        fitted.extra = true;
+        fitted.image = ScreenImage::Ready(
+            image.scaled(image.size().scaled(size, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation));
+        deliver(std::move(fitted));
+    }));
+}
+
+void CPictureLoader::Decode(const QString& path, bool animation, const QSize& screen,
+                            const std::shared_ptr<std::atomic<bool>>& cancel,
+                            const std::function<void(LoadedPicture)>& deliver) {
+    CCancellableFile file(path, cancel);
+    LoadedPicture failed;
+    failed.path = path;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed.why = QStringLiteral("picture file cannot be read: %1").arg(file.errorString());
+        deliver(failed);
+        return;
+    }
+    if (animation) {
+        LoadedPicture picture;
+        picture.path = path;
+        picture.animation = true;
+        picture.frames = CAnimationReader::Read(&file, cancel.get());
+        picture.size = picture.frames.frames.isEmpty() ? QSize() : picture.frames.size;
+        picture.why = picture.frames.why;
+        deliver(std::move(picture));
+        return;
+    }
+    const CPictureReader::Plan plan = CPictureReader::PlanRead(&file);
+    if (plan.Refused()) {
+        failed.why = plan.refusal;
+        deliver(failed);
+        return;
+    }
+    QString why;
+    if (Fits(plan.size, screen)) {
+        deliver(Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why));
+        return;
+    }
+    if (plan.scales) {
+        // Decoded at the size of the view first: on the screen sooner.
+        LoadedPicture fitted = Still(path, plan, CPictureReader::Read(&file, screen, &why), why);
+        const bool decoded = !fitted.image.isNull();
+        deliver(std::move(fitted));
+        if (!decoded || cancel->load())
+            return;
+        file.seek(0);
+        LoadedPicture full = Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why);
+        full.extra = true;
+        if (!full.image.isNull())
+            deliver(std::move(full));
+        return;
+    }
+    // A format that decodes whole (the window has a copy for the view
+    // scaled from it afterwards, Fit).
+    deliver(Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why));
+}
