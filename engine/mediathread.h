@@ -1,11 +1,13 @@
 // The media-open thread: runs the blocking Media::Open for the URL in its
-// data tag off the GUI thread. Quit aborts that open (its FFmpeg calls and
+// data tag off the GUI thread. The tag is the URL, or the URL and the item
+// the session plays (a QStringList of the two, Media::GetItem). Quit aborts that open (its FFmpeg calls and
 // its retries); a cancelled open starts no engine thread.
 #pragma once
 
 #include "enginethread.h"
 
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class CMediaThread : public CEngineThread {
@@ -21,6 +23,9 @@ public:
     // The same result, shared: readable after the registry has deleted the
     // thread. Take it right after CreateThread.
     std::shared_ptr<const std::atomic<int>> ResultHandle() const { return m_result; }
+
+    // The tag of an open of `url` that plays `item`.
+    static QVariant Tag(const QString& url, const QString& item);
 
 private:
     QString m_url;
