@@ -36,7 +36,7 @@ if [ "$demo_kind" = video ]; then
     demo_begin 1280x1024 6 demo-shot.png sound
 else
     # Songs of 6 s: the screenshot comes while the second one plays.
-    demo_begin 1280x1024 10 demo-music.png sound
+    demo_begin 1280x1024 12 demo-music.png sound
 fi
 
 if [ "$demo_kind" = video ]; then
