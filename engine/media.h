@@ -19,6 +19,7 @@
 // clocks compare directly also when the streams start at different times.
 #pragma once
 
+#include "mediaaddress.h"
 #include "runner.h"
 #include "sessionoptions.h"
 #include "sharedoptions.h"
@@ -39,13 +40,20 @@ class Media {
 public:
     static Media* GetInstance();
 
+    // Which addresses an open takes (MediaAddress): the service's, http and
+    // https only, or also a local file the user chose (its absolute path).
+    enum class Source { Service, ServiceOrLocal };
+
     // 0, or the negative FFmpeg error code (-1 when no decoder opened;
-    // AVERROR_EXIT when cancelled). Blocking. While it runs, a set `cancel`
-    // flag or a Close aborts it; it then starts no thread.
+    // AVERROR_EXIT when cancelled; AVERROR(EPROTONOSUPPORT) for an address
+    // the source does not allow, refused before FFmpeg sees it). Blocking.
+    // While it runs, a set `cancel` flag or a Close aborts it; it then
+    // starts no thread.
     int Open(QString url);
     // `item` names what the session plays (the list's file id), for the
     // move at its end (GetItem).
-    int Open(const QString& url, const std::atomic<bool>* cancel, const QString& item = QString());
+    int Open(const QString& url, const std::atomic<bool>* cancel, Source source = Source::ServiceOrLocal,
+             const QString& item = QString());
     // Stops the threads and frees the session; always 0.
     int Close();
     void Reset();
@@ -138,9 +146,9 @@ private:
     Media();
     ~Media() = delete;
 
-    int OpenLocked(const QString& url, const QString& item);
+    int OpenLocked(const QString& url, Source source, const QString& item);
     void SetItem(const QString& item);
-    int OpenInput(const QString& url);
+    int OpenInput(const QString& url, MediaAddress::Kind kind);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
     void StartThreads();

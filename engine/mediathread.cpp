@@ -24,7 +24,8 @@ void CMediaThread::run() {
         m_url = tag.toString();
     }
     if (!m_url.isEmpty() && !m_quit)
-        m_result->store(Media::GetInstance()->Open(m_url, &m_quit, item));
+        // The open thread opens the service's addresses: http and https only.
+        m_result->store(Media::GetInstance()->Open(m_url, &m_quit, Media::Source::Service, item));
     else
         m_result->store(m_url.isEmpty() ? AVERROR(EINVAL) : AVERROR_EXIT);
 }

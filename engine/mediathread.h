@@ -1,7 +1,9 @@
 // The media-open thread: runs the blocking Media::Open for the URL in its
 // data tag off the GUI thread. The tag is the URL, or the URL and the item
-// the session plays (a QStringList of the two, Media::GetItem). Quit aborts that open (its FFmpeg calls and
-// its retries); a cancelled open starts no engine thread.
+// the session plays (a QStringList of the two, Media::GetItem). Both players
+// open the service's play addresses here, so it takes http and https
+// addresses only (anything else fails as an open does). Quit aborts that open
+// (its FFmpeg calls and its retries); a cancelled open starts no engine thread.
 #pragma once
 
 #include "enginethread.h"

@@ -78,7 +78,7 @@ private slots:
         QFETCH(QString, file);
         Folder({"x", "y"}, "x");
         Media* media = Media::GetInstance();
-        QCOMPARE(media->Open(Song(file), nullptr, QStringLiteral("x")), 0);
+        QCOMPARE(media->Open(Song(file), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("x")), 0);
         QCOMPARE(media->GetItem(), QStringLiteral("x"));
         int current = 0, total = 0, highest = -1;
         QElapsedTimer t;
@@ -113,7 +113,7 @@ private slots:
         qint64 target = -1;
         int before = -1, serial = -1;
         media->GetExecutedSeek(target, before);
-        QCOMPARE(media->Open(Song("a.mp3"), nullptr, QStringLiteral("x")), 0);
+        QCOMPARE(media->Open(Song("a.mp3"), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("x")), 0);
         QVERIFY(EngineTest::WaitUntil(
             [&] {
                 media->GetExecutedSeek(target, serial);
@@ -153,7 +153,7 @@ private slots:
         qint64 target = -1;
         int before = -1, serial = -1;
         media->GetExecutedSeek(target, before);
-        QCOMPARE(media->Open(Song("a.mp3"), nullptr, QStringLiteral("x")), 0);
+        QCOMPARE(media->Open(Song("a.mp3"), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("x")), 0);
         DataCenter::getInstance()->SetCurrentId(QStringLiteral("y"));
         // The end: the session stops (or, were it sought back, a seek runs).
         QVERIFY(EngineTest::WaitUntil(

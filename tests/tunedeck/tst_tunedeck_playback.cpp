@@ -7,7 +7,9 @@
 // by frequency: list order with wrap-around, random within the list,
 // single repeat, the songs that cannot play (404, refused, blocked), a
 // choice just before a song's end, a choice while the play request of
-// another song hangs, and a list whose every song is refused.
+// another song hangs, and a list whose every song is refused. The whole
+// run's log, at the default level, shows neither the login cookie nor the
+// songs' signed addresses.
 #include "../common/widgetevents.h"
 #include "contentwnd.h"
 #include "datacenter.h"
@@ -23,6 +25,7 @@
 #include "playerexit.h"
 #include "playmode.h"
 #include "standinservice.h"
+#include "stderrcapture.h"
 #include "tunedecktestsongs.h"
 
 #include <QJsonArray>
@@ -40,6 +43,9 @@ using namespace TunedeckTestSongs;
 
 namespace {
 const QString kCookie = QStringLiteral("UID=1001_A1");
+// The signature the service puts into its song addresses.
+const QString kSignature = QStringLiteral("sign=Q7vSongSignature");
+const QString kSigned = QStringLiteral("?t=1700000000&") + kSignature;
 constexpr double kSongSeconds = 3;
 constexpr int kA = 440, kB = 660, kC = 880;
 constexpr int kManySongs = 30;
@@ -62,6 +68,7 @@ class TestTunedeckPlayback : public QObject {
     OutputTestSound m_sound;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
+    std::unique_ptr<StderrCapture> m_log;   // the whole run's log
     QStringList m_tips;   // tip texts as shown, in order
     QTimer m_tipWatch;
     int m_folder = 0;
@@ -179,17 +186,19 @@ private slots:
         if (!OutputTestSound::Available())
             QSKIP("no sound server (PULSE_SERVER) to play into");
         PlayerExit::SetEndProcess(false);
+        m_log = std::make_unique<StderrCapture>();
+        QVERIFY(m_log->IsActive());
         QVERIFY(m_media.isValid());
         QVERIFY(MakeTone(m_media.filePath("a.mp3"), "mp3", kA, kSongSeconds));
         QVERIFY(MakeTone(m_media.filePath("b.flac"), "flac", kB, kSongSeconds));
         QVERIFY(MakeTone(m_media.filePath("c.ogg"), "ogg", kC, kSongSeconds));
 
-        QJsonObject music{{"pka", QJsonObject{{"url", "{base}/media/a.mp3"}}},
+        QJsonObject music{{"pka", QJsonObject{{"url", "{base}/media/a.mp3" + kSigned}}},
                           {"pkno1", QJsonObject{{"error", "拒绝1"}}},
                           {"pkno2", QJsonObject{{"error", "拒绝2"}}},
                           {"pkno3", QJsonObject{{"error", "拒绝3"}}},
-                          {"pkb", QJsonObject{{"url", "{base}/media/b.flac"}}},
-                          {"pkc", QJsonObject{{"url", "{base}/media/c.ogg"}}},
+                          {"pkb", QJsonObject{{"url", "{base}/media/b.flac" + kSigned}}},
+                          {"pkc", QJsonObject{{"url", "{base}/media/c.ogg" + kSigned}}},
                           {"pkgone", QJsonObject{{"url", "{base}/media/gone.mp3"}}},
                           {"pkrefused", QJsonObject{{"error", "<b>版权</b>受限"}}},
                           {"pkblocked", QJsonObject{{"url", "{base}/media/b.flac"}}}};
@@ -228,6 +237,7 @@ private slots:
         m_window.reset();
         m_host.reset();
         m_sound.Stop();
+        m_log.reset();
     }
 
     void init() {
@@ -479,6 +489,15 @@ private slots:
         QCOMPARE(PlayRequests(), 6);
         QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("no1"));
         QVERIFY(m_service.ClearRequests());
+    }
+
+    // Last: the log of everything above, written at the default level.
+    void logKeepsLoginAndAddresses() {
+        const QString log = m_log->Text();
+        QVERIFY2(log.contains(QStringLiteral("[Media]open url:") + m_service.Base()), "the run logged no open");
+        QVERIFY2(!log.contains(kCookie), "the login cookie is in the log");
+        QVERIFY2(!log.contains(kSignature), "a song's signature is in the log");
+        QVERIFY2(!log.contains(QStringLiteral("/media/a.mp3")), "a song's address is in the log");
     }
 };
 
