@@ -124,25 +124,25 @@ class TestTunedeckPlayback : public QObject {
         return ListenUntil([] { return true; }, ms);
     }
     // Until the window has started `count` songs (title changes of `titles`)
-    // and the last one has played for most of its length.
+    // and `count` songs have been heard (what the sink plays reaches the
+    // recording later, the more so on a loaded machine), at most
+    // kMaxListenMs.
     QVector<ToneRun> ListenToSongs(const QSignalSpy& titles, int count) {
-        return ListenUntil([&] { return titles.size() >= count; }, static_cast<int>(kSongSeconds * 1000 * 0.8));
+        return ListenUntil(
+            [&] { return titles.size() >= count && ToneOrder(ToneRuns(m_sound.Recorded(), kTones)).size() >= count; },
+            0);
     }
-    // Until song `name` has started (a title of `titles`) and played for
-    // most of its length: its open has ended and the session has played a
-    // second of it (an open takes longer on a loaded machine), then a
-    // little more.
-    QVector<ToneRun> ListenUntilSong(const QSignalSpy& titles, const QString& name, int maxMs = kMaxListenMs,
+    // Until song `name` has started (a title of `titles`) and its tone `hz`
+    // has been heard for most of the song's length, at most `maxMs`: a
+    // wrong song heard first or instead is in the runs returned.
+    QVector<ToneRun> ListenUntilSong(const QSignalSpy& titles, const QString& name, int hz, int maxMs = kMaxListenMs,
                                      bool started = false) {
         return ListenUntil(
             [&] {
-                if (!Titled(titles, name) || m_window->Opening())
-                    return false;
-                int current = 0, total = 0;
-                Media* media = Media::GetInstance();
-                return media->GetState() == MEDIA_STATE_PLAYING && (media->GetProgress(current, total), current >= 1);
+                return Titled(titles, name) &&
+                       ToneMs(ToneRuns(m_sound.Recorded(), kTones), hz) >= kSongSeconds * 1000 * 0.8;
             },
-            static_cast<int>(kSongSeconds * 1000 * 0.8) - 1000, maxMs, started);
+            0, maxMs, started);
     }
 
     // Song `id` chosen as the user does: a click on its name in the list.
@@ -317,7 +317,7 @@ private slots:
         QFETCH(bool, skipped);
         QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
         SendList({song, "c", "a"}, song);
-        const QVector<ToneRun> runs = skipped ? ListenUntilSong(titles, QStringLiteral("c.song"))
+        const QVector<ToneRun> runs = skipped ? ListenUntilSong(titles, QStringLiteral("c.song"), kC)
                                               : Listen(static_cast<int>(kSongSeconds * 1000 * 2));
         QVERIFY2(!m_tips.isEmpty(), "no tip shown");
         QVERIFY2(m_tips.first().contains(tip), qPrintable(m_tips.join('|')));
@@ -361,7 +361,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_service.Requests(QStringLiteral("/pc/music/musicplay")).size() >= 1, 15000);
         QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
         SendList({"c", "a"}, "c");
-        const QVector<ToneRun> runs = ListenUntilSong(titles, QStringLiteral("c.song"));
+        const QVector<ToneRun> runs = ListenUntilSong(titles, QStringLiteral("c.song"), kC);
         QCOMPARE(ToneOrder(runs).value(0), kC);
     }
 
@@ -422,7 +422,7 @@ private slots:
         QVERIFY2(t.elapsed() < 30000, "the song did not end");
         QThread::msleep(static_cast<unsigned long>(kSongSeconds * 1000 + 500));
         const QString afterTheEnd = DataCenter::getInstance()->GetCurrentId();
-        const QVector<ToneRun> runs = ListenUntilSong(chosenTitle, QStringLiteral("b.song"), 30000, true);
+        const QVector<ToneRun> runs = ListenUntilSong(chosenTitle, QStringLiteral("b.song"), kB, 30000, true);
         QCOMPARE(ToneOrder(runs).mid(0, 2), (QVector<int>{kA, kB}));
         // What was left of "a" when "b" was chosen, and no more of it.
         QVERIFY2(ToneMs(runs, kA) < kSongSeconds * 1000, qPrintable(QString::number(ToneMs(runs, kA))));
@@ -456,7 +456,7 @@ private slots:
             SendList({"a", "b"}, "b", folder);
         else
             ClickSong(QStringLiteral("b"));
-        const QVector<ToneRun> runs = ListenUntilSong(titles, QStringLiteral("b.song"), 30000, true);
+        const QVector<ToneRun> runs = ListenUntilSong(titles, QStringLiteral("b.song"), kB, 30000, true);
         QVERIFY2(Titled(titles, QStringLiteral("b.song")), "the chosen song did not play");
         QCOMPARE(ToneOrder(runs).value(0), kB);
         QCOMPARE(PlayRequests("b"), 1);
