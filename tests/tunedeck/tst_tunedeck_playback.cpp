@@ -396,6 +396,7 @@ private slots:
         } else {
             ids << QStringLiteral("c");
         }
+        QVERIFY(m_service.ClearRequests());
         QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
         SendList(ids, "a");
         Media* media = Media::GetInstance();
@@ -422,12 +423,16 @@ private slots:
         QVERIFY2(t.elapsed() < 30000, "the song did not end");
         QThread::msleep(static_cast<unsigned long>(kSongSeconds * 1000 + 500));
         const QString afterTheEnd = DataCenter::getInstance()->GetCurrentId();
+        // No other song became current meanwhile: the service was asked
+        // for these two only (once "b" has played, the next may be asked).
+        const int othersAsked = PlayRequests() - PlayRequests("a") - PlayRequests("b");
         const QVector<ToneRun> runs = ListenUntilSong(chosenTitle, QStringLiteral("b.song"), kB, 30000, true);
         QCOMPARE(ToneOrder(runs).mid(0, 2), (QVector<int>{kA, kB}));
         // What was left of "a" when "b" was chosen, and no more of it.
         QVERIFY2(ToneMs(runs, kA) < kSongSeconds * 1000, qPrintable(QString::number(ToneMs(runs, kA))));
         QCOMPARE(ToneMs(runs, kC), 0);
         QCOMPARE(afterTheEnd, QStringLiteral("b"));
+        QCOMPARE(othersAsked, 0);
     }
 
     // A play request that hangs for one song holds nothing up: the song
@@ -442,6 +447,8 @@ private slots:
     }
     void hungRequestHoldsNothingUp() {
         QFETCH(bool, host);
+        // "b" repeats: no other song is asked for once it has played.
+        Mode(PLAY_MODE_SINGLE);
         QVERIFY(m_service.ClearRequests());
         QVERIFY(m_service.UseForClient({"timeout_ms=120000"}));
         QVERIFY(m_service.Script({{"path", "/pc/music/musicplay"},
