@@ -5,8 +5,9 @@
 # player plays a list of generated songs the same way, one after the other
 # (its window title names the song playing). On a desktop the player's window shows for
 # KESTU_DEMO_SECONDS (default 15); without a display it runs on a private X
-# server and a screenshot is written to demo-shot.png (KESTU_DEMO_SHOT to put
-# it elsewhere).
+# server and a screenshot is written to demo-shot.png, for the music player
+# demo-music.png once the second song plays (KESTU_DEMO_SHOT to put it
+# elsewhere).
 #   ./run.sh          the video player
 #   ./run.sh music    the music player
 #   ./run.sh doc      the document viewer (scripts/demo-doc.sh)
@@ -31,7 +32,12 @@ case "$demo_kind" in
 esac
 
 . scripts/demokit.sh
-demo_begin 1280x1024 6 demo-shot.png sound
+if [ "$demo_kind" = video ]; then
+    demo_begin 1280x1024 6 demo-shot.png sound
+else
+    # Songs of 6 s: the screenshot comes while the second one plays.
+    demo_begin 1280x1024 12 demo-music.png sound
+fi
 
 if [ "$demo_kind" = video ]; then
     echo "== generating a sample clip"
@@ -54,7 +60,7 @@ else
     echo "== generating sample songs"
     files=""
     for n in 1 2 3; do
-        ffmpeg -loglevel error -nostdin -f lavfi -i "sine=frequency=$((220 * n)):duration=5" \
+        ffmpeg -loglevel error -nostdin -f lavfi -i "sine=frequency=$((220 * n)):duration=6" \
                -c:a libmp3lame -q:a 6 "$demo/media/song$n.mp3"
         files+="${files:+,}\"歌曲$n.mp3|300$n|songpick300$n|$(sha1sum "$demo/media/song$n.mp3" | cut -c1-40)|2001\""
     done

@@ -8,7 +8,8 @@
 #     the song has played; ffplay plays the file to its end.
 #  2. The gap between the end of one song and the first sound of the next
 #     in a list of two 10 s songs, read from a recording of the sink's
-#     monitor (the window's 500 ms play check bounds how small it can be).
+#     monitor (the window's 500 ms play check bounds how small it can be),
+#     for each build.
 #   bench/music_bench.sh BUILD_DIR [SECONDS] [OTHER_BUILD_DIR]
 # BUILD_DIR is a release build with tunedeck and the stand-ins (tools).
 # OTHER_BUILD_DIR, a second release build (e.g. of the code before a
@@ -132,12 +133,13 @@ echo "== gap between two songs of a list"
 # stream of silence keeps it running, so that the gap is the player's.
 pacat -d null --raw --format=s16le --rate=48000 --channels=2 --latency-msec=20 < /dev/zero &
 pids+=($!)
-parec -d null.monitor --raw --format=s16le --rate=48000 --channels=1 > "$scratch/gap.raw" &
-rec=$!
-run_tunedeck 24 first second >/dev/null
-kill "$rec" 2>/dev/null || true
-wait "$rec" 2>/dev/null || true
-python3 - "$scratch/gap.raw" <<'PY'
+gap() {   # PROGRAM LABEL
+    parec -d null.monitor --raw --format=s16le --rate=48000 --channels=1 > "$scratch/gap.raw" &
+    local rec=$!
+    TUNEDECK=$1 run_tunedeck 24 first second >/dev/null
+    kill "$rec" 2>/dev/null || true
+    wait "$rec" 2>/dev/null || true
+    python3 - "$scratch/gap.raw" "$2" <<'PY'
 import array, math, sys
 s = array.array("h", open(sys.argv[1], "rb").read())
 win = 480  # 10 ms
@@ -157,8 +159,11 @@ for v in loud:
 runs.append((cur, n))
 sound = [i for i, (v, n) in enumerate(runs) if v and n >= 50]
 if len(sound) < 2:
-    print("gap: fewer than two songs heard")
+    print("gap %s: fewer than two songs heard" % sys.argv[2])
 else:
     gap = sum(n for v, n in runs[sound[0] + 1:sound[1]]) * 10
-    print("gap: %d ms of silence between the first song's end and the second's first sound" % gap)
+    print("gap %s: %d ms of silence between the first song's end and the second's first sound" % (sys.argv[2], gap))
 PY
+}
+if [ -n "$other" ]; then gap "$other/tunedeck/tunedeck" tunedeck-0; fi
+gap "$build/tunedeck/tunedeck" tunedeck

@@ -26,6 +26,7 @@ void CDecodeThread::run() {
     CBaseThread::run();
     Media* media = Media::GetInstance();
     m_reportWatched = media->Options().reportWatched;
+    m_item = media->GetItem();
     while (!m_quit) {
         switch (media->GetState()) {
         case MEDIA_STATE_PLAYING:
@@ -194,8 +195,10 @@ bool CDecodeThread::CheckEnd() {
     }
     // The play mode moves on; single repeat seeks this session back to its
     // start instead (stopped, then seek pending), and then it plays again.
+    // Both only while this song is still the one to play: a choice made
+    // meanwhile (and not yet opened) is kept.
     media->SetState(MEDIA_STATE_STOPPED);
-    DataCenter::getInstance()->GoNext(true);
+    DataCenter::getInstance()->GoNextAfter(m_item);
     return true;
 }
 

@@ -5,10 +5,13 @@
 // packet and the renderers have taken every frame (and the last sound has
 // been heard), the video is reported as watched to the end and the data
 // center moves to the next file; in the music player's session the data
-// center moves by the play mode instead (SessionOptions::reportWatched).
+// center moves by the play mode instead (SessionOptions::reportWatched),
+// from the session's item only: a song chosen before the end stands.
 #pragma once
 
 #include "enginethread.h"
+
+#include <QString>
 
 struct AVFrame;
 
@@ -37,6 +40,7 @@ private:
     int m_serial = -1;   // serial the tracks belong to
     bool m_endReported = false;
     bool m_reportWatched = true;   // the session's option, read at the start
+    QString m_item;                // the session's item, read at the start
     // Waits at the end for the last sound to be heard, at most
     // kMaxDrainNaps x kDrainNapMs of playing.
     int m_drainNaps = 0;

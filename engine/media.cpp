@@ -71,11 +71,11 @@ int Media::Open(QString url) {
     return Open(url, nullptr);
 }
 
-int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source) {
+int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source, const QString& item) {
     Sync session(&m_sessionMutex);
     m_sessionGen = m_abortGen.load();
     m_cancel = cancel;
-    int ret = OpenLocked(url, source);
+    int ret = OpenLocked(url, source, item);
     m_cancel = nullptr;
     // The flag is checked once more after the threads started: a cancelled
     // open leaves no thread of its URL running.
@@ -91,11 +91,12 @@ bool Media::Cancelled() const {
     return m_abortGen.load() != m_sessionGen.load() || (cancel && cancel->load());
 }
 
-int Media::OpenLocked(const QString& url, Source source) {
+int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     LogManager::GetInstance()->Msg(3, "[Media]open url:%s", AddressForLog(url).toUtf8().constData());
     CloseLocked();
     if (Cancelled())
         return Fail(AVERROR_EXIT);
+    SetItem(item);
     {
         Sync lock(&m_mutexProgress);
         m_playTime = 0;
@@ -307,6 +308,7 @@ int Media::Close() {
 void Media::CloseLocked() {
     m_closing = true;   // aborts blocking I/O of the threads
     m_url.clear();
+    SetItem(QString());
     ThreadManager* tm = ThreadManager::GetInstance();
     for (const EngineThread& t : kSessionThreads)
         tm->StopThread(t.type, QString::fromLatin1(t.tag));
@@ -434,6 +436,16 @@ int Media::GetHdrFlag() {
 
 QString Media::GetUrl() {
     return m_url;
+}
+
+QString Media::GetItem() {
+    Sync lock(&m_mutexItem);
+    return m_item;
+}
+
+void Media::SetItem(const QString& item) {
+    Sync lock(&m_mutexItem);
+    m_item = item;
 }
 
 bool Media::IsUrl() {

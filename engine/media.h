@@ -50,7 +50,10 @@ public:
     // While it runs, a set `cancel` flag or a Close aborts it; it then
     // starts no thread.
     int Open(QString url);
-    int Open(const QString& url, const std::atomic<bool>* cancel, Source source = Source::ServiceOrLocal);
+    // `item` names what the session plays (the list's file id), for the
+    // move at its end (GetItem).
+    int Open(const QString& url, const std::atomic<bool>* cancel, Source source = Source::ServiceOrLocal,
+             const QString& item = QString());
     // Stops the threads and frees the session; always 0.
     int Close();
     void Reset();
@@ -61,6 +64,9 @@ public:
     bool GetOpenFlag();
     int GetHdrFlag();
     QString GetUrl();
+    // The item the open session plays, as its Open named it; "" when none
+    // or nothing is open.
+    QString GetItem();
     // Whether the session reads a network URL (not a local file).
     bool IsUrl();
 
@@ -140,7 +146,8 @@ private:
     Media();
     ~Media() = delete;
 
-    int OpenLocked(const QString& url, Source source);
+    int OpenLocked(const QString& url, Source source, const QString& item);
+    void SetItem(const QString& item);
     int OpenInput(const QString& url, MediaAddress::Kind kind);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
@@ -158,6 +165,7 @@ private:
     QList<int> m_ssList;
     Runner m_runner;
     QString m_url;
+    QString m_item;
     std::atomic<bool> m_isUrl{false};
     int m_cur_vs = -1, m_cur_as = -1, m_cur_ss = -1;
     int m_totalSeconds = 0;
@@ -194,6 +202,7 @@ private:
 
     QMutex m_sessionMutex;
     QMutex m_mutexRunner;
+    QMutex m_mutexItem;
     QMutex m_mutexProgress;
     QMutex m_mutexProgressBy;
     QMutex m_mutexVideoPos;

@@ -2,16 +2,30 @@
 
 #include "media.h"
 
+#include <QStringList>
+
 extern "C" {
 #include <libavutil/error.h>
 }
 
+QVariant CMediaThread::Tag(const QString& url, const QString& item) {
+    return QStringList{url, item};
+}
+
 void CMediaThread::run() {
     CBaseThread::run();
-    m_url = GetData().toString();
+    const QVariant tag = GetData();
+    QString item;
+    if (tag.type() == QVariant::StringList) {
+        const QStringList parts = tag.toStringList();
+        m_url = parts.value(0);
+        item = parts.value(1);
+    } else {
+        m_url = tag.toString();
+    }
     if (!m_url.isEmpty() && !m_quit)
         // The open thread opens the service's addresses: http and https only.
-        m_result->store(Media::GetInstance()->Open(m_url, &m_quit, Media::Source::Service));
+        m_result->store(Media::GetInstance()->Open(m_url, &m_quit, Media::Source::Service, item));
     else
         m_result->store(m_url.isEmpty() ? AVERROR(EINVAL) : AVERROR_EXIT);
 }

@@ -1,13 +1,15 @@
 // The media-open thread: runs the blocking Media::Open for the URL in its
-// data tag off the GUI thread. Both players open the service's play
-// addresses here, so it takes http and https addresses only (anything else
-// fails as an open does). Quit aborts that open (its FFmpeg calls and its
-// retries); a cancelled open starts no engine thread.
+// data tag off the GUI thread. The tag is the URL, or the URL and the item
+// the session plays (a QStringList of the two, Media::GetItem). Both players
+// open the service's play addresses here, so it takes http and https
+// addresses only (anything else fails as an open does). Quit aborts that open
+// (its FFmpeg calls and its retries); a cancelled open starts no engine thread.
 #pragma once
 
 #include "enginethread.h"
 
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class CMediaThread : public CEngineThread {
@@ -23,6 +25,9 @@ public:
     // The same result, shared: readable after the registry has deleted the
     // thread. Take it right after CreateThread.
     std::shared_ptr<const std::atomic<int>> ResultHandle() const { return m_result; }
+
+    // The tag of an open of `url` that plays `item`.
+    static QVariant Tag(const QString& url, const QString& item);
 
 private:
     QString m_url;

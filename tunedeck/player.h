@@ -17,7 +17,9 @@
 #include "topbar.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
+#include <QVariant>
 #include <atomic>
 #include <memory>
 
@@ -49,8 +51,9 @@ public:
     // Tells the song list to reload when the data center's folder is the
     // window's folder; false (and nothing) otherwise.
     bool UpdateData();
-    // Clears the last error and moves to the next song by the play mode.
-    void OnNext();
+    // Clears the last error and moves on from song `from` by the play mode,
+    // unless another song has been chosen since.
+    void OnNext(const QString& from);
     void CloseWnd() { close(); }
 
     // Layout (playerlayout.cpp).
@@ -108,9 +111,14 @@ private:
     void StopSession();
     // The song could not play: the error shows and the play mode moves on;
     // a song the play mode does not move away from stays given up until
-    // the next choice of a song.
+    // the next choice of a song. Once every song of the list has failed
+    // since the last one that opened, nothing moves on: the song stays,
+    // with its error and tip, until a song is chosen.
     void GiveUp(const QString& id);
     bool GivenUp(const QString& id) const;
+    bool EveryListSongFailed() const;
+    // A song was chosen while the session was halted: the halt's error is over.
+    void EndHalt();
     void ResetMedia();
     void Housekeeping();
 
@@ -145,11 +153,13 @@ private:
     QString m_openedId;       // the song of the session that opened
     bool m_opening = false;   // an open thread runs for m_openingId
     QString m_openingId;
-    QString m_openingUrl;     // the open thread's tag
+    QVariant m_openingTag;    // the open thread's tag
     std::shared_ptr<const std::atomic<int>> m_openResult;
     bool m_openCancelled = false;
     QString m_givenUpId;
     int m_givenUpChoice = -1;
+    QSet<QString> m_failed;   // songs given up on since the last open or the last list
+    bool m_halted = false;    // every song of the list failed: waiting for a choice
     std::atomic<int> m_choice{0};   // raised by every choice of a song
     bool m_closing = false;
 

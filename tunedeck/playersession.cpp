@@ -8,10 +8,18 @@
 // service, failing to open or breaking off) shows its error and the play
 // mode moves on. When the mode does not move away from it (single repeat)
 // it stays stopped until a song is chosen again: it is neither sought in a
-// closed session nor reopened at every tick.
+// closed session nor reopened at every tick. Once every song of the list
+// has failed since the last song that opened (or the last list), the
+// session halts on the song that failed last, its error and tip shown,
+// until the user or the host chooses a song; the play-URL thread does not
+// ask again for a song while its refusal is the last error.
+//
+// Moves after a song (its end in the engine, its failure here) are made
+// from that song only: a song chosen before them stands.
 #include "player.h"
 
 #include "datacenter.h"
+#include "dirnode.h"
 #include "fileurlthread.h"
 #include "inputpacketqueue.h"
 #include "log.h"
@@ -33,6 +41,7 @@ void Player::StartThread(QString id, QString parent) {
         m_pUrlThread = new CFileUrlThread;
         m_pUrlThread->SetOptions(CFileUrlThread::Options::Music());
     }
+    m_failed.clear();   // a new list: its songs are tried again
     DataCenter::getInstance()->SetCurrentId(id);
     m_pUrlThread->SetNode(parent);
     // Another song stops the one playing at once; the same song sent again
@@ -53,10 +62,10 @@ bool Player::UpdateData() {
     return true;
 }
 
-void Player::OnNext() {
+void Player::OnNext(const QString& from) {
     DataCenter* dc = DataCenter::getInstance();
     dc->SetLastError(PLAY_ERROR_NONE, QString());
-    dc->GoNext(true);
+    dc->GoNextAfter(from);
 }
 
 void Player::CheckPlay() {
@@ -67,7 +76,7 @@ void Player::CheckPlay() {
         if (result == CMediaThread::kPending) {
             // Another song chosen meanwhile: this open is not wanted.
             if (!m_openCancelled && dc->GetCurrentId() != m_openingId) {
-                ThreadManager::GetInstance()->StopThread(THREAD_OPEN, m_openingUrl);
+                ThreadManager::GetInstance()->StopThread(THREAD_OPEN, m_openingTag);
                 m_openCancelled = true;
             }
             UpdateListShow();
@@ -76,6 +85,8 @@ void Player::CheckPlay() {
         }
         FinishOpen(result);
     }
+    if (m_halted && !GivenUp(m_givenUpId))
+        EndHalt();
 
     if (media->GetState() == MEDIA_STATE_STOPPED) {
         if (media->StreamFailed() && !m_openedId.isEmpty() && m_openedId == m_playingID) {
@@ -129,7 +140,8 @@ bool Player::StartOpen(const QString& id, const QString& url) {
     if (!tm->IsFinished(THREAD_OPEN))
         return false;
     ResetMedia();
-    auto* thread = static_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, url));
+    const QVariant tag = CMediaThread::Tag(url, id);
+    auto* thread = static_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, tag));
     if (!thread) {
         LogManager::GetInstance()->Msg(3, "media-open thread refused");
         return false;
@@ -138,7 +150,7 @@ bool Player::StartOpen(const QString& id, const QString& url) {
     m_opening = true;
     m_openCancelled = false;
     m_openingId = id;
-    m_openingUrl = url;
+    m_openingTag = tag;
     m_openedId.clear();
     BarClearStatus();
     BarRefreshStatus();
@@ -150,7 +162,7 @@ void Player::FinishOpen(int result) {
     m_openResult.reset();
     const QString id = m_openingId;
     m_openingId.clear();
-    m_openingUrl.clear();
+    m_openingTag.clear();
     if (m_openCancelled) {
         m_openCancelled = false;
         if (result == 0)
@@ -163,6 +175,7 @@ void Player::FinishOpen(int result) {
     BarRefreshStatus();
     if (result == 0) {
         m_openedId = id;
+        m_failed.clear();
         return;
     }
     LogManager::GetInstance()->Msg(3, "open of %s failed: %d", id.toUtf8().constData(), result);
@@ -174,7 +187,15 @@ void Player::FinishOpen(int result) {
 void Player::GiveUp(const QString& id) {
     m_playingID = id;
     const int before = m_choice.load();
-    OnNext();
+    m_failed.insert(id);
+    if (EveryListSongFailed()) {
+        // Moving on would only go round the list again.
+        LogManager::GetInstance()->Msg(3, "every song of the list failed, the last %s: waiting for a choice",
+                                       id.toUtf8().constData());
+        m_halted = true;
+    } else {
+        OnNext(id);
+    }
     // A move to another song, or a new choice of the same one, plays it;
     // otherwise this song waits for the next choice.
     m_givenUpId = id;
@@ -185,10 +206,34 @@ bool Player::GivenUp(const QString& id) const {
     return !id.isEmpty() && id == m_givenUpId && m_choice.load() == m_givenUpChoice;
 }
 
+bool Player::EveryListSongFailed() const {
+    CDirNode list;
+    DataCenter::getInstance()->GetDir(list);
+    const QList<CNode*>& songs = list.Children();
+    if (songs.isEmpty())
+        return false;
+    for (const CNode* song : songs) {
+        if (!m_failed.contains(song->GetId()))
+            return false;
+    }
+    return true;
+}
+
+void Player::EndHalt() {
+    m_halted = false;
+    // The error the halt kept shown is over: the chosen song is asked for
+    // and opened afresh.
+    DataCenter* dc = DataCenter::getInstance();
+    QString message, fileId;
+    const int code = dc->GetLastError(message, fileId);
+    if (code != PLAY_ERROR_NONE && (fileId.isEmpty() || fileId == m_givenUpId))
+        dc->ClearLastError(code, message);
+}
+
 void Player::StopSession() {
     if (m_opening) {
         if (!m_openCancelled) {
-            ThreadManager::GetInstance()->StopThread(THREAD_OPEN, m_openingUrl);
+            ThreadManager::GetInstance()->StopThread(THREAD_OPEN, m_openingTag);
             m_openCancelled = true;
         }
     } else {

@@ -210,6 +210,12 @@ public:
     // repeat keeps the current id and runs the repeat hook. Without the
     // option it is GoNext().
     void GoNext(bool autoSwitch);
+    // The automatic move after song `endedId` ended or could not play:
+    // GoNext(true), made only while `endedId` is still the current id (the
+    // two compared and the move made under the same locks). A song chosen
+    // before it (the next button, the list, the host) is kept, in every
+    // play mode: nothing moves and single repeat runs no hook.
+    void GoNextAfter(const QString& endedId);
     // The play mode (PLAY_MODE_*, 0 at start); any value is kept, and one
     // other than list loop or random counts as single repeat.
     int GetPlayMode() const;
@@ -271,8 +277,13 @@ private:
     bool WithNode(const QString& id, bool fileOnly, const std::function<void(CNode*)>& fn) const;
     bool WithFile(const QString& id, const std::function<void(CFileNode*)>& fn) const;
     // Moves the current id by `step` along the play list, around its ends
-    // when `wrap`; true when it moved.
-    bool Move(int step, bool wrap);
+    // when `wrap`; true when it moved. With `from`, only while the current
+    // id is `*from`.
+    bool Move(int step, bool wrap, const QString* from = nullptr);
+    // GoNext(), from `*from` only when `from` is given.
+    void StepForward(const QString* from);
+    // GoNext(bool) and GoNextAfter.
+    void MoveByMode(bool autoSwitch, const QString* from);
     bool PlayModes() const;
     static void DropRetainPosition();
     // A play-list stamp never given before in this process (never 0).

@@ -226,9 +226,11 @@ bool DataCenter::GetTransLoaded(const QString& id) const {
     return node && node->GetTransLoaded();
 }
 
-bool DataCenter::Move(int step, bool wrap) {
+bool DataCenter::Move(int step, bool wrap, const QString* from) {
     Sync dirLock(&m_dirMutex);
     Sync lock(&m_mutex);
+    if (from && m_currentPlayId != *from)
+        return false;
     const int pos = m_dirNode.IndexOfId(m_currentPlayId);
     int target = pos + step;
     if (wrap) {
@@ -250,11 +252,15 @@ bool DataCenter::Move(int step, bool wrap) {
 }
 
 void DataCenter::GoNext() {
+    StepForward(nullptr);
+}
+
+void DataCenter::StepForward(const QString* from) {
     const bool wrap = PlayModes();
     QString msg;
     if (!wrap && GetLastError(msg) == PLAY_ERROR_TRANSCODING)
         return;
-    if (Move(1, wrap))
+    if (Move(1, wrap, from))
         DropRetainPosition();
 }
 

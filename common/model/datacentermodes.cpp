@@ -42,6 +42,14 @@ void DataCenter::SetRepeatHook(std::function<void()> hook) {
 }
 
 void DataCenter::GoNext(bool autoSwitch) {
+    MoveByMode(autoSwitch, nullptr);
+}
+
+void DataCenter::GoNextAfter(const QString& endedId) {
+    MoveByMode(true, &endedId);
+}
+
+void DataCenter::MoveByMode(bool autoSwitch, const QString* from) {
     int mode = PLAY_MODE_LIST_LOOP;
     {
         Sync lock(&m_dirMutex);
@@ -51,7 +59,7 @@ void DataCenter::GoNext(bool autoSwitch) {
             mode = m_mode;
     }
     if (mode == -1 || mode == PLAY_MODE_LIST_LOOP) {
-        GoNext();
+        StepForward(from);
         return;
     }
     std::function<void()> repeat;
@@ -62,6 +70,9 @@ void DataCenter::GoNext(bool autoSwitch) {
         if (total <= 0)
             return;
         Sync lock(&m_mutex);
+        // Another song was chosen since: that choice stands.
+        if (from && m_currentPlayId != *from)
+            return;
         if (mode == PLAY_MODE_RANDOM) {
             // One generator for every thread, seeded by the system once.
             const QString id = m_dirNode.GetIdByIndex(static_cast<int>(QRandomGenerator::global()->bounded(total)));

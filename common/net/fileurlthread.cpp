@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 std::atomic<int> g_geturl_quit{0};
 
@@ -133,12 +134,17 @@ void CFileUrlThread::SetNode(QString parentId) {
 }
 
 void CFileUrlThread::OnLoopEnded() {
-    if (m_restartPending && !isRunning())
+    if (isRunning())
+        return;
+    if (m_restartPending)
         Restart();
+    else if (m_staleEnd.exchange(false) && !GlobalStop())
+        start();   // for the song that is current now
 }
 
 void CFileUrlThread::Restart() {
     m_restartPending = false;
+    m_staleEnd = false;
     SetParent(m_pendingParent);
     m_bLoaded = false;
     g_geturl_quit.store(0);
@@ -158,6 +164,13 @@ void CFileUrlThread::run() {
             const QString id = DataCenter::getInstance()->GetCurrentId();
             if (!id.isEmpty())
                 ServeSong(id, lastId, lastTime);
+            // A request given up for another song ends this loop (the
+            // interruption stays until the thread starts again).
+            if (isInterruptionRequested()) {
+                if (!Stopping())
+                    m_staleEnd = true;
+                break;
+            }
             Pause();
         }
         LogManager::GetInstance()->Msg(1, "thread is exist!");
@@ -230,8 +243,27 @@ void CFileUrlThread::ServeSong(const QString& id, QString& lastId, qint64& lastT
         return;
     if (id == lastId && NowMs() - lastTime < kSameIdGapMs)
         return;
+    // Refused (or blocked without appeal) and not moved on from: asking
+    // again would only be refused again.
+    QString errorText, errorFile;
+    const int error = dc->GetLastError(errorText, errorFile);
+    if (error != PLAY_ERROR_NONE && error != PLAY_ERROR_FORBIDDEN && errorFile == id)
+        return;
     QString message;
-    Requester::getInstance()->GetPlayParam(id, param, message);
+    {
+        // Another song chosen meanwhile: this request is given up (the
+        // requests stop when the thread is interrupted).
+        QTimer stale;
+        connect(&stale, &QTimer::timeout, &stale, [this, id] {
+            if (DataCenter::getInstance()->GetCurrentId() != id && !isInterruptionRequested()) {
+                LogManager::GetInstance()->Msg(1, "request for %s given up: another song chosen",
+                                               id.toUtf8().constData());
+                requestInterruption();
+            }
+        });
+        stale.start(kStaleCheckMs);
+        Requester::getInstance()->GetPlayParam(id, param, message);
+    }
     lastTime = NowMs();
     lastId = id;
     if (param.isEmpty())

@@ -9,7 +9,11 @@
 // The music player's build (Options::Music) only asks the music play
 // operation for the URL of the current song, once every 10 s while it has
 // none; a URL is kept for good: no untranscoded list, no ageing, no watch
-// position, no transcoding state.
+// position, no transcoding state. A request for a song that is no longer
+// the current one is given up at once (the loop then starts again for the
+// song that is), so that a new choice never waits for a stalled request;
+// a song whose refusal is the last error is not asked for again (the
+// window moves on from it, clearing the error, or stays on it).
 //
 // The player window owns the one instance and points it at a folder with
 // SetNode on the GUI thread; SetNode restarts the loop only for another
@@ -38,6 +42,7 @@ public:
     static constexpr qint64 kSameIdGapMs = 10000;     // one query per file per 10 s
     static constexpr int kStopWaitMs = 3000;          // the longest a stop may take
     static constexpr int kListTries = 3;              // reads of the untranscoded list
+    static constexpr int kStaleCheckMs = 50;          // a request's song compared with the current one
 
     // What differs between the players' loops; set before the first SetNode.
     struct Options {
@@ -101,6 +106,9 @@ private:
     const int m_passMs;
     Options m_options;
     bool m_restartPending = false;   // GUI thread, with the folder to restart for
+    // The loop ended on a request for a song no longer current: it starts
+    // again (OnLoopEnded).
+    std::atomic<bool> m_staleEnd{false};
     QString m_pendingParent;
     QString m_parent;
     bool m_bLoaded = false;

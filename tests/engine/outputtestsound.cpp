@@ -84,15 +84,22 @@ OutputTestSound::~OutputTestSound() {
 }
 
 bool OutputTestSound::StartRecording() {
+    m_pcm.clear();
     m_parec.start(QStringLiteral("parec"), {"-d", m_sink + ".monitor", "--raw", "--format=s16le", "--rate=48000",
                                             "--channels=1", "--latency-msec=20"});
     return m_parec.waitForStarted(5000);
 }
 
+QByteArray OutputTestSound::Recorded() {
+    m_pcm += m_parec.readAllStandardOutput();
+    return m_pcm;
+}
+
 QByteArray OutputTestSound::StopRecording(int silenceMs) {
     if (m_parec.state() == QProcess::NotRunning)
         return QByteArray();
-    QByteArray pcm;
+    QByteArray pcm = Recorded();
+    m_pcm.clear();
     QElapsedTimer t;
     t.start();
     while (silenceMs > 0 && t.elapsed() < 60000 && m_parec.state() != QProcess::NotRunning) {

@@ -25,6 +25,8 @@ public:
 
     // Records the sink's monitor (48 kHz mono, 16-bit) until StopRecording.
     bool StartRecording();
+    // What the recording holds so far; it goes on.
+    QByteArray Recorded();
     // Ends the recording once the sound in it is followed by `silenceMs` of
     // silence (what the sink played reaches the recording some time later,
     // longer on a loaded machine), at most a minute on; at once for 0.
@@ -43,4 +45,5 @@ private:
     QString m_module;
     QProcess m_keeper;
     QProcess m_parec;
+    QByteArray m_pcm;   // the recording read so far
 };

@@ -1,9 +1,10 @@
 // The shared media session with the music player's options: sound only,
 // position from the stream's own start, the end of a song when its sound
 // is drained (not when a whole-second position reaches the container's
-// length), the move by play mode at the end, single repeat only in an open
-// session, a stopped session reporting its whole length, and a stalled
-// stream reported as broken off. The render threads are the engine tests'
+// length), the move by play mode at the end (from the song that ended
+// only: a song chosen before the end stands), single repeat only in an
+// open session, a stopped session reporting its whole length, and a
+// stalled stream reported as broken off. The render threads are the engine tests'
 // stand-ins, at real time.
 #include "datacenter.h"
 #include "dirnode.h"
@@ -77,7 +78,8 @@ private slots:
         QFETCH(QString, file);
         Folder({"x", "y"}, "x");
         Media* media = Media::GetInstance();
-        QCOMPARE(media->Open(Song(file)), 0);
+        QCOMPARE(media->Open(Song(file), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("x")), 0);
+        QCOMPARE(media->GetItem(), QStringLiteral("x"));
         int current = 0, total = 0, highest = -1;
         QElapsedTimer t;
         t.start();
@@ -111,7 +113,7 @@ private slots:
         qint64 target = -1;
         int before = -1, serial = -1;
         media->GetExecutedSeek(target, before);
-        QCOMPARE(media->Open(Song("a.mp3")), 0);
+        QCOMPARE(media->Open(Song("a.mp3"), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("x")), 0);
         QVERIFY(EngineTest::WaitUntil(
             [&] {
                 media->GetExecutedSeek(target, serial);
@@ -128,6 +130,44 @@ private slots:
                 return media->GetState() == MEDIA_STATE_PLAYING && current >= 1;
             },
             20000));
+    }
+
+    // Another song chosen while one plays, before the play check opened
+    // it: the end of the song that played moves nothing, in every mode
+    // (no other song, no start again from 0), and the choice stands.
+    void choiceBeforeTheEndStands_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("list loop") << int(PLAY_MODE_LIST_LOOP);
+        QTest::newRow("random") << int(PLAY_MODE_RANDOM);
+        QTest::newRow("single repeat") << int(PLAY_MODE_SINGLE);
+    }
+    void choiceBeforeTheEndStands() {
+        QFETCH(int, mode);
+        // Many songs: a random move would hardly land on the chosen one.
+        QStringList ids{"x", "y"};
+        for (int i = 0; i < 30; ++i)
+            ids << QStringLiteral("z%1").arg(i);
+        Folder(ids, "x");
+        DataCenter::getInstance()->SetPlayMode(mode);
+        Media* media = Media::GetInstance();
+        qint64 target = -1;
+        int before = -1, serial = -1;
+        media->GetExecutedSeek(target, before);
+        QCOMPARE(media->Open(Song("a.mp3"), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("x")), 0);
+        DataCenter::getInstance()->SetCurrentId(QStringLiteral("y"));
+        // The end: the session stops (or, were it sought back, a seek runs).
+        QVERIFY(EngineTest::WaitUntil(
+            [&] {
+                media->GetExecutedSeek(target, serial);
+                return media->GetState() == MEDIA_STATE_STOPPED || serial != before;
+            },
+            20000));
+        QTest::qWait(500);   // a seek to the start would be carried out by now
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("y"));
+        media->GetExecutedSeek(target, serial);
+        QCOMPARE(serial, before);
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
+        QVERIFY(TestConsumers::Take().audioFrames > 0);   // it played to its end
     }
 
     // A file without sound does not open in a session for sound only (it

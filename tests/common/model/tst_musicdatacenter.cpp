@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,67 @@ private slots:
         QCOMPARE(dc->GetCurrentId(), expected);
         QCOMPARE(m_repeats.load(), repeats);
         QCOMPARE(dc->GetPlayMode(), mode);
+    }
+
+    // The move after a song, made from that song: while it is still the
+    // current one it follows the play mode; a song chosen before it (the
+    // next button, the list, the host) stands in every mode, and single
+    // repeat then starts nothing again.
+    void moveAfterASong_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("chosen");   // "" when nothing was chosen
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("repeats");
+        const QStringList abc = {"a", "b", "c"};
+        QTest::newRow("list loop, still current") << 0 << "" << QStringList{"b"} << 0;
+        QTest::newRow("list loop, another chosen") << 0 << "c" << QStringList{"c"} << 0;
+        QTest::newRow("random, still current") << 1 << "" << abc << 0;
+        QTest::newRow("random, another chosen") << 1 << "c" << QStringList{"c"} << 0;
+        QTest::newRow("single, still current") << 2 << "" << QStringList{"a"} << 1;
+        QTest::newRow("single, another chosen") << 2 << "c" << QStringList{"c"} << 0;
+        QTest::newRow("list loop, the same song chosen again") << 0 << "a" << QStringList{"b"} << 0;
+    }
+    void moveAfterASong() {
+        QFETCH(int, mode);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, expected);
+        QFETCH(int, repeats);
+        DataCenter* dc = DataCenter::getInstance();
+        SetSongs({"a", "b", "c"});
+        dc->SetPlayMode(mode);
+        dc->SetCurrentId(QStringLiteral("a"));   // "a" plays
+        if (!chosen.isEmpty())
+            dc->SetCurrentId(chosen);
+        dc->GoNextAfter(QStringLiteral("a"));   // and then it ends
+        QVERIFY2(expected.contains(dc->GetCurrentId()), qPrintable(dc->GetCurrentId()));
+        QCOMPARE(m_repeats.load(), repeats);
+    }
+
+    // The decode thread's moves against the window's choices: a move
+    // from a song never lands anywhere once another song was chosen.
+    void moveAfterASongAgainstChoices() {
+        DataCenter* dc = DataCenter::getInstance();
+        const QStringList songs = {"s0", "s1", "s2", "s3"};
+        SetSongs(songs);
+        dc->SetPlayMode(PLAY_MODE_RANDOM);
+        std::atomic<bool> done{false};
+        std::atomic<int> lost{0};
+        std::thread ends([&] {
+            while (!done)
+                dc->GoNextAfter(QStringLiteral("s0"));
+        });
+        for (int i = 0; i < 2000; ++i) {
+            const QString choice = songs.at(1 + i % 3);
+            dc->SetCurrentId(choice);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));   // moves run meanwhile
+            if (dc->GetCurrentId() != choice)
+                ++lost;
+            dc->SetCurrentId(QStringLiteral("s0"));
+        }
+        done = true;
+        ends.join();
+        QCOMPARE(lost.load(), 0);
+        QVERIFY(songs.contains(dc->GetCurrentId()));
     }
 
     void videoListStopsAtItsEnds() {

@@ -2,7 +2,8 @@
 // pass, the 10-s throttle and the ageing of play parameters (with the
 // thread's clock moved by the test), the batch push, the content-check
 // record, the too-large errors and stopping while a request hangs; the
-// music player's pass.
+// music player's pass, and its request for a song no longer current given
+// up.
 #include "clientfixture.h"
 #include "dirnode.h"
 #include "filenode.h"
@@ -121,6 +122,7 @@ private slots:
     void stopWhileHanging_data();
     void stopWhileHanging();
     void musicPass();
+    void musicGivesUpStaleRequest();
 };
 
 void TestFileUrlThread::initTestCase() {
@@ -434,7 +436,8 @@ void TestFileUrlThread::stopWhileHanging() {
 // The music build asks only the content check and the music play
 // endpoint: no untranscoded list, watch position or transcoding state. A
 // URL is kept for good (no ageing); a refused song is asked again only
-// after 10 s.
+// after 10 s, and only once its refusal is no longer the last error (the
+// window moved on from it, or it was chosen again).
 void TestFileUrlThread::musicPass() {
     Requester::SetOptions(Requester::Options::Music());
     DataCenter::getInstance()->SetCurrentId(QStringLiteral("11"));
@@ -459,7 +462,43 @@ void TestFileUrlThread::musicPass() {
     Passes();
     QCOMPARE(Count(m_service, kMusic), 2);
     thread->offsetMs += CFileUrlThread::kSameIdGapMs + 1;
+    Passes();
+    QCOMPARE(Count(m_service, kMusic), 2);
+    DataCenter::getInstance()->SetLastError(PLAY_ERROR_NONE, QString());
     QTRY_COMPARE(Count(m_service, kMusic), 3);
+    thread.reset();
+    Requester::SetOptions(Requester::Options::Video());
+}
+
+// The music build: a play request that hangs (far longer than the wait
+// here) is given up once another song is current, which is asked for at
+// once; the given-up request sets no error. The first song, current
+// again, is asked for again.
+void TestFileUrlThread::musicGivesUpStaleRequest() {
+    Requester::SetOptions(Requester::Options::Music());
+    QVERIFY(m_service.Script({{"path", kMusic},
+                              {"query", QJsonObject{{"music_id", "11"}}},
+                              {"never_answer", true},
+                              {"times", 1}}));
+    DataCenter* dc = DataCenter::getInstance();
+    dc->SetCurrentId(QStringLiteral("11"));
+    auto thread = std::make_unique<TestThread>();
+    thread->SetOptions(CFileUrlThread::Options::Music());
+    thread->SetNode(QStringLiteral("5"));
+    QTRY_COMPARE(Count(m_service, kMusic), 1);
+    QTest::qWait(300);   // it hangs
+    dc->SetCurrentId(QStringLiteral("13"));
+    QTRY_COMPARE(Count(m_service, kMusic), 2);
+    QCOMPARE(Arg(Last(m_service, kMusic), "music_id"), QStringLiteral("13"));
+    QString message, fileId;
+    QTRY_COMPARE(dc->GetLastError(message, fileId), int(PLAY_ERROR_TRANSCODING));
+    QCOMPARE(fileId, QStringLiteral("13"));
+    QCOMPARE(StoredParam(QStringLiteral("11")), QString());
+
+    dc->SetCurrentId(QStringLiteral("11"));
+    QTRY_COMPARE(StoredParam(QStringLiteral("11")), m_service.Base() + QStringLiteral("/media/a.mp3"));
+    QCOMPARE(Count(m_service, kMusic), 3);
+    QVERIFY(thread->isRunning());
     thread.reset();
     Requester::SetOptions(Requester::Options::Video());
 }
