@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     media->SetDecoderThreads(QByteArray(argv[2]).toInt());
     QElapsedTimer t;
     t.start();
-    const int ret = media->Open(QString::fromLocal8Bit(argv[1]));
+    // The engine takes a local file by its absolute path.
+    const int ret = media->Open(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
     if (ret != 0) {
         std::fprintf(stderr, "open failed: %d\n", ret);
         return 1;

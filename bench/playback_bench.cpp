@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: playback_bench FILE LOG [--seeks]\n");
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    // The engine takes a local file by its absolute path.
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QFile logFile(QString::fromLocal8Bit(argv[2]));
     if (!logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);

@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     ViewerStartup startup(QLatin1String(AppId::kCinedeck));
     if (!startup.Claim()) {
         delete app;
-        return 0;
+        return startup.ExitCode();
     }
     startup.StartHost();
 

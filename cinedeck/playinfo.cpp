@@ -1,5 +1,7 @@
 #include "playinfo.h"
 
+#include "jsonnumber.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,12 +12,12 @@ bool CPlayInfo::Parse(const QByteArray& text) {
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject obj = doc.object();
-    userDef = obj.value(QLatin1String("user_def")).toInt(0);
+    userDef = JsonNumber::Int(obj.value(QLatin1String("user_def")));
     fileName = obj.value(QLatin1String("file_name")).toString();
     const QJsonArray list = obj.value(QLatin1String("video_url")).toArray();
     for (const QJsonValue& value : list) {
         const QJsonObject item = value.toObject();
-        const int key = item.value(QLatin1String("definition")).toInt(0);
+        const int key = JsonNumber::Int(item.value(QLatin1String("definition")));
         urls.insert(key, item.value(QLatin1String("url")).toString());
         titles.insert(key, item.value(QLatin1String("title")).toString());
     }

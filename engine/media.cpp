@@ -2,9 +2,12 @@
 
 #include "decoder.h"
 #include "engineglobals.h"
+#include "ffmpeglog.h"
 #include "inputpacketqueue.h"
 #include "log.h"
+#include "logaddress.h"
 #include "mainwindow.h"
+#include "mediaaddress.h"
 #include "mediastate.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
@@ -14,7 +17,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QUrl>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -61,6 +63,7 @@ Media* Media::GetInstance() {
 }
 
 Media::Media() {
+    InstallFfmpegLog();
     Reset();
 }
 
@@ -68,11 +71,11 @@ int Media::Open(QString url) {
     return Open(url, nullptr);
 }
 
-int Media::Open(const QString& url, const std::atomic<bool>* cancel) {
+int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source) {
     Sync session(&m_sessionMutex);
     m_sessionGen = m_abortGen.load();
     m_cancel = cancel;
-    int ret = OpenLocked(url);
+    int ret = OpenLocked(url, source);
     m_cancel = nullptr;
     // The flag is checked once more after the threads started: a cancelled
     // open leaves no thread of its URL running.
@@ -88,8 +91,8 @@ bool Media::Cancelled() const {
     return m_abortGen.load() != m_sessionGen.load() || (cancel && cancel->load());
 }
 
-int Media::OpenLocked(const QString& url) {
-    LogManager::GetInstance()->Msg(3, "[Media]open url:%s", url.toUtf8().constData());
+int Media::OpenLocked(const QString& url, Source source) {
+    LogManager::GetInstance()->Msg(3, "[Media]open url:%s", AddressForLog(url).toUtf8().constData());
     CloseLocked();
     if (Cancelled())
         return Fail(AVERROR_EXIT);
@@ -98,11 +101,18 @@ int Media::OpenLocked(const QString& url) {
         m_playTime = 0;
     }
     m_url = url;
-    const QUrl parsed(url);
-    m_isUrl = url.contains(QStringLiteral("://")) && !parsed.isLocalFile();
+    const MediaAddress::Kind kind = MediaAddress::Classify(url);
+    if (kind == MediaAddress::Kind::Refused ||
+        (source == Source::Service && kind != MediaAddress::Kind::Web)) {
+        LogManager::GetInstance()->Msg(3, "[Media]address refused: %s", kind == MediaAddress::Kind::LocalFile
+                                                                         ? "a local file where only http(s) is taken"
+                                                                         : "not an http(s) address or a local file");
+        return Fail(AVERROR(EPROTONOSUPPORT));
+    }
+    m_isUrl = kind == MediaAddress::Kind::Web;
     SetRunner(Runner{RUNNER_OPEN, QDateTime::currentSecsSinceEpoch(), 0});
 
-    int ret = OpenInput(url);
+    int ret = OpenInput(url, kind);
     if (ret != 0)
         return Fail(ret);
     ret = avformat_find_stream_info(m_fc, nullptr);
@@ -123,7 +133,7 @@ int Media::OpenLocked(const QString& url) {
         m_currentSeconds = 0;
         m_currentMillSeconds = 0;
     }
-    av_dump_format(m_fc, 0, url.toUtf8().constData(), 0);
+    av_dump_format(m_fc, 0, AddressForLog(url).toUtf8().constData(), 0);
     NextSerial();
     m_cancel = nullptr;   // from here the threads may run the interrupt callback
     StartThreads();
@@ -131,8 +141,8 @@ int Media::OpenLocked(const QString& url) {
     return 0;
 }
 
-int Media::OpenInput(const QString& url) {
-    const QByteArray path = url.toUtf8();
+int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
+    const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
     int ret = AVERROR(EINVAL);
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
         if (attempt > 0) {
@@ -149,6 +159,8 @@ int Media::OpenInput(const QString& url) {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "max_delay", "500", 0);
         av_dict_set(&options, "buffer_size", "8192000", 0);
+        // Nothing the address leads to reaches another kind of input.
+        av_dict_set(&options, "protocol_whitelist", MediaAddress::Protocols(kind), 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
         if (attempt > 0)
@@ -275,7 +287,7 @@ void Media::StartThreads() {
 }
 
 int Media::Fail(int ret) {
-    LogManager::GetInstance()->Msg(3, "url:%s", m_url.toUtf8().constData());
+    LogManager::GetInstance()->Msg(3, "url:%s", AddressForLog(m_url).toUtf8().constData());
     g_v_base = g_a_base = 0;
     g_vs = g_as = -1;
     g_W = g_H = 0;

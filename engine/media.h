@@ -19,6 +19,7 @@
 // clocks compare directly also when the streams start at different times.
 #pragma once
 
+#include "mediaaddress.h"
 #include "runner.h"
 #include "sessionoptions.h"
 #include "sharedoptions.h"
@@ -39,11 +40,17 @@ class Media {
 public:
     static Media* GetInstance();
 
+    // Which addresses an open takes (MediaAddress): the service's, http and
+    // https only, or also a local file the user chose (its absolute path).
+    enum class Source { Service, ServiceOrLocal };
+
     // 0, or the negative FFmpeg error code (-1 when no decoder opened;
-    // AVERROR_EXIT when cancelled). Blocking. While it runs, a set `cancel`
-    // flag or a Close aborts it; it then starts no thread.
+    // AVERROR_EXIT when cancelled; AVERROR(EPROTONOSUPPORT) for an address
+    // the source does not allow, refused before FFmpeg sees it). Blocking.
+    // While it runs, a set `cancel` flag or a Close aborts it; it then
+    // starts no thread.
     int Open(QString url);
-    int Open(const QString& url, const std::atomic<bool>* cancel);
+    int Open(const QString& url, const std::atomic<bool>* cancel, Source source = Source::ServiceOrLocal);
     // Stops the threads and frees the session; always 0.
     int Close();
     void Reset();
@@ -133,8 +140,8 @@ private:
     Media();
     ~Media() = delete;
 
-    int OpenLocked(const QString& url);
-    int OpenInput(const QString& url);
+    int OpenLocked(const QString& url, Source source);
+    int OpenInput(const QString& url, MediaAddress::Kind kind);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
     void StartThreads();

@@ -1,6 +1,8 @@
 // The media-open thread: runs the blocking Media::Open for the URL in its
-// data tag off the GUI thread. Quit aborts that open (its FFmpeg calls and
-// its retries); a cancelled open starts no engine thread.
+// data tag off the GUI thread. Both players open the service's play
+// addresses here, so it takes http and https addresses only (anything else
+// fails as an open does). Quit aborts that open (its FFmpeg calls and its
+// retries); a cancelled open starts no engine thread.
 #pragma once
 
 #include "enginethread.h"

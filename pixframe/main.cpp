@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
 
     ViewerStartup startup(QLatin1String(AppId::kPixframe));
     if (!startup.Claim())
-        return 0;
+        return startup.ExitCode();
     startup.StartHost();
     Q_INIT_RESOURCE(kestu_images_photo);
     ViewerStartup::InstallLook();

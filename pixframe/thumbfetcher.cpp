@@ -83,6 +83,8 @@ bool CThumbFetcher::Rejects(const ThumbJob& job, int& code, QString& msg) {
         record.appealIds = appealIds;
         record.label = label;
         msg = record.Build();
+    } else {
+        msg = SupervisionRecord::PlainMessage(msg);   // the tip reads it as a record
     }
     return true;
 }
@@ -99,7 +101,7 @@ void CThumbFetcher::HandleForbidden(const ThumbJob& job, int mode, int code, con
 bool CThumbFetcher::Download(const QString& url, QByteArray& data) {
     CLoginInfor login;
     DataCenter::getInstance()->GetLoginInfor(login);
-    CRequestHttps request(Requester::GetOptions().request);
+    CRequestHttps request(Requester::GetOptions().request.ForPicture());
     if (request.SendRequest(url, CRequestHttps::METHOD_GET, login.m_cookie, QByteArray(), data) == 0)
         return true;
     LogManager::GetInstance()->Msg(1, "GetThumb failed, outstream is %d bytes", data.size());

@@ -46,7 +46,8 @@ public:
     static constexpr qint64 kMaxFetchSecs = 600;
 
     // Rejections are reported as (file id, the service's code, the message;
-    // for code 2003 the whole content-supervision record).
+    // for code 2003 the whole content-supervision record, for the others the
+    // message alone as a record holds it: SupervisionRecord).
     using Rejected = std::function<void(const QString& id, int code, const QString& msg)>;
     using Clock = std::function<qint64()>;   // seconds since the epoch
 

@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     ViewerStartup startup(QLatin1String(AppId::kTunedeck));
     if (!startup.Claim()) {
         delete app;
-        return 0;
+        return startup.ExitCode();
     }
     startup.StartHost();
 

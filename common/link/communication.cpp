@@ -1,16 +1,36 @@
 #include "communication.h"
 
+#include "common.h"
 #include "log.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPair>
 #include <QTimer>
+#include <sys/socket.h>
+#include <unistd.h>
+
+const qint64 Communication::kMaxUnreadBytes =
+    static_cast<qint64>(Communication::kMaxUnreadRecords) * static_cast<qint64>(sizeof(St_MainInfor));
 
 namespace {
 void Report(const SendDone& done, SendOutcome outcome) {
     if (done)
         done(outcome);
+}
+
+// Whether the process at the other end of a connected local socket runs
+// as this process's user; `uid` is the peer's user id when known.
+bool PeerIsThisUser(qintptr descriptor, uint& uid) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (descriptor < 0 ||
+        ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        len != sizeof cred)
+        return false;
+    uid = cred.uid;
+    return cred.uid == ::geteuid();
 }
 }   // namespace
 
@@ -36,9 +56,25 @@ Communication::~Communication() {
     stop();
 }
 
+QString Communication::ServerPath(const QString& name) {
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+}
+
 bool Communication::start() {
+    // Another user's file under the name is neither removed nor replaced:
+    // a client that connects by the name would reach that user.
+    m_nameTaken = ForeignName::Of(ServerPath(m_name));
+    if (m_nameTaken.IsSet()) {
+        m_nameTaken.Log("host-link server name");
+        return false;
+    }
     QLocalServer::removeServer(m_name);
     if (!m_pLocalServer->listen(m_name)) {
+        m_nameTaken = ForeignName::Of(ServerPath(m_name));   // taken meanwhile
+        if (m_nameTaken.IsSet())
+            m_nameTaken.Log("host-link server name");
         LogManager::GetInstance()->Msg(
             4, "Application Error: failed to start listening to %s server, error %d",
             m_name.toUtf8().constData(), static_cast<int>(m_pLocalServer->serverError()));
@@ -62,6 +98,15 @@ void Communication::onSocketConnected() {
     QLocalSocket* socket = m_pLocalServer->nextPendingConnection();
     if (!socket)
         return;
+    uint peer = 0;
+    if (!PeerIsThisUser(socket->socketDescriptor(), peer)) {
+        // Checked before anything of it is read or anything is written to it.
+        LogManager::GetInstance()->Msg(4, "host connection refused: its process runs as another user (uid %u)",
+                                       peer);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     if (m_pLocalSocket) {
         // A newer host connection replaces the older one: close the old one so
         // its bytes never mix into the new stream, without letting its
@@ -117,7 +162,17 @@ void Communication::sendMessage(const QByteArray& msg, const SendDone& done) {
         Hold(msg, done);
 }
 
+qint64 Communication::QueuedBytes() const {
+    return m_pLocalSocket ? m_pLocalSocket->bytesToWrite() : 0;
+}
+
 bool Communication::Write(const QByteArray& msg) {
+    if (!m_pLocalSocket)
+        return false;
+    if (m_pLocalSocket->bytesToWrite() + msg.size() > kMaxUnreadBytes) {
+        DropUnreadingHost();
+        return false;
+    }
     if (m_pLocalSocket->write(msg) != msg.size()) {
         LogManager::GetInstance()->Msg(3, "record not written to the host: %s",
                                        m_pLocalSocket->errorString().toUtf8().constData());
@@ -125,6 +180,18 @@ bool Communication::Write(const QByteArray& msg) {
     }
     m_pLocalSocket->flush();
     return true;
+}
+
+void Communication::DropUnreadingHost() {
+    LogManager::GetInstance()->Msg(4, "the host reads nothing: %lld bytes unread, connection dropped",
+                                   static_cast<long long>(m_pLocalSocket->bytesToWrite()));
+    QLocalSocket* socket = m_pLocalSocket;
+    socket->disconnect(this);
+    socket->abort();   // the unread bytes go with it
+    socket->deleteLater();
+    m_pLocalSocket = nullptr;
+    m_connect = false;
+    emit disconnected();
 }
 
 void Communication::Hold(const QByteArray& msg, const SendDone& done) {

@@ -2,8 +2,16 @@
 // viewer's application identifier. It only moves bytes; framing and replies
 // belong to its owner, whose slots onConnected(), onReadyRead(QByteArray) and
 // onDisconnected() receive its signals.
+//
+// Only this user's processes are served: a connection whose peer runs as
+// another user is closed unread (and logged), and a server name that
+// another user's file already takes is refused rather than listened under
+// or removed. A host that reads nothing cannot make the viewer queue its
+// records without end: past kMaxUnreadRecords records' worth of unread
+// bytes the connection is dropped (and logged).
 #pragma once
 
+#include "foreignname.h"
 #include "sendoutcome.h"
 
 #include <QByteArray>
@@ -23,6 +31,8 @@ public:
     Communication(QObject* parent, const QString& serverName);
     ~Communication() override;
 
+    // Listens under the name; false (logged) when that fails, also when the
+    // name belongs to another user (NameTaken() then tells whose).
     bool start();
     void stop();
     // Writes `msg` to the current host connection. With none, the message is
@@ -34,9 +44,21 @@ public:
     // object is destroyed are dropped without a report.
     void sendMessage(const QByteArray& msg, const SendDone& done = {});
     bool IsConnected() const { return m_connect; }
+    // Bytes written to the current host connection that the host has not
+    // taken yet, held in this process (0 with no connection).
+    qint64 QueuedBytes() const;
+    // Set when start() refused a name that belongs to another user.
+    const ForeignName& NameTaken() const { return m_nameTaken; }
+    // The socket file a server name stands for: the name itself when it is
+    // an absolute path, else the name in the temporary folder.
+    static QString ServerPath(const QString& name);
 
     static constexpr int kMaxPending = 16;
     static constexpr int kPendingMs = 5000;
+    // Unread bytes one host connection may hold here: this many records to
+    // the host (St_MainInfor, 64,828 bytes each).
+    static constexpr int kMaxUnreadRecords = 32;
+    static const qint64 kMaxUnreadBytes;
 
 signals:
     void connected();
@@ -50,6 +72,8 @@ private slots:
     void ExpireHeld();
 
 private:
+    // Closes the current connection of a host that reads nothing.
+    void DropUnreadingHost();
     void FlushPending();
     void Hold(const QByteArray& msg, const SendDone& done);
     // Writes to the connection; false when the socket refused the bytes.
@@ -70,4 +94,5 @@ private:
     bool m_connect = false;
     QList<Pending> m_pending;
     QTimer* m_holdTimer = nullptr;
+    ForeignName m_nameTaken;
 };

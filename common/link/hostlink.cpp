@@ -3,13 +3,25 @@
 #include "communication.h"
 #include "log.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 CHostLink::CHostLink(QObject* parent, const QString& appId, int recordSize)
     : QObject(parent), m_appId(appId), m_framer(recordSize) {
     m_com = new Communication(this, appId);
 }
 
 bool CHostLink::Start() {
-    return m_com->start();
+    if (m_com->start())
+        return true;
+    const ForeignName& taken = m_com->NameTaken();
+    if (taken.IsSet() && QCoreApplication::instance()) {
+        // Taken after the start-up checks: without its own server the viewer
+        // would only serve the other user's ends, so it tells and ends.
+        taken.Report("host-link server name");
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+    }
+    return false;
 }
 
 void CHostLink::Stop() {
@@ -18,6 +30,10 @@ void CHostLink::Stop() {
 
 bool CHostLink::IsConnected() const {
     return m_com->IsConnected();
+}
+
+qint64 CHostLink::QueuedBytes() const {
+    return m_com->QueuedBytes();
 }
 
 void CHostLink::Send(MainRecord record, const SendDone& done) {

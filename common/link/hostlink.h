@@ -20,12 +20,19 @@ public:
     // `recordSize`: the size of the host record kind this viewer receives.
     CHostLink(QObject* parent, const QString& appId, int recordSize);
 
+    // Starts the local server. A name that belongs to another user (see
+    // Communication) is shown to the user, and the application is asked to
+    // end with code 1 once its event loop runs: no viewer runs without its
+    // own server.
     bool Start();
     void Stop();
     // Fills in the sender's identifier and sends the record as one block;
     // `done` learns what became of it (Communication::sendMessage).
     void Send(MainRecord record, const SendDone& done = {});
     bool IsConnected() const;
+    // Bytes sent to the current host connection that it has not read yet,
+    // held here (Communication::QueuedBytes).
+    qint64 QueuedBytes() const;
     const QString& AppIdentifier() const { return m_appId; }
 
 signals:

@@ -1,10 +1,7 @@
 #include "hostsupervisor.h"
 
-#include "appid.h"
-#include "log.h"
 #include "singleinstance.h"
 
-#include <QProcess>
 #include <QTimerEvent>
 
 CHostSupervisor::CHostSupervisor(QObject* parent, int intervalMs)
@@ -24,9 +21,5 @@ void CHostSupervisor::timerEvent(QTimerEvent* event) {
 bool CHostSupervisor::EnsureHost() {
     if (IsHostRunning())
         return true;
-    if (!QProcess::startDetached(QLatin1String(AppId::kHostProgram), {})) {
-        LogManager::GetInstance()->Msg(1, "boot Player failed!");
-        return false;
-    }
-    return true;
+    return StartHostProgram();
 }

@@ -1,5 +1,8 @@
 // Host supervision of a main window: the 3-s alive check (hostGone() when the
-// host's lock is free) and the start of the host before a request.
+// host's lock is free) and the start of the host before a request. Neither
+// waits on the GUI thread: the lock is tested without waiting (TestLock),
+// and the host is started detached, once per few seconds at most
+// (StartHostProgram).
 #pragma once
 
 #include <QObject>
@@ -12,7 +15,8 @@ public:
 
     void StartAliveCheck();
     // Before a request: start the host detached when it is not running, so
-    // that it outlives the viewer. Returns whether it runs or was started.
+    // that it outlives the viewer. Returns whether it runs or was started
+    // (now or in the last few seconds).
     bool EnsureHost();
 
 signals:

@@ -1,5 +1,7 @@
 #include "viewerstartup.h"
 
+#include "communication.h"
+#include "foreignname.h"
 #include "log.h"
 #include "singleinstance.h"
 
@@ -7,9 +9,20 @@
 #include <QFont>
 #include <QTranslator>
 
-ViewerStartup::ViewerStartup(const QString& appId) : m_lock(LockFilePath(qAppName(), appId)) {}
+ViewerStartup::ViewerStartup(const QString& appId)
+    : m_appId(appId), m_lock(LockFilePath(qAppName(), appId)) {}
 
 bool ViewerStartup::Claim() {
+    // Names in the shared temporary folder: another user's file there is
+    // neither an instance of this viewer nor a place for its server.
+    const ForeignName foreign = ForeignName::FirstOf(
+        {LockFilePath(qAppName(), m_appId), Communication::ServerPath(m_appId), HostLockFilePath()});
+    if (foreign.IsSet()) {
+        foreign.Report("name in the temporary folder");
+        m_exitCode = 1;
+        return false;
+    }
+    m_exitCode = 0;
     if (m_lock.tryLock(100))
         return true;
     qint64 pid = 0;

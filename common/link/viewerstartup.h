@@ -15,10 +15,15 @@ public:
     ViewerStartup(const ViewerStartup&) = delete;
     ViewerStartup& operator=(const ViewerStartup&) = delete;
 
-    // Takes the lock. False when another instance holds it, logged as
-    // "%s has run : %lld %s" (program, its pid, its application name) at
-    // level 3: main() then returns 0.
+    // Takes the lock. False when main() must return ExitCode() at once:
+    //  - another instance holds the lock, logged as "%s has run : %lld %s"
+    //    (program, its pid, its application name) at level 3 (code 0);
+    //  - the viewer's lock file, its host-link server name or the host's
+    //    lock file belongs to another user: logged at level 4 and shown to
+    //    the user (code 1). Such a file is never taken for a running
+    //    instance, and the viewer never runs without its own server.
     bool Claim();
+    int ExitCode() const { return m_exitCode; }
     // Starts the host, detached, unless its lock is held (RunMain).
     void StartHost();
     // The application font and Qt's translator (":/translations/qt_zh_CN.qm",
@@ -26,6 +31,8 @@ public:
     static void InstallLook();
 
 private:
+    QString m_appId;
     QLockFile m_lock;
     QProcess m_host;
+    int m_exitCode = 0;
 };

@@ -37,10 +37,16 @@ CPlayListView::CPlayListView(QWidget* parent, int width, int height, const Optio
 CPlayListView::~CPlayListView() = default;
 
 void CPlayListView::GetListData(const QString& id) {
-    // The view lets go of the old copy's nodes before the copy is freed.
-    std::unique_ptr<CDirNode> fresh(new CDirNode);
-    DataCenter::getInstance()->GetDir(*fresh);
-    m_dirNode.swap(fresh);
+    DataCenter* dc = DataCenter::getInstance();
+    // A further page of the folder: only its entries are copied. Anything
+    // else: a fresh copy, and the view lets go of the old copy's nodes
+    // before the old copy is freed.
+    std::unique_ptr<CDirNode> old;
+    if (!dc->FollowDir(*m_dirNode, m_dirStamp)) {
+        old.reset(new CDirNode);
+        dc->GetDir(*old, &m_dirStamp);
+        m_dirNode.swap(old);
+    }
     RefreshData(true);
     if (!m_options.scrollToOpened || id.isEmpty() || GetItem(id))
         return;

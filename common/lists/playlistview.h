@@ -2,7 +2,8 @@
 // row. It lists a private copy of the data center's current folder; the
 // rows' node pointers point into that copy, which the view owns and keeps
 // until the next GetListData hands it the next copy (or the view is
-// destroyed). By default (the video player's list) it shows names in the
+// destroyed). Entries the host's pages appended are added to the copy
+// alone; the copy is taken anew only when the folder changed otherwise. By default (the video player's list) it shows names in the
 // dark list look and reports presses (itemSelected); Options::Music() gives
 // the light numbered list in which a click on a name or a double-click on a
 // row makes that entry the data center's current one. GUI thread only.
@@ -62,4 +63,5 @@ private:
 
     Options m_options;
     std::unique_ptr<CDirNode> m_dirNode;
+    quint64 m_dirStamp = 0;   // the data center's stamp of m_dirNode
 };

@@ -117,9 +117,31 @@ public:
     void GetUserAbnormalData(CUserAbnoramlInfor& user) const;
     void SetUserAbnormalData(const CUserAbnoramlInfor& user);
 
-    // The play list: deep copies out and in.
-    void GetDir(CDirNode& dirNode) const;
+    // The play list: deep copies out and in. GetDir also gives the play
+    // list's stamp, which changes whenever the play list is replaced or a
+    // child removed, but not when the host's pages append to it.
+    void GetDir(CDirNode& dirNode, quint64* stamp = nullptr) const;
     void SetDir(const CDirNode& dirNode);
+    // Brings `copy`, taken by GetDir with `stamp`, up to date by copying only
+    // the children appended since (CDirNode::FollowAppends). False, with
+    // `copy` untouched, when the play list changed otherwise since: take a
+    // new copy with GetDir then.
+    bool FollowDir(CDirNode& copy, quint64 stamp) const;
+
+    // The host's list records bring a folder in pages of up to
+    // kHostPageEntries entries. The play list keeps at most
+    // kMaxFolderPages pages' worth; entries past that are dropped (logged).
+    static constexpr int kHostPageEntries = 1000;
+    static constexpr int kMaxFolderPages = 20;
+    static constexpr int kMaxFolderEntries = kHostPageEntries * kMaxFolderPages;
+    // One page of the host's folder `parent`, whose entries are the children
+    // of `page`: they are moved into the play list, never copied, and the
+    // play list is never copied either. With `newList` the play list becomes
+    // that folder; otherwise the entries are appended when the play list is
+    // that folder. The entries taken are added to the total and counted in
+    // the result; -1 (nothing changed) for a further page of a folder that
+    // is not the play list. Entries not taken stay in `page`.
+    int TakeHostPage(const QString& parent, bool newList, CDirNode& page);
     void GetDirId(QString& id) const;
     int GetItemCount() const;   // the announced total
     int IndexOfId(const QString& id) const;
@@ -250,6 +272,8 @@ private:
     bool Move(int step, bool wrap);
     bool PlayModes() const;
     static void DropRetainPosition();
+    // A play-list stamp never given before in this process (never 0).
+    static quint64 NewDirStamp();
 
     // Loads the images of folder `path` into cache `type` (1, 2 or 3).
     void LoadPixmapByPath(const QString& path, int type);
@@ -264,6 +288,7 @@ private:
 
     CLoginData m_loginData;
     CDirNode m_dirNode;
+    quint64 m_dirStamp = NewDirStamp();   // see GetDir; m_dirMutex
     CNode* m_currentHistoryNode = nullptr;
     int m_volume = 50;
     int m_lastVolume = 50;

@@ -13,14 +13,17 @@ CFileNode* AsFile(CNode* node) {
 
 }   // namespace
 
-void DataCenter::GetDir(CDirNode& dirNode) const {
+void DataCenter::GetDir(CDirNode& dirNode, quint64* stamp) const {
     Sync lock(&m_dirMutex);
     dirNode.Equal(m_dirNode);
+    if (stamp)
+        *stamp = m_dirStamp;
 }
 
 void DataCenter::SetDir(const CDirNode& dirNode) {
     Sync lock(&m_dirMutex);
     m_dirNode.Equal(dirNode);
+    m_dirStamp = NewDirStamp();
 }
 
 void DataCenter::GetDirId(QString& id) const {
@@ -42,8 +45,10 @@ void DataCenter::RemoveDirChild(int index) {
     Sync lock(&m_dirMutex);
     QList<CNode*>* children = nullptr;
     m_dirNode.GetAllChild(children);
-    if (index >= 0 && index < children->size())
+    if (index >= 0 && index < children->size()) {
         delete children->takeAt(index);
+        m_dirStamp = NewDirStamp();
+    }
 }
 
 bool DataCenter::RemoveDirChildById(const QString& id) {
@@ -54,6 +59,7 @@ bool DataCenter::RemoveDirChildById(const QString& id) {
     if (index < 0 || index >= children->size())
         return false;
     delete children->takeAt(index);
+    m_dirStamp = NewDirStamp();
     return true;
 }
 

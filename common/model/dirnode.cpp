@@ -154,6 +154,24 @@ void CDirNode::Equal(const CDirNode& dirInfor) {
     m_children.swap(copy.m_children);
 }
 
+int CDirNode::TakeChildren(CDirNode& from, int max) {
+    if (&from == this || max <= 0)
+        return 0;
+    const int n = qMin(max, from.m_children.size());
+    for (int i = 0; i < n; ++i)
+        m_children.append(from.m_children.at(i));
+    from.m_children.erase(from.m_children.begin(), from.m_children.begin() + n);
+    return n;
+}
+
+void CDirNode::FollowAppends(const CDirNode& source) {
+    if (&source == this)
+        return;
+    CopyFields(source);
+    for (int i = m_children.size(); i < source.m_children.size(); ++i)
+        AppendChild(source.m_children.at(i));
+}
+
 void CDirNode::CopyFields(const CDirNode& dirInfor) {
     m_total = dirInfor.m_total;
     m_position = dirInfor.m_position;

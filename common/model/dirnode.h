@@ -48,6 +48,14 @@ public:
     // Appends a deep copy of `pChild` (a folder for type 0, a file for type
     // 1; other types are not appended). The caller keeps its node.
     void AppendChild(const CNode* pChild);
+    // Moves up to `max` children from the front of `from` to the end of
+    // this folder (no copy); the rest stay with `from`. The number moved.
+    int TakeChildren(CDirNode& from, int max);
+    // Brings this copy of `source` up to date after `source` only grew by
+    // appended children: its fields are copied again, and copies of the
+    // children past the number held here are appended. The children held
+    // stay as they were copied.
+    void FollowAppends(const CDirNode& source);
     // Deletes every child; empties the child, loaded-page and path lists;
     // total, page count and position become 0.
     void ReSet();

@@ -66,8 +66,17 @@ void CPlayerRecordReader::Handle(const PhotoRecord& rec) {
     StoreLogin(rec.user, rec.cookie, rec.setting, rec.version, rec.extendedRecycle != 0, rec.parent);
     if (Exits(rec.parent))
         return;
-    if (ApplyFolder(rec))
-        emit photosRead(rec);
+    int taken = 0;
+    if (ApplyFolder(rec, &taken)) {
+        if (taken < rec.files.size()) {
+            // The picture list holds what the folder took, no more.
+            PhotoRecord kept = rec;
+            kept.files.resize(taken);
+            emit photosRead(kept);
+        } else {
+            emit photosRead(rec);
+        }
+    }
     Acknowledge(rec.parent);
 }
 
@@ -93,25 +102,17 @@ void CPlayerRecordReader::Acknowledge(const QString& parent) {
     m_link->Send(ack);
 }
 
-bool CPlayerRecordReader::TakeFolder(const QString& parent, int isNew,
-                                     const std::function<int(CDirNode&)>& append) {
-    DataCenter* dc = DataCenter::getInstance();
-    CDirNode dir;
-    if (isNew != 0) {
-        dir.SetId(parent);
-    } else {
-        dc->GetDir(dir);
-        if (dir.GetId() != parent)
-            return false;   // the next page of a folder no longer shown
-    }
-    const int added = append(dir);
-    dir.SetTotal(dir.GetTotal() + added);
-    dc->SetDir(dir);
-    return true;
+int CPlayerRecordReader::TakeFolder(const QString& parent, int isNew,
+                                    const std::function<void(CDirNode&)>& fill) {
+    // The entries are made once, into a page of their own, and moved into
+    // the data center's play list: nothing of the folder is copied.
+    CDirNode page;
+    fill(page);
+    return DataCenter::getInstance()->TakeHostPage(parent, isNew != 0, page);
 }
 
-bool CPlayerRecordReader::ApplyFolder(const PlayerRecord& rec, const Options& options) {
-    return TakeFolder(rec.parent, rec.isNew, [&rec, &options](CDirNode& dir) {
+bool CPlayerRecordReader::ApplyFolder(const PlayerRecord& rec, const Options& options, int* taken) {
+    const int n = TakeFolder(rec.parent, rec.isNew, [&rec, &options](CDirNode& page) {
         for (const PlayerFileEntry& entry : rec.files) {
             CFileNode file;
             file.SetId(entry.id);
@@ -120,14 +121,16 @@ bool CPlayerRecordReader::ApplyFolder(const PlayerRecord& rec, const Options& op
             file.SetHash(entry.sha1);
             if (options.readParentIds)
                 file.SetParent(entry.pid);
-            dir.AppendChild(&file);
+            page.AppendChild(&file);
         }
-        return static_cast<int>(rec.files.size());
     });
+    if (taken)
+        *taken = n;
+    return n >= 0;
 }
 
-bool CPlayerRecordReader::ApplyFolder(const PhotoRecord& rec) {
-    return TakeFolder(rec.parent, rec.isNew, [&rec](CDirNode& dir) {
+bool CPlayerRecordReader::ApplyFolder(const PhotoRecord& rec, int* taken) {
+    const int n = TakeFolder(rec.parent, rec.isNew, [&rec](CDirNode& page) {
         for (const PhotoFileEntry& entry : rec.files) {
             CFileNode file;
             file.SetId(entry.id);
@@ -135,8 +138,10 @@ bool CPlayerRecordReader::ApplyFolder(const PhotoRecord& rec) {
             file.SetPickCode(entry.pick);
             file.SetHash(entry.sha1);
             file.SetSize(entry.size);
-            dir.AppendChild(&file);
+            page.AppendChild(&file);
         }
-        return static_cast<int>(rec.files.size());
     });
+    if (taken)
+        *taken = n;
+    return n >= 0;
 }

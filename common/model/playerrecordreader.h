@@ -10,8 +10,10 @@
 //     the upload option, an id containing "UPLOADSUCCESS" reports an
 //     uploaded subtitle (no acknowledgement either);
 //   - a new list (isNew non-zero) replaces the data center's folder, a
-//     further page (isNew 0) of the current folder is appended to it and a
-//     page of another folder is ignored;
+//     further page (isNew 0) of the current folder is appended to it in
+//     place and a page of another folder is ignored; the folder keeps at
+//     most DataCenter::kMaxFolderEntries entries, and the photo viewer's
+//     window is handed only the entries the folder took;
 //   - a player record with isNew exactly 1 starts the list:
 //     listStarted(id, parent); a folder taken over is announced:
 //     folderChanged(); a photo record taken over is handed to the window
@@ -57,9 +59,10 @@ public:
     void Handle(const PlayerRecord& rec);
     void Handle(const PhotoRecord& rec);
     // The folder step alone: false for a further page of a folder that is
-    // no longer current (the data center is left as it is).
-    static bool ApplyFolder(const PlayerRecord& rec, const Options& options);
-    static bool ApplyFolder(const PhotoRecord& rec);
+    // no longer current (the data center is left as it is). `taken`, when
+    // given, learns how many entries the folder took (within its limit).
+    static bool ApplyFolder(const PlayerRecord& rec, const Options& options, int* taken = nullptr);
+    static bool ApplyFolder(const PhotoRecord& rec, int* taken = nullptr);
 
 signals:
     void exitRequested();
@@ -75,9 +78,10 @@ private:
     // The login part every record carries, into the data center.
     static void StoreLogin(const QString& user, const QString& cookie, int setting, const QString& version,
                            bool extendedRecycle, const QString& command);
-    // The data center's folder after a record of folder `parent`: `append`
-    // adds the record's entries and returns their number.
-    static bool TakeFolder(const QString& parent, int isNew, const std::function<int(CDirNode&)>& append);
+    // The data center's folder after a record of folder `parent`: `fill`
+    // puts the record's entries into a page, which the data center takes
+    // (DataCenter::TakeHostPage: the entries taken, -1 for another folder).
+    static int TakeFolder(const QString& parent, int isNew, const std::function<void(CDirNode&)>& fill);
     // True (and the window told) for a command containing "EXIT".
     bool Exits(const QString& command);
     void Acknowledge(const QString& parent);

@@ -2,10 +2,12 @@
 
 #include "datacenter.h"
 #include "eckestu.h"
+#include "jsonnumber.h"
 #include "log.h"
 #include "playerror.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
+#include "supervisionrecord.h"
 #include "sync.h"
 
 #include <QJsonArray>
@@ -126,7 +128,7 @@ void Requester::GetVideoPlayParam(const QString& id, QString& param, QString& me
         return;
     }
     message = obj.value(QLatin1String("error")).toString();
-    const int n = obj.value(QLatin1String("errno")).toInt();
+    const int n = JsonNumber::Int(obj.value(QLatin1String("errno")));
     CUserAbnoramlInfor abnormal;
     dc->GetUserAbnormalData(abnormal);
     CLogoutInfor logout;
@@ -135,7 +137,8 @@ void Requester::GetVideoPlayParam(const QString& id, QString& param, QString& me
         return;
     const int code = n == 409 ? PLAY_ERROR_TRANSCODING
                               : (n == 2002 || n == 2003 ? PLAY_ERROR_FORBIDDEN : PLAY_ERROR_MESSAGE);
-    dc->SetLastError(code, message);
+    // The displays read a blocked file's text as a content-check record.
+    dc->SetLastError(code, code == PLAY_ERROR_FORBIDDEN ? SupervisionRecord::PlainMessage(message) : message);
 }
 
 int Requester::GetVideoTransCode(QString sha1, int& count, int& time, int& priority, int& status, int& result) {
@@ -147,11 +150,11 @@ int Requester::GetVideoTransCode(QString sha1, int& count, int& time, int& prior
     const int rc = http.SendRequest(url, CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), body, nullptr);
     QJsonObject obj;
     if (rc == 0 && ParseObject(body, obj)) {
-        result = obj.value(QLatin1String("result")).toInt();
-        status = obj.value(QLatin1String("status")).toInt();
-        count = obj.value(QLatin1String("count")).toInt();
-        time = obj.value(QLatin1String("time")).toInt();
-        priority = obj.value(QLatin1String("priority")).toInt();
+        result = JsonNumber::Int(obj.value(QLatin1String("result")));
+        status = JsonNumber::Int(obj.value(QLatin1String("status")));
+        count = JsonNumber::Int(obj.value(QLatin1String("count")));
+        time = JsonNumber::Int(obj.value(QLatin1String("time")));
+        priority = JsonNumber::Int(obj.value(QLatin1String("priority")));
     }
     return rc;
 }
@@ -175,14 +178,16 @@ int Requester::GetNoTranscodedIds(QString id, int& total, QStringList& ids) {
     if (rc != 0 || !ParseObject(body, obj))
         return rc;
     const QJsonValue state = obj.value(QLatin1String("state"));
+    const int stateNumber = JsonNumber::Int(state);
     const bool accepted = state.isBool() ? state.toBool()
-                                         : (GetOptions().untranscodedAnyState ? state.toInt() != 0 : state.toInt() == 1);
+                                         : (GetOptions().untranscodedAnyState ? stateNumber != 0 : stateNumber == 1);
     if (accepted) {
-        total = obj.value(QLatin1String("count")).toInt();
+        total = JsonNumber::Int(obj.value(QLatin1String("count")));
         for (const QJsonValue& v : obj.value(QLatin1String("data")).toArray()) {
             QString item = v.toString();
-            if (item.isEmpty() && v.isDouble())
-                item = QString::number(static_cast<qint64>(v.toDouble()));
+            qint64 number = 0;
+            if (item.isEmpty() && JsonNumber::ToInt64(v, JsonNumber::Fraction::Cut, number))
+                item = QString::number(number);
             if (!item.isEmpty() && !ids.contains(item))
                 ids.append(item);
         }
@@ -215,9 +220,14 @@ int Requester::GetQuery(const QString& base, const QString& path, const Form& fo
 
 int Requester::Follow(int method, const QString& url, const QByteArray& body, QByteArray& reply, bool typed,
                       bool noHttps) {
+    return Follow(method, url, body, reply, typed, noHttps, SendOptions());
+}
+
+int Requester::Follow(int method, const QString& url, const QByteArray& body, QByteArray& reply, bool typed,
+                      bool noHttps, const CRequestHttps::Options& options) {
     QMap<QString, QString> header = RequestHeaders(typed);
     if (method == CRequestHttps::METHOD_POST && !typed)   // the form send's default type
         header.insert(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
-    CRequestHttps request(SendOptions());
+    CRequestHttps request(options);
     return request.SendRequest(url, method, header, body, reply, noHttps);
 }

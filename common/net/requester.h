@@ -206,9 +206,12 @@ private:
     // `base` + `path`, with `query` (values percent-encoded) when not empty.
     static QString Url(const QString& base, const QString& path, const Form& query = {});
     // Redirect-following send with the login headers; a POST carries the
-    // form type, with "charset=UTF-8" when `typed`. The transport result.
+    // form type, with "charset=UTF-8" when `typed`. Sent with `options`
+    // (the options in force when none are given). The transport result.
     static int Follow(int method, const QString& url, const QByteArray& body, QByteArray& reply,
                       bool typed = false, bool noHttps = false);
+    static int Follow(int method, const QString& url, const QByteArray& body, QByteArray& reply, bool typed,
+                      bool noHttps, const CRequestHttps::Options& options);
     // The user's private folder for downloaded subtitles (mode 0700),
     // created when missing; "" when it cannot be made safely.
     static QString SubtitleFolder();

@@ -4,6 +4,7 @@
 #include "requester.h"
 
 #include "common.h"
+#include "jsonnumber.h"
 #include "mainrecord.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
@@ -24,7 +25,7 @@ int Requester::ParsePreviewURL(const QByteArray& body, QString& url, QString& me
     QJsonObject obj;
     if (!ParseObject(body, obj))
         return -1;
-    if (obj.value(QLatin1String("code")).toInt(0) != 0) {
+    if (JsonNumber::Int(obj.value(QLatin1String("code"))) != 0) {
         message = obj.value(QLatin1String("message")).toString();
         return -1;
     }

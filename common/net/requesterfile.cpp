@@ -3,6 +3,7 @@
 #include "requester.h"
 
 #include "filenode.h"
+#include "jsonnumber.h"
 #include "log.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
@@ -21,7 +22,7 @@ bool RefusedReply(const QJsonObject& obj) {
     const QJsonValue state = obj.value(QLatin1String("state"));
     if (state.isUndefined() || state.isNull())
         return false;
-    return state.isBool() ? !state.toBool() : state.toInt() == 0;
+    return state.isBool() ? !state.toBool() : JsonNumber::Int(state) == 0;
 }
 }   // namespace
 
@@ -97,7 +98,7 @@ int Requester::ParseForbidden(QByteArray stream, int& msgCode, QString& msg, QSt
     if (!ParseObject(stream, obj))
         return -1;
     msg = obj.value(QLatin1String("msg")).toString();
-    msgCode = obj.value(QLatin1String("code")).toInt();
+    msgCode = JsonNumber::Int(obj.value(QLatin1String("code")));
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     appeal_unique_ids = data.value(QLatin1String("appeal_unique_ids")).toString();
     label = data.value(QLatin1String("label")).toString();

@@ -2,6 +2,7 @@
 #include "requester.h"
 
 #include "filenode.h"
+#include "jsonnumber.h"
 #include "serviceconfig.h"
 
 #include <QJsonArray>
@@ -15,12 +16,13 @@ CFileNode* ReadEntry(const QJsonObject& item) {
     node->SetPickCode(item.value(QLatin1String("pick_code")).toString());
     node->SetHash(item.value(QLatin1String("sha1")).toString());
     node->SetId(item.value(QLatin1String("file_id")).toString());
-    node->SetVideoType(item.value(QLatin1String("vdi")).toInt());
-    const int watched = qMax(0, item.value(QLatin1String("time")).toInt());
-    const int duration = static_cast<int>(item.value(QLatin1String("play_long")).toDouble());
+    node->SetVideoType(JsonNumber::Int(item.value(QLatin1String("vdi"))));
+    const int watched = qMax(0, JsonNumber::Int(item.value(QLatin1String("time"))));
+    // Seconds with a fraction are cut to whole seconds.
+    const int duration = JsonNumber::Int(item.value(QLatin1String("play_long")), 0, JsonNumber::Fraction::Cut);
     node->SetPlayLong(watched);
     node->SetDuration(duration);
-    node->SetWatchEnd(watched == duration || item.value(QLatin1String("watch_end")).toInt() == 1);
+    node->SetWatchEnd(watched == duration || JsonNumber::Int(item.value(QLatin1String("watch_end"))) == 1);
     return node;
 }
 }   // namespace
@@ -60,7 +62,7 @@ int Requester::GetWatchProcess(QString pickcode, int& seconds, bool& watch_end) 
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QJsonValue time = data.value(QLatin1String("time"));
     if (!time.isNull())
-        seconds = time.toInt(-1);   // absent or not a whole number: -1
+        seconds = JsonNumber::Int(time, -1);   // absent, not a whole number or out of range: -1
     const QJsonValue end = data.value(QLatin1String("watch_end"));
     if (!end.isNull())
         watch_end = end.toBool(false);

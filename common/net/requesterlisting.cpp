@@ -3,6 +3,7 @@
 
 #include "dirnode.h"
 #include "filenode.h"
+#include "jsonnumber.h"
 #include "log.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
@@ -16,15 +17,19 @@ constexpr int kListPage = 100;
 constexpr int kListTries = 2;
 constexpr int kListRetryMs = 500;
 
-// A text field that the service may also send as a number.
+// A text field that the service may also send as a number; a number out of
+// the 64-bit range is missing ("").
 QString Text(const QJsonValue& value) {
-    if (value.isDouble())
-        return QString::number(static_cast<qint64>(value.toDouble()));
+    if (value.isDouble()) {
+        qint64 n = 0;
+        return JsonNumber::ToInt64(value, JsonNumber::Fraction::Cut, n) ? QString::number(n) : QString();
+    }
     return value.toString();
 }
 
+// A size sent as a text or a number; 0 when it is neither, or out of range.
 qint64 Size(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : static_cast<qint64>(value.toDouble());
+    return value.isString() ? value.toString().toLongLong() : JsonNumber::Int64(value, 0, JsonNumber::Fraction::Cut);
 }
 }   // namespace
 
@@ -104,10 +109,10 @@ int Requester::LoadPicturePage(QString id, int page, CDirNode& dirNode) {
 int Requester::ParseDir(QByteArray stream, QString id, int page, CDirNode& dirNode, const Listing& listing) {
     QJsonObject obj;
     const int missing = listing.picturesOnly ? 0 : -1;   // what an absent "errno" reads as
-    if (!ParseObject(stream, obj) || obj.value(QLatin1String("errno")).toInt(missing) != 0)
+    if (!ParseObject(stream, obj) || JsonNumber::Int(obj.value(QLatin1String("errno")), missing) != 0)
         return -1;
     dirNode.SetId(id);
-    dirNode.SetTotal(obj.value(QLatin1String("count")).toInt());
+    dirNode.SetTotal(JsonNumber::Int(obj.value(QLatin1String("count"))));
     dirNode.SetPage(page);
     for (const QJsonValue& item : obj.value(QLatin1String("data")).toArray())
         ParseNode(item.toObject(), dirNode, listing);

@@ -3,6 +3,7 @@
 #include "requester.h"
 
 #include "datacenter.h"
+#include "jsonnumber.h"
 #include "log.h"
 #include "serviceconfig.h"
 #include "thumbcache.h"
@@ -38,7 +39,7 @@ int Requester::GetDownloadAddr(int, QString params, QString& url, QList<QNetwork
 
 int Requester::ParseURL(QByteArray body, QString& url) {
     QJsonObject obj;
-    if (!ParseObject(body, obj) || obj.value(QLatin1String("errno")).toInt(0) != 0)
+    if (!ParseObject(body, obj) || JsonNumber::Int(obj.value(QLatin1String("errno"))) != 0)
         return -1;
     // An address that is not a text is no address.
     const QJsonValue data = obj.value(QLatin1String("data"));
@@ -62,7 +63,8 @@ void Requester::GetThumb(QList<QString> hashes, QList<QString> tails) {
         if (path.isEmpty() || IsExsit(hash))
             continue;
         QByteArray body;
-        if (Follow(CRequestHttps::METHOD_GET, path + QLatin1String("100") + tails.at(i), QByteArray(), body) == 0)
+        if (Follow(CRequestHttps::METHOD_GET, path + QLatin1String("100") + tails.at(i), QByteArray(), body, false,
+                   false, SendOptions().ForPicture()) == 0)
             SaveThumb(body, hash);
     }
 }

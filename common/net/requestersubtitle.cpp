@@ -3,6 +3,7 @@
 #include "requester.h"
 
 #include "log.h"
+#include "jsonnumber.h"
 #include "privatefolder.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
@@ -19,7 +20,7 @@ namespace {
 int SyncTime(const QJsonValue& value) {
     if (value.isString() && !value.toString().isEmpty())
         return value.toString().toInt();
-    return value.toInt();
+    return JsonNumber::Int(value);
 }
 
 Subtitle ReadSubtitle(const QJsonObject& item, const QString& autoSid) {
@@ -112,7 +113,7 @@ QString Requester::SaveSubtitle(QString url) {
         return QString();
     QByteArray body;
     // The login goes along only to the service's own hosts (CRequestHttps).
-    if (Follow(CRequestHttps::METHOD_GET, url, QByteArray(), body, false, true) != 0)
+    if (Follow(CRequestHttps::METHOD_GET, url, QByteArray(), body, false, true, SendOptions().ForSubtitle()) != 0)
         return QString();
     const QString name = url.contains(QLatin1String(".srt")) || url.contains(QLatin1String("type=srt"))
                              ? QStringLiteral("kestusubtile.srt")

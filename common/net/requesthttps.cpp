@@ -1,7 +1,9 @@
 #include "requesthttps.h"
 
 #include "datacenter.h"
+#include "jsonnumber.h"
 #include "log.h"
+#include "logaddress.h"
 #include "networkcookie.h"
 #include "serviceconfig.h"
 
@@ -18,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <climits>
 
 namespace {
 // A header value must not be able to end its line early.
@@ -116,29 +119,82 @@ bool CRequestHttps::Prepare(QString& strUrl, QMap<QString, QString>& header, boo
     m_pRequestHttps->setUrl(QUrl(strUrl));
     setCookie(header);
     m_pRequestHttps->setTransferTimeout(m_timeoutMs);
+    m_deadline = QDeadlineTimer(m_options.deadlineMs);
     if (isHttps && tls)
         config();
     return isHttps;
 }
 
+void CRequestHttps::GiveUp(QNetworkReply* reply, Ending why) {
+    if (m_ending != Ending::Finished)
+        return;
+    m_ending = why;
+    // The host and the limit, never the address's path, query or cookie.
+    const QByteArray host = reply->url().host().toUtf8();
+    LogManager* log = LogManager::GetInstance();
+    switch (why) {
+    case Ending::TooLarge:
+        log->Msg(3, "reply from %s refused: larger than its cap of %lld bytes", host.constData(),
+                 static_cast<long long>(m_options.maxReplyBytes));
+        break;
+    case Ending::Deadline:
+        log->Msg(3, "request to %s given up: no whole reply within its deadline of %d ms", host.constData(),
+                 m_options.deadlineMs);
+        break;
+    default:
+        log->Msg(1, "request stopped: the thread is ending");
+        break;
+    }
+    reply->abort();
+}
+
+void CRequestHttps::TakeBody(QNetworkReply* reply) {
+    if (m_ending != Ending::Finished)
+        return;
+    const qint64 cap = m_options.maxReplyBytes;
+    // A body announced larger than the cap is not read at all (a HEAD
+    // reply announces what it does not send).
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > cap && reply->operation() != QNetworkAccessManager::HeadOperation) {
+        GiveUp(reply, Ending::TooLarge);
+        return;
+    }
+    if (m_body.size() + reply->bytesAvailable() > cap) {
+        GiveUp(reply, Ending::TooLarge);
+        return;
+    }
+    m_body += reply->readAll();
+}
+
 bool CRequestHttps::Wait(QNetworkReply* reply) {
+    m_body.clear();
+    m_ending = Ending::Finished;
+    // The network layer reads on only as far as the body is taken here.
+    reply->setReadBufferSize(kReadChunk);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, [this, reply]() { TakeBody(reply); });
+    connect(reply, &QNetworkReply::readyRead, &loop, [this, reply]() { TakeBody(reply); });
     // A thread asked to stop gives up its request at once.
     QTimer poll;
-    bool interrupted = false;
-    connect(&poll, &QTimer::timeout, &loop, [&]() {
-        if (QThread::currentThread()->isInterruptionRequested()) {
-            interrupted = true;
-            reply->abort();
-        }
+    connect(&poll, &QTimer::timeout, &loop, [this, reply]() {
+        if (QThread::currentThread()->isInterruptionRequested())
+            GiveUp(reply, Ending::Stopped);
     });
     poll.start(50);
+    // However slowly the data drips, the request ends at its deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [this, reply]() { GiveUp(reply, Ending::Deadline); });
+    if (m_deadline.hasExpired())
+        GiveUp(reply, Ending::Deadline);
+    else if (!m_deadline.isForever())
+        deadline.start(static_cast<int>(qMin<qint64>(m_deadline.remainingTime(), INT_MAX)));
     if (!reply->isFinished())
         loop.exec();
-    if (interrupted)
-        LogManager::GetInstance()->Msg(1, "request stopped: the thread is ending");
-    return !interrupted;
+    TakeBody(reply);   // what arrived with the end
+    return m_ending == Ending::Finished;
 }
 
 int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QString> header, QByteArray body,
@@ -239,9 +295,16 @@ int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QStr
 
 int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reRes) {
     int result = -1;
+    TakeBody(Reply);
     const QVariant status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        reRes = Reply->readAll();
+    if (m_ending != Ending::Finished) {
+        // Given up (logged then): nothing of it is an answer.
+    } else if (status.isValid() && status.toInt() == 200 && Reply->error() != QNetworkReply::NoError) {
+        // A 200 whose body broke off (time-out, connection lost) is no answer either.
+        LogManager::GetInstance()->Msg(1, "reply from %s cut off: %s", Reply->url().host().toUtf8().constData(),
+                                       AddressesForLog(Reply->errorString()).toUtf8().constData());
+    } else if (status.isValid()) {
+        reRes = m_body;
         if (status.toInt() == 200) {
             if (m_options.accountChecks) {
                 IsAccountAbnoraml(reRes);
@@ -250,8 +313,9 @@ int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reR
             result = 0;
         }
     } else {
-        LogManager::GetInstance()->Msg(1, "request failed: %s (%s)", Reply->errorString().toUtf8().constData(),
-                                       Reply->url().toDisplayString(QUrl::RemoveQuery).toUtf8().constData());
+        LogManager::GetInstance()->Msg(1, "request failed: %s (%s)",
+                                       AddressesForLog(Reply->errorString()).toUtf8().constData(),
+                                       AddressForLog(Reply->url().toString()).toUtf8().constData());
     }
     if (reRes.contains("404"))
         LogManager::GetInstance()->Msg(1, "url is error");
@@ -271,11 +335,11 @@ bool FailedReply(const QByteArray& body, QJsonObject& obj) {
     const QJsonValue state = obj.value(QLatin1String("state"));
     if (state.isBool())
         return !state.toBool();
-    return state.toInt() == 0;
+    return JsonNumber::Int(state) == 0;
 }
 
 int IntOf(const QJsonObject& obj, const char* key) {
-    return obj.value(QLatin1String(key)).toInt();   // 0 when absent or not a number
+    return JsonNumber::Int(obj.value(QLatin1String(key)));   // 0 when absent, no number or out of range
 }
 }   // namespace
 

@@ -1,9 +1,15 @@
 // The video player end to end: the real cinedeck program with the stand-in
 // host and the stand-in service, on an X server with the sound going to a
 // PulseAudio null sink. A host record makes it fetch the play parameter
-// and open the clip; the picture is checked on the screen itself.
+// and open the clip; the picture is checked on the screen itself. The
+// player's log never shows the login cookie, the play parameter or the
+// signed play addresses.
+#include "datacenter.h"
+#include "dirnode.h"
 #include "endtoendkit.h"
+#include "filenode.h"
 #include "lineprocess.h"
+#include "requester.h"
 #include "standinservice.h"
 
 #include <QCryptographicHash>
@@ -23,6 +29,8 @@ const QString kFile = QStringLiteral("v1");
 const QString kPick = QStringLiteral("pkv1");
 const int kWatched = 8;   // stored watch position, seconds
 const int kClipSeconds = 100;
+// The signature the service puts into its play addresses.
+const QString kSignature = QStringLiteral("sign=Vw3PlaySignature");
 // How long what surely comes may take: a sanitizer build on a machine
 // loaded many times over is that slow.
 const int kWaitMs = LineProcess::kWaitMs;
@@ -63,6 +71,9 @@ private:
     bool WaitStderr(const QString& text, int ms);
     // The viewer's settings file (its data folder under XDG_DATA_HOME).
     QString SettingsFile() const;
+    // The play parameter the service hands out for the file, asked for here
+    // as the player asks for it.
+    QString ServiceParam();
 
     PrivateDisplay m_display;
     StandinService m_service;
@@ -98,7 +109,7 @@ void TestEndToEnd::initTestCase() {
 }
 
 QJsonObject TestEndToEnd::PlayEntry(const QString& media) const {
-    const QString url = QStringLiteral("{base}/media/") + media;
+    const QString url = QStringLiteral("{base}/media/") + media + QStringLiteral("?t=1700000000&") + kSignature;
     return QJsonObject{{"user_def", 2},
                        {"file_name", QStringLiteral("红蓝.mp4")},
                        {"video_url", QJsonArray{QJsonObject{{"url", url}, {"definition", 1}, {"title", "标清"}},
@@ -182,6 +193,26 @@ QString TestEndToEnd::SettingsFile() const {
     return m_dir.filePath(QStringLiteral("data/cinedeck/User Data/setting"));
 }
 
+QString TestEndToEnd::ServiceParam() {
+    if (!m_service.UseForClient())
+        return QString();
+    CLoginInfor login;
+    login.m_userId = QStringLiteral("10001");
+    login.m_cookie.insert(QStringLiteral("cookie"), kCookie);
+    DataCenter::getInstance()->SetLoginInfor(login);
+    CDirNode dir;
+    dir.SetId(kFolder);
+    CFileNode file;
+    file.SetId(kFile);
+    file.SetPickCode(kPick);
+    file.SetHash(m_sha1);
+    dir.AppendChild(&file);
+    DataCenter::getInstance()->SetDir(dir);
+    QString param, message;
+    Requester::getInstance()->GetPlayParam(kFile, param, message);
+    return param;
+}
+
 bool TestEndToEnd::WaitStderr(const QString& text, int ms) {
     return QTest::qWaitFor([&] { return QString::fromUtf8(m_viewer->Stderr()).contains(text); }, ms);
 }
@@ -242,6 +273,18 @@ void TestEndToEnd::playsResumesSavesAndEndsWithHost() {
     QCOMPARE(ArgOf(last, "watch_end"), QStringLiteral("false"));
     QVERIFY2(ArgOf(last, "time").toInt() >= kWatched && ArgOf(last, "time").toInt() < kClipSeconds,
              qPrintable(ArgOf(last, "time")));
+
+    // The whole run's log (at a more talkative level than the default)
+    // holds no secret of the session: neither the login cookie, nor the
+    // play parameter (whole or its start), nor a signed play address.
+    const QString param = ServiceParam();
+    QVERIFY(param.size() > 40);
+    const QString log = QString::fromUtf8(m_viewer->Stderr());
+    QVERIFY(log.contains(QStringLiteral("[Media]open url:") + m_service.Base()));
+    QVERIFY2(!log.contains(kCookie), "the login cookie is in the log");
+    QVERIFY2(!log.contains(param.left(40)), "the play parameter is in the log");
+    QVERIFY2(!log.contains(kSignature), "a play address's signature is in the log");
+    QVERIFY2(!log.contains(QStringLiteral("/media/clip.mp4")), "a play address is in the log");
 }
 
 // The service answers that the video is being transcoded: the tip and the

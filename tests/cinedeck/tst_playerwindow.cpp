@@ -1,7 +1,8 @@
 // The player window in this process with the stand-in host as its peer and
 // the stand-in service behind the client: host commands and their tips,
 // the account-state notices, the definition kept across a URL renewal, a
-// local file that wins over a pending cloud open, key repeats, and the keys
+// local file that wins over a pending cloud open, play addresses that are
+// no http(s) address refused as failed opens, key repeats, and the keys
 // typed while the side list has the keyboard focus.
 #include "bottombar.h"
 #include "common/clientfixture.h"
@@ -9,9 +10,11 @@
 #include "datacenter.h"
 #include "dirnode.h"
 #include "endtoendkit.h"
+#include "engineglobals.h"
 #include "engineinit.h"
 #include "engineoutputinit.h"
 #include "filenode.h"
+#include "hostileaddresses.h"
 #include "lineprocess.h"
 #include "media.h"
 #include "mediastate.h"
@@ -20,6 +23,7 @@
 #include "playlistview.h"
 #include "siderbar.h"
 #include "standinservice.h"
+#include "stderrcapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,16 +42,19 @@ QString Field(const QString& line, const char* key) {
     return LineProcess::Fields(line).value(QLatin1String(key));
 }
 
-// A play parameter's text offering definitions 1 and 2 of `media` (no URL
-// for an empty name).
-QString PlayText(const QString& base, const QString& media) {
-    const QString url = media.isEmpty() ? QString() : base + QLatin1String("/media/") + media;
+// A play parameter's text offering definitions 1 and 2 at `url`.
+QString PlayTextOf(const QString& url) {
     return QString::fromUtf8(QJsonDocument(QJsonObject{
         {"user_def", 2},
         {"file_name", QStringLiteral("影片.mp4")},
         {"video_url", QJsonArray{QJsonObject{{"url", url}, {"definition", 1}, {"title", "标清"}},
                                  QJsonObject{{"url", url}, {"definition", 2}, {"title", "高清"}}}}})
                                  .toJson(QJsonDocument::Compact));
+}
+
+// The same for `media` of the service (no URL for an empty name).
+QString PlayText(const QString& base, const QString& media) {
+    return PlayTextOf(media.isEmpty() ? QString() : base + QLatin1String("/media/") + media);
 }
 }   // namespace
 
@@ -248,6 +255,35 @@ private slots:
 
         m_window->OpenLocalFile(m_dir.filePath(QStringLiteral("clip.MP4")));
         QCOMPARE(m_window->TipLabel()->text(), QStringLiteral("    不支持该文件格式"));
+    }
+
+    void refusedPlayAddresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refusedUpFront");
+        for (const HostileAddresses::Row& row :
+             HostileAddresses::Rows(m_dir.filePath(QStringLiteral("clip.mp4")), m_service.Base()))
+            QTest::newRow(qPrintable(row.name)) << row.address << row.refusedUpFront;
+    }
+
+    // The service's play address is opened only when it is an http(s)
+    // address: anything else (each of them would play the local clip) is a
+    // failed open with its usual tip, and nothing plays.
+    void refusedPlayAddresses() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        QFETCH(QString, address);
+        QFETCH(bool, refusedUpFront);
+        QVERIFY(m_service.Script(HostileAddresses::RedirectScript(m_dir.filePath(QStringLiteral("clip.mp4")))));
+        Folder();
+        StderrCapture log;
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayTextOf(address)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    媒体打开失败"), 60000);
+        QVERIFY(!Media::GetInstance()->GetOpenFlag());
+        QCOMPARE(g_W, 0);
+        const QString text = log.Text();
+        QVERIFY2(text.contains(QStringLiteral("[Media]address refused")) == refusedUpFront, qPrintable(text));
     }
 
     // Holding Up or Down repeats presses and releases: only the real

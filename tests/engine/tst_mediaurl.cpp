@@ -1,18 +1,24 @@
 // The media session over HTTP: playing and seeking from the stand-in
 // service, the I/O watchdog against a server that stalls in the middle of
 // a stream and one that never answers, closing and quitting while an open
-// is still running, and the URL-age rule (URLs only, not local files).
+// is still running, the URL-age rule (URLs only, not local files), and the
+// addresses the open thread takes (http and https only, nothing that
+// reaches another input of FFmpeg's).
 #include "engineglobals.h"
 #include "enginetestconsumers.h"
 #include "enginetestmedia.h"
 #include "enginetestserver.h"
 #include "enginetestsupport.h"
+#include "hostileaddresses.h"
+#include "log.h"
 #include "media.h"
 #include "mediastate.h"
 #include "mediathread.h"
+#include "stderrcapture.h"
 #include "threadmanager.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QtTest>
 
 extern "C" {
@@ -42,6 +48,8 @@ private slots:
     void quitOpenThenOpenAnother();
     void urlAge_data();
     void urlAge();
+    void openThreadAddresses_data();
+    void openThreadAddresses();
 
 private:
     void NeverAnswer(const QString& name);
@@ -199,6 +207,54 @@ void TestMediaUrl::urlAge() {
     QCOMPARE(media->Open(source), 0);
     QTest::qWait(3500);
     QCOMPARE(media->GetState(), url ? int(MEDIA_STATE_STOPPED) : int(MEDIA_STATE_PLAYING));
+}
+
+void TestMediaUrl::openThreadAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("plays");
+    QTest::addColumn<bool>("refusedUpFront");
+    const QString clip = TestMedia::Path("h264_aac.mp4");
+    QString capitals = m_service.MediaUrl("h264_aac.mp4");
+    capitals.replace(0, 4, QStringLiteral("HTTP"));
+    QTest::newRow("http") << m_service.MediaUrl("h264_aac.mp4") << true << false;
+    QTest::newRow("http in capitals") << capitals << true << false;
+    for (const HostileAddresses::Row& row : HostileAddresses::Rows(clip, m_service.Base()))
+        QTest::newRow(qPrintable(row.name)) << row.address << false << row.refusedUpFront;
+}
+
+// The players' way of opening the service's address: through the open
+// thread. Anything but http(s) fails as an open does (g_error, no thread,
+// stopped), though each of these would play the local clip if opened.
+void TestMediaUrl::openThreadAddresses() {
+    QFETCH(QString, address);
+    QFETCH(bool, plays);
+    QFETCH(bool, refusedUpFront);
+    const QJsonObject redirect = HostileAddresses::RedirectScript(TestMedia::Path("h264_aac.mp4"));
+    QVERIFY(m_service.Admin("POST", "script", QJsonDocument(redirect).toJson()).contains("\"ok\""));
+    // The refusal is a warning: written at the default level.
+    LogManager* logger = LogManager::GetInstance();
+    const int level = logger->Level();
+    logger->SetLevel(3);
+    StderrCapture log;
+    std::atomic<int> result{1};
+    QVERIFY(StartOpen(address, result));
+    const bool ended = EngineTest::WaitUntil([&] { return result != 1; }, 60000);
+    logger->SetLevel(level);
+    QVERIFY(ended);
+    Media* media = Media::GetInstance();
+    if (plays) {
+        QCOMPARE(result.load(), 0);
+        QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().videoFrames > 0; }, 10000));
+        return;
+    }
+    QVERIFY(result.load() < 0);
+    QCOMPARE(g_error, -1);
+    QCOMPARE(g_W, 0);
+    QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
+    QVERIFY(!media->GetOpenFlag());
+    QVERIFY(!EngineTest::Running(THREAD_DEMUX));
+    const QString text = log.Text();
+    QVERIFY2(text.contains(QStringLiteral("[Media]address refused")) == refusedUpFront, qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestMediaUrl)

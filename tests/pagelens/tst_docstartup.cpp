@@ -5,6 +5,7 @@
 #include "appid.h"
 #include "lineprocess.h"
 #include "log.h"
+#include "otheruser.h"
 #include "singleinstance.h"
 #include "standinservice.h"
 
@@ -26,6 +27,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void secondInstanceExitsAtOnce();
+    void otherUsersServerNameStopsViewer();
     void pageShownThenExit();
     void hostLockFreedEndsViewer();
 
@@ -109,6 +111,33 @@ void TestDocStartup::secondInstanceExitsAtOnce() {
     QCOMPARE(second.Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.Process().exitCode(), 0);
     QVERIFY(!IsHostRunning());
+}
+
+void TestDocStartup::otherUsersServerNameStopsViewer() {
+    QString reason;
+    if (!OtherUser::CanSwitch(reason))
+        QSKIP(qPrintable(reason));
+    OtherUser::SharedFolder shared;
+    QVERIFY(shared.IsValid());
+    // Another user listens under the viewer's server name first.
+    const QString path = shared.FilePath(QLatin1String(AppId::kPagelens));
+    OtherUser::Child other;
+    QVERIFY2(OtherUser::MakeNameFirst(other, path, true), "the other user could not make its socket");
+
+    QProcessEnvironment env = Env();
+    env.insert(QStringLiteral("TMPDIR"), shared.Path());
+    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("3"));
+    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("pagelens/pagelens")), QStringList{}, env);
+    QVERIFY(m_viewer->Start());
+    QVERIFY2(QTest::qWaitFor([this] { return m_viewer->Stderr().contains("belongs to another user"); }, 60000),
+             m_viewer->Stderr().constData());
+    QVERIFY(m_viewer->Stderr().contains(QFile::encodeName(path)));
+    QTest::qWait(1000);
+    QVERIFY(!m_viewer->Stderr().contains("has run"));
+    if (!m_viewer->IsRunning())
+        QCOMPARE(m_viewer->Process().exitCode(), 1);
+    QCOMPARE(OtherUser::OwnerOf(path), static_cast<qint64>(OtherUser::kUid));
+    QVERIFY(!QFileInfo::exists(shared.FilePath(QStringLiteral("pagelens_%1-lockfile").arg(AppId::kPagelens))));
 }
 
 void TestDocStartup::pageShownThenExit() {

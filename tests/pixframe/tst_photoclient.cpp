@@ -135,6 +135,13 @@ void TestPhotoClient::picturePageFailures_data() {
                                                                                     {"fc", 1}, {"fid", "n2"},
                                                                                     {"thumb", "t"}, {"fs", 5}}}}}}}
                                            << 1 << QStringList{"old", "n2"} << 1;
+    // Numbers out of range are absent fields: a size too large for any
+    // integer is no size (read as 0), a total out of range none.
+    QTest::newRow("numbers out of range") << QJsonObject{{"body", QJsonObject{{"errno", 0}, {"count", 1e30},
+                                                                               {"data", QJsonArray{QJsonObject{
+                                                                                   {"fc", "1"}, {"fid", "n3"},
+                                                                                   {"thumb", "t"}, {"fs", 1e121}}}}}}}
+                                          << 1 << QStringList{"old", "n3"} << 0;
 }
 
 void TestPhotoClient::picturePageFailures() {

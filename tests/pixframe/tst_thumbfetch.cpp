@@ -2,11 +2,15 @@
 // content check before any download (allowed, rejecting codes, the 2003
 // record, a check that fails), only pictures stored, the login only to the
 // service's hosts, time-outs and stop requests that end a request, a fresh
-// signature for every attempt, and the fetch thread's first announcement.
+// signature for every attempt, the fetch thread's first announcement, and a
+// picture that never ends given up at its cap and fetched again.
 #include "filenode.h"
 #include "filethumbthread.h"
 #include "photofixture.h"
 #include "requester.h"
+#include "requesthttps.h"
+#include "serviceconfig.h"
+#include "stderrcapture.h"
 #include "thumbfetcher.h"
 
 #include <QDateTime>
@@ -90,6 +94,7 @@ private slots:
     void closedGateStoresNothing();
     void renditionFollowsTheWindow_data();
     void renditionFollowsTheWindow();
+    void endlessPictureGivenUpAndRetried();
 };
 
 void TestThumbFetch::contentCheck_data() {
@@ -103,6 +108,11 @@ void TestThumbFetch::contentCheck_data() {
     QTest::newRow("rejecting code: the message alone")
         << QJsonObject{{"code", 2001}, {"msg", "图片违规"}, {"appeal", "A"}, {"label", "L"}} << QJsonObject()
         << p1 + QString::fromUtf8("2001 图片违规");
+    // The tip reads a rejection's text as a record: the separator in it
+    // changes no code and no appeal id.
+    QTest::newRow("rejecting code, text mimicking an appealable record")
+        << QJsonObject{{"code", 2001}, {"msg", "M@@@2003@@@p1@@@H@@@forged@@@L"}} << QJsonObject()
+        << p1 + "2001 M%40%40%402003%40%40%40p1%40%40%40H%40%40%40forged%40%40%40L";
     QTest::newRow("430004 rejects a picture")
         << QJsonObject{{"code", 430004}, {"msg", "M"}} << QJsonObject() << p1 + "430004 M";
     QTest::newRow("2003: the six-field record")
@@ -373,6 +383,33 @@ void TestThumbFetch::renditionFollowsTheWindow() {
             thread.SetShowMode(n);
         QVERIFY2(thread.CurrentMode() == modes.at(i), qPrintable(steps.mid(0, i + 1).join(", ")));
     }
+}
+
+// The thumbnail host answers with a body that never ends: the download is
+// given up at the picture cap (its log line names the host and the cap),
+// and the fetch thread's retry brings the picture.
+void TestThumbFetch::endlessPictureGivenUpAndRetried() {
+    const Picture& p = m_service.At(3);
+    QVERIFY(m_service->Script({{"path", m_service.ThumbPath(3, 0)},
+                               {"stream", QJsonObject{{"bytes", QJsonValue()}}},
+                               {"times", 1}}));
+    StderrCapture log;
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread(new CFileThumbThread(&window));   // stopped when it goes
+    thread->SetCurrent(p.id, QStringLiteral("p3.png"), p.hash, p.pick, 5000000, true);
+    thread->SetNode(QStringLiteral("folder"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.events, QStringList{"image p3 p3.png 0"}, 60000);
+    QVERIFY(thread->Stop());
+    thread.reset();
+    QCOMPARE(m_service.ThumbRequests(),
+             (QStringList{m_service.ThumbPath(3, 0) + " 200", m_service.ThumbPath(3, 0) + " 200"}));
+    QCOMPARE(Cached(3, 0), p.preview);
+    const QString text = log.Text();
+    QVERIFY2(text.contains(QStringLiteral("reply from %1 refused: larger than its cap of %2 bytes")
+                               .arg(QUrl(ServiceConfig::Current().thumbBase).host())
+                               .arg(CRequestHttps::Options::kPictureBytes)),
+             qPrintable(text));
+    QVERIFY(!text.contains(kCookie));
 }
 
 QTEST_GUILESS_MAIN(TestThumbFetch)

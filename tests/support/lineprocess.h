@@ -1,14 +1,18 @@
 // A child process for process tests: its stdout collected as lines, its
 // stdin open for script lines, killed and reaped when the object goes.
-// Also the reading of the stand-in host's "WORD key=value ..." lines.
+// Also the reading of the stand-in host's "WORD key=value ..." lines and
+// of the start and end marks it leaves in a log file.
 #pragma once
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 class LineProcess {
@@ -141,4 +145,30 @@ inline std::unique_ptr<LineProcess> StartLockedStandin(
     if (!host->Start() || host->WaitLine(QStringLiteral("LOCKED")).isEmpty())
         return nullptr;
     return host;
+}
+
+// The stand-in's marks (see tools/kestu/standinmarker.h) in the log file
+// `log` whose lines start with `event`.
+inline QStringList StandinMarks(const QString& log, const QString& event) {
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(event + QLatin1Char(' ')))
+            out << line;
+    return out;
+}
+
+// Ends the stand-ins that marked their start in `log` (hosts started
+// detached, which no test owns): only those still running the stand-in's
+// program.
+inline void KillStartedStandins(const QString& log) {
+    const QString program = QFileInfo(StandinProgram()).canonicalFilePath();
+    for (const QString& line : StandinMarks(log, QStringLiteral("start"))) {
+        const qint64 pid = LineProcess::Fields(line).value(QStringLiteral("pid")).toLongLong();
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (pid > 0 && !exe.isEmpty() && QFileInfo(exe).canonicalFilePath() == program)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "appid.h"
 #include "log.h"
+#include "otheruser.h"
 #include "singleinstance.h"
 
 #include <QFileInfo>
@@ -98,26 +99,11 @@ bool ViewerStartupTest::WaitListening(LineProcess* viewer, int ms) {
 }
 
 QStringList ViewerStartupTest::Marks(const QString& event) const {
-    QFile f(m_log);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(event + QLatin1Char(' ')))
-            out << line;
-    return out;
+    return StandinMarks(m_log, event);
 }
 
 void ViewerStartupTest::KillStrayHosts() {
-    // Hosts the viewers started detached: only those still running the
-    // stand-in's program are ended.
-    const QString program = QFileInfo(StandinProgram()).canonicalFilePath();
-    for (const QString& line : Marks(QStringLiteral("start"))) {
-        const qint64 pid = Field(line, "pid").toLongLong();
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (pid > 0 && !exe.isEmpty() && QFileInfo(exe).canonicalFilePath() == program)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-    }
+    KillStartedStandins(m_log);
 }
 
 bool ViewerStartupTest::ConnectPair(LineProcess*& host, LineProcess*& viewer) {
@@ -359,4 +345,49 @@ void ViewerStartupTest::oneShotHost() {
     // Its host gone, the viewer ends too.
     QVERIFY(viewer->WaitFinished(30000));
     QCOMPARE(viewer->Process().exitCode(), 0);
+}
+
+void ViewerStartupTest::otherUsersNamesStopViewer_data() {
+    QTest::addColumn<QString>("name");   // in the shared temporary folder
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("the viewer's lock file") << m_program + QLatin1Char('_') + m_appId + QStringLiteral("-lockfile")
+                                            << false;
+    QTest::newRow("the viewer's server socket") << m_appId << true;
+    QTest::newRow("the host's lock file") << QStringLiteral("kestu_%1-lockfile").arg(QLatin1String(AppId::kHost))
+                                          << false;
+}
+
+void ViewerStartupTest::otherUsersNamesStopViewer() {
+    QFETCH(QString, name);
+    QFETCH(bool, socket);
+    QString reason;
+    if (!OtherUser::CanSwitch(reason))
+        QSKIP(qPrintable(reason));
+    OtherUser::SharedFolder shared;
+    QVERIFY(shared.IsValid());
+    const QString path = shared.FilePath(name);
+    OtherUser::Child other;
+    QVERIFY2(OtherUser::MakeNameFirst(other, path, socket), "the other user could not make its file");
+
+    QProcessEnvironment env = Env(true);
+    env.insert(QStringLiteral("TMPDIR"), shared.Path());
+    m_procs.push_back(std::make_unique<LineProcess>(ViewerProgram(), QStringList{}, env));
+    LineProcess* viewer = m_procs.back().get();
+    QVERIFY(viewer->Start());
+    // Reported: the log names the file and its owner (the user is shown the
+    // same in a message box, which waits for the user).
+    QVERIFY2(QTest::qWaitFor([viewer] { return viewer->Stderr().contains("belongs to another user"); }, kStartMs),
+             viewer->Stderr().constData());
+    QVERIFY(viewer->Stderr().contains(QFile::encodeName(path)));
+    QVERIFY(viewer->Stderr().contains(QByteArray("uid ") + QByteArray::number(OtherUser::kUid)));
+    // Never taken for a running instance, never carried on without its
+    // server: no host started, nothing listening for the viewer.
+    QTest::qWait(1000);
+    QVERIFY(!viewer->Stderr().contains("has run"));
+    if (!viewer->IsRunning())
+        QCOMPARE(viewer->Process().exitCode(), 1);
+    QCOMPARE(Marks(QStringLiteral("start")), QStringList());
+    QCOMPARE(OtherUser::OwnerOf(path), static_cast<qint64>(OtherUser::kUid));
+    if (!socket)
+        QVERIFY(!QFileInfo::exists(shared.FilePath(m_appId)));
 }

@@ -3,7 +3,9 @@
 // host, the end of the viewer when the host goes, and the host link end to
 // end over a real local socket with the stand-in host ("kestu" in the
 // build's tools/hostbin) as the peer: framing of the program's record,
-// acknowledgements, the EXIT command, reconnection.
+// acknowledgements, the EXIT command, reconnection; and, where the test can
+// switch a child to another user, that user's files in a shared temporary
+// folder under the names the viewer relies on.
 #pragma once
 
 #include "lineprocess.h"
@@ -44,6 +46,8 @@ private slots:
     void exitCommand();
     void newerConnectionGetsAcks();
     void oneShotHost();
+    void otherUsersNamesStopViewer_data();
+    void otherUsersNamesStopViewer();
 
 private:
     QProcessEnvironment Env(bool hostOnPath) const;

@@ -1,9 +1,9 @@
 // The stand-in cloud service, run as the tests of the client will run it:
 // media with byte ranges, scripted replies, a request that is never
-// answered, the request log, the play request through the encoding library,
-// the TLS listener with its private authority, the second host on another
-// loopback address, the static web pages and the thumbnail host's signed
-// addresses.
+// answered, streamed bodies (sized, slow, without end), the request log,
+// the play request through the encoding library, the TLS listener with its
+// private authority, the second host on another loopback address, the
+// static web pages and the thumbnail host's signed addresses.
 #include "standinlib.h"
 
 #include <QCryptographicHash>
@@ -254,6 +254,65 @@ private slots:
         const Answer a = Send(request);
         QCOMPARE(a.status, 200);
         QCOMPARE(a.body.size(), CLIP_SIZE);
+    }
+
+    // Streamed bodies: a given size with or without its length announced,
+    // slowly, and one without end that the client ends.
+    void streamedBody_data() {
+        QTest::addColumn<QJsonObject>("stream");
+        QTest::addColumn<int>("size");            // of the body received
+        QTest::addColumn<bool>("announced");      // Content-Length sent
+        QTest::addColumn<int>("atLeastMs");       // the shortest it can take
+        QTest::newRow("sized") << QJsonObject{{"bytes", 200001}} << 200001 << true << 0;
+        QTest::newRow("sized, end by closing") << QJsonObject{{"bytes", 70000}, {"length", false}} << 70000 << false
+                                               << 0;
+        QTest::newRow("dripped") << QJsonObject{{"bytes", 30}, {"chunk", 10}, {"interval_ms", 200}} << 30 << true
+                                 << 350;
+    }
+    void streamedBody() {
+        QFETCH(QJsonObject, stream);
+        QFETCH(int, size);
+        QFETCH(bool, announced);
+        QFETCH(int, atLeastMs);
+        Script({{"path", "/big"}, {"stream", stream}});
+        QElapsedTimer clock;
+        clock.start();
+        const Answer a = Send(QNetworkRequest(QUrl(m_base + "/big")));
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.error, QNetworkReply::NoError);
+        QCOMPARE(a.body.size(), size);
+        QCOMPARE(a.body.count('x'), size);
+        QCOMPARE(a.headers.contains("content-length"), announced);
+        QVERIFY(clock.elapsed() >= atLeastMs);
+    }
+    void endlessBody() {
+        Script({{"path", "/endless"}, {"stream", QJsonObject{{"bytes", QJsonValue()}, {"chunk", 4096}}}});
+        QNetworkAccessManager own;   // the aborted connection is not the other tests'
+        QNetworkReply* reply = own.get(QNetworkRequest(QUrl(m_base + "/endless")));
+        qint64 received = 0;
+        connect(reply, &QNetworkReply::readyRead, reply, [&]() {
+            received += reply->readAll().size();
+            if (received > 3 * 1024 * 1024)
+                reply->abort();
+        });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(received > 3 * 1024 * 1024);
+        QVERIFY(!reply->hasRawHeader("Content-Length"));
+        reply->deleteLater();
+        QCOMPARE(Admin("ping").status, 200);   // the service goes on
+    }
+    void badStreamIsRefused_data() {
+        QTest::addColumn<QJsonObject>("stream");
+        QTest::newRow("unknown field") << QJsonObject{{"size", 3}};
+        QTest::newRow("negative size") << QJsonObject{{"bytes", -1}};
+        QTest::newRow("empty chunk") << QJsonObject{{"chunk", 0}};
+        QTest::newRow("length of no end") << QJsonObject{{"bytes", QJsonValue()}, {"length", true}};
+        QTest::newRow("length not a flag") << QJsonObject{{"length", 1}};
+    }
+    void badStreamIsRefused() {
+        QFETCH(QJsonObject, stream);
+        QCOMPARE(Admin("script", "POST", QJsonObject{{"path", "/x"}, {"stream", stream}}).status, 400);
     }
 
     // The client gives up by itself; the service keeps serving others.

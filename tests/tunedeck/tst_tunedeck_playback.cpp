@@ -6,6 +6,8 @@
 // whose monitor is recorded. What played is read back from the recording
 // by frequency: list order with wrap-around, random within the list,
 // single repeat, and the songs that cannot play (404, refused, blocked).
+// The whole run's log, at the default level, shows neither the login
+// cookie nor the songs' signed addresses.
 #include "datacenter.h"
 #include "lineprocess.h"
 #include "media.h"
@@ -16,6 +18,7 @@
 #include "playerexit.h"
 #include "playmode.h"
 #include "standinservice.h"
+#include "stderrcapture.h"
 #include "tunedecktestsongs.h"
 
 #include <QJsonArray>
@@ -32,6 +35,9 @@ using namespace TunedeckTestSongs;
 
 namespace {
 const QString kCookie = QStringLiteral("UID=1001_A1");
+// The signature the service puts into its song addresses.
+const QString kSignature = QStringLiteral("sign=Q7vSongSignature");
+const QString kSigned = QStringLiteral("?t=1700000000&") + kSignature;
 constexpr double kSongSeconds = 3;
 constexpr int kA = 440, kB = 660, kC = 880;
 const QVector<int> kTones{kA, kB, kC};
@@ -53,6 +59,7 @@ class TestTunedeckPlayback : public QObject {
     OutputTestSound m_sound;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
+    std::unique_ptr<StderrCapture> m_log;   // the whole run's log
     QStringList m_tips;   // tip texts as shown, in order
     QTimer m_tipWatch;
     int m_folder = 0;
@@ -122,14 +129,16 @@ private slots:
         if (!OutputTestSound::Available())
             QSKIP("no sound server (PULSE_SERVER) to play into");
         PlayerExit::SetEndProcess(false);
+        m_log = std::make_unique<StderrCapture>();
+        QVERIFY(m_log->IsActive());
         QVERIFY(m_media.isValid());
         QVERIFY(MakeTone(m_media.filePath("a.mp3"), "mp3", kA, kSongSeconds));
         QVERIFY(MakeTone(m_media.filePath("b.flac"), "flac", kB, kSongSeconds));
         QVERIFY(MakeTone(m_media.filePath("c.ogg"), "ogg", kC, kSongSeconds));
 
-        QJsonObject music{{"pka", QJsonObject{{"url", "{base}/media/a.mp3"}}},
-                          {"pkb", QJsonObject{{"url", "{base}/media/b.flac"}}},
-                          {"pkc", QJsonObject{{"url", "{base}/media/c.ogg"}}},
+        QJsonObject music{{"pka", QJsonObject{{"url", "{base}/media/a.mp3" + kSigned}}},
+                          {"pkb", QJsonObject{{"url", "{base}/media/b.flac" + kSigned}}},
+                          {"pkc", QJsonObject{{"url", "{base}/media/c.ogg" + kSigned}}},
                           {"pkgone", QJsonObject{{"url", "{base}/media/gone.mp3"}}},
                           {"pkrefused", QJsonObject{{"error", "<b>版权</b>受限"}}},
                           {"pkblocked", QJsonObject{{"url", "{base}/media/b.flac"}}}};
@@ -165,6 +174,7 @@ private slots:
         m_window.reset();
         m_host.reset();
         m_sound.Stop();
+        m_log.reset();
     }
 
     void init() {
@@ -288,6 +298,15 @@ private slots:
         SendList({"c", "a"}, "c");
         const QVector<ToneRun> runs = ListenUntilSong(titles, QStringLiteral("c.song"));
         QCOMPARE(ToneOrder(runs).value(0), kC);
+    }
+
+    // Last: the log of everything above, written at the default level.
+    void logKeepsLoginAndAddresses() {
+        const QString log = m_log->Text();
+        QVERIFY2(log.contains(QStringLiteral("[Media]open url:") + m_service.Base()), "the run logged no open");
+        QVERIFY2(!log.contains(kCookie), "the login cookie is in the log");
+        QVERIFY2(!log.contains(kSignature), "a song's signature is in the log");
+        QVERIFY2(!log.contains(QStringLiteral("/media/a.mp3")), "a song's address is in the log");
     }
 };
 

@@ -4,13 +4,16 @@
 // flight is "opening" (no second open, not stopped) and is given up when
 // another song is chosen; a song whose server stalls counts as failed and
 // the next one follows; the last error is acted on only for the current
-// song or no song in particular; the tip strip and the layout. No sound
+// song or no song in particular; a song whose address is no http(s)
+// address fails to load and is never opened; the tip strip and the
+// layout. No sound
 // server is needed: without one the engine plays against a clock of its
 // own.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestserver.h"
 #include "filenode.h"
+#include "hostileaddresses.h"
 #include "lineprocess.h"
 #include "media.h"
 #include "musicengine.h"
@@ -18,6 +21,7 @@
 #include "playerexit.h"
 #include "playmode.h"
 #include "standinservice.h"
+#include "stderrcapture.h"
 #include "tunedecktestsongs.h"
 
 #include <QJsonArray>
@@ -143,6 +147,33 @@ private slots:
         QVERIFY(m_window->TipLabel()->text().contains(QStringLiteral("播放失败")));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("c"), 15000);
         Media::GetInstance()->SetIoTimeout(60);
+    }
+
+    void refusedSongAddresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refusedUpFront");
+        for (const HostileAddresses::Row& row : HostileAddresses::Rows(m_media.filePath("c.ogg"), m_service.Base()))
+            QTest::newRow(qPrintable(row.name)) << row.address << row.refusedUpFront;
+    }
+    // The service answers a song's play request with an address that is no
+    // http(s) address (each of them would play the local song): the song
+    // fails to load with its tip, and the next one plays.
+    void refusedSongAddresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, refusedUpFront);
+        QVERIFY(m_service.Script(HostileAddresses::RedirectScript(m_media.filePath("c.ogg"))));
+        QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST",
+                                 QJsonObject{{"music", QJsonObject{{"pkbad", QJsonObject{{"url", address}}}}}})
+                     .isEmpty());
+        StderrCapture log;
+        Start({"bad", "c"}, "bad");
+        QTRY_COMPARE_WITH_TIMEOUT(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("c"), 60000);
+        QVERIFY(m_window->TipLabel()->text().contains(QStringLiteral("播放失败")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("c"), 15000);
+        const QString text = log.Text();
+        QVERIFY2(text.contains(QStringLiteral("open of bad failed")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("[Media]address refused")) == refusedUpFront, qPrintable(text));
+        QVERIFY(m_service.Reset());
     }
 
     // The last error while the current song waits for its URL: acted on

@@ -153,7 +153,8 @@ class Handler(BaseHTTPRequestHandler):
             body = base64.b64decode(script["body_base64"])
         else:
             body = fill_placeholders(to_text(script.get("body", "")), req.bases).encode("utf-8")
-        return Reply(status, body, script.get("content_type", "application/json; charset=utf-8"), headers)
+        return Reply(status, body, script.get("content_type", "application/json; charset=utf-8"), headers,
+                     stream=script.get("stream"))
 
     def _answer(self, req, reply):
         if reply is None:
@@ -165,19 +166,48 @@ class Handler(BaseHTTPRequestHandler):
     def _send(self, reply):
         self._replied = True
         length = reply.file_range[2] if reply.file_range else len(reply.body)
+        if reply.stream is not None:
+            length = reply.stream.get("bytes")
+            if not reply.stream.get("length", length is not None):
+                length = None   # the body ends when the connection does
+                self.close_connection = True
         self.send_response(reply.status)
         for name, value in reply.headers.items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(length))
+        if length is not None:
+            self.send_header("Content-Length", str(length))
         if self.close_connection:
             self.send_header("Connection", "close")
         self.end_headers()
         if self.command == "HEAD":
             return
-        if reply.file_range:
+        if reply.stream is not None:
+            self._send_stream(reply.stream)
+        elif reply.file_range:
             self._send_file(*reply.file_range)
         else:
             self.wfile.write(reply.body)
+
+    def _send_stream(self, stream):
+        """A body of filler bytes made while it is sent: `bytes` of them (no
+        end when null), `chunk` at a time, `interval_ms` apart, until the
+        client goes away or the service stops."""
+        left = stream.get("bytes")
+        chunk = stream.get("chunk", CHUNK)
+        pause = stream.get("interval_ms", 0) / 1000.0
+        stopping = self.server.app.store.stopping
+        filler = b"x" * chunk
+        while left is None or left > 0:
+            if stopping.is_set():
+                self.close_connection = True
+                return
+            n = chunk if left is None else min(chunk, left)
+            self.wfile.write(filler[:n])
+            self.wfile.flush()
+            if left is not None:
+                left -= n
+            if pause and (left is None or left > 0):
+                stopping.wait(pause)
 
     def _send_file(self, path, first, count):
         with open(path, "rb") as f:

@@ -5,7 +5,7 @@ import json
 
 class Reply:
     def __init__(self, status=200, body=b"", content_type="application/json; charset=utf-8", headers=None,
-                 file_range=None):
+                 file_range=None, stream=None):
         self.status = status
         self.body = body
         self.headers = dict(headers or {})
@@ -13,6 +13,8 @@ class Reply:
             self.headers.setdefault("Content-Type", content_type)
         # (path, first byte, byte count): the body is that part of a file.
         self.file_range = file_range
+        # A scripted body made while it is sent (see the script's "stream").
+        self.stream = stream
 
 
 def to_text(value):

@@ -15,8 +15,25 @@ MAX_LOG = 10000
 SCRIPT_FIELDS = {
     "path": str, "method": str, "query": dict, "form": dict, "status": int, "body": None,
     "body_base64": str, "content_type": str, "headers": dict, "delay_ms": int,
-    "never_answer": bool, "drop": bool, "redirect": str, "times": (int, type(None)),
+    "never_answer": bool, "drop": bool, "redirect": str, "times": (int, type(None)), "stream": dict,
 }
+# Fields of a streamed body and their types.
+STREAM_FIELDS = {"bytes": (int, type(None)), "chunk": int, "interval_ms": int, "length": bool}
+
+
+def check_stream(stream):
+    """Raises ValueError unless `stream` describes a streamed body."""
+    for key, value in stream.items():
+        if key not in STREAM_FIELDS:
+            raise ValueError("unknown stream field %r" % key)
+        if not isinstance(value, STREAM_FIELDS[key]) or isinstance(value, bool) != (STREAM_FIELDS[key] is bool):
+            raise ValueError("stream field %r has the wrong type" % key)
+    if stream.get("bytes") is not None and stream["bytes"] < 0:
+        raise ValueError("stream bytes must not be negative (or null for no end)")
+    if stream.get("chunk", 1) < 1 or stream.get("interval_ms", 0) < 0:
+        raise ValueError("stream chunk must be at least 1 and interval_ms not negative")
+    if stream.get("bytes") is None and stream.get("length"):
+        raise ValueError("a stream without end has no length to announce")
 
 
 def check_script(script):
@@ -35,6 +52,8 @@ def check_script(script):
         raise ValueError("times must be at least 1 (or null for every request)")
     if script.get("delay_ms", 0) < 0:
         raise ValueError("delay_ms must not be negative")
+    if "stream" in script:
+        check_stream(script["stream"])
 
 
 def _subset(wanted, actual):

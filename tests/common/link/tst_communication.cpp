@@ -9,7 +9,14 @@
 #include <QLocalSocket>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The owner Communication reports to, by slot signature.
 class Owner : public QObject {
@@ -56,6 +63,7 @@ private slots:
     void linkDropsPartialOfReplacedConnection();
     void outcomeWrittenAndHeld();
     void outcomeDroppedAfterHoldTime();
+    void hostThatNeverReads();
 };
 
 void TestCommunication::chunksArriveUnchanged() {
@@ -301,6 +309,91 @@ void TestCommunication::outcomeDroppedAfterHoldTime() {
     QCOMPARE(back.parent, QStringLiteral("young"));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     QCOMPARE(host->bytesAvailable(), 0);
+}
+
+// A host connected by a plain socket of its own, which writes records and
+// never reads.
+static int ConnectRaw(const QString& name) {
+    const QByteArray path = QFile::encodeName(Communication::ServerPath(name));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= static_cast<int>(sizeof addr.sun_path))
+        return -1;
+    std::strcpy(addr.sun_path, path.constData());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void TestCommunication::hostThatNeverReads() {
+    const int S = 64;
+    QObject window;
+    CHostLink link(&window, QStringLiteral("tst-unread"), S);
+    QVERIFY(link.Start());
+    // The viewer's answer to each record, as the record readers give it.
+    int acks = 0;
+    qint64 mostQueued = 0;
+    bool dropped = false;
+    connect(&link, &CHostLink::recordReceived, this, [&](const QByteArray&) {
+        MainRecord ack;
+        ack.operate = 4;
+        ack.parent = QStringLiteral("dir");
+        link.Send(ack);
+        ++acks;
+        mostQueued = qMax(mostQueued, link.QueuedBytes());
+    });
+    connect(&link, &CHostLink::hostDisconnected, this, [&] { dropped = true; });
+
+    const int fd = ConnectRaw(QStringLiteral("tst-unread"));
+    QVERIFY(fd >= 0);
+    const QByteArray record = HostRecord(S, 'r');
+    // Far more records than the cap has acknowledgements.
+    const int records = 8 * Communication::kMaxUnreadRecords;
+    QElapsedTimer t;
+    t.start();
+    for (int sent = 0; sent < records && !dropped && t.elapsed() < 60000;) {
+        if (::send(fd, record.constData(), record.size(), MSG_NOSIGNAL) == record.size())
+            ++sent;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QTRY_VERIFY(dropped || acks >= records);
+
+    // What the host leaves unread stays within the cap, and past the cap the
+    // host is let go.
+    QVERIFY2(mostQueued <= Communication::kMaxUnreadBytes,
+             qPrintable(QStringLiteral("%1 bytes queued").arg(mostQueued)));
+    QVERIFY2(dropped, qPrintable(QStringLiteral("%1 acknowledgements, %2 bytes queued").arg(acks).arg(mostQueued)));
+    QVERIFY(acks >= Communication::kMaxUnreadRecords);
+    QVERIFY(!link.IsConnected());
+    QCOMPARE(link.QueuedBytes(), 0);
+
+    // The host's end: what reached it, then the end of the stream.
+    bool closed = false;
+    char buf[65536];
+    while (!closed && t.elapsed() < 120000) {
+        pollfd p{fd, POLLIN, 0};
+        QCoreApplication::processEvents();
+        if (::poll(&p, 1, 100) != 1)
+            continue;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        closed = n == 0 || (n < 0 && errno != EAGAIN);
+    }
+    ::close(fd);
+    QVERIFY(closed);
+
+    // The next host is served as ever.
+    auto host = Connect(QStringLiteral("tst-unread"));
+    QVERIFY(host);
+    QTRY_VERIFY(link.IsConnected());
+    host->write(HostRecord(S, 'n'));
+    host->flush();
+    MainRecord back;
+    QVERIFY(MainRecord::Decode(ReadExactly(host.get(), 64828), back));
+    QCOMPARE(back.parent, QStringLiteral("dir"));
 }
 
 QTEST_GUILESS_MAIN(TestCommunication)

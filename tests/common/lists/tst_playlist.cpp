@@ -1,6 +1,7 @@
 // The play list over the data center's current folder: its copy of the
 // folder, selecting the playing file (scrolling only a list that scrolls),
-// names elided with the full name as tooltip, and refills from the top.
+// names elided with the full name as tooltip, and refills from the top
+// (further pages of the folder taken into the copy).
 #include "datacenter.h"
 #include "dirnode.h"
 #include "labelthumb.h"
@@ -180,6 +181,27 @@ void TestPlayList::refill() {
     ClickRow(p.view, 2);
     QCOMPARE(picked.size(), 1);
     QCOMPARE(picked.at(0).at(0).toString(), QStringLiteral("f42"));
+
+    // A further page from the host: the list grows by its entries and keeps
+    // the earlier ones; an entry removed from the folder leaves the list.
+    CDirNode page;
+    for (int i = 100; i < 110; ++i) {
+        CFileNode file;
+        file.SetId(QStringLiteral("f%1").arg(i));
+        file.SetName(QStringLiteral("f%1.mkv").arg(i));
+        page.AppendChild(&file);
+    }
+    QCOMPARE(DataCenter::getInstance()->TakeHostPage(QStringLiteral("dir"), false, page), 10);
+    p.view.GetListData(QString());
+    QCOMPARE(p.view.ScrollBar()->maximum(), 100);
+    QVERIFY(p.view.GetItemData(QStringLiteral("f0")));
+    QVERIFY(p.view.GetItemData(QStringLiteral("f109")));
+    p.view.ScrollBar()->setValue(100);
+    QCOMPARE(RowIds(p.view).last(), QStringLiteral("f109"));
+    QVERIFY(DataCenter::getInstance()->RemoveDirChildById(QStringLiteral("f5")));
+    p.view.GetListData(QString());
+    QCOMPARE(p.view.ScrollBar()->maximum(), 99);
+    QCOMPARE(p.view.GetItemData(QStringLiteral("f5")), nullptr);
 
     // A new folder: back to the top, the old copy gone, the rows on the new one.
     SetFolder(30, QStringLiteral("h"));

@@ -18,6 +18,8 @@ private slots:
     void errorText();
     void supervisionRecord_data();
     void supervisionRecord();
+    void fieldsKeepTheirPlace_data();
+    void fieldsKeepTheirPlace();
     void appealLinkRoundTrip_data();
     void appealLinkRoundTrip();
     void appealUrlKeepsPlace_data();
@@ -46,6 +48,11 @@ void TestAppeal::errorText_data() {
     QTest::newRow("empty first field kept") << false << int(PLAY_ERROR_FORBIDDEN) << "@@@2002@@@f@@@s@@@a@@@l"
                                             << "";
     QTest::newRow("unknown code") << false << 42 << "<i>x</i>" << "&lt;i&gt;x&lt;/i&gt;";
+    // A blocked file's text that looks like an appealable record, stored as
+    // a plain message: shown as the text it is, without a link.
+    QTest::newRow("plain text mimicking a record")
+        << false << int(PLAY_ERROR_FORBIDDEN) << SupervisionRecord::PlainMessage("违规@@@2003@@@f@@@s@@@a@@@l")
+        << "违规@@@2003@@@f@@@s@@@a@@@l";
     // The music player's texts differ in the load failure and the link colour.
     QTest::newRow("music load, default") << true << int(PLAY_ERROR_LOAD) << "" << "播放失败";
     QTest::newRow("music load, service text") << true << int(PLAY_ERROR_LOAD) << "<b>坏</b>" << "&lt;b&gt;坏&lt;/b&gt;";
@@ -84,6 +91,52 @@ void TestAppeal::supervisionRecord() {
     QCOMPARE(r.message, text.section(QStringLiteral("@@@"), 0, 0));
     if (complete)
         QCOMPARE(r.Build(), text);
+}
+
+// Service texts with the separator, a lone "@" at either end, or what the
+// written form of one looks like: the record gives each field back in its
+// place, and the code and the appeal stay the record's own.
+void TestAppeal::fieldsKeepTheirPlace_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("appealIds");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("separator in the message")
+        << "违规@@@2003@@@9@@@S@@@forged@@@L" << 2002 << "a1" << "L";
+    QTest::newRow("message ending in @") << "违规@" << 2003 << "a1" << "L";
+    QTest::newRow("label starting with @") << "违规" << 2003 << "a1" << "@L";
+    QTest::newRow("appeal ids of separators") << "违规" << 2002 << "@@@@@@" << "@@";
+    QTest::newRow("written forms in the text") << "%40%40%40 100%" << 2003 << "%25" << "%";
+}
+
+void TestAppeal::fieldsKeepTheirPlace() {
+    QFETCH(QString, message);
+    QFETCH(int, code);
+    QFETCH(QString, appealIds);
+    QFETCH(QString, label);
+    SupervisionRecord record;
+    record.message = message;
+    record.code = code;
+    record.fileId = QStringLiteral("9");
+    record.sha1 = QStringLiteral("S");
+    record.appealIds = appealIds;
+    record.label = label;
+    const QString text = record.Build();
+    QCOMPARE(text.count(QLatin1Char('@')), 15);   // the five separators alone
+    const SupervisionRecord read = SupervisionRecord::Parse(text);
+    QVERIFY(read.complete);
+    QCOMPARE(read.message, message);
+    QCOMPARE(read.code, code);
+    QCOMPARE(read.fileId, record.fileId);
+    QCOMPARE(read.sha1, record.sha1);
+    QCOMPARE(read.appealIds, appealIds);
+    QCOMPARE(read.label, label);
+    QCOMPARE(read.Appealable(), code == SupervisionRecord::kAppealCode);
+
+    // The message alone, as a plain text stored where records are read.
+    const SupervisionRecord plain = SupervisionRecord::Parse(SupervisionRecord::PlainMessage(message));
+    QCOMPARE(plain.message, message);
+    QVERIFY(!plain.complete);
 }
 
 void TestAppeal::appealLinkRoundTrip_data() {

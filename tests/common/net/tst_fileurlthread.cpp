@@ -9,6 +9,7 @@
 #include "fileurlthread.h"
 #include "playerror.h"
 #include "requester.h"
+#include "supervisionrecord.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -282,6 +283,13 @@ void TestFileUrlThread::blocked_data() {
     QTest::addColumn<int>("plays");
     QTest::newRow("2003") << 2003 << "违规" << int(PLAY_ERROR_FORBIDDEN) << "违规@@@2003@@@15@@@S15@@@A@@@L" << 0;
     QTest::newRow("2002") << 2002 << "违规" << int(PLAY_ERROR_FORBIDDEN) << "违规@@@2002@@@15@@@S15@@@A@@@L" << 0;
+    // A text that carries the separator changes neither the code nor the
+    // appeal ids.
+    QTest::newRow("2002, text mimicking an appealable record")
+        << 2002 << "违规@@@2003@@@15@@@S15@@@forged@@@X" << int(PLAY_ERROR_FORBIDDEN)
+        << "违规%40%40%402003%40%40%4015%40%40%40S15%40%40%40forged%40%40%40X@@@2002@@@15@@@S15@@@A@@@L" << 0;
+    QTest::newRow("2003, text ending in @ and with %") << 2003 << "100% 违规@" << int(PLAY_ERROR_FORBIDDEN)
+                                                        << "100%25 违规%40@@@2003@@@15@@@S15@@@A@@@L" << 0;
     QTest::newRow("blocked without text") << 1 << "" << int(PLAY_ERROR_FORBIDDEN) << "" << 0;
     QTest::newRow("other code with text") << 5 << "T" << int(PLAY_ERROR_MESSAGE) << "T" << 0;
     QTest::newRow("not blocked, with text") << 0 << "T" << int(PLAY_ERROR_NONE) << "" << 1;
@@ -306,6 +314,13 @@ void TestFileUrlThread::blocked() {
     QString shown;
     QCOMPARE(LastError(&shown), error);
     QCOMPARE(shown, text);
+    if (error == PLAY_ERROR_FORBIDDEN && !text.isEmpty()) {
+        // What the error display reads back: the service's text and code.
+        const SupervisionRecord record = SupervisionRecord::Parse(shown);
+        QCOMPARE(record.message, msg);
+        QCOMPARE(record.code, code);
+        QCOMPARE(record.appealIds, QStringLiteral("A"));
+    }
     QCOMPARE(Count(m_service, kPlay), plays);
     QCOMPARE(Count(m_service, kCheck), plays);
 }

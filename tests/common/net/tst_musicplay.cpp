@@ -195,6 +195,10 @@ private slots:
         QTest::newRow("2002 with a text") << 2002 << "M" << false << int(PLAY_ERROR_FORBIDDEN)
                                           << "M@@@2002@@@21@@@S21@@@a1,a2@@@L9";
         QTest::newRow("2003 without a text") << 2003 << "" << false << int(PLAY_ERROR_FORBIDDEN) << "";
+        // The separator in the service's text shifts no field.
+        QTest::newRow("2002, text mimicking an appealable record")
+            << 2002 << "M@@@2003@@@21@@@S21@@@forged@@@X" << false << int(PLAY_ERROR_FORBIDDEN)
+            << "M%40%40%402003%40%40%4021%40%40%40S21%40%40%40forged%40%40%40X@@@2002@@@21@@@S21@@@a1,a2@@@L9";
         QTest::newRow("another code") << 4100 << "不可播放" << false << int(PLAY_ERROR_LOAD) << "不可播放";
         QTest::newRow("another code without a text") << 4100 << "" << false << int(PLAY_ERROR_LOAD) << "";
         QTest::newRow("allowed with a text") << 0 << "提示" << true << int(PLAY_ERROR_NONE) << "";

@@ -10,6 +10,7 @@
 #include "requesthttps.h"
 #include "serviceconfig.h"
 #include "standinservice.h"
+#include "supervisionrecord.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -191,16 +192,22 @@ void TestRequester::playParam() {
 void TestRequester::playRefusals_data() {
     QTest::addColumn<int>("errnum");
     QTest::addColumn<int>("code");
-    QTest::newRow("transcoding") << 409 << int(PLAY_ERROR_TRANSCODING);
-    QTest::newRow("blocked 2002") << 2002 << int(PLAY_ERROR_FORBIDDEN);
-    QTest::newRow("blocked 2003") << 2003 << int(PLAY_ERROR_FORBIDDEN);
-    QTest::newRow("other") << 500 << int(PLAY_ERROR_MESSAGE);
+    QTest::addColumn<QString>("text");
+    QTest::newRow("transcoding") << 409 << int(PLAY_ERROR_TRANSCODING) << "不能播放 <b>409</b>";
+    QTest::newRow("blocked 2002") << 2002 << int(PLAY_ERROR_FORBIDDEN) << "不能播放 <b>2002</b>";
+    QTest::newRow("blocked 2003") << 2003 << int(PLAY_ERROR_FORBIDDEN) << "不能播放 <b>2003</b>";
+    QTest::newRow("other") << 500 << int(PLAY_ERROR_MESSAGE) << "不能播放 <b>500</b>";
+    // A blocked file's text is read as a content-check record: one that
+    // looks like an appealable record stays the plain text it is.
+    QTest::newRow("blocked 2002, text mimicking a record") << 2002 << int(PLAY_ERROR_FORBIDDEN)
+                                                           << "违规@@@2003@@@12@@@S12@@@forged@@@L";
+    QTest::newRow("other, text with the separator") << 500 << int(PLAY_ERROR_MESSAGE) << "a@@@b";
 }
 
 void TestRequester::playRefusals() {
     QFETCH(int, errnum);
     QFETCH(int, code);
-    const QString text = QStringLiteral("不能播放 <b>%1</b>").arg(errnum);
+    QFETCH(QString, text);
     QVERIFY(m_service.Script({{"path", "/pc/video/play"},
                               {"body", QJsonObject{{"state", false}, {"errno", errnum}, {"error", text}}}}));
     QString param = QStringLiteral("kept"), message;
@@ -209,7 +216,14 @@ void TestRequester::playRefusals() {
     QCOMPARE(message, text);
     QString msg;
     QCOMPARE(DataCenter::getInstance()->GetLastError(msg), code);
-    QCOMPARE(msg, text);
+    if (code != PLAY_ERROR_FORBIDDEN) {
+        QCOMPARE(msg, text);
+        return;
+    }
+    const SupervisionRecord record = SupervisionRecord::Parse(msg);
+    QCOMPARE(record.message, text);
+    QVERIFY(!record.complete);
+    QVERIFY(!record.Appealable());
 }
 
 void TestRequester::playWithoutPickCode() {
@@ -256,7 +270,8 @@ void TestRequester::transcodeOperations() {
 
 void TestRequester::untranscodedIds() {
     QVERIFY(m_service.Script({{"path", "/pc/video/is_transcoded"},
-                              {"body", QJsonObject{{"state", 1}, {"count", 9}, {"data", QJsonArray{123, "123", ""}}}},
+                              {"body", QJsonObject{{"state", 1}, {"count", 9},
+                                                   {"data", QJsonArray{123, "123", "", 1e30, -1e300}}}},
                               {"times", 1}}));
     int total = -1;
     QStringList ids;

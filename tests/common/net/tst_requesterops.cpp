@@ -172,6 +172,9 @@ void TestRequesterOps::subtitleReplies_data() {
                                             << 200 << 1 << QList<int>{0} << QList<bool>{true} << false;
     QTest::newRow("sync empty text") << one(R"({"sid":"a","sync_time":""})", "") << 200 << 1 << QList<int>{0}
                                      << QList<bool>{false} << false;
+    // Numbers out of an int's range count as absent.
+    QTest::newRow("sync out of range") << one(R"({"sid":"a","sync_time":1e40},{"sid":"b","sync_time":-3000000000})", "")
+                                       << 200 << 1 << QList<int>{0, 0} << QList<bool>{false, false} << false;
     QTest::newRow("no choice, entry without id") << one(R"({"title":"t"})", R"("autoload":{},)") << 200 << 1
                                                  << QList<int>{0} << QList<bool>{false} << false;
     QTest::newRow("not json") << "<html>" << 200 << -1 << QList<int>{} << QList<bool>{} << false;
@@ -396,6 +399,9 @@ void TestRequesterOps::historyEntries_data() {
     QTest::newRow("end flag") << QJsonValue(50) << 100.0 << 1 << 50 << 100 << true;
     QTest::newRow("other flag") << QJsonValue(50) << 100.0 << 2 << 50 << 100 << false;
     QTest::newRow("position absent") << QJsonValue() << 100.0 << 0 << 0 << 100 << false;
+    // Numbers beyond an int count as absent: never converted.
+    QTest::newRow("length out of range") << QJsonValue(300) << 1e121 << 0 << 300 << 0 << false;
+    QTest::newRow("position out of range") << QJsonValue(1e300) << 100.0 << 0 << 0 << 100 << false;
 }
 
 void TestRequesterOps::historyEntries() {
@@ -453,6 +459,8 @@ void TestRequesterOps::watchProcess_data() {
     QTest::newRow("time null") << data(R"("time":null,"watch_end":false)") << 200 << 0 << 77 << false;
     QTest::newRow("time absent, flag null") << data(R"("watch_end":null)") << 200 << 0 << -1 << true;
     QTest::newRow("time not whole") << data(R"("time":12.5,"watch_end":true)") << 200 << 0 << -1 << true;
+    QTest::newRow("time past an int") << data(R"("time":3000000000,"watch_end":true)") << 200 << 0 << -1 << true;
+    QTest::newRow("time out of every range") << data(R"("time":1e121,"watch_end":true)") << 200 << 0 << -1 << true;
     QTest::newRow("flag not a boolean") << data(R"("time":3,"watch_end":"yes")") << 200 << 0 << 3 << false;
     QTest::newRow("state false") << R"({"state":false,"data":{"time":5}})" << 200 << 0 << 77 << true;
     QTest::newRow("not json") << "<html>" << 200 << 0 << 77 << true;

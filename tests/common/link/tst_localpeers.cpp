@@ -1,0 +1,214 @@
+// What a viewer accepts from the other users of the machine, against a real
+// second user working in a temporary folder all users share: the names it
+// relies on there (its lock file, its server's socket, the host's lock
+// file) when that user made them first, and that user's connections.
+#include "appid.h"
+#include "communication.h"
+#include "foreignname.h"
+#include "log.h"
+#include "otheruser.h"
+#include "singleinstance.h"
+#include "viewerstartup.h"
+
+#include <QApplication>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// The owner Communication reports to, by slot signature.
+class Owner : public QObject {
+    Q_OBJECT
+public:
+    QList<QByteArray> chunks;
+    int connects = 0;
+public slots:
+    void onConnected() { ++connects; }
+    void onReadyRead(QByteArray msg) { chunks.append(msg); }
+    void onDisconnected() {}
+};
+
+enum class Name { ViewerLock, ServerSocket, HostLock };
+
+const QString kViewerId = QLatin1String(AppId::kTunedeck);
+
+QString PathOf(Name name) {
+    switch (name) {
+    case Name::ViewerLock:
+        return LockFilePath(qAppName(), kViewerId);
+    case Name::ServerSocket:
+        return Communication::ServerPath(kViewerId);
+    case Name::HostLock:
+        return HostLockFilePath();
+    }
+    return QString();
+}
+
+// Collects the text of every message box shown while it lives, and closes
+// the box.
+class MessageWatcher : public QObject {
+public:
+    QStringList texts;
+    MessageWatcher() {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+}   // namespace
+
+Q_DECLARE_METATYPE(Name)
+
+class TestLocalPeers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void otherUsersNamesAreRefused_data();
+    void otherUsersNamesAreRefused();
+    void otherUsersConnectionsAreRefused();
+
+private:
+    std::unique_ptr<OtherUser::SharedFolder> m_shared;
+    QByteArray m_tmp;
+};
+
+void TestLocalPeers::initTestCase() {
+    LogManager::GetInstance()->SetLevel(4);
+}
+
+void TestLocalPeers::init() {
+    QString reason;
+    if (!OtherUser::CanSwitch(reason))
+        QSKIP(qPrintable(reason));
+    m_shared = std::make_unique<OtherUser::SharedFolder>();
+    QVERIFY(m_shared->IsValid());
+    // The names below are all made in the shared folder.
+    m_tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_shared->Path()));
+    QCOMPARE(QDir::tempPath(), m_shared->Path());
+}
+
+void TestLocalPeers::cleanup() {
+    if (!m_shared)
+        return;
+    qputenv("TMPDIR", m_tmp);
+    m_shared.reset();
+}
+
+void TestLocalPeers::otherUsersNamesAreRefused_data() {
+    QTest::addColumn<Name>("name");
+    QTest::newRow("the viewer's lock file") << Name::ViewerLock;
+    QTest::newRow("the viewer's server socket") << Name::ServerSocket;
+    QTest::newRow("the host's lock file") << Name::HostLock;
+}
+
+void TestLocalPeers::otherUsersNamesAreRefused() {
+    QFETCH(Name, name);
+    const QString path = PathOf(name);
+
+    // The other user was first: a listening socket, or a lock file that
+    // looks held by a process elsewhere.
+    OtherUser::Child other;
+    QVERIFY2(OtherUser::MakeNameFirst(other, path, name == Name::ServerSocket),
+             "the other user could not make its file");
+
+    // Start-up: not "already running", not carried on: reported, shown and
+    // ended with code 1.
+    {
+        MessageWatcher watcher;
+        ViewerStartup startup(kViewerId);
+        QVERIFY(!startup.Claim());
+        QCOMPARE(startup.ExitCode(), 1);
+        QCOMPARE(watcher.texts.size(), 1);
+        QVERIFY2(watcher.texts.first().contains(path), qPrintable(watcher.texts.first()));
+        QVERIFY(watcher.texts.first().contains(QString::number(OtherUser::kUid)));
+    }
+
+    // What the viewer's parts make of the name: never this user's.
+    switch (name) {
+    case Name::ServerSocket: {
+        Owner owner;
+        Communication com(&owner, kViewerId);
+        QVERIFY(!com.start());
+        QCOMPARE(com.NameTaken().path, path);
+        QCOMPARE(com.NameTaken().owner, static_cast<uint>(OtherUser::kUid));
+        break;
+    }
+    case Name::ViewerLock:
+        QCOMPARE(TestLock(path), LockState::Foreign);
+        QVERIFY(!CheckAppRunning(qAppName(), kViewerId));
+        break;
+    case Name::HostLock:
+        QCOMPARE(TestLock(path), LockState::Foreign);
+        QVERIFY(!IsHostRunning());
+        break;
+    }
+    // Left as the other user made it.
+    QCOMPARE(OtherUser::OwnerOf(path), static_cast<qint64>(OtherUser::kUid));
+}
+
+void TestLocalPeers::otherUsersConnectionsAreRefused() {
+    const QString serverName = QStringLiteral("tst-peer");
+    Owner owner;
+    Communication com(&owner, serverName);
+    QVERIFY(com.start());
+    // The socket's mode keeps other users out; opened here, so that the
+    // check of the connection's peer is what is left to refuse them.
+    const QByteArray native = QFile::encodeName(Communication::ServerPath(serverName));
+    QCOMPARE(::chmod(native.constData(), 0666), 0);
+
+    // 0: the viewer closed the connection; 2: it kept it open; 3: the
+    // connection was not even made; 4: the viewer sent something.
+    OtherUser::Child other;
+    QVERIFY(other.Start([native](const std::function<void()>& ready) {
+        ready();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, native.constData());
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            return 3;
+        const char record[] = "a host record with the login cookie";
+        (void)::send(fd, record, sizeof record, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 60000) != 1)
+            return 2;
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        return n > 0 ? 4 : 0;   // end of stream or a reset: closed
+    }));
+    QVERIFY(other.WaitReady());
+    QCOMPARE(other.WaitExit(90000), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(owner.connects, 0);
+    QVERIFY(owner.chunks.isEmpty());
+    QVERIFY(!com.IsConnected());
+
+    // This user's own host is served as ever.
+    QLocalSocket host;
+    host.connectToServer(serverName);
+    QVERIFY(host.waitForConnected(5000));
+    QTRY_COMPARE(owner.connects, 1);
+    host.write("own");
+    host.flush();
+    QTRY_COMPARE(owner.chunks.join(), QByteArray("own"));
+}
+
+QTEST_MAIN(TestLocalPeers)
+#include "tst_localpeers.moc"
