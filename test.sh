@@ -44,7 +44,7 @@ elif command -v clang++ >/dev/null && command -v clang >/dev/null; then
         [ -d "$seeds" ] || seeds=
         if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1 KESTU_LOG_LEVEL=5 \
                 LSAN_OPTIONS="suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0" \
-                UBSAN_OPTIONS="suppressions=$top/tests/fuzz/ubsan.supp:halt_on_error=1:print_stacktrace=1" \
+                UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
                 "$target" -max_total_time=5 \
                 -artifact_prefix="$fuzzrun/$name-" "$fuzzrun/$name" ${seeds:+"$seeds"} >"$fuzzrun/$name.log" 2>&1); then
             tail -n 40 "$fuzzrun/$name.log" >&2
