@@ -2,23 +2,33 @@
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole suite headlessly.
 #   ./test.sh [ctest arguments...]     e.g. ./test.sh -R tst_communication
+# With KESTU_TSAN=1 it builds with ThreadSanitizer instead (build-tsan) and
+# runs the tests named, without the fuzz targets (see README.md):
+#   KESTU_TSAN=1 ./test.sh -R 'tst_media|tst_queue'
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 
 ./scripts/install-deps.sh
 
-build=${KESTU_TEST_BUILD:-$top/build-test}
 # KESTU_JOBS: parallel build and test jobs (default: one per core).
 jobs=${KESTU_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_SANITIZE=ON >/dev/null
+if [ -n "${KESTU_TSAN:-}" ]; then
+    build=${KESTU_TEST_BUILD:-$top/build-tsan}
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_TSAN=ON -DKESTU_BENCH=OFF >/dev/null
+else
+    build=${KESTU_TEST_BUILD:-$top/build-test}
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_SANITIZE=ON >/dev/null
+fi
 cmake --build "$build" -j "$jobs"
 
 # The libFuzzer targets, built with clang in a build of their own (only the
 # targets and the libraries they link) and run for a few seconds each, so
 # the documented fuzz build keeps working. Real runs: see README.md.
 fuzzbuild=${KESTU_FUZZ_BUILD:-$top/build-fuzz}
-if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+if [ -n "${KESTU_TSAN:-}" ]; then
+    :   # the fuzz targets run in the usual build only
+elif command -v clang++ >/dev/null && command -v clang >/dev/null; then
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKESTU_FUZZ=ON -DKESTU_SANITIZE=ON -DKESTU_BENCH=OFF >/dev/null
     cmake --build "$fuzzbuild" -j "$jobs" --target fuzz_targets
@@ -28,9 +38,15 @@ if command -v clang++ >/dev/null && command -v clang >/dev/null; then
         [ -f "$target" ] && [ -x "$target" ] || continue
         name=$(basename "$target")
         mkdir -p "$fuzzrun/$name"
+        # New inputs go to the run's own folder; the fixed inputs of the
+        # suite (tests/fuzz/seeds/NAME) are read as a start.
+        seeds=$top/tests/fuzz/seeds/${name#fuzz_}
+        [ -d "$seeds" ] || seeds=
         if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1 KESTU_LOG_LEVEL=5 \
-                LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0" "$target" -max_total_time=5 \
-                -artifact_prefix="$fuzzrun/$name-" "$fuzzrun/$name" >"$fuzzrun/$name.log" 2>&1); then
+                LSAN_OPTIONS="suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0" \
+                UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+                "$target" -max_total_time=5 \
+                -artifact_prefix="$fuzzrun/$name-" "$fuzzrun/$name" ${seeds:+"$seeds"} >"$fuzzrun/$name.log" 2>&1); then
             tail -n 40 "$fuzzrun/$name.log" >&2
             echo "fuzz target $name failed; its input is kept in $fuzzrun" >&2
             exit 1
@@ -81,6 +97,16 @@ if command -v pulseaudio >/dev/null; then
 fi
 
 export KESTU_TEST_SCRATCH=$scratch
+# ThreadSanitizer: a race fails its test; what Qt and FFmpeg do inside
+# themselves is not reported (tests/tsan/tsan.supp).
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$top/tests/tsan/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=4}
+if [ -n "${KESTU_TSAN:-}" ]; then
+    # ALSA's device list loads its modules hundreds of times, and the
+    # sanitizer scans every loaded library at each load: seconds per audio
+    # device opened. Sound goes through PulseAudio; ALSA lists nothing.
+    : >"$scratch/alsa.conf"
+    export ALSA_CONFIG_PATH=$scratch/alsa.conf
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}

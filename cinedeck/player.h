@@ -65,6 +65,9 @@ public:
     // Host requests (playerhost.cpp).
     void ActivateMainApp();
     void NotifyDownload(const QString& id) override;
+    // The subtitle file at `path`, handed to the host for upload; the
+    // interface's record overload stays visible beside it.
+    using IMainWindow::NotifyUpload;
     void NotifyUpload(QString path);
     void NotifyNetDiskUpload();
     bool IsMainAppExist() const;
@@ -89,8 +92,8 @@ public:
     QString OpenedFileId() const { return m_openedId; }
 
     // Commands and keys (playercommands.cpp).
-    void HandleUp();
-    void HandleDown();
+    void HandleUp() override;
+    void HandleDown() override;
     void PlaySelectItem();
 
     // State for the panels, dialogs and tests.

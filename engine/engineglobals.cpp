@@ -13,8 +13,8 @@ double g_a_base = 0;
 int g_W = 0;
 int g_H = 0;
 int g_error = 0;
-int g_outSampleRates = 44100;
-int g_outChannels = 2;
+std::atomic<int> g_outSampleRates{44100};
+std::atomic<int> g_outChannels{2};
 
 namespace {
 // The largest double below 2^63, so that the conversion stays defined.

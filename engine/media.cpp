@@ -243,8 +243,8 @@ void Media::ChooseAudioOutput(int stream) {
     const int channels = par->ch_layout.nb_channels;
     g_outSampleRates = rate > 48000 ? 48000 : (rate < 44100 ? 44100 : rate);
     g_outChannels = (channels == 1 || channels == 2) ? channels : 2;
-    LogManager::GetInstance()->Msg(1, "[Media]audio %d Hz %d ch -> %d Hz %d ch", rate, channels, g_outSampleRates,
-                                   g_outChannels);
+    LogManager::GetInstance()->Msg(1, "[Media]audio %d Hz %d ch -> %d Hz %d ch", rate, channels,
+                                   g_outSampleRates.load(), g_outChannels.load());
 }
 
 void Media::GetCodecContex(AVCodecContext*& cc, int stream) {

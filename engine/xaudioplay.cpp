@@ -5,6 +5,6 @@
 XAudioPlay::~XAudioPlay() = default;
 
 XAudioPlay* XAudioPlay::Get() {
-    static CXAudioPlay s_device;   // constructed on first use, thread-safe
-    return &s_device;
+    static XAudioPlay* const s_device = new CXAudioPlay;   // made on first use, thread-safe
+    return s_device;
 }

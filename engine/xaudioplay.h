@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 
 class XAudioPlay {
 public:
@@ -32,11 +33,15 @@ public:
     int BytesPerSecond() const { return sampleRate * channels * (sampleSize / 8); }
     int BytesPerFrame() const { return channels * (sampleSize / 8); }
 
+    // Never destroyed: a render thread the registry abandoned may still use
+    // it while the process ends.
     static XAudioPlay* Get();
 
-    int sampleRate = 44100;
-    int sampleSize = 16;
-    int channels = 2;
+    // The format, set before Open; atomic, since an abandoned render thread
+    // may still read it while the next session's thread sets it.
+    std::atomic<int> sampleRate{44100};
+    std::atomic<int> sampleSize{16};
+    std::atomic<int> channels{2};
 
     // The device buffer asked for, in bytes.
     static constexpr int kBufferBytes = 32768;

@@ -64,13 +64,21 @@ inline quint32 Crc32(const QByteArray& data) {
     return ~crc;
 }
 
+// Puts `v` big-endian at `at` (replaced, not written through data(): GCC's
+// object-size check at -O2 takes that for a write into an empty array).
+inline void PutBigEndian(QByteArray& bytes, int at, quint32 v) {
+    char b[4];
+    qToBigEndian(v, b);
+    bytes.replace(at, 4, b, 4);
+}
+
 // A small PNG whose header (with a valid checksum) claims `w` x `h`.
 inline QByteArray PngClaiming(quint32 w, quint32 h) {
     QByteArray png = Png(4, 4, Qt::red);
     // Signature (8), IHDR length (4), "IHDR" at 12, width at 16, height at 20.
-    qToBigEndian(w, png.data() + 16);
-    qToBigEndian(h, png.data() + 20);
-    qToBigEndian(Crc32(png.mid(12, 17)), png.data() + 29);
+    PutBigEndian(png, 16, w);
+    PutBigEndian(png, 20, h);
+    PutBigEndian(png, 29, Crc32(png.mid(12, 17)));
     return png;
 }
 

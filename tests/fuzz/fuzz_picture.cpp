@@ -1,0 +1,165 @@
+// Fuzz target for the photo viewer's picture reader: a picture file read
+// for display within its bounds, and an animation read frame by frame at
+// the size the reader allows, as the image view plays it. So that random
+// input reaches the size checks of every format, the first byte chooses a
+// container whose header the harness writes with sizes from the input:
+//   0 the input as it is, 1 GIF, 2 JPEG, 3 PNG, 4 BMP, 5 ICO,
+// followed by the rest of the input (PNG: as the image data chunk).
+#include "fuzzcheck.h"
+#include "picturereader.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <zlib.h>
+
+namespace {
+
+constexpr int kFrames = 8;
+
+// Reads the input's bytes from the front.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    quint32 Take(int bytes) {
+        quint32 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | (m_pos < m_size ? m_data[m_pos++] : 0);
+        return v;
+    }
+    QByteArray Rest() const { return m_pos < m_size ? FuzzBytes(m_data + m_pos, m_size - m_pos) : QByteArray(); }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+void Le(QByteArray& out, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+void Be(QByteArray& out, quint32 v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+void PngChunk(QByteArray& out, const char* type, const QByteArray& body) {
+    Be(out, static_cast<quint32>(body.size()), 4);
+    const QByteArray typed = QByteArray(type) + body;
+    out.append(typed);
+    Be(out, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                                       static_cast<uInt>(typed.size()))),
+       4);
+}
+
+QByteArray Picture(Input in) {
+    QByteArray out;
+    switch (in.Take(1) % 6) {
+    case 1:   // logical screen, then frames as the input has them
+        out = "GIF89a";
+        Le(out, in.Take(2), 2);
+        Le(out, in.Take(2), 2);
+        out.append(static_cast<char>(in.Take(1)));
+        out.append("\0\0", 2);
+        break;
+    case 2: {   // start of frame, baseline, three components
+        out = QByteArray("\xff\xd8\xff\xc0\x00\x11\x08", 7);
+        Be(out, in.Take(2), 2);
+        Be(out, in.Take(2), 2);
+        out.append(QByteArray("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10));
+        break;
+    }
+    case 3: {
+        out = QByteArray("\x89PNG\r\n\x1a\n", 8);
+        QByteArray header;
+        Be(header, in.Take(4), 4);
+        Be(header, in.Take(4), 4);
+        header.append(static_cast<char>(in.Take(1)));   // bit depth
+        header.append(static_cast<char>(in.Take(1)));   // colour type
+        header.append("\0\0", 2);
+        header.append(static_cast<char>(in.Take(1) & 1));   // interlace
+        PngChunk(out, "IHDR", header);
+        PngChunk(out, "IDAT", qCompress(in.Rest()).mid(4));
+        PngChunk(out, "IEND", QByteArray());
+        return out;
+    }
+    case 4: {   // file header, info header
+        out = "BM";
+        out.append(8, '\0');
+        Le(out, 54, 4);
+        Le(out, 40, 4);
+        Le(out, in.Take(4), 4);
+        Le(out, in.Take(4), 4);
+        Le(out, 1, 2);
+        Le(out, in.Take(1) % 33, 2);
+        Le(out, in.Take(1) % 4, 4);
+        out.append(20, '\0');
+        break;
+    }
+    case 5: {   // one entry
+        Le(out, 0, 2);
+        Le(out, 1, 2);
+        Le(out, 1, 2);
+        out.append(static_cast<char>(in.Take(1)));
+        out.append(static_cast<char>(in.Take(1)));
+        out.append(6, '\0');
+        Le(out, 0x100000, 4);
+        Le(out, 22, 4);
+        break;
+    }
+    default: break;
+    }
+    return out + in.Rest();
+}
+
+const QString& Path() {
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath(QStringLiteral("picture"));
+    return path;
+}
+
+// A picture within the most the reader lets a decoder hold. (Not within
+// the view's bound: a decoder that stops part way hands back what it has,
+// at the size it decoded, unscaled, and an animation's canvas may exceed
+// its first frame.)
+bool Held(const QImage& image) {
+    return qint64(image.width()) * image.height() <= CPictureReader::kMaxScaledPixels;
+}
+
+// What the image view does with an animation: the frames, each at the
+// size the reader allows.
+void Frames(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = CPictureReader::BoundedSize(reader);
+    if (!size.isValid())
+        return;
+    FUZZ_CHECK(qint64(size.width()) * size.height() <= CPictureReader::kMaxPixels);
+    if (size != reader.size())
+        reader.setScaledSize(size);
+    QImage frame;
+    for (int i = 0; i < kFrames && reader.read(&frame); ++i)
+        FUZZ_CHECK(Held(frame));
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzApp();
+    QFile file(Path());
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Picture(Input(data, size)));
+    file.close();
+
+    QString why;
+    const QImage image = CPictureReader::Read(Path(), &why);
+    if (image.isNull()) {
+        FUZZ_CHECK(!why.isEmpty());
+    } else {
+        FUZZ_CHECK(Held(image));
+    }
+    Frames(Path());
+    return 0;
+}
