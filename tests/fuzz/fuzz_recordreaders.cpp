@@ -17,6 +17,7 @@
 #include "thumbsigner.h"
 
 #include <QLatin1String>
+#include <QSet>
 
 namespace {
 
@@ -52,10 +53,19 @@ void HandleTwice(const Record& first, const CPlayerRecordReader::Options& option
     int started = 0;
     QObject::connect(&reader, &CPlayerRecordReader::listStarted, [&started] { ++started; });
     QObject::connect(&reader, &CPlayerRecordReader::photosRead, [pictures](const PhotoRecord& rec) {
+        // Each id once, at its first place.
         const PicList list = PhotoFolder::Entries(rec);
-        FUZZ_CHECK(list.size() == rec.files.size());
-        for (int i = 0; i < list.size(); ++i)
-            FUZZ_CHECK(list.at(i).origin == (rec.files.at(i).size <= CThumbSigner::kOriginalMax));
+        QSet<QString> seen;
+        int at = 0;
+        for (const PhotoFileEntry& e : rec.files) {
+            if (seen.contains(e.id))
+                continue;
+            seen.insert(e.id);
+            FUZZ_CHECK(at < list.size() && list.at(at).id == e.id);
+            FUZZ_CHECK(list.at(at).origin == (e.size <= CThumbSigner::kOriginalMax));
+            ++at;
+        }
+        FUZZ_CHECK(at == list.size());
         if (pictures)
             *pictures += list.size();
     });
