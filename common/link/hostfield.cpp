@@ -1,5 +1,8 @@
 #include "hostfield.h"
 
+#include "cututf8.h"
+
+#include <climits>
 #include <cstring>
 
 QString ReadHostText(const char* field, size_t size) {
@@ -12,13 +15,9 @@ void WriteHostText(char* field, size_t size, const QString& text) {
     if (size == 0)
         return;
     const QByteArray utf8 = text.toUtf8();
-    size_t len = static_cast<size_t>(utf8.size());
-    if (len > size - 1) {
-        len = size - 1;
-        // Never split a sequence: back off to the lead byte of the one cut.
-        while (len > 0 && (static_cast<unsigned char>(utf8[static_cast<int>(len)]) & 0xC0) == 0x80)
-            --len;
-    }
+    // Never split a sequence: cut before the character that does not fit.
+    const int room = static_cast<int>(qMin(size - 1, static_cast<size_t>(INT_MAX)));
+    const size_t len = static_cast<size_t>(Utf8CutLength(utf8, room));
     std::memcpy(field, utf8.constData(), len);
     std::memset(field + len, 0, size - len);
 }
