@@ -329,7 +329,9 @@ void TestImageView::framesNeverCopied() {
             view.Rotate(true);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 2000) {   // several rounds of three frames
+        // Several rounds of three frames: at least 2 s, and on a slow
+        // machine until all three were shown (at most 20 s).
+        while ((clock.elapsed() < 2000 || greys.size() < 3) && clock.elapsed() < 20000) {
             QTest::qWait(CImageView::kFrameMs / 2);
             seen.insert(view.Source().cacheKey());
             greys.insert(qGray(Centre(view.Source())) / 60);
