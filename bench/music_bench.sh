@@ -8,7 +8,8 @@
 #     the song has played; ffplay plays the file to its end.
 #  2. The gap between the end of one song and the first sound of the next
 #     in a list of two 10 s songs, read from a recording of the sink's
-#     monitor (the window's 500 ms play check bounds how small it can be),
+#     monitor (the URL request and the open of the next song, which start
+#     as soon as the first one ends),
 #     for each build.
 #   bench/music_bench.sh BUILD_DIR [SECONDS] [OTHER_BUILD_DIR]
 # BUILD_DIR is a release build with tunedeck and the stand-ins (tools).
@@ -143,26 +144,40 @@ gap() {   # PROGRAM LABEL
 import array, math, sys
 s = array.array("h", open(sys.argv[1], "rb").read())
 win = 480  # 10 ms
-loud = []
+# Each 10 ms window: silent, the first song's 440 Hz (about 9 zero
+# crossings) or the second's 880 Hz (about 18).
+kinds = []
 for i in range(0, len(s) - win, win):
-    e = sum(x * x for x in s[i:i + win]) / win
-    loud.append(math.sqrt(e) > 300)
-# The silent stretch between the first and the second loud stretch.
-runs, cur, n = [], None, 0
-for v in loud:
-    if v == cur:
-        n += 1
-    else:
-        if cur is not None:
-            runs.append((cur, n))
-        cur, n = v, 1
-runs.append((cur, n))
-sound = [i for i, (v, n) in enumerate(runs) if v and n >= 50]
-if len(sound) < 2:
-    print("gap %s: fewer than two songs heard" % sys.argv[2])
+    w = s[i:i + win]
+    if math.sqrt(sum(x * x for x in w) / win) <= 300:
+        kinds.append(None)
+        continue
+    crossings = sum(1 for a, b in zip(w, w[1:]) if (a < 0) != (b < 0))
+    kinds.append("first" if crossings < 13 else "second")
+# From the last window of the first song (after 0.5 s of it) to the first
+# of the second song (followed by 0.5 s of it).
+def steady(kind, at):
+    return all(k == kind for k in kinds[at:at + 50])
+first = next((i for i in range(len(kinds)) if steady("first", i)), None)
+second = None
+if first is not None:
+    second = next((i for i in range(first, len(kinds)) if steady("second", i)), None)
+if first is None or second is None:
+    print("gap %s: %s song not heard" % (sys.argv[2], "the first" if first is None else "the second"))
 else:
-    gap = sum(n for v, n in runs[sound[0] + 1:sound[1]]) * 10
-    print("gap %s: %d ms of silence between the first song's end and the second's first sound" % (sys.argv[2], gap))
+    last = max(i for i in range(first, second) if kinds[i] == "first")
+    gap = (second - last - 1) * 10
+    # A gap is only as good as the songs around it: each is heard whole.
+    start = first
+    while start > 0 and kinds[start - 1] == "first":
+        start -= 1
+    heard = sum(1 for k in kinds[start:last + 1] if k == "first") * 10
+    end = second
+    while end < len(kinds) and kinds[end] != "first":
+        end += 1
+    heard2 = sum(1 for k in kinds[second:end] if k == "second") * 10
+    print("gap %s: %d ms of silence between the first song's end and the second's first sound"
+          " (heard: the first %d ms, the second %d ms, of 10000 each)" % (sys.argv[2], gap, heard, heard2))
 PY
 }
 if [ -n "$other" ]; then gap "$other/tunedeck/tunedeck" tunedeck-0; fi

@@ -10,8 +10,13 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QTimer>
 
 Player::Player(QWidget* parent) : QMainWindow(parent) {
+    m_checkSoon = new QTimer(this);
+    m_checkSoon->setSingleShot(true);
+    m_checkSoon->setInterval(0);
+    connect(m_checkSoon, &QTimer::timeout, this, &Player::CheckPlay);
     InitCommunicate();
 
     // The form: the logo, the feature name and the tip strip on the

@@ -3,7 +3,8 @@
 // one-line tip strip and the transport bar (playerlayout.cpp). It owns the
 // host link (playerhost.cpp) and the playback session (playersession.cpp):
 // a 500 ms play check opens the current song's URL, once the play-URL
-// thread has fetched it, through the engine's open thread, and turns
+// thread has fetched it, through the engine's open thread (the check also
+// runs at once when the current song moves and when its URL arrives), and turns
 // errors and failed opens into tips and play-mode moves. The tip strip is
 // playertips.cpp, the keys playerkeys.cpp, and what the window asks of its
 // bars and song pane playerbars.cpp. It closes when the host's lock is
@@ -27,6 +28,7 @@ class CHostLink;
 class CHostSupervisor;
 class CFileUrlThread;
 class QLabel;
+class QTimer;
 
 class Player : public QMainWindow, public IMainWindow, public IMusicWindow {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     void StartThread(QString id, QString parent);
     // The 500 ms play check.
     void CheckPlay();
+    // Runs the play check as soon as the GUI thread is free. Any thread.
+    void CheckPlaySoon();
     // Tells the song list to reload when the data center's folder is the
     // window's folder; false (and nothing) otherwise.
     bool UpdateData();
@@ -144,6 +148,7 @@ private:
     int m_checkPlayID = 0;   // 500 ms play check
     int m_timerThd = 0;      // 5000 ms housekeeping
     int m_timerTip = 0;      // 3000 ms tip
+    QTimer* m_checkSoon = nullptr;   // one play check out of turn
 
     // Session.
     CFileUrlThread* m_pUrlThread = nullptr;

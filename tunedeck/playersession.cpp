@@ -2,7 +2,10 @@
 // play (StartThread, or the data center's current id); the play-URL thread
 // fetches its URL; the 500 ms play check opens it on the engine's open
 // thread and follows the open's result; at the end of a song the engine
-// moves the current id by the play mode and the next check opens it.
+// moves the current id by the play mode. A move of the current song and a
+// URL stored run the check at once, and a check that finds the current song
+// without its URL wakes the play-URL thread: the next song waits for
+// neither loop's period.
 //
 // A song that cannot play (refused or blocked without appeal by the
 // service, failing to open or breaking off) shows its error and the play
@@ -30,9 +33,17 @@
 #include "outvideoframequeue.h"
 #include "threadmanager.h"
 
+#include <QTimer>
+
 void Player::SetRetainPosition(bool retain) {
-    if (!retain)
-        ++m_choice;
+    if (retain)
+        return;
+    ++m_choice;
+    CheckPlaySoon();
+}
+
+void Player::CheckPlaySoon() {
+    QMetaObject::invokeMethod(m_checkSoon, "start", Qt::QueuedConnection);
 }
 
 void Player::StartThread(QString id, QString parent) {
@@ -40,6 +51,7 @@ void Player::StartThread(QString id, QString parent) {
     if (!m_pUrlThread) {
         m_pUrlThread = new CFileUrlThread;
         m_pUrlThread->SetOptions(CFileUrlThread::Options::Music());
+        connect(m_pUrlThread, &CFileUrlThread::paramStored, this, &Player::CheckPlaySoon);
     }
     m_failed.clear();   // a new list: its songs are tried again
     DataCenter::getInstance()->SetCurrentId(id);
@@ -118,8 +130,10 @@ void Player::CheckPlay() {
         } else {
             QString message, fileId;
             const int code = dc->GetLastError(message, fileId);
-            // Nothing plays while the URL is awaited.
+            // Nothing plays while the URL is awaited; it is asked for now.
             StopSession();
+            if (m_pUrlThread)
+                m_pUrlThread->Wake();
             // An error about another song is not this song's.
             const bool ours = fileId.isEmpty() || fileId == cur;
             if (code != PLAY_ERROR_NONE && code != PLAY_ERROR_FORBIDDEN && ours) {

@@ -101,8 +101,15 @@ void CFileUrlThread::Quit() {
 void CFileUrlThread::Pause() {
     Sync lock(&m_pauseMutex);
     QDeadlineTimer deadline(m_passMs);
-    while (!Stopping() && m_wake.wait(&m_pauseMutex, deadline)) {
+    while (!Stopping() && !m_woken && m_wake.wait(&m_pauseMutex, deadline)) {
     }
+    m_woken = false;
+}
+
+void CFileUrlThread::Wake() {
+    Sync lock(&m_pauseMutex);
+    m_woken = true;
+    m_wake.wakeAll();
 }
 
 void CFileUrlThread::SetParent(const QString& parentId) {
@@ -272,6 +279,7 @@ void CFileUrlThread::ServeSong(const QString& id, QString& lastId, qint64& lastT
     LogManager::GetInstance()->Msg(0, "get param for %s: %d characters", id.toUtf8().constData(),
                                    static_cast<int>(param.size()));
     dc->SetParam(id, param);
+    emit paramStored(id);
 }
 
 bool CFileUrlThread::PrepareQuery(const QString& id, QString& sha1, QString& pick) {

@@ -3,8 +3,10 @@
 // service for its details, the content check, the watch position, the play
 // parameter and the transcoding state. It also pushes the folder's
 // untranscoded videos to the transcoding queue once when the user asked for
-// it. It signals nobody: results go into the data center, where the window's
-// timers poll them.
+// it. Results go into the data center, where the window's timers poll them;
+// the music build also says when it stored a song's URL (paramStored), and
+// the window wakes the loop when the current song lacks one (Wake), so that
+// the next song neither waits for a pass nor for a check.
 //
 // The music player's build (Options::Music) only asks the music play
 // operation for the URL of the current song, once every 10 s while it has
@@ -67,6 +69,9 @@ public:
     void run() override;
     // Raises the stop flag and interrupts a request in flight.
     void Quit() override;
+    // Ends the pause between passes now (or the next one, when none is
+    // under way): the file to play may lack its parameter. Any thread.
+    void Wake();
 
     // The first query for a file; always true.
     bool GetDiffIdTranscodeInfor(QString id, QString& param, QString& message);
@@ -74,6 +79,11 @@ public:
     bool GetSameIdTranscodeInfor(QString id, qint64 lastTime, QString& param, QString& message);
     // The content check; true when the service blocks the file.
     bool HandleForbiddent(QString id, QString pick, QString sha1);
+
+signals:
+    // The music build stored the URL of song `id` (emitted on the loop's
+    // thread).
+    void paramStored(const QString& id);
 
 protected:
     // Milliseconds since the epoch; tests put their own clock here. A
@@ -89,7 +99,7 @@ private:
     // The music build's pass: the URL of song `id`.
     void ServeSong(const QString& id, QString& lastId, qint64& lastTime);
     bool Stopping() const;
-    // Waits one pass period or until Quit().
+    // Waits one pass period or until Quit() or Wake().
     void Pause();
     // Reads the untranscoded list until it is loaded; false when the loop
     // must end (stop, or three failed reads).
@@ -119,4 +129,5 @@ private:
     mutable QMutex m_parentMutex;
     QMutex m_pauseMutex;
     QWaitCondition m_wake;
+    bool m_woken = false;   // under m_pauseMutex: the next pause ends at once
 };

@@ -33,7 +33,7 @@ const QString kMusic = QStringLiteral("/pc/music/musicplay");
 // clock, or a fixed time when `fixedMs` is set.
 class TestThread : public CFileUrlThread {
 public:
-    TestThread() : CFileUrlThread(50) {}
+    explicit TestThread(int passMs = 50) : CFileUrlThread(passMs) {}
     // Stopped here, before NowMs stops being this class's.
     ~TestThread() override {
         Quit();
@@ -123,6 +123,7 @@ private slots:
     void stopWhileHanging();
     void musicPass();
     void musicGivesUpStaleRequest();
+    void musicWokenForANewSong();
 };
 
 void TestFileUrlThread::initTestCase() {
@@ -139,7 +140,8 @@ void TestFileUrlThread::initTestCase() {
                                QJsonObject{{"id", "7"}, {"name", "剧集"}, {"parent", "0"}}}},
         {"play", QJsonObject{{"pk11", definitions}, {"pk12", definitions}, {"pk15", definitions}}},
         {"music", QJsonObject{{"pk11", QJsonObject{{"url", "{base}/media/a.mp3"}}},
-                              {"pk13", QJsonObject{{"error", "版权受限"}}}}},
+                              {"pk13", QJsonObject{{"error", "版权受限"}}},
+                              {"pk14", QJsonObject{{"url", "{base}/media/b.mp3"}}}}},
         {"transcode", QJsonObject{{"S13", QJsonObject{{"status", 1}, {"count", 4}}},
                                   {"S14", QJsonObject{{"status", 125}}},
                                   {"S21", QJsonObject{{"status", 0}}},
@@ -499,6 +501,35 @@ void TestFileUrlThread::musicGivesUpStaleRequest() {
     QTRY_COMPARE(StoredParam(QStringLiteral("11")), m_service.Base() + QStringLiteral("/media/a.mp3"));
     QCOMPARE(Count(m_service, kMusic), 3);
     QVERIFY(thread->isRunning());
+    thread.reset();
+    Requester::SetOptions(Requester::Options::Video());
+}
+
+// The music build with ten minutes between passes: woken for a new song it
+// asks for that song's URL at once and says when it stored it; woken with
+// nothing to ask for, it asks nothing.
+void TestFileUrlThread::musicWokenForANewSong() {
+    Requester::SetOptions(Requester::Options::Music());
+    DataCenter* dc = DataCenter::getInstance();
+    dc->SetCurrentId(QStringLiteral("11"));
+    auto thread = std::make_unique<TestThread>(600 * 1000);
+    thread->SetOptions(CFileUrlThread::Options::Music());
+    QStringList stored;   // delivered on this thread
+    connect(thread.get(), &CFileUrlThread::paramStored, this, [&stored](const QString& id) { stored << id; });
+    thread->SetNode(QStringLiteral("5"));
+    QTRY_COMPARE(stored, QStringList{QStringLiteral("11")});
+    QTest::qWait(300);   // the loop is in its pause
+
+    dc->SetCurrentId(QStringLiteral("14"));
+    thread->Wake();
+    QTRY_COMPARE(stored, (QStringList{QStringLiteral("11"), QStringLiteral("14")}));
+    QCOMPARE(StoredParam(QStringLiteral("14")), m_service.Base() + QStringLiteral("/media/b.mp3"));
+    for (int i = 0; i < 3; ++i) {
+        thread->Wake();
+        QTest::qWait(100);
+    }
+    QCOMPARE(Count(m_service, kMusic), 2);
+    QCOMPARE(stored.size(), 2);
     thread.reset();
     Requester::SetOptions(Requester::Options::Video());
 }
