@@ -194,8 +194,12 @@ private slots:
         QFETCH(QString, fileId);
         QFETCH(bool, moved);
         QFETCH(QString, tip);
-        // The URL request for the song hangs: the song waits.
-        QVERIFY(m_service.Script({{"path", "/pc/music/musicplay"}, {"never_answer", true}, {"times", 1}}));
+        // The URL request for the song hangs: the song waits. Only its own
+        // request hangs (a late one of the last row's loop is answered).
+        QVERIFY(m_service.Script({{"path", "/pc/music/musicplay"},
+                                  {"query", QJsonObject{{"music_id", "wait"}}},
+                                  {"never_answer", true},
+                                  {"times", 1}}));
         Start({"wait", "d"}, "wait");
         QTRY_COMPARE_WITH_TIMEOUT(m_service.Requests("/pc/music/musicplay").size() > 0, true, 15000);
         DataCenter::getInstance()->SetLastError(code, QStringLiteral("<拒绝>"), fileId);
