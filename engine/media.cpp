@@ -289,11 +289,13 @@ void Media::StartThreads() {
 
 int Media::Fail(int ret) {
     LogManager::GetInstance()->Msg(3, "url:%s", AddressForLog(m_url).toUtf8().constData());
+    OutError(ret);
+    // The session's threads (started when an open is cancelled after it
+    // succeeded) read the stream globals until they have stopped.
+    CloseLocked();
     g_v_base = g_a_base = 0;
     g_vs = g_as = -1;
     g_W = g_H = 0;
-    OutError(ret);
-    CloseLocked();
     g_error = -1;
     return ret;
 }
