@@ -9,6 +9,7 @@
 #include "inputpacketqueue.h"
 #include "log.h"
 #include "media.h"
+#include "mediathread.h"
 #include "mediastate.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
@@ -29,7 +30,8 @@ void Player::OnOpenTick() {
     if (exists)
         return;
     m_retryOpen = 0;
-    if (!tm->CreateThread(THREAD_OPEN, m_selUrl))
+    // The session names its file: its end reports and moves on from it.
+    if (!tm->CreateThread(THREAD_OPEN, CMediaThread::Tag(m_selUrl, m_playingID)))
         LogManager::GetInstance()->Msg(3, "media-open thread refused");
     StopTimer(m_timerOpen);
     RestartTimer(m_timerOpenSucceed, 100);

@@ -188,9 +188,12 @@ bool CDecodeThread::CheckEnd() {
     m_endReported = true;
     LogManager::GetInstance()->Msg(1, "[decode]end of stream at %d of %d s", current, total);
     if (m_reportWatched) {
-        UpdateFinishedProcess(total > 0 ? total : current);
+        // The file this session played is reported and moved on from, not
+        // one chosen meanwhile (an open that named no file: the current one).
+        const QString played = m_item.isEmpty() ? DataCenter::getInstance()->GetCurrentId() : m_item;
+        UpdateFinishedProcess(played, total > 0 ? total : current);
         media->SetState(MEDIA_STATE_STOPPED);
-        DataCenter::getInstance()->GoNext();
+        DataCenter::getInstance()->GoNextAfter(played);
         return true;
     }
     // The play mode moves on; single repeat seeks this session back to its
@@ -202,10 +205,12 @@ bool CDecodeThread::CheckEnd() {
     return true;
 }
 
-void UpdateFinishedProcess(int total) {
+void UpdateFinishedProcess(const QString& id, int total) {
     DataCenter* dc = DataCenter::getInstance();
-    QString id, pickCode;
-    if (!dc->GetCurrentPickCode(id, pickCode))
+    QString pickCode;
+    if (!id.isEmpty())
+        dc->GetPickCode(id, pickCode);
+    if (pickCode.isEmpty())
         return;
     Requester::getInstance()->UpdateWatchProcess(pickCode, total, true);
     dc->SetWatchTime(id, total, true);

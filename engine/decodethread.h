@@ -5,8 +5,9 @@
 // packet and the renderers have taken every frame (and the last sound has
 // been heard), the video is reported as watched to the end and the data
 // center moves to the next file; in the music player's session the data
-// center moves by the play mode instead (SessionOptions::reportWatched),
-// from the session's item only: a song chosen before the end stands.
+// center moves by the play mode instead (SessionOptions::reportWatched).
+// The report and the move are made for the session's item only (the file
+// its open named): a file chosen before the end stands and is not reported.
 #pragma once
 
 #include "enginethread.h"
@@ -50,6 +51,6 @@ private:
     int m_heldSerial = 0;
 };
 
-// Reports the current video as watched to the end (`total` seconds), to the
-// service and on the file's node.
-void UpdateFinishedProcess(int total);
+// Reports video `id` as watched to the end (`total` seconds), to the service
+// and on the file's node; nothing for a file without a pick code.
+void UpdateFinishedProcess(const QString& id, int total);

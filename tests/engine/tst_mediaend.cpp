@@ -29,6 +29,7 @@ private slots:
     void end_data();
     void end();
     void pausedAtEndWaits();
+    void choiceBeforeTheEndStands();
 
 private:
     void PlayList();
@@ -48,12 +49,12 @@ void TestMediaEnd::initTestCase() {
     QVERIFY(ServiceConfig::Load(ini));
 }
 
-// Files "a" and "b" in the play list, "a" current.
+// Files "a", "b" and "c" in the play list, "a" current.
 void TestMediaEnd::PlayList() {
     CDirNode dir;
     dir.SetId("folder");
-    dir.SetTotal(2);
-    for (const char* id : {"a", "b"}) {
+    dir.SetTotal(3);
+    for (const char* id : {"a", "b", "c"}) {
         CFileNode file;
         file.SetId(id);
         file.SetName(QString(id) + ".mp4");
@@ -120,6 +121,34 @@ void TestMediaEnd::pausedAtEndWaits() {
     media->Resume();
     QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
     TestConsumers::SetPace(0);
+}
+
+// "b" chosen while the session of "a" plays (before the window opened it):
+// the end reports "a" watched, not "b", and moves nothing, so "b" stays
+// the file to play.
+void TestMediaEnd::choiceBeforeTheEndStands() {
+    const QString path = TestMedia::Path("audio_only.m4a");
+    PlayList();
+    m_service.Admin("DELETE", "requests");
+    TestConsumers::Clear();
+    TestConsumers::SetPace(0);
+    Media* media = Media::GetInstance();
+    // Chosen first: the end cannot come before the choice.
+    DataCenter::getInstance()->SetCurrentId("b");
+    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("b"));
+    int time = 0;
+    bool end = false;
+    DataCenter::getInstance()->GetWatchTime("a", time, end);
+    QCOMPARE(time, 3);
+    QVERIFY(end);
+    DataCenter::getInstance()->GetWatchTime("b", time, end);
+    QVERIFY(!end);
+    const QJsonArray sent =
+        QJsonDocument::fromJson(m_service.Admin("GET", "requests?path=/pc/history")).object()["requests"].toArray();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().toObject()["args"].toObject()["pick_code"].toString(), QString("pick_a"));
 }
 
 QTEST_GUILESS_MAIN(TestMediaEnd)
