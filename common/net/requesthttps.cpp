@@ -45,6 +45,12 @@ QList<QSslCertificate> ExtraAuthorities(const QString& caFile) {
 bool SameAuthority(const QUrl& a, const QUrl& b) {
     return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
+
+// A body sent as it is: no Content-Encoding, or "identity".
+bool PlainBody(const QNetworkReply* reply) {
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+}
 }   // namespace
 
 bool isUrlProtocol(const QUrl& url, const QString& protocol) {
@@ -118,6 +124,10 @@ bool CRequestHttps::Prepare(QString& strUrl, QMap<QString, QString>& header, boo
     header.insert(QStringLiteral("User-Agent"), DataCenter::getInstance()->GetUserAgent());
     m_pRequestHttps->setUrl(QUrl(strUrl));
     setCookie(header);
+    // Bodies come as they are: the network layer would otherwise ask for
+    // compressed ones and unpack them before a byte of them is counted
+    // against the cap. A reply that is compressed all the same is refused.
+    m_pRequestHttps->setRawHeader("Accept-Encoding", "identity");
     m_pRequestHttps->setTransferTimeout(m_timeoutMs);
     m_deadline = QDeadlineTimer(m_options.deadlineMs);
     if (isHttps && tls)
@@ -141,6 +151,13 @@ void CRequestHttps::GiveUp(QNetworkReply* reply, Ending why) {
         log->Msg(3, "request to %s given up: no whole reply within its deadline of %d ms", host.constData(),
                  m_options.deadlineMs);
         break;
+    case Ending::Encoded:
+        log->Msg(3, "reply from %s refused: its body is compressed", host.constData());
+        break;
+    case Ending::Interrupted:
+        log->Msg(1, "request to %s given up: its wait ended before the reply (the program is ending)",
+                 host.constData());
+        break;
     default:
         log->Msg(1, "request stopped: the thread is ending");
         break;
@@ -151,6 +168,10 @@ void CRequestHttps::GiveUp(QNetworkReply* reply, Ending why) {
 void CRequestHttps::TakeBody(QNetworkReply* reply) {
     if (m_ending != Ending::Finished)
         return;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !PlainBody(reply)) {
+        GiveUp(reply, Ending::Encoded);
+        return;
+    }
     const qint64 cap = m_options.maxReplyBytes;
     // A body announced larger than the cap is not read at all (a HEAD
     // reply announces what it does not send).
@@ -194,6 +215,10 @@ bool CRequestHttps::Wait(QNetworkReply* reply) {
     if (!reply->isFinished())
         loop.exec();
     TakeBody(reply);   // what arrived with the end
+    // The loop also ends when the program quits (and returns at once while
+    // it does): a reply not finished by then is cut short, never an answer.
+    if (!reply->isFinished())
+        GiveUp(reply, Ending::Interrupted);
     return m_ending == Ending::Finished;
 }
 
@@ -306,7 +331,7 @@ int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reR
     } else if (status.isValid()) {
         reRes = m_body;
         if (status.toInt() == 200) {
-            if (m_options.accountChecks) {
+            if (m_options.accountChecks && FromApiOrigin(Reply->url())) {
                 IsAccountAbnoraml(reRes);
                 IsAccountLogout(reRes);
             }
@@ -321,6 +346,16 @@ int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reR
         LogManager::GetInstance()->Msg(1, "url is error");
     Reply->deleteLater();
     return result;
+}
+
+bool CRequestHttps::FromApiOrigin(const QUrl& url) const {
+    // Where this request's calls to the API go: the configured base,
+    // rewritten as its URL was.
+    QString api = ServiceConfig::Current().apiBase;
+    if (m_options.rewriteUrl)
+        ConfigUrl(api);
+    const QString origin = ServiceConfig::OriginOf(QUrl(api));
+    return !origin.isEmpty() && origin == ServiceConfig::OriginOf(url);
 }
 
 namespace {

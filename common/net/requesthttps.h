@@ -3,13 +3,16 @@
 // passes (no data for that long), the request's deadline passes (however
 // the data flows), the body grows past the request's cap, or the thread is
 // asked to stop (QThread::requestInterruption): all are always on, and all
-// but the first end in -1 with the caller's reply buffer untouched. The
-// body is read while it arrives, never held beyond the cap (the network
-// layer keeps at most kReadChunk of it unread). What else a request does is
-// its Options record: the URL rewrite, following redirects, collecting the
-// reply's cookies, checking 200 replies for the two account states the
-// service can report (account flagged, user logged out), and the cap and
-// deadline of its use. The defaults are the video player's API calls.
+// but the first end in -1 with the caller's reply buffer untouched, as
+// does a wait that ends before its reply (the program quitting). The body
+// is read while it arrives, never held beyond the cap (the network layer
+// keeps at most kReadChunk of it unread); bodies are asked for as they are
+// and a compressed one is refused, so nothing is unpacked beyond the cap.
+// What else a request does is its Options record: the URL rewrite,
+// following redirects, collecting the reply's cookies, checking 200
+// replies from the API host for the two account states the service can
+// report (account flagged, user logged out), and the cap and deadline of
+// its use. The defaults are the video player's API calls.
 #pragma once
 
 #include <QByteArray>
@@ -31,7 +34,7 @@ struct RequestOptions {
     bool rewriteUrl = true;        // test-environment and https rewrite (ConfigUrl)
     bool followRedirects = true;   // redirects of the redirect-following sends
     bool cookieJar = true;         // collect the reply's cookies (getCookies)
-    bool accountChecks = true;     // account states checked on every 200 reply
+    bool accountChecks = true;     // account states checked on every 200 reply of the API host
     int timeoutMs = 0;             // transfer time-out; 0: ServiceConfig's
     // The use's limits: the largest body taken (any status, each redirect
     // hop) and the time the whole request may take, all hops together.
@@ -133,7 +136,7 @@ public:
 
 private:
     // How the wait for a reply ended.
-    enum class Ending { Finished, Stopped, TooLarge, Deadline };
+    enum class Ending { Finished, Stopped, TooLarge, Deadline, Encoded, Interrupted };
 
     // Common steps of both sends: URL rewrite, headers, TLS.
     bool Prepare(QString& strUrl, QMap<QString, QString>& header, bool tls);
@@ -143,6 +146,9 @@ private:
     // Reads what has arrived; gives the reply up when the body passes the cap.
     void TakeBody(QNetworkReply* reply);
     void GiveUp(QNetworkReply* reply, Ending why);
+    // Whether `url` (a reply's final address) has the origin of the API
+    // host: only such replies may set the account states.
+    bool FromApiOrigin(const QUrl& url) const;
 
     QNetworkAccessManager* m_pManagerHttps = nullptr;
     QNetworkRequest* m_pRequestHttps = nullptr;

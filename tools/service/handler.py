@@ -10,6 +10,7 @@ from http.server import BaseHTTPRequestHandler
 from urllib.parse import unquote, urlsplit
 
 import admin
+import packed
 import routes
 from httpparse import BadRequest, parse_form, query_args, read_body, text
 from reply import Reply, fill_placeholders, json_reply, to_text
@@ -166,6 +167,11 @@ class Handler(BaseHTTPRequestHandler):
     def _send(self, reply):
         self._replied = True
         length = reply.file_range[2] if reply.file_range else len(reply.body)
+        if reply.stream is not None and "encoding" in reply.stream:
+            # A compressed body of zeros, sent as the stream says.
+            data = packed.zeros(reply.stream["encoding"], reply.stream.get("unpacked", packed.MIB))
+            reply.stream = dict(reply.stream, bytes=len(data), data=data)
+            reply.headers["Content-Encoding"] = reply.stream["encoding"]
         if reply.stream is not None:
             length = reply.stream.get("bytes")
             if not reply.stream.get("length", length is not None):
@@ -189,20 +195,24 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(reply.body)
 
     def _send_stream(self, stream):
-        """A body of filler bytes made while it is sent: `bytes` of them (no
-        end when null), `chunk` at a time, `interval_ms` apart, until the
-        client goes away or the service stops."""
+        """A body of filler bytes made while it is sent (or the stream's
+        `data`): `bytes` of them (no end when null), `chunk` at a time,
+        `interval_ms` apart, until the client goes away or the service
+        stops."""
         left = stream.get("bytes")
         chunk = stream.get("chunk", CHUNK)
         pause = stream.get("interval_ms", 0) / 1000.0
         stopping = self.server.app.store.stopping
         filler = b"x" * chunk
+        data = stream.get("data")
+        sent = 0
         while left is None or left > 0:
             if stopping.is_set():
                 self.close_connection = True
                 return
             n = chunk if left is None else min(chunk, left)
-            self.wfile.write(filler[:n])
+            self.wfile.write(data[sent:sent + n] if data is not None else filler[:n])
+            sent += n
             self.wfile.flush()
             if left is not None:
                 left -= n

@@ -18,7 +18,8 @@ SCRIPT_FIELDS = {
     "never_answer": bool, "drop": bool, "redirect": str, "times": (int, type(None)), "stream": dict,
 }
 # Fields of a streamed body and their types.
-STREAM_FIELDS = {"bytes": (int, type(None)), "chunk": int, "interval_ms": int, "length": bool}
+STREAM_FIELDS = {"bytes": (int, type(None)), "chunk": int, "interval_ms": int, "length": bool,
+                 "encoding": str, "unpacked": int}
 
 
 def check_stream(stream):
@@ -34,6 +35,10 @@ def check_stream(stream):
         raise ValueError("stream chunk must be at least 1 and interval_ms not negative")
     if stream.get("bytes") is None and stream.get("length"):
         raise ValueError("a stream without end has no length to announce")
+    if "encoding" in stream and (stream["encoding"] not in ("gzip", "deflate") or "bytes" in stream):
+        raise ValueError("a stream's encoding is gzip or deflate, and its size comes from unpacked")
+    if stream.get("unpacked", 1) < 1 or ("unpacked" in stream and "encoding" not in stream):
+        raise ValueError("unpacked is a positive size of an encoded stream")
 
 
 def check_script(script):

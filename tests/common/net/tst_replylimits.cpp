@@ -4,11 +4,14 @@
 // redirect hops all end in -1 within their limits, the caller's buffer
 // untouched and a log line naming the host and the limit; bodies at a cap
 // are taken whole; the memory a request holds stays near its cap however
-// large the body.
+// large the body, also when the body is compressed; a reply cut short by
+// the program quitting is no answer.
 #include "clientfixture.h"
+#include "requester.h"
 #include "requesthttps.h"
 #include "stderrcapture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -60,9 +63,12 @@ private slots:
     void init() { QVERIFY(m_service.Reset()); }
 
     void memoryStaysNearTheCap();
+    void compressedBodies_data();
+    void compressedBodies();
     void limits_data();
     void limits();
     void deadlineSpansRedirects();
+    void quitCutsReply();
 };
 
 // A 512 MiB body without a length: the request ends at the API cap of
@@ -82,6 +88,61 @@ void TestReplyLimits::memoryStaysNearTheCap() {
     QCOMPARE(body, QByteArray("untouched"));
     QVERIFY2(peak - before < Options::kApiReplyBytes + 64 * kMiB,
              qPrintable(QStringLiteral("grew by %1 MiB").arg((peak - before) / kMiB)));
+}
+
+void TestReplyLimits::compressedBodies_data() {
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QJsonObject>("stream");
+    // A GiB of zeros packed into about a MiB: unpacked, far past every cap.
+    const QJsonObject gzip{{"encoding", "gzip"}, {"unpacked", 1024 * kMiB}};
+    const QJsonObject deflate{{"encoding", "deflate"}, {"unpacked", 1024 * kMiB}};
+    const QJsonObject drip{{"chunk", 16 * 1024}, {"interval_ms", 20}};
+    auto with = [](QJsonObject o, const QJsonObject& more) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            o.insert(it.key(), it.value());
+        return o;
+    };
+    const QJsonObject whole{{"length", false}};   // the body ends with the connection
+    for (const QString& use : {QStringLiteral("api"), QStringLiteral("picture")}) {
+        QTest::addRow("%s: gzip, whole", qPrintable(use)) << use << with(gzip, whole);
+        QTest::addRow("%s: gzip, announced", qPrintable(use)) << use << gzip;
+        QTest::addRow("%s: gzip, dripped", qPrintable(use)) << use << with(gzip, drip);
+        QTest::addRow("%s: deflate, whole", qPrintable(use)) << use << with(deflate, whole);
+        QTest::addRow("%s: deflate, dripped", qPrintable(use)) << use << with(deflate, drip);
+    }
+}
+
+// A compressed body is asked for as it is and refused when it comes
+// compressed all the same: nothing is unpacked, so memory stays within the
+// cap and a small margin, every time.
+void TestReplyLimits::compressedBodies() {
+    QFETCH(QString, use);
+    QFETCH(QJsonObject, stream);
+    const Options options = ForUse(use);
+    for (int run = 0; run < 10; ++run) {
+        QVERIFY(m_service.Script({{"path", "/packed"}, {"stream", stream}, {"times", 1}}));
+        const qint64 before = Resident();
+        qint64 peak = before;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, [&peak]() { peak = qMax(peak, Resident()); });
+        sample.start(5);   // runs in the request's own event loop
+        StderrCapture log;
+        CRequestHttps http(options);
+        QByteArray body = "untouched";
+        QCOMPARE(http.SendRequest(Url("/packed"), 0, kLogin, {}, body), -1);
+        sample.stop();
+        peak = qMax(peak, Resident());
+        QCOMPARE(body, QByteArray("untouched"));
+        QVERIFY2(peak - before < options.maxReplyBytes + 32 * kMiB,
+                 qPrintable(QStringLiteral("run %1 grew by %2 MiB").arg(run).arg((peak - before) / kMiB)));
+        const QString text = log.Text();
+        QVERIFY2(text.contains(QStringLiteral("compressed")) && text.contains(QStringLiteral("127.0.0.1")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("/packed")), qPrintable(text));
+    }
+    // Asked for as it is.
+    const QJsonObject asked = ClientFixture::Last(m_service, QStringLiteral("/packed"));
+    QCOMPARE(ClientFixture::Header(asked, "accept-encoding"), QStringLiteral("identity"));
 }
 
 void TestReplyLimits::limits_data() {
@@ -188,6 +249,30 @@ void TestReplyLimits::deadlineSpansRedirects() {
     CRequestHttps http(patient);
     QCOMPARE(http.SendRequest(Url("/hop1"), 0, kLogin, {}, body), 0);
     QCOMPARE(body, QByteArray("arrived"));
+}
+
+// The program quits while a request on its own thread reads a 200 body:
+// the wait ends with the event loops, and the part read is no answer, so
+// no subtitle file is written; a request made while it quits fails at once
+// without one. (Last: it ends the application's loops for a moment.)
+void TestReplyLimits::quitCutsReply() {
+    Requester* requester = Requester::getInstance();
+    QVERIFY(m_service.Script({{"path", "/whole.srt"}, {"body", "1\n00:00:01,000 --> 00:00:02,000\nx\n"}}));
+    const QString stored = requester->SaveSubtitle(Url(QStringLiteral("/whole.srt")));
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(QFile::remove(stored));
+
+    const QString url = Url(QStringLiteral("/cut.srt"));
+    QVERIFY(m_service.Script(
+        {{"path", "/cut.srt"}, {"stream", QJsonObject{{"bytes", 64 * 1024}, {"chunk", 512}, {"interval_ms", 100}}}}));
+    QTimer::singleShot(1500, [] { QCoreApplication::exit(0); });
+    QCOMPARE(requester->SaveSubtitle(url), QString());
+    QCOMPARE(requester->SaveSubtitle(url), QString());   // still quitting
+    QVERIFY(!QFile::exists(stored));
+    // The application's loop once more, to end the quitting.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QCOMPARE(requester->SaveSubtitle(Url(QStringLiteral("/whole.srt"))), stored);
 }
 
 QTEST_GUILESS_MAIN(TestReplyLimits)

@@ -424,15 +424,36 @@ void TestRequester::tls() {
 
 // Last: the account states stay set for the rest of the process.
 void TestRequester::accountStates() {
-    auto reply = [this](const QJsonObject& body) {
+    auto replyFrom = [this](const QString& base, const QJsonObject& body) {
         QVERIFY(m_service.Script({{"path", "/acct"}, {"body", body}, {"times", 1}}));
         CRequestHttps http;
         QByteArray out;
-        QCOMPARE(http.SendRequest(m_service.Base() + "/acct", 0, {}, {}, out, nullptr), 0);
+        QCOMPARE(http.SendRequest(base + "/acct", 0, {}, {}, out, nullptr), 0);
     };
+    auto reply = [&](const QJsonObject& body) { replyFrom(m_service.Base(), body); };
     DataCenter* dc = DataCenter::getInstance();
     CUserAbnoramlInfor abnormal;
     CLogoutInfor logout;
+
+    // Another host (a subtitle's, a picture's; the same service on another
+    // name, and the API's name on another scheme) sets no account state,
+    // neither through the redirect-following send nor through the download
+    // of a subtitle file, which keeps the reply as its file.
+    const QJsonObject loggedOut{{"state", false}, {"errno", 99}, {"error", "请重新登录"}};
+    const QJsonObject flagged{{"state", false}, {"code", 911}, {"data", QJsonObject{{"url", "https://x.example/a"}}}};
+    const QString otherName = QStringLiteral("http://localhost:%1").arg(QUrl(m_service.Base()).port());
+    for (const QString& other : {otherName, m_service.TlsBase()}) {
+        replyFrom(other, loggedOut);
+        replyFrom(other, flagged);
+    }
+    for (const QJsonObject& body : {loggedOut, flagged}) {
+        QVERIFY(m_service.Script({{"path", "/sub.srt"}, {"body", body}, {"times", 1}}));
+        QVERIFY(!Requester::getInstance()->SaveSubtitle(otherName + "/sub.srt").isEmpty());
+    }
+    dc->GetUserAbnormalData(abnormal);
+    dc->GetLogoutInfor(logout);
+    QVERIFY(!abnormal.abnormal);
+    QVERIFY(!logout.m_status);
 
     // "state" true, or a refusal without the phrase: nothing.
     reply({{"state", true}, {"code", 911}, {"data", QJsonObject{{"url", "http://x.example/a"}}}});
