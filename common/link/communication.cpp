@@ -83,6 +83,10 @@ bool Communication::start() {
     return true;
 }
 
+QString Communication::ErrorString() const {
+    return m_pLocalServer->errorString();
+}
+
 void Communication::stop() {
     if (!m_pLocalServer->isListening() && !m_pLocalSocket)
         return;

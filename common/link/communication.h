@@ -49,6 +49,8 @@ public:
     qint64 QueuedBytes() const;
     // Set when start() refused a name that belongs to another user.
     const ForeignName& NameTaken() const { return m_nameTaken; }
+    // Why the server could not listen, as the system words it.
+    QString ErrorString() const;
     // The socket file a server name stands for: the name itself when it is
     // an absolute path, else the name in the temporary folder.
     static QString ServerPath(const QString& name);

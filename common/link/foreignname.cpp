@@ -1,10 +1,9 @@
 #include "foreignname.h"
 
 #include "log.h"
+#include "startupmessage.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QStringList>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +43,5 @@ QString ForeignName::Message() const {
 
 void ForeignName::Report(const char* what) const {
     Log(what);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;   // no windows to show it in
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), Message(), QMessageBox::Ok);
-    box.exec();
+    ShowStartupMessage(Message());
 }

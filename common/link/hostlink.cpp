@@ -2,6 +2,7 @@
 
 #include "communication.h"
 #include "log.h"
+#include "unwritablefolder.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,13 +15,16 @@ CHostLink::CHostLink(QObject* parent, const QString& appId, int recordSize)
 bool CHostLink::Start() {
     if (m_com->start())
         return true;
+    if (!QCoreApplication::instance())
+        return false;
+    // Without its own server the viewer would only serve another user's
+    // ends, or nobody: it tells and ends.
     const ForeignName& taken = m_com->NameTaken();
-    if (taken.IsSet() && QCoreApplication::instance()) {
-        // Taken after the start-up checks: without its own server the viewer
-        // would only serve the other user's ends, so it tells and ends.
+    if (taken.IsSet())
         taken.Report("host-link server name");
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
-    }
+    else
+        UnwritableFolder{Communication::ServerPath(m_appId), m_com->ErrorString()}.Report("host-link server");
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
     return false;
 }
 

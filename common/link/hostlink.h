@@ -21,9 +21,10 @@ public:
     CHostLink(QObject* parent, const QString& appId, int recordSize);
 
     // Starts the local server. A name that belongs to another user (see
-    // Communication) is shown to the user, and the application is asked to
-    // end with code 1 once its event loop runs: no viewer runs without its
-    // own server.
+    // Communication), or a server that cannot be made (the temporary folder
+    // full or read-only), is shown to the user, and the application is
+    // asked to end with code 1 once its event loop runs: no viewer runs
+    // without its own server.
     bool Start();
     void Stop();
     // Fills in the sender's identifier and sends the record as one block;

@@ -19,9 +19,12 @@ public:
     //  - another instance holds the lock, logged as "%s has run : %lld %s"
     //    (program, its pid, its application name) at level 3 (code 0);
     //  - the viewer's lock file, its host-link server name or the host's
-    //    lock file belongs to another user: logged at level 4 and shown to
-    //    the user (code 1). Such a file is never taken for a running
-    //    instance, and the viewer never runs without its own server.
+    //    lock file, or the removal file of either lock, belongs to another
+    //    user: logged at level 4 and shown to the user (code 1). Such a
+    //    file is never taken for a running instance, and the viewer never
+    //    runs without its own server;
+    //  - the temporary folder takes no lock file (full, read-only): logged
+    //    at level 4 and shown naming the folder and the reason (code 1).
     bool Claim();
     int ExitCode() const { return m_exitCode; }
     // Starts the host, detached, unless its lock is held (RunMain).

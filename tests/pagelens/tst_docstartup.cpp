@@ -1,12 +1,14 @@
 // The document viewer as a process: a second instance ends at once, a host
 // record shows its page with the login cookies, "EXIT" and a freed host
 // lock end the process, and remote debugging listens on the loopback
-// address alone, only when configured.
+// address alone, only when configured; the host's death is seen also when
+// the temporary folder has no room left.
 #include "appid.h"
 #include "lineprocess.h"
 #include "log.h"
 #include "otheruser.h"
 #include "singleinstance.h"
+#include "smallfilesystem.h"
 #include "standinservice.h"
 
 #include <QJsonDocument>
@@ -30,6 +32,7 @@ private slots:
     void otherUsersServerNameStopsViewer();
     void pageShownThenExit();
     void hostLockFreedEndsViewer();
+    void hostDeathSeenWithFullTempFolder();
 
 private:
     QProcessEnvironment Env(const QStringList& config = {});
@@ -190,6 +193,29 @@ void TestDocStartup::hostLockFreedEndsViewer() {
     // The next 3-s check ends it.
     QVERIFY(m_viewer->WaitFinished(30000));
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
+}
+
+// The host is killed (its lock stays behind) while the temporary folder has
+// no room, so that its stale lock can neither be taken over nor removed.
+void TestDocStartup::hostDeathSeenWithFullTempFolder() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    QString reason;
+    SmallFileSystem small;
+    if (!small.Mount(reason, 4096))   // the web engine's files of a run have room
+        QSKIP(qPrintable(reason));
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(small.Path()));
+    const bool paired = StartPair();
+    qputenv("TMPDIR", tmp);
+    QVERIFY(paired);
+    QVERIFY(small.Fill());
+    m_host->Process().kill();
+    QVERIFY(m_host->WaitFinished(10000));
+    QVERIFY(m_viewer->WaitFinished(30000));
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
+    m_viewer.reset();
+    m_host.reset();
 }
 
 QTEST_GUILESS_MAIN(TestDocStartup)

@@ -4,6 +4,7 @@
 #include "log.h"
 #include "otheruser.h"
 #include "singleinstance.h"
+#include "smallfilesystem.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -104,6 +105,17 @@ QStringList ViewerStartupTest::Marks(const QString& event) const {
 
 void ViewerStartupTest::KillStrayHosts() {
     KillStartedStandins(m_log);
+}
+
+ViewerStartupTest::TempFolderGuard::~TempFolderGuard() {
+    qputenv("TMPDIR", previous);
+}
+
+std::unique_ptr<ViewerStartupTest::TempFolderGuard> ViewerStartupTest::UseTempFolder(const QString& folder) {
+    auto guard = std::make_unique<TempFolderGuard>();
+    guard->previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    return guard;
 }
 
 bool ViewerStartupTest::ConnectPair(LineProcess*& host, LineProcess*& viewer) {
@@ -390,4 +402,51 @@ void ViewerStartupTest::otherUsersNamesStopViewer() {
     QCOMPARE(OtherUser::OwnerOf(path), static_cast<qint64>(OtherUser::kUid));
     if (!socket)
         QVERIFY(!QFileInfo::exists(shared.FilePath(m_appId)));
+}
+
+// The host is killed (its lock stays behind) while the temporary folder has
+// no room, so that its stale lock can neither be taken over nor removed:
+// the viewer sees the host gone all the same and ends.
+void ViewerStartupTest::hostDeathSeenWithFullTempFolder() {
+    QString reason;
+    SmallFileSystem small;
+    if (!small.Mount(reason))
+        QSKIP(qPrintable(reason));
+    const auto tmp = UseTempFolder(small.Path());
+    LineProcess *host = nullptr, *viewer = nullptr;
+    QVERIFY(ConnectPair(host, viewer));
+    QVERIFY(small.Fill());
+    host->Process().kill();
+    QVERIFY(host->WaitFinished(10000));
+    QVERIFY(QFileInfo::exists(HostLockPath()));
+    QVERIFY2(viewer->WaitFinished(30000), viewer->Stderr().constData());
+    QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer->Process().exitCode(), 0);
+    m_procs.clear();
+    small.Free();
+}
+
+// A temporary folder with no room for the viewer's lock: reported naming
+// the folder (the user is shown the same in a message box, which waits for
+// the user), never taken for a running instance.
+void ViewerStartupTest::fullTempFolderStopsViewer() {
+    QString reason;
+    SmallFileSystem small;
+    if (!small.Mount(reason))
+        QSKIP(qPrintable(reason));
+    const auto tmp = UseTempFolder(small.Path());
+    QVERIFY(small.Fill());
+    LineProcess* viewer = StartViewer(true);
+    QVERIFY(viewer);
+    const QByteArray said = "cannot be made in " + QFile::encodeName(small.Path());
+    QVERIFY2(QTest::qWaitFor([viewer, &said] { return viewer->Stderr().contains(said) || !viewer->IsRunning(); },
+                             kStartMs),
+             viewer->Stderr().constData());
+    QVERIFY2(viewer->Stderr().contains(said), viewer->Stderr().constData());
+    QTest::qWait(1000);
+    QVERIFY(!viewer->Stderr().contains("has run"));
+    if (!viewer->IsRunning())
+        QCOMPARE(viewer->Process().exitCode(), 1);
+    QCOMPARE(Marks(QStringLiteral("start")), QStringList());
+    m_procs.clear();
 }

@@ -5,7 +5,8 @@
 // build's tools/hostbin) as the peer: framing of the program's record,
 // acknowledgements, the EXIT command, reconnection; and, where the test can
 // switch a child to another user, that user's files in a shared temporary
-// folder under the names the viewer relies on.
+// folder under the names the viewer relies on; and, where the test can
+// mount a small file system, a temporary folder with no room left.
 #pragma once
 
 #include "lineprocess.h"
@@ -48,6 +49,8 @@ private slots:
     void oneShotHost();
     void otherUsersNamesStopViewer_data();
     void otherUsersNamesStopViewer();
+    void hostDeathSeenWithFullTempFolder();
+    void fullTempFolderStopsViewer();
 
 private:
     QProcessEnvironment Env(bool hostOnPath) const;
@@ -62,6 +65,13 @@ private:
     // Marker lines of the stand-ins that start with `event`.
     QStringList Marks(const QString& event) const;
     void KillStrayHosts();
+    // Points this process and the processes it starts at `folder` as their
+    // temporary folder, until the returned guard is destroyed.
+    struct TempFolderGuard {
+        QByteArray previous;
+        ~TempFolderGuard();
+    };
+    static std::unique_ptr<TempFolderGuard> UseTempFolder(const QString& folder);
     // A stand-in host connected to a running viewer.
     bool ConnectPair(LineProcess*& host, LineProcess*& viewer);
     // Sends a last record and returns the parents of all acknowledgements

@@ -1,13 +1,16 @@
 // What a viewer accepts from the other users of the machine, against a real
 // second user working in a temporary folder all users share: the names it
 // relies on there (its lock file, its server's socket, the host's lock
-// file) when that user made them first, and that user's connections.
+// file, the file each lock makes beside it to remove a stale lock) when
+// that user made them first, and that user's connections.
 #include "appid.h"
 #include "communication.h"
 #include "foreignname.h"
 #include "log.h"
+#include "messagewatcher.h"
 #include "otheruser.h"
 #include "singleinstance.h"
+#include "stalelock.h"
 #include "viewerstartup.h"
 
 #include <QApplication>
@@ -31,7 +34,8 @@ public slots:
     void onDisconnected() {}
 };
 
-enum class Name { ViewerLock, ServerSocket, HostLock };
+// The removal files are the lock's name with ".rmlock".
+enum class Name { ViewerLock, ServerSocket, HostLock, ViewerLockRemoval, HostLockRemoval };
 
 const QString kViewerId = QLatin1String(AppId::kTunedeck);
 
@@ -43,29 +47,13 @@ QString PathOf(Name name) {
         return Communication::ServerPath(kViewerId);
     case Name::HostLock:
         return HostLockFilePath();
+    case Name::ViewerLockRemoval:
+        return LockFilePath(qAppName(), kViewerId) + QLatin1String(".rmlock");
+    case Name::HostLockRemoval:
+        return HostLockFilePath() + QLatin1String(".rmlock");
     }
     return QString();
 }
-
-// Collects the text of every message box shown while it lives, and closes
-// the box.
-class MessageWatcher : public QObject {
-public:
-    QStringList texts;
-    MessageWatcher() {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
 
 }   // namespace
 
@@ -116,6 +104,10 @@ void TestLocalPeers::otherUsersNamesAreRefused_data() {
     QTest::newRow("the viewer's lock file") << Name::ViewerLock;
     QTest::newRow("the viewer's server socket") << Name::ServerSocket;
     QTest::newRow("the host's lock file") << Name::HostLock;
+    // Beside a stale lock of this user: the other user's file would keep
+    // it from ever being removed.
+    QTest::newRow("the viewer's lock's removal file") << Name::ViewerLockRemoval;
+    QTest::newRow("the host's lock's removal file") << Name::HostLockRemoval;
 }
 
 void TestLocalPeers::otherUsersNamesAreRefused() {
@@ -127,6 +119,10 @@ void TestLocalPeers::otherUsersNamesAreRefused() {
     OtherUser::Child other;
     QVERIFY2(OtherUser::MakeNameFirst(other, path, name == Name::ServerSocket),
              "the other user could not make its file");
+    const bool removal = name == Name::ViewerLockRemoval || name == Name::HostLockRemoval;
+    const QString staleLock = removal ? path.chopped(int(qstrlen(".rmlock"))) : QString();
+    if (removal)
+        QVERIFY(PlantStaleLock(staleLock, name == Name::HostLockRemoval ? QStringLiteral("kestu") : qAppName()));
 
     // Start-up: not "already running", not carried on: reported, shown and
     // ended with code 1.
@@ -151,11 +147,13 @@ void TestLocalPeers::otherUsersNamesAreRefused() {
         break;
     }
     case Name::ViewerLock:
-        QCOMPARE(TestLock(path), LockState::Foreign);
+    case Name::ViewerLockRemoval:
+        QCOMPARE(TestLock(removal ? staleLock : path), LockState::Foreign);
         QVERIFY(!CheckAppRunning(qAppName(), kViewerId));
         break;
     case Name::HostLock:
-        QCOMPARE(TestLock(path), LockState::Foreign);
+    case Name::HostLockRemoval:
+        QCOMPARE(TestLock(removal ? staleLock : path), LockState::Foreign);
         QVERIFY(!IsHostRunning());
         break;
     }

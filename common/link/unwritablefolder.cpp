@@ -1,0 +1,39 @@
+#include "unwritablefolder.h"
+
+#include "log.h"
+#include "startupmessage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+QString UnwritableFolder::Folder() const {
+    return QFileInfo(file).absolutePath();
+}
+
+void UnwritableFolder::Log(const char* what) const {
+    LogManager::GetInstance()->Msg(4, "Application Error: %s %s cannot be made in %s: %s", what,
+                                   QFile::encodeName(file).constData(), QFile::encodeName(Folder()).constData(),
+                                   reason.toUtf8().constData());
+}
+
+QString UnwritableFolder::Message() const {
+    return QStringLiteral("程序无法启动：无法在临时文件夹“%1”中写入“%2”（%3）。"
+                          "请释放磁盘空间或检查该文件夹的权限后重试。")
+        .arg(Folder(), QFileInfo(file).fileName(), reason);
+}
+
+void UnwritableFolder::Report(const char* what) const {
+    Log(what);
+    ShowStartupMessage(Message());
+}
+
+QString UnwritableFolder::WriteProblem(const QString& folder) {
+    // As much as a lock file holds, written through to the file system.
+    QTemporaryFile probe(folder + QLatin1String("/.kestu-probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write(QByteArray(128, '\n')) != 128 || !probe.flush())
+        return probe.errorString();
+    return QString();
+}
