@@ -190,8 +190,8 @@ void TestDocStartup::hostLockFreedEndsViewer() {
     QVERIFY(StartPair());
     m_host->Write(QStringLiteral("release"));
     QVERIFY(!m_host->WaitResult(QStringLiteral("RELEASED")).isEmpty());
-    // The next 3-s check ends it.
-    QVERIFY(m_viewer->WaitFinished(30000));
+    // The next 3-s check ends it (the web engine's end, under a leak check).
+    QVERIFY2(m_viewer->WaitFinished(60000), m_viewer->Stderr().right(4000).constData());
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
 }
 
@@ -212,7 +212,7 @@ void TestDocStartup::hostDeathSeenWithFullTempFolder() {
     QVERIFY(small.Fill());
     m_host->Process().kill();
     QVERIFY(m_host->WaitFinished(10000));
-    QVERIFY(m_viewer->WaitFinished(30000));
+    QVERIFY2(m_viewer->WaitFinished(60000), m_viewer->Stderr().right(4000).constData());
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
     m_viewer.reset();
     m_host.reset();

@@ -119,6 +119,7 @@ void TestReplyLimits::compressedBodies() {
     QFETCH(QString, use);
     QFETCH(QJsonObject, stream);
     const Options options = ForUse(use);
+    qint64 most = 0;
     for (int run = 0; run < 10; ++run) {
         QVERIFY(m_service.Script({{"path", "/packed"}, {"stream", stream}, {"times", 1}}));
         const qint64 before = Resident();
@@ -135,11 +136,13 @@ void TestReplyLimits::compressedBodies() {
         QCOMPARE(body, QByteArray("untouched"));
         QVERIFY2(peak - before < options.maxReplyBytes + 32 * kMiB,
                  qPrintable(QStringLiteral("run %1 grew by %2 MiB").arg(run).arg((peak - before) / kMiB)));
+        most = qMax(most, peak - before);
         const QString text = log.Text();
         QVERIFY2(text.contains(QStringLiteral("compressed")) && text.contains(QStringLiteral("127.0.0.1")),
                  qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("/packed")), qPrintable(text));
     }
+    qInfo("resident memory grew by at most %lld KiB in 10 runs", static_cast<long long>(most / 1024));
     // Asked for as it is.
     const QJsonObject asked = ClientFixture::Last(m_service, QStringLiteral("/packed"));
     QCOMPARE(ClientFixture::Header(asked, "accept-encoding"), QStringLiteral("identity"));
