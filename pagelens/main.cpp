@@ -1,8 +1,10 @@
 // Entry of the document viewer: single instance, host start, data center and
-// icons, font and translation, then the main window and the event loop.
+// icons, font and translation, then the main window and the event loop. The
+// GL shader cache is turned off first when the cache folder is full.
 #include "appid.h"
 #include "datacenter.h"
 #include "docwindow.h"
+#include "glshadercache.h"
 #include "log.h"
 #include "viewerstartup.h"
 
@@ -10,6 +12,8 @@
 #include <QNetworkProxyFactory>
 
 int main(int argc, char* argv[]) {
+    // Before the first GL context, which the application object makes.
+    GlShaderCache::OffWhenNoRoom();
     // The web engine shares its OpenGL contexts with the widgets; this must
     // come before the application object.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,10 +1,12 @@
 #include "settingmanager.h"
 
+#include "freespace.h"
 #include "log.h"
 #include "sync.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -16,6 +18,10 @@ SettingManager* s_instance = nullptr;
 // The product word; an install named "<word>.sh" keeps its data under the
 // plain word.
 const QString kProductWord = QStringLiteral("kestu");
+
+// Room a new settings file needs beside the old one: the file holds a few
+// short lines, so this is many times its size.
+constexpr qint64 kSettingsRoom = 64 * 1024;
 }   // namespace
 
 SettingManager* SettingManager::getInstance() {
@@ -60,6 +66,17 @@ QVariant SettingManager::GetSettingValue(const QString& key) {
 
 void SettingManager::SetSettingValue(const QString& key, const QVariant& value) {
     QSettings* settings = Settings();
+    // QSettings writes the whole file anew at every change, and when the
+    // disk fills on the way it puts an empty or cut file in place of the
+    // old one without reporting an error. So without room the change is
+    // not made at all: the file keeps the values it has.
+    const QString path = settings->fileName();
+    const qint64 room = FreeBytes(path);
+    if (room >= 0 && room < QFileInfo(path).size() + kSettingsRoom) {
+        LogManager::GetInstance()->Msg(4, "settings file %s not written: %lld bytes free", qUtf8Printable(path),
+                                       static_cast<long long>(room));
+        return;
+    }
     settings->setValue(key, value);
     settings->sync();
     if (settings->status() != QSettings::NoError)

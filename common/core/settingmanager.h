@@ -21,7 +21,8 @@ public:
     QString GetAppDataPath();
     // Invalid when the key is absent.
     QVariant GetSettingValue(const QString& key);
-    // Stores the value and writes the file at once.
+    // Stores the value and writes the file at once; nothing changes, and
+    // the file keeps its values, when its folder has no room left.
     void SetSettingValue(const QString& key, const QVariant& value);
 
     void init();

@@ -3,12 +3,12 @@
 #include "datacenter.h"
 #include "log.h"
 #include "privatefolder.h"
+#include "wholefile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 constexpr int kMaxPlainName = 64;
@@ -78,10 +78,11 @@ bool CThumbCache::MakeFolders() const {
 bool CThumbCache::Write(const QByteArray& data, const QString& id, int mode) const {
     if (EnsureFolder(mode).isEmpty())
         return false;
-    QSaveFile file(FilePath(id, mode));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        LogManager::GetInstance()->Msg(3, "picture cache file cannot be written: %s",
-                                       file.errorString().toUtf8().constData());
+    // Never an empty or cut file in place of a picture: it would read as
+    // the mark of a rejected one.
+    QString error;
+    if (!WriteWholeFile(FilePath(id, mode), data, error)) {
+        LogManager::GetInstance()->Msg(3, "picture cache file cannot be written: %s", error.toUtf8().constData());
         return false;
     }
     return true;

@@ -40,7 +40,8 @@ public:
     // it does not).
     bool IsExsit(const QString& id, int mode, qint64& size) const;
     // Stores `data` as the rendition, replacing an older file; false when
-    // it does not read as a picture or cannot be written.
+    // it does not read as a picture or cannot be written whole (on a full
+    // disk): the older file, or none, then stays, never an empty or cut one.
     bool SaveThumb(const QByteArray& data, const QString& id, int mode) const;
     // The zero-length mark of a rejected picture, replacing any file.
     bool CreateEmptyPix(const QString& id, int mode) const;

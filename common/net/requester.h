@@ -92,7 +92,8 @@ public:
     int SetSubtitle(QString pickCode, QString fileid, int syncTime, QString message);
     // Downloads a subtitle file into the user's private subtitle folder
     // ("kestusubtile.srt" or ".ass", replaced whole); its path, or "" when
-    // the download or the write failed.
+    // the download or the write failed (the previous file then stays as it
+    // was, never cut).
     QString SaveSubtitle(QString url) override;
     int LoadHisotryList(QList<CNode*>& list);
     int GetWatchProcess(QString pickcode, int& seconds, bool& watch_end);

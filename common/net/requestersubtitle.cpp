@@ -7,11 +7,11 @@
 #include "privatefolder.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -124,11 +124,12 @@ QString Requester::SaveSubtitle(QString url) {
         return QString();
     }
     const QString path = QDir(folder).absoluteFilePath(name);
-    // Replaced whole on success; a failed write leaves no half file behind
-    // and is reported as a failed download.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        LogManager::GetInstance()->Msg(3, "subtitle file %s cannot be written", name.toUtf8().constData());
+    // Replaced whole on success; a failed write leaves the previous file
+    // (never a cut one) and is reported as a failed download.
+    QString error;
+    if (!WriteWholeFile(path, body, error)) {
+        LogManager::GetInstance()->Msg(3, "subtitle file %s cannot be written: %s", name.toUtf8().constData(),
+                                       error.toUtf8().constData());
         return QString();
     }
     return path;

@@ -1,15 +1,19 @@
 // The document viewer's small rules: the login cookies of the host's cookie
 // text, the split of the record's cookie field, which host addresses may be
-// shown, the bound on renderer reloads and the web engine's flags.
+// shown, the bound on renderer reloads, the web engine's flags, and the GL
+// shader cache turned off only where its folder has no room.
 #include "cookiefield.h"
 #include "datacenter.h"
+#include "glshadercache.h"
 #include "hosturl.h"
 #include "logincookies.h"
 #include "renderrecovery.h"
+#include "smallfs.h"
 #include "webengineenv.h"
 #include "webuseragent.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +39,8 @@ private slots:
     void chromiumFlagsAppended_data();
     void chromiumFlagsAppended();
     void remoteDebuggingOnlyWhenConfigured();
+    void shaderCacheOffWithoutRoom_data();
+    void shaderCacheOffWithoutRoom();
     void webUserAgent();
     void iconsByDensityFolder();
 
@@ -251,6 +257,54 @@ void TestDocParts::remoteDebuggingOnlyWhenConfigured() {
     WebEngineEnv::Prepare(70000);
     QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+}
+
+void TestDocParts::shaderCacheOffWithoutRoom_data() {
+    // "room": a folder with room; "full": one on a full file system;
+    // "full/mesa": a folder not made yet on it.
+    QTest::addColumn<QString>("cacheHome");
+    QTest::addColumn<QString>("shaderDir");   // MESA_SHADER_CACHE_DIR
+    QTest::addColumn<QString>("glslDir");     // MESA_GLSL_CACHE_DIR, the older name
+    QTest::addColumn<bool>("off");
+    QTest::newRow("cache folder with room") << "room" << "" << "" << false;
+    QTest::newRow("full cache folder") << "full" << "" << "" << true;
+    QTest::newRow("own folder with room") << "full" << "room" << "" << false;
+    QTest::newRow("own folder full, not made yet") << "room" << "full/mesa" << "" << true;
+    QTest::newRow("older name, full") << "room" << "" << "full" << true;
+    QTest::newRow("current name first") << "room" << "room" << "full" << false;
+}
+
+void TestDocParts::shaderCacheOffWithoutRoom() {
+    QFETCH(QString, cacheHome);
+    QFETCH(QString, shaderDir);
+    QFETCH(QString, glslDir);
+    QFETCH(bool, off);
+    QTemporaryDir room;
+    QVERIFY(room.isValid());
+    SmallFs fs(m_dir.filePath(QStringLiteral("full")), 4096);
+    if (!fs.IsMounted())
+        QSKIP(qPrintable(fs.Reason()));
+    QVERIFY(fs.Fill());
+    const auto place = [&](const QString& name) -> QByteArray {
+        if (name.isEmpty())
+            return QByteArray();
+        return QFile::encodeName(name == QLatin1String("room") ? room.path() : m_dir.filePath(name));
+    };
+    const char* const names[] = {"XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR",
+                                 "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"};
+    const auto setAll = [&](const QList<QByteArray>& values) {
+        for (int i = 0; i < values.size(); ++i)
+            values.at(i).isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values.at(i));
+    };
+    QList<QByteArray> saved;
+    for (const char* name : names)
+        saved << qgetenv(name);
+    const auto restore = qScopeGuard([&] { setAll(saved); });
+    setAll({place(cacheHome), place(shaderDir), place(glslDir), {}, {}});
+
+    QCOMPARE(GlShaderCache::OffWhenNoRoom(), off);
+    QCOMPARE(qgetenv("MESA_SHADER_CACHE_DISABLE"), off ? QByteArray("true") : QByteArray());
+    QCOMPARE(qgetenv("MESA_GLSL_CACHE_DISABLE"), off ? QByteArray("true") : QByteArray());
 }
 
 void TestDocParts::webUserAgent() {

@@ -1,14 +1,14 @@
 // The document viewer as a process: a second instance ends at once, a host
 // record shows its page with the login cookies, "EXIT" and a freed host
-// lock end the process, and remote debugging listens on the loopback
-// address alone, only when configured; the host's death is seen also when
-// the temporary folder has no room left.
+// lock end the process, remote debugging listens on the loopback address
+// alone, only when configured, a full cache folder does not stop it, and
+// the host's death is seen also when the temporary folder has no room left.
 #include "appid.h"
 #include "lineprocess.h"
 #include "log.h"
 #include "otheruser.h"
 #include "singleinstance.h"
-#include "smallfilesystem.h"
+#include "smallfs.h"
 #include "standinservice.h"
 
 #include <QJsonDocument>
@@ -33,11 +33,13 @@ private slots:
     void pageShownThenExit();
     void hostLockFreedEndsViewer();
     void hostDeathSeenWithFullTempFolder();
+    void fullCacheFolder();
 
 private:
     QProcessEnvironment Env(const QStringList& config = {});
-    // A viewer connected to a locked stand-in host.
-    bool StartPair(const QStringList& config = {});
+    // A viewer connected to a locked stand-in host; `cacheHome`: its cache
+    // folder, when not the test's own.
+    bool StartPair(const QStringList& config = {}, const QString& cacheHome = QString());
     bool Send(const QJsonObject& record);
 
     StandinService m_service;
@@ -84,12 +86,14 @@ QProcessEnvironment TestDocStartup::Env(const QStringList& config) {
     return env;
 }
 
-bool TestDocStartup::StartPair(const QStringList& config) {
+bool TestDocStartup::StartPair(const QStringList& config, const QString& cacheHome) {
     m_host = StartLockedStandin();
     if (!m_host)
         return false;
-    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("pagelens/pagelens")), QStringList{},
-                                             Env(config));
+    QProcessEnvironment env = Env(config);
+    if (!cacheHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("pagelens/pagelens")), QStringList{}, env);
     if (!m_viewer->Start())
         return false;
     m_host->Write(QStringLiteral("connect pagelens 60000"));
@@ -200,10 +204,12 @@ void TestDocStartup::hostLockFreedEndsViewer() {
 void TestDocStartup::hostDeathSeenWithFullTempFolder() {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
-    QString reason;
-    SmallFileSystem small;
-    if (!small.Mount(reason, 4096))   // the web engine's files of a run have room
-        QSKIP(qPrintable(reason));
+    // The web engine's files of a run have room; a short path, for the
+    // server's socket.
+    QTemporaryDir mountPoint(QStringLiteral("/tmp/kestu-small-XXXXXX"));
+    SmallFs small(mountPoint.filePath(QStringLiteral("tmp")), 4096 * 1024);
+    if (!small.IsMounted())
+        QSKIP(qPrintable(small.Reason()));
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(small.Path()));
     const bool paired = StartPair();
@@ -216,6 +222,29 @@ void TestDocStartup::hostDeathSeenWithFullTempFolder() {
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
     m_viewer.reset();
     m_host.reset();
+}
+
+void TestDocStartup::fullCacheFolder() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    SmallFs cache(m_scratch.filePath(QStringLiteral("cache")), 64 * 1024);
+    if (!cache.IsMounted())
+        QSKIP(qPrintable(cache.Reason()));
+    QVERIFY(cache.Fill());
+    // The first paint of a page is where the GL library's cache faulted.
+    QVERIFY(StartPair({}, cache.Path()));
+    QVERIFY(Send({{"cookie", "UID=1001"}, {"url", m_service.Base() + QStringLiteral("/echo/process")}}));
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_service.Requests(QStringLiteral("/echo/rendered.png")).isEmpty() ||
+                                  !m_viewer->IsRunning(),
+                              m_viewer->Stderr().right(4000).constData(), 60000);
+    // The page is painted shortly after it has loaded.
+    QTest::qWait(5000);
+    QVERIFY2(m_viewer->IsRunning(), m_viewer->Stderr().right(4000).constData());
+    QVERIFY(Send({{"id", "EXIT"}}));
+    QVERIFY(m_viewer->WaitFinished(60000));
+    QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
+    m_viewer.reset();   // before the file system goes
 }
 
 QTEST_GUILESS_MAIN(TestDocStartup)

@@ -4,7 +4,7 @@
 #include "log.h"
 #include "otheruser.h"
 #include "singleinstance.h"
-#include "smallfilesystem.h"
+#include "smallfs.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -408,10 +408,11 @@ void ViewerStartupTest::otherUsersNamesStopViewer() {
 // no room, so that its stale lock can neither be taken over nor removed:
 // the viewer sees the host gone all the same and ends.
 void ViewerStartupTest::hostDeathSeenWithFullTempFolder() {
-    QString reason;
-    SmallFileSystem small;
-    if (!small.Mount(reason))
-        QSKIP(qPrintable(reason));
+    // A short path, for the viewer's socket.
+    QTemporaryDir mountPoint(QStringLiteral("/tmp/kestu-small-XXXXXX"));
+    SmallFs small(mountPoint.filePath(QStringLiteral("tmp")), 512 * 1024);
+    if (!small.IsMounted())
+        QSKIP(qPrintable(small.Reason()));
     const auto tmp = UseTempFolder(small.Path());
     LineProcess *host = nullptr, *viewer = nullptr;
     QVERIFY(ConnectPair(host, viewer));
@@ -423,17 +424,17 @@ void ViewerStartupTest::hostDeathSeenWithFullTempFolder() {
     QCOMPARE(viewer->Process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(viewer->Process().exitCode(), 0);
     m_procs.clear();
-    small.Free();
 }
 
 // A temporary folder with no room for the viewer's lock: reported naming
 // the folder (the user is shown the same in a message box, which waits for
 // the user), never taken for a running instance.
 void ViewerStartupTest::fullTempFolderStopsViewer() {
-    QString reason;
-    SmallFileSystem small;
-    if (!small.Mount(reason))
-        QSKIP(qPrintable(reason));
+    // A short path, for the viewer's socket.
+    QTemporaryDir mountPoint(QStringLiteral("/tmp/kestu-small-XXXXXX"));
+    SmallFs small(mountPoint.filePath(QStringLiteral("tmp")), 512 * 1024);
+    if (!small.IsMounted())
+        QSKIP(qPrintable(small.Reason()));
     const auto tmp = UseTempFolder(small.Path());
     QVERIFY(small.Fill());
     LineProcess* viewer = StartViewer(true);

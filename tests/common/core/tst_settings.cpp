@@ -1,7 +1,9 @@
 // The settings file and the data folder, in the private XDG folders the
 // test runner provides. The read-back runs in a child process so that the
-// value must come from the file on disk.
+// value must come from the file on disk. A full data folder leaves the file
+// as it was.
 #include "settingmanager.h"
+#include "smallfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +118,38 @@ private slots:
         const QString path = sm()->GetAppDataPath();
         QCOMPARE(path, root.filePath(expected) + QStringLiteral("/User Data/"));
         QVERIFY(QDir(path).exists());
+    }
+
+    // Settings changed while the data folder is full are not kept: the file
+    // keeps the values it had, never an empty or cut file in their place.
+    void fullDataFolderKeepsFile() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        SmallFs fs(root.filePath(QStringLiteral("data")), 256 * 1024);
+        if (!fs.IsMounted())
+            QSKIP(qPrintable(fs.Reason()));
+        PathsGuard guard;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fs.Path()));
+        SettingManager::destroyInstance();   // a settings file in the new folder
+
+        sm()->SetSettingValue(QStringLiteral("subtitle_size"), 25);
+        QFile file(sm()->GetAppDataPath() + "setting");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(before.contains("subtitle_size=25"));
+
+        QVERIFY(fs.Fill());
+        sm()->SetSettingValue(QStringLiteral("subtitle_size"), 30);
+        sm()->SetSettingValue(QStringLiteral("subtitle_color"), quint32(0xff00ff00u));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QCOMPARE(sm()->GetSettingValue(QStringLiteral("subtitle_size")).toInt(), 25);
+        SettingManager::destroyInstance();   // nothing is left to write at the end either
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
     }
 };
 

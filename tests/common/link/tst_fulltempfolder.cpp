@@ -10,7 +10,7 @@
 #include "log.h"
 #include "messagewatcher.h"
 #include "singleinstance.h"
-#include "smallfilesystem.h"
+#include "smallfs.h"
 #include "stalelock.h"
 #include "stderrcapture.h"
 #include "viewerstartup.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -34,17 +35,17 @@ Q_DECLARE_METATYPE(LockState)
 class TestFullTempFolder : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SmallFileSystem> m_small;
+    QTemporaryDir m_dir{QStringLiteral("/tmp/kestu-small-XXXXXX")};   // short: sockets are made in it
+    std::unique_ptr<SmallFs> m_small;
     std::unique_ptr<StderrCapture> m_log;   // its file outside the small folder
     QByteArray m_tmp;
 
 private slots:
     void initTestCase() { LogManager::GetInstance()->SetLevel(1); }
     void init() {
-        QString reason;
-        m_small = std::make_unique<SmallFileSystem>();
-        if (!m_small->Mount(reason))
-            QSKIP(qPrintable(reason));
+        m_small = std::make_unique<SmallFs>(m_dir.filePath(QStringLiteral("tmp")), 512 * 1024);
+        if (!m_small->IsMounted())
+            QSKIP(qPrintable(m_small->Reason()));
         m_log = std::make_unique<StderrCapture>();
         m_tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(m_small->Path()));

@@ -1,8 +1,11 @@
 // The photo viewer's disk cache and its root: only a plain decimal user id
 // names a folder, the folders are private, file ids that are no plain names
-// are hashed, files are replaced whole and only pictures are stored, and a
-// clean never follows a symbolic link out of the cache.
+// are hashed, files are replaced whole and only pictures are stored (on a
+// full disk nothing is: never an empty file that reads as the mark of a
+// rejected picture, nor a cut picture), and a clean never follows a
+// symbolic link out of the cache.
 #include "datacenter.h"
+#include "smallfs.h"
 #include "thumbcache.h"
 
 #include <QBuffer>
@@ -11,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +58,24 @@ QByteArray Png(int w = 4, int h = 3) {
     image.save(&buffer, "PNG");
     return bytes;
 }
+// A PNG of noise, which does not compress: about 3 bytes a pixel.
+QByteArray NoisePng(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 }   // namespace
 
 class TestThumbCache : public QObject {
@@ -70,6 +92,8 @@ private slots:
     void onlyPicturesStored();
     void replacedWhole();
     void zeroLengthMark();
+    void fullDiskStoresNothing_data();
+    void fullDiskStoresNothing();
     void cleanKeepsLinkTargets();
     void linkedRootIsRefused();
 };
@@ -219,6 +243,54 @@ void TestThumbCache::zeroLengthMark() {
     QVERIFY(cache.IsExsit(QStringLiteral("6"), 1, size));
     QCOMPARE(size, qint64(0));
     QVERIFY(QFileInfo(cache.Root() + QStringLiteral("/thumb_origin/6")).isFile());
+}
+
+void TestThumbCache::fullDiskStoresNothing_data() {
+    QTest::addColumn<bool>("previous");   // a picture is there before
+    QTest::addColumn<bool>("fill");       // no room at all, else 8 KiB
+    QTest::newRow("replacing a picture, cut") << true << false;
+    QTest::newRow("new picture, nothing written") << false << true;
+}
+
+void TestThumbCache::fullDiskStoresNothing() {
+    QFETCH(bool, previous);
+    QFETCH(bool, fill);
+    LogIn(QStringLiteral("1001"));
+    const CThumbCache cache = CThumbCache::ForCurrentUser();
+    SmallFs fs(cache.Root(), 12288);
+    if (!fs.IsMounted())
+        QSKIP(qPrintable(fs.Reason()));
+    const QString id = QStringLiteral("8");
+    const QByteArray old = Png();
+    if (previous)
+        QVERIFY(cache.SaveThumb(old, id, 0));
+    if (fill)
+        QVERIFY(fs.Fill());
+    // Larger than the room left, and small enough to wait in the writer's
+    // buffer until the end.
+    const QByteArray picture = fill ? Png(40, 30) : NoisePng(64);
+    QVERIFY(picture.size() > fs.Free() && picture.size() <= 16384);
+
+    QVERIFY(!cache.SaveThumb(picture, id, 0));
+    qint64 size = -1;
+    if (previous) {
+        QVERIFY(cache.IsExsit(id, 0, size));
+        QCOMPARE(Read(cache.FilePath(id, 0)), old);
+    } else {
+        // Neither a rejected picture nor one to show: it is fetched again.
+        QVERIFY(!cache.IsExsit(id, 0, size));
+    }
+    QCOMPARE(QDir(cache.Folder(0)).entryList(QDir::Files), previous ? QStringList{id} : QStringList());
+    // The mark of a rejected picture takes no room.
+    QVERIFY(cache.CreateEmptyPix(QStringLiteral("9"), 0));
+    QVERIFY(cache.IsExsit(QStringLiteral("9"), 0, size));
+    QCOMPARE(size, qint64(0));
+
+    if (fill) {
+        QVERIFY(fs.Unfill());
+        QVERIFY(cache.SaveThumb(picture, id, 0));
+        QCOMPARE(Read(cache.FilePath(id, 0)), picture);
+    }
 }
 
 void TestThumbCache::cleanKeepsLinkTargets() {

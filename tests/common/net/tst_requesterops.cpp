@@ -5,6 +5,7 @@
 #include "dirnode.h"
 #include "filenode.h"
 #include "requester.h"
+#include "smallfs.h"
 #include "utility.h"
 
 #include <QDir>
@@ -64,6 +65,8 @@ private slots:
     void saveSubtitle_data();
     void saveSubtitle();
     void subtitleFolderSafety();
+    void saveSubtitleFullDisk_data();
+    void saveSubtitleFullDisk();
 
     void historyList();
     void historyEntries_data();
@@ -357,6 +360,41 @@ void TestRequesterOps::subtitleFolderSafety() {
     QVERIFY(R()->SaveSubtitle(url).isEmpty());
     QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(QFile::remove(folder));
+}
+
+void TestRequesterOps::saveSubtitleFullDisk_data() {
+    QTest::addColumn<bool>("fill");   // no room at all, else one 4-KiB page
+    QTest::newRow("cut") << false;
+    QTest::newRow("nothing written") << true;
+}
+
+void TestRequesterOps::saveSubtitleFullDisk() {
+    QFETCH(bool, fill);
+    const QString folder = SubtitleFolder();
+    QVERIFY(QDir().mkpath(folder));
+    SmallFs fs(folder, 8192);
+    if (!fs.IsMounted())
+        QSKIP(qPrintable(fs.Reason()));
+    const QString path = R()->SaveSubtitle(m_service.Base() + "/subtitle/a.srt");
+    QCOMPARE(path, folder + "/kestusubtile.srt");
+    if (fill)
+        QVERIFY(fs.Fill());
+    // 35 cues in about 10 KB: more than the room, little enough to wait in
+    // the writer's buffer until the end.
+    QString big;
+    for (int i = 1; i <= 35; ++i)
+        big += QStringLiteral("%1\n00:00:%2,000 --> 00:00:%2,900\n%3\n\n").arg(i).arg(i, 2, 10, QLatin1Char('0'))
+                   .arg(QString(250, QLatin1Char('x')));
+    QVERIFY(big.size() > 8192 && big.size() <= 16384);
+    Scripted(Script("/subtitle/big.srt", big));
+
+    // A failed download: the previous file stays as it was, and nothing else
+    // is left beside it.
+    QVERIFY(R()->SaveSubtitle(m_service.Base() + "/subtitle/big.srt").isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), kSrt);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"kestusubtile.srt"});
 }
 
 // ---- history and watch progress ----
