@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The subtitle menu with many subtitles: peak resident memory (GNU time)
 # and the time until the menu is painted, for no subtitles and for COUNT,
-# on Qt's offscreen platform.
+# on Qt's offscreen platform (or, with QT_QPA_PLATFORM=xcb, on the X server
+# of DISPLAY).
 #   bench/subtitlemenu_bench.sh BUILD_DIR [COUNT] [RUNS]
 # BUILD_DIR holds bench/subtitlemenu_bench (a release build with KESTU_BENCH).
 set -euo pipefail
@@ -15,7 +16,7 @@ driver=$build/bench/subtitlemenu_bench
 scratch=$(mktemp -d /tmp/kestu-menu-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/run"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$scratch/run XDG_CONFIG_HOME=$scratch XDG_DATA_HOME=$scratch \
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} XDG_RUNTIME_DIR=$scratch/run XDG_CONFIG_HOME=$scratch XDG_DATA_HOME=$scratch \
     XDG_CACHE_HOME=$scratch HOME=$scratch
 
 printf '%-12s %14s %12s\n' subtitles "shown after ms" "peak MiB"

@@ -61,19 +61,20 @@ class TestSubtitleOverlay : public QObject {
 
     QTemporaryDir m_dir;
 
-    // The overlay inside the picture: below the title bar, its last row
-    // above the transport bar, no wider than the window.
-    static void VerifyInPicture(const Player& window, const CLyricWnd* overlay) {
+    // Whether the overlay is inside the picture: below the title bar, its
+    // last row above the transport bar, no wider than the window; `where`
+    // tells where it is.
+    static bool InPicture(const Player& window, const CLyricWnd* overlay, QString& where) {
         const QRect r = overlay->geometry();
-        QVERIFY2(r.top() >= kTitleBar && r.bottom() < window.height() - kBelowPicture && r.left() >= 0 &&
-                     r.right() < window.width(),
-                 qPrintable(QStringLiteral("overlay at %1,%2 %3x%4 in %5x%6")
-                                .arg(r.x())
-                                .arg(r.y())
-                                .arg(r.width())
-                                .arg(r.height())
-                                .arg(window.width())
-                                .arg(window.height())));
+        where = QStringLiteral("overlay at %1,%2 %3x%4 in %5x%6")
+                    .arg(r.x())
+                    .arg(r.y())
+                    .arg(r.width())
+                    .arg(r.height())
+                    .arg(window.width())
+                    .arg(window.height());
+        return r.top() >= kTitleBar && r.bottom() < window.height() - kBelowPicture && r.left() >= 0 &&
+               r.right() < window.width();
     }
 
     // The cue at `ms` of the loaded file, handed to the window as the
@@ -123,9 +124,10 @@ private slots:
         const int H = window.height();
         const int roomRows = (H - kTitleBar - kBelowPicture) / kRowHeight;
 
+        QString where;
         const QString big = ShowAt(window, 1500);
         QVERIFY(big.size() > 10000);
-        VerifyInPicture(window, overlay);
+        QVERIFY2(InPicture(window, overlay, where), qPrintable(where));
         QVERIFY(overlay->height() <= roomRows * kRowHeight);
         // What is laid out: no more lines than rows, no more characters
         // than the rows hold at one pixel a character.
@@ -141,14 +143,14 @@ private slots:
         QVERIFY(!next.isEmpty() && next.size() < 10);
         QCOMPARE(overlay->text(), next);
         QCOMPARE(overlay->height(), kRowHeight);
-        VerifyInPicture(window, overlay);
+        QVERIFY2(InPicture(window, overlay, where), qPrintable(where));
         QVERIFY(overlay->isVisible());
 
         // So does a cue after the next video's start (no subtitle between).
         window.ShowLyrics(QString(), false);
         window.ShowLyrics(QStringLiteral("新视频的字幕"), false);
         QCOMPARE(overlay->height(), kRowHeight);
-        VerifyInPicture(window, overlay);
+        QVERIFY2(InPicture(window, overlay, where), qPrintable(where));
     }
 
     // A cue that fits is laid out whole, line breaks and all.
@@ -161,7 +163,8 @@ private slots:
         window.ShowLyrics(cue, false);
         QCOMPARE(overlay->text(), cue);
         QCOMPARE(overlay->height(), 2 * kRowHeight);
-        VerifyInPicture(window, overlay);
+        QString where;
+        QVERIFY2(InPicture(window, overlay, where), qPrintable(where));
     }
 };
 

@@ -28,7 +28,9 @@ extern "C" {
 
 namespace {
 constexpr int kVariants = 100;
-constexpr int kSegments = 3;   // of 1 s each
+// Of 1 s each: more than FFmpeg's stream probe looks at (5 s), which at
+// the end of a shorter stream opens decoders for the discarded streams too.
+constexpr int kSegments = 10;
 
 // Peak memory of this process so far (VmHWM), in kB; -1 unknown.
 qint64 PeakKb() {
@@ -143,16 +145,17 @@ private slots:
                 readOn << it.key();
         }
         QVERIFY2(readOn.size() == 1, qPrintable(QStringLiteral("%1 variants read on").arg(readOn.size())));
-        QCOMPARE(fetched.value(readOn.first()), (QSet<int>{0, 1, 2}));
+        QSet<int> all;
+        for (int i = 0; i < kSegments; ++i)
+            all.insert(i);
+        QCOMPARE(fetched.value(readOn.first()), all);
 
+        qInfo("peak memory grew by %lld kB", peakAfter - peakBefore);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // One variant's decoders and buffers, not a hundred (each a few MB).
         if (peakBefore > 0 && peakAfter > 0)
             QVERIFY2(peakAfter - peakBefore < 120 * 1024,
                      qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakAfter - peakBefore)));
-#else
-        Q_UNUSED(peakBefore);
-        Q_UNUSED(peakAfter);
 #endif
     }
 };
