@@ -1,7 +1,7 @@
-// Decode benchmark driver: plays FILE through the engine's demux and decode
-// threads as fast as they go (frames are taken and freed at once) and ends
-// when the engine reports the end of the stream.
-//   decode_bench FILE THREADS
+// Decode benchmark driver: plays FILE (or an http URL) through the engine's
+// demux and decode threads as fast as they go (frames are taken and freed
+// at once) and ends when the engine reports the end of the stream.
+//   decode_bench FILE|URL THREADS
 #include "benchsink.h"
 #include "engineinit.h"
 #include "log.h"
@@ -22,7 +22,7 @@ extern "C" {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: decode_bench FILE THREADS\n");
+        std::fprintf(stderr, "usage: decode_bench FILE|URL THREADS\n");
         return 2;
     }
     av_log_set_level(AV_LOG_ERROR);
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     // The engine takes a local file by its absolute path.
-    const int ret = media->Open(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
+    const QString input = QString::fromLocal8Bit(argv[1]);
+    const int ret = media->Open(input.contains(QLatin1String("://")) ? input : QFileInfo(input).absoluteFilePath());
     if (ret != 0) {
         std::fprintf(stderr, "open failed: %d\n", ret);
         return 1;

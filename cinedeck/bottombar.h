@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -49,7 +50,8 @@ public:
 
     // The menus, built but not shown; the caller owns them (the bar is
     // their parent). The definition menu is null without definitions; the
-    // subtitle menu reports its row width.
+    // subtitle menu reports its row width and holds the subtitles in one
+    // scrolling list (CSubtitleMenuList) of the rows that fit the screen.
     QMenu* CreateSpeedMenu();
     QMenu* CreateDefinitionMenu();
     QMenu* CreateSubtitleMenu(int& rowWidth);
@@ -98,6 +100,7 @@ private slots:
     void onMenuTrig(QAction* action);
     void onSpeedMenuTrig(QAction* action);
     void onSubtitleMenuTrig(QAction* action);
+    void onSubtitleChosen(int row);
     void OnValueChanged(int value);
     void OnSliderPressed();
     void OnSliderReleased();
@@ -119,6 +122,11 @@ private:
     void ShowSpeedMenu();
     void ShowDefinitionMenu();
     void ShowSubtitleMenu();
+    // The subtitle rows the menu shows of `count` (it scrolls through the
+    // rest): as many as fit on the screen above the subtitle button.
+    int SubtitleRowsShown(int count) const;
+    // The available area of the subtitle button's screen.
+    QRect Screen() const;
     // Runs `menu` modally at `at` as the member `slot`, then deletes it.
     void ExecMenu(QPointer<QMenu>& slot, QMenu* menu, const QPoint& at);
     void UploadLocalSubtitle();

@@ -10,11 +10,14 @@
 #include "menuwidget.h"
 #include "player.h"
 #include "subtitle.h"
+#include "subtitlemenulist.h"
 #include "subtitlesetwnd.h"
 
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QWidgetAction>
 
 namespace {
@@ -24,6 +27,9 @@ constexpr int kSpeedRows = 8;
 constexpr int kSettingsRow = -1;
 constexpr int kUploadLocalRow = -3;
 constexpr int kUploadCloudRow = -4;
+// Between the subtitle menu's bottom and the button's top, with the
+// menu's padding.
+constexpr int kMenuGap = 44;
 
 QMenu* NewMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
@@ -129,6 +135,22 @@ void CBottomBar::onMenuTrig(QAction* action) {
     emit changeDisplay(action->data().toInt());
 }
 
+int CBottomBar::SubtitleRowsShown(int count) const {
+    if (count <= 0)
+        return 0;
+    // The menu's top, 24 x (rows + 3) + 44 above the button, stays on the
+    // screen; one row at least.
+    const int fit = (m_pZimuBtn->mapToGlobal(QPoint(0, 0)).y() - kMenuGap - Screen().top()) / kRow - 3;
+    return qBound(1, fit, count);
+}
+
+QRect CBottomBar::Screen() const {
+    const QScreen* screen = m_pZimuBtn->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 QMenu* CBottomBar::CreateSubtitleMenu(int& rowWidth) {
     QList<Subtitle> subtitles;
     DataCenter::getInstance()->GetSubtitle(subtitles);
@@ -138,16 +160,31 @@ QMenu* CBottomBar::CreateSubtitleMenu(int& rowWidth) {
     menu->setStyleSheet(QStringLiteral(
         "#subtitleMenu{background-color:rgba(0, 0, 0, 175); margin:0px; padding:3px; border-radius:5px;}"));
     const QFontMetrics metrics(menu->font());
+    // The menu is at most as wide as the screen; a title is measured no
+    // further than a row that wide could show.
+    const int widest = qMax(kRow, Screen().width() - 10);
+    const int titleChars = widest / 2 + 1;
     rowWidth = 0;
     // Each row gets the widest text width (+ 30) seen so far.
     const auto widen = [&](const QString& text) {
-        rowWidth = qMax(rowWidth, metrics.horizontalAdvance(text) + 30);
+        rowWidth = qMin(widest, qMax(rowWidth, metrics.horizontalAdvance(text) + 30));
         return rowWidth;
     };
-    for (int i = 0; i < n; ++i) {
-        const Subtitle& s = subtitles.at(i);
-        const QString text = (s.autoLoad ? QStringLiteral("● ") : QStringLiteral("   ")) + s.title;
-        AddRow(menu, text, i, widen(text), kRow);
+    const int shown = SubtitleRowsShown(n);
+    if (n > 0) {
+        QStringList texts;
+        texts.reserve(n);
+        for (const Subtitle& s : qAsConst(subtitles)) {
+            texts << (s.autoLoad ? QStringLiteral("● ") : QStringLiteral("   ")) + s.title.left(titleChars);
+            widen(texts.last());
+        }
+        if (shown < n)
+            rowWidth = qMin(widest, rowWidth + CSubtitleMenuList::kScrollBarWidth);
+        auto* list = new CSubtitleMenuList(menu, texts, rowWidth, shown);
+        connect(list, &CSubtitleMenuList::chosen, this, &CBottomBar::onSubtitleChosen);
+        auto* action = new QWidgetAction(menu);
+        action->setDefaultWidget(list);
+        menu->addAction(action);
     }
     AddRow(menu, QString(), QVariant(), widen(QString()), 1, true, n > 0);
     const QString local = QStringLiteral("上传本地字幕");
@@ -157,7 +194,7 @@ QMenu* CBottomBar::CreateSubtitleMenu(int& rowWidth) {
     AddRow(menu, QString(), QVariant(), widen(QString()), 1, true, true);
     const QString settings = QStringLiteral("显示设置");
     AddRow(menu, settings, kSettingsRow, widen(settings), kRow);
-    menu->setFixedSize(rowWidth + 10, kRow * (n + 3) + 12);
+    menu->setFixedSize(rowWidth + 10, kRow * (shown + 3) + 12);
     connect(menu, &QMenu::triggered, this, &CBottomBar::onSubtitleMenuTrig);
     return menu;
 }
@@ -170,7 +207,13 @@ void CBottomBar::ShowSubtitleMenu() {
     const int rows = (menu->height() - 12) / kRow;
     const QPoint at = m_pZimuBtn->mapToGlobal(QPoint(0, 0));
     ExecMenu(m_pSubtitleMenu, menu,
-             QPoint(at.x() - (rowWidth - m_pZimuBtn->width()) / 2, at.y() - kRow * rows - 44));
+             QPoint(at.x() - (rowWidth - m_pZimuBtn->width()) / 2, at.y() - kRow * rows - kMenuGap));
+}
+
+void CBottomBar::onSubtitleChosen(int row) {
+    if (m_pSubtitleMenu)
+        m_pSubtitleMenu->close();
+    DataCenter::getInstance()->SelectSubtitle(row);
 }
 
 void CBottomBar::onSubtitleMenuTrig(QAction* action) {
@@ -178,9 +221,7 @@ void CBottomBar::onSubtitleMenuTrig(QAction* action) {
     const int row = action->data().toInt(&ok);
     if (!ok)
         return;
-    if (row >= 0) {
-        DataCenter::getInstance()->SelectSubtitle(row);
-    } else if (row == kUploadLocalRow) {
+    if (row == kUploadLocalRow) {
         UploadLocalSubtitle();
     } else if (row == kUploadCloudRow) {
         if (Player* wnd = Window())

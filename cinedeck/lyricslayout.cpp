@@ -2,6 +2,13 @@
 
 #include <QtGlobal>
 
+int CLyricsLayout::RowsOf(int textWidth, int W) {
+    if (W <= 0)
+        return 1;
+    const qint64 w = static_cast<qint64>(textWidth) + kLinePadding;
+    return static_cast<int>(qMax<qint64>(1, (w + W - 1) / W));
+}
+
 CLyricsLayout::Result CLyricsLayout::Place(const QList<int>& lineWidths, int wholeWidth, int W, int H, int rowHeight,
                                            bool resize, int currentTop, float ratio) {
     Result out;
@@ -14,9 +21,8 @@ CLyricsLayout::Result CLyricsLayout::Place(const QList<int>& lineWidths, int who
         // Every line takes the rows its own width needs, also one narrower
         // than a wider line before it.
         for (int text : lineWidths) {
-            const int w = text + 50;
-            widest = qMax(widest, w);
-            rows += qMax(1, (w + W - 1) / W);
+            widest = qMax(widest, text + kLinePadding);
+            rows += RowsOf(text, W);
         }
     }
     const int width = qMin(widest, W);

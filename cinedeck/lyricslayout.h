@@ -17,6 +17,11 @@ public:
     // `lineWidths`: the text width of each non-empty line (none: `wholeWidth`
     // is the width and there are no rows); W x H the window; `resize`: the
     // top comes from `ratio`, otherwise it stays at `currentTop`.
+    // Each line is given its text width and this much room.
+    static constexpr int kLinePadding = 50;
+    // The rows a line of `textWidth` takes in a window W wide: at least 1.
+    static int RowsOf(int textWidth, int W);
+
     static Result Place(const QList<int>& lineWidths, int wholeWidth, int W, int H, int rowHeight, bool resize,
                         int currentTop, float ratio);
 };

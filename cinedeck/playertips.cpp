@@ -3,6 +3,7 @@
 #include "player.h"
 
 #include "log.h"
+#include "lyricsfit.h"
 #include "lyricslayout.h"
 #include "lyricwnd.h"
 #include "xvideowidget.h"
@@ -63,17 +64,17 @@ void Player::ShowLyrics(QString content, bool resize) {
     m_currentSubtitle = content;
     if (width() <= 0 || height() <= 0)
         return;
-    const QStringList lines = content.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QFontMetrics metrics(m_lyricsWnd->font());
-    QList<int> widths;
-    for (const QString& line : lines)
-        widths << metrics.horizontalAdvance(line);
-    const CLyricsLayout::Result place =
-        CLyricsLayout::Place(widths, metrics.horizontalAdvance(content), width(), height(), m_subTitleFontSize + 20,
-                             resize, m_lyricsWnd->y(), m_subTitlePosRatio);
+    const int rowHeight = m_subTitleFontSize + 20;
+    // Only what fits the picture is measured and laid out.
+    const CLyricsFit::Result fit =
+        CLyricsFit::Fit(content, QFontMetrics(m_lyricsWnd->font()), width(), height(), rowHeight);
+    if (fit.cut)
+        LogManager::GetInstance()->Msg(1, "subtitle cut to the picture: %d characters", content.size());
+    const CLyricsLayout::Result place = CLyricsLayout::Place(fit.widths, fit.wholeWidth, width(), height(), rowHeight,
+                                                             resize, m_lyricsWnd->y(), m_subTitlePosRatio);
     m_subTitlePosRatio = place.ratio;
     m_lyricsWnd->setGeometry(place.rect);
-    m_lyricsWnd->setText(content);
+    m_lyricsWnd->setText(fit.text);
 }
 
 void Player::SetManulLyricsPosition() {

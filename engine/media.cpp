@@ -11,6 +11,7 @@
 #include "mediastate.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "streamchoice.h"
 #include "sync.h"
 #include "threadmanager.h"
 
@@ -116,7 +117,13 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     int ret = OpenInput(url, kind);
     if (ret != 0)
         return Fail(ret);
-    ret = avformat_find_stream_info(m_fc, nullptr);
+    // The streams that will not be played are neither read nor decoded by
+    // the probe (the other variants of an HLS master playlist).
+    StreamChoice::Of(m_fc, Options().audioOnly).Apply(m_fc, true);
+    {
+        const StreamChoice::ProbeOptions probe(m_fc);
+        ret = avformat_find_stream_info(m_fc, probe.Get());
+    }
     if (ret < 0)
         return Fail(ret);
     ret = SelectStreams();
@@ -162,6 +169,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         av_dict_set(&options, "buffer_size", "8192000", 0);
         // Nothing the address leads to reaches another kind of input.
         av_dict_set(&options, "protocol_whitelist", MediaAddress::Protocols(kind), 0);
+        // HLS: no second connection fetching each playlist's next segment
+        // ahead, also not for the variants probed at open and then left
+        // unread (a master playlist may list a hundred).
+        av_dict_set(&options, "http_multiple", "0", 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
         if (attempt > 0)
@@ -183,8 +194,10 @@ int Media::SelectStreams() {
     }
     g_W = g_H = 0;
     const bool audioOnly = Options().audioOnly;
-    if (!m_vsList.isEmpty() && !audioOnly) {
-        m_cur_vs = m_vsList.first();
+    const StreamChoice choice = StreamChoice::Of(m_fc, audioOnly);
+    choice.Apply(m_fc, false);
+    if (choice.video >= 0) {
+        m_cur_vs = choice.video;
         GetCodecContex(m_vcc, m_cur_vs);
         if (m_vcc)
             m_hdrFlag = (m_vcc->color_primaries == AVCOL_PRI_BT2020 || m_vcc->color_trc == AVCOL_TRC_SMPTE2084) ? 1 : 0;
@@ -199,8 +212,8 @@ int Media::SelectStreams() {
         if (st->time_base.den != 0)
             m_v_base = av_q2d(st->time_base);
     }
-    if (!m_asList.isEmpty()) {
-        m_cur_as = m_asList.first();
+    if (choice.audio >= 0) {
+        m_cur_as = choice.audio;
         GetCodecContex(m_acc, m_cur_as);
         const AVStream* st = m_fc->streams[m_cur_as];
         m_a_timebase = st->time_base;

@@ -15,6 +15,7 @@
 #include "player.h"
 #include "playerexit.h"
 #include "subtitle.h"
+#include "subtitlemenulist.h"
 #include "upgratevipdlg.h"
 
 #include <QApplication>
@@ -32,12 +33,20 @@
 namespace {
 constexpr int W = 800;
 
-// The row widgets of a menu, top to bottom.
+// The row widgets of a menu, top to bottom (not the subtitle menu's list).
 QList<CMenuWidget*> Rows(QMenu* menu) {
     QList<CMenuWidget*> rows;
-    for (QAction* action : menu->actions())
-        rows << qobject_cast<CMenuWidget*>(qobject_cast<QWidgetAction*>(action)->defaultWidget());
+    for (QAction* action : menu->actions()) {
+        if (auto* row = qobject_cast<CMenuWidget*>(qobject_cast<QWidgetAction*>(action)->defaultWidget()))
+            rows << row;
+    }
     return rows;
+}
+
+// Clicks row `row` of the subtitle menu's list.
+void ClickSubtitle(CSubtitleMenuList* list, int row) {
+    const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 QImage Face(const QString& image) {
@@ -329,33 +338,42 @@ void TestBottomBar::subtitleMenu() {
     std::unique_ptr<QMenu> menu(m_bar->CreateSubtitleMenu(rowWidth));
     QCOMPARE(menu->objectName(), QStringLiteral("subtitleMenu"));
     QCOMPARE(menu->size(), QSize(rowWidth + 10, height));
-    const QList<CMenuWidget*> rows = Rows(menu.get());
-    QCOMPARE(rows.size(), count + 5);
     const QFontMetrics metrics(menu->font());
     int widest = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        const QString text = rows[i]->GetText();
-        widest = qMax(widest, metrics.horizontalAdvance(text) + 30);
-        QCOMPARE(rows[i]->width(), widest);
-        QCOMPARE(rows[i]->height(), rows[i]->IsSeperator() ? 1 : 24);
+    // The subtitles are one list on top, as wide as the widest of them,
+    // every row on show (they fit the screen).
+    auto* view = menu->findChild<CSubtitleMenuList*>();
+    QCOMPARE(view != nullptr, count > 0);
+    if (view) {
+        QCOMPARE(qobject_cast<QWidgetAction*>(menu->actions().first())->defaultWidget(), view);
+        QCOMPARE(view->Count(), count);
+        for (int i = 0; i < count; ++i) {
+            const QString prefix = i == loaded ? QStringLiteral("● ") : QStringLiteral("   ");
+            QCOMPARE(view->Text(i), prefix + list[i].title);
+            widest = qMax(widest, metrics.horizontalAdvance(view->Text(i)) + 30);
+        }
+        QCOMPARE(view->size(), QSize(widest, 24 * count));
+    }
+    const QList<CMenuWidget*> rows = Rows(menu.get());
+    QCOMPARE(rows.size(), 5);
+    for (CMenuWidget* row : rows) {
+        widest = qMax(widest, metrics.horizontalAdvance(row->GetText()) + 30);
+        QCOMPARE(row->width(), widest);
+        QCOMPARE(row->height(), row->IsSeperator() ? 1 : 24);
     }
     QCOMPARE(rowWidth, widest);
-    for (int i = 0; i < count; ++i) {
-        const QString prefix = i == loaded ? QStringLiteral("● ") : QStringLiteral("   ");
-        QCOMPARE(rows[i]->GetText(), prefix + list[i].title);
-        QCOMPARE(menu->actions()[i]->data().toInt(), i);
-    }
+    const int fixed = view ? 1 : 0;   // the actions before the fixed rows
     const QString hiddenLine = QStringLiteral("background:transparent; border-bottom:1px solid #000000;");
-    QVERIFY(rows[count]->IsSeperator());
-    QCOMPARE(rows[count]->styleSheet() == hiddenLine, count == 0);
-    QCOMPARE(rows[count + 1]->GetText(), QStringLiteral("上传本地字幕"));
-    QCOMPARE(menu->actions()[count + 1]->data().toInt(), -3);
-    QCOMPARE(rows[count + 2]->GetText(), QStringLiteral("上传云盘字幕"));
-    QCOMPARE(menu->actions()[count + 2]->data().toInt(), -4);
-    QVERIFY(rows[count + 3]->IsSeperator());
-    QVERIFY(rows[count + 3]->styleSheet() != hiddenLine);
-    QCOMPARE(rows[count + 4]->GetText(), QStringLiteral("显示设置"));
-    QCOMPARE(menu->actions()[count + 4]->data().toInt(), -1);
+    QVERIFY(rows[0]->IsSeperator());
+    QCOMPARE(rows[0]->styleSheet() == hiddenLine, count == 0);
+    QCOMPARE(rows[1]->GetText(), QStringLiteral("上传本地字幕"));
+    QCOMPARE(menu->actions()[fixed + 1]->data().toInt(), -3);
+    QCOMPARE(rows[2]->GetText(), QStringLiteral("上传云盘字幕"));
+    QCOMPARE(menu->actions()[fixed + 2]->data().toInt(), -4);
+    QVERIFY(rows[3]->IsSeperator());
+    QVERIFY(rows[3]->styleSheet() != hiddenLine);
+    QCOMPARE(rows[4]->GetText(), QStringLiteral("显示设置"));
+    QCOMPARE(menu->actions()[fixed + 4]->data().toInt(), -1);
 }
 
 // Choosing the loaded subtitle switches subtitles off; another one becomes
@@ -373,9 +391,12 @@ void TestBottomBar::subtitleChoice() {
     };
     int width = 0;
     std::unique_ptr<QMenu> menu(m_bar->CreateSubtitleMenu(width));
-    menu->actions()[1]->trigger();
+    menu->popup(m_bar->mapToGlobal(QPoint(0, 0)));
+    auto* subtitles = menu->findChild<CSubtitleMenuList*>();
+    QVERIFY(subtitles);
+    ClickSubtitle(subtitles, 1);
     QCOMPARE(loaded(), (QList<bool>{false, true}));
-    menu->actions()[1]->trigger();
+    ClickSubtitle(subtitles, 1);
     QCOMPARE(loaded(), (QList<bool>{false, false}));
 }
 
