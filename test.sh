@@ -43,7 +43,7 @@ elif command -v clang++ >/dev/null && command -v clang >/dev/null; then
         # suite (tests/fuzz/seeds/NAME) are read as a start.
         seeds=$top/tests/fuzz/seeds/${name#fuzz_}
         [ -d "$seeds" ] || seeds=
-        if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1 KESTU_LOG_LEVEL=5 \
+        if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 KESTU_LOG_LEVEL=5 \
                 LSAN_OPTIONS="suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0" \
                 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
                 "$target" -max_total_time=5 \
