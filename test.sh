@@ -2,8 +2,9 @@
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole suite headlessly.
 #   ./test.sh [ctest arguments...]     e.g. ./test.sh -R tst_communication
-# With KESTU_TSAN=1 it builds with ThreadSanitizer instead (build-tsan) and
-# runs the tests named, without the fuzz targets (see README.md):
+# With KESTU_TSAN=1 it builds with ThreadSanitizer instead (build-tsan), runs
+# the build's self-check, then the tests named, without the fuzz targets
+# (see README.md):
 #   KESTU_TSAN=1 ./test.sh -R 'tst_media|tst_queue'
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -42,7 +43,7 @@ elif command -v clang++ >/dev/null && command -v clang >/dev/null; then
         # suite (tests/fuzz/seeds/NAME) are read as a start.
         seeds=$top/tests/fuzz/seeds/${name#fuzz_}
         [ -d "$seeds" ] || seeds=
-        if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1 KESTU_LOG_LEVEL=5 \
+        if ! (cd "$fuzzrun" && ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 KESTU_LOG_LEVEL=5 \
                 LSAN_OPTIONS="suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0" \
                 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
                 "$target" -max_total_time=5 \
@@ -112,4 +113,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
 export KESTU_LOG_LEVEL=${KESTU_LOG_LEVEL:-3}
 
-ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"
+if [ -n "${KESTU_TSAN:-}" ]; then
+    # The build's view of Qt first (tests/tsan/selfcheck): a run in which a
+    # known race goes unreported proves nothing.
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure -L tsan_selfcheck
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE tsan_selfcheck "$@"
+else
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"
+fi

@@ -15,9 +15,6 @@
 
 namespace {
 
-const QString kFileId = QStringLiteral("2871");
-const QString kSha1 = QStringLiteral("0beec7b5ea3f0fdbc95d0dd47f3c5bc275da8a33");
-
 // The shown text: the escaped message, and at most the appeal link as markup.
 void Shown(const QString& record, const SupervisionRecord& verdict) {
     for (const PlayErrorTexts& texts : {PlayErrorTexts::Video(), PlayErrorTexts::Music()}) {
@@ -59,17 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(code == -7 && message == QLatin1String("unchanged"));
         return 0;
     }
-    const SupervisionRecord built{message, code, kFileId, kSha1, appealIds, label};
+    // Every text field holds text of the reply (in use the file's id and
+    // hash come from the host, outside input too), so each meets "@", "%"
+    // and escapes of the service's own; every verdict reads back whole.
+    const SupervisionRecord built{message, code, label, message, appealIds, label};
     const QString record = built.Build();
+    FUZZ_CHECK(!record.split(QStringLiteral("@@@")).join(QString()).contains(QLatin1Char('@')));
     const SupervisionRecord verdict = SupervisionRecord::Parse(record);
-    // Service text holding an "@" may run into the record's separator
-    // ("@@@") and not read back (the record has no escape for it); every
-    // other verdict reads back whole.
-    const QChar at = QLatin1Char('@');
-    if (!message.contains(at) && !appealIds.contains(at) && !label.contains(at)) {
-        FUZZ_CHECK(verdict.complete && verdict.code == code && verdict.message == message);
-        FUZZ_CHECK(verdict.appealIds == appealIds && verdict.label == label && verdict.fileId == kFileId);
-    }
+    FUZZ_CHECK(verdict.complete && verdict.code == code && verdict.message == message);
+    FUZZ_CHECK(verdict.fileId == label && verdict.sha1 == message);
+    FUZZ_CHECK(verdict.appealIds == appealIds && verdict.label == label);
     Shown(record, verdict);
     AppealPage(verdict);
     return 0;

@@ -13,9 +13,9 @@
 #include "listfixture.h"
 #include "mymessagebox.h"
 #include "requester.h"
+#include "workerthread.h"
 
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 using namespace ClientFixture;
@@ -46,7 +46,7 @@ QJsonObject State() {
 // The history as the title bar gets it: loaded on a worker thread.
 QList<CNode*> LoadOnThread() {
     QList<CNode*> list;
-    QThread* loader = QThread::create([&list] { Requester::getInstance()->LoadHisotryList(list); });
+    QThread* loader = new WorkerThread([&list] { Requester::getInstance()->LoadHisotryList(list); });
     loader->start();
     loader->wait();
     delete loader;

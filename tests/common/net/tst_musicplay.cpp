@@ -10,10 +10,10 @@
 #include "requester.h"
 #include "serviceconfig.h"
 #include "standinservice.h"
+#include "workerthread.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QThread>
 #include <QtTest>
 
 using namespace ClientFixture;
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(m_service.Script({{"path", kCheck}, {"never_answer", true}}));
         QVERIFY(m_service.UseForClient({QStringLiteral("timeout_ms=120000")}));
         Outcome out;
-        QThread* worker = QThread::create([&out] { out = Play(QStringLiteral("21")); });
+        QThread* worker = new WorkerThread([&out] { out = Play(QStringLiteral("21")); });
         worker->start();
         QTRY_COMPARE_WITH_TIMEOUT(Count(m_service, kCheck), 1, 60000);
         worker->requestInterruption();

@@ -4,8 +4,8 @@
 // thread asked to stop).
 #include "clientfixture.h"
 #include "requester.h"
+#include "workerthread.h"
 
-#include <QThread>
 #include <QtTest>
 
 class TestPreviewUrl : public QObject {
@@ -138,7 +138,7 @@ void TestPreviewUrl::interruptedRequestGivesUp() {
     QVERIFY(m_service.ClearRequests());
     QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/ufile/document"}, {"never_answer", true}, {"times", 1}}));
     int result = 0;
-    QThread* thread = QThread::create([&result] {
+    QThread* thread = new WorkerThread([&result] {
         QString url, message;
         result = Requester::GetPreviewURL(QStringLiteral("pk 1/é"), url, message);
     });

@@ -11,11 +11,11 @@
 #include "serviceconfig.h"
 #include "standinservice.h"
 #include "supervisionrecord.h"
+#include "workerthread.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -353,7 +353,7 @@ void TestRequester::stopWhileWaiting() {
     QVERIFY(m_service.Script({{"path", "/hang"}, {"never_answer", true}}));
     QVERIFY(m_service.UseForClient({QStringLiteral("timeout_ms=60000")}));
     int result = 0;
-    QThread* worker = QThread::create([&]() {
+    QThread* worker = new WorkerThread([&]() {
         CRequestHttps http;
         QByteArray body;
         result = http.SendRequest(m_service.Base() + "/hang", 0, {}, {}, body, nullptr);

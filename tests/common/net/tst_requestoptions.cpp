@@ -6,9 +6,9 @@
 #include "clientfixture.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
+#include "workerthread.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QtTest>
 
 using namespace ClientFixture;
@@ -194,7 +194,7 @@ void TestRequestOptions::ownTimeout() {
 void TestRequestOptions::stopWhileWaiting() {
     QVERIFY(m_service.Script({{"path", "/hang"}, {"never_answer", true}}));
     int result = 0;
-    QThread* worker = QThread::create([&]() {
+    QThread* worker = new WorkerThread([&]() {
         CRequestHttps http(Options::Music());
         QByteArray body;
         result = http.SendRequest(Url("/hang"), 1, kLogin, "x=1", body);
