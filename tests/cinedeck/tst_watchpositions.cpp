@@ -310,8 +310,10 @@ void TestWatchPositions::brokenTransferResumes() {
     QVERIFY(Script(MediaEnd(1, 8, how.toLatin1().constData())));
     SendList(FileId(1));
     Media* media = Media::GetInstance();
-    QVERIFY2(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs),
-             "the session did not stop short of its end");
+    QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed() || !Saves(1).isEmpty(); }, kWaitMs));
+    for (const Save& save : Saves(1))
+        QVERIFY2(!save.end, qPrintable(QStringLiteral("reported watched to the end at %1").arg(save.time)));
+    QVERIFY2(media->StreamFailed(), "the session did not stop short of its end");
     const int reached = Position();
     QVERIFY2(reached > 0 && reached < ClipSeconds(1), qPrintable(QString::number(reached)));
     Unscript();   // the host sends whole files again
@@ -378,19 +380,16 @@ void TestWatchPositions::failedLookupKeepsStoredPosition() {
         {"path", "/pc/history"}, {"query", QJsonObject{{"action", "get_one"}}}, {"status", 500}, {"body", "x"},
         {"times", 1}}));
     SendList(FileId(1));
-    QVERIFY(WaitPlaying(FileId(1)));
-    const auto lookups = [&] {
-        int n = 0;
-        for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history")))
-            n += ClientFixture::Arg(r.toObject(), "action") == QLatin1String("get_one");
-        return n;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(lookups() >= 2, kWaitMs);
-    QVERIFY(WaitPlaying(FileId(1), Position() + 3));
+    // Long enough for the lookup to be made again and for several saves.
+    QVERIFY(WaitPlaying(FileId(1), 7));
     CloseWindow();
     for (const Save& save : Saves(1))
         QVERIFY2(save.time >= 30, qPrintable(QString::number(save.time)));
     QCOMPARE(StoredPosition(1), 30);
+    int lookups = 0;
+    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history")))
+        lookups += ClientFixture::Arg(r.toObject(), "action") == QLatin1String("get_one");
+    QVERIFY(lookups >= 2);
 }
 
 // The host sends the record of the video playing again: it plays on where
