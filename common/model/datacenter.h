@@ -200,6 +200,9 @@ public:
     // Whether the file's watch position is known (CFileNode::GetWatchKnown);
     // false when no file has the id.
     bool IsWatchKnown(const QString& id) const;   // file
+    // SetWatchTime while the position is not known yet (a lookup's answer
+    // does not replace a position saved meanwhile).
+    void SetWatchTimeIfUnknown(const QString& id, int watch_time, bool watch_end);   // file
     void GetName(const QString& id, QString& name) const;
     void GetPid(const QString& id, QString& pid) const;
     // The play list only, no history fallback.

@@ -205,6 +205,16 @@ void DataCenter::SetWatchTime(const QString& id, int watch_time, bool watch_end)
     });
 }
 
+void DataCenter::SetWatchTimeIfUnknown(const QString& id, int watch_time, bool watch_end) {
+    WithFile(id, [&](CFileNode* file) {
+        if (file->GetWatchKnown())
+            return;
+        file->SetPlayLong(watch_time);
+        file->SetWatchEnd(watch_end);
+        file->SetWatchKnown(true);
+    });
+}
+
 bool DataCenter::IsWatchKnown(const QString& id) const {
     bool known = false;
     WithFile(id, [&](CFileNode* file) { known = file->GetWatchKnown(); });

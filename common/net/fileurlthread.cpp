@@ -337,7 +337,7 @@ void CFileUrlThread::LookUpWatch(const QString& id, const QString& pick) {
     bool end = false;
     bool answered = false;
     if (Requester::getInstance()->GetWatchProcess(pick, seconds, end, &answered) == 0 && answered) {
-        DataCenter::getInstance()->SetWatchTime(id, seconds, end);
+        DataCenter::getInstance()->SetWatchTimeIfUnknown(id, seconds, end);
         return;
     }
     if (!Stopping())
