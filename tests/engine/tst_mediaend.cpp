@@ -4,8 +4,9 @@
 // data center moves to the next file; also when the audio ends early, when
 // the audio starts late and without a duration. An input that ends short of
 // its length (a truncated file, a transfer cut off or truncated by the
-// media host) is no end: nothing is reported, nothing moves, and the
-// session stops as broken off. A local file's end reports no cloud file.
+// media host) is no end of a cloud file: nothing is reported, nothing
+// moves, and the session stops as broken off. A local file's end (also a
+// truncated one's) reports no cloud file.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestconsumers.h"
@@ -36,10 +37,13 @@ private slots:
     void choiceBeforeTheEndStands();
     void brokenInputIsNoEnd_data();
     void brokenInputIsNoEnd();
+    void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
 
 private:
     void PlayList();
+    // The play list, no requests logged, consumers cleared and unpaced.
+    void Fresh();
     // The stand-in service's watch-position requests.
     QJsonArray HistoryRequests();
     TestServer m_service;
@@ -76,6 +80,13 @@ void TestMediaEnd::PlayList() {
     DataCenter::getInstance()->SetCurrentId("a");
 }
 
+void TestMediaEnd::Fresh() {
+    PlayList();
+    m_service.Admin("DELETE", "requests");
+    TestConsumers::Clear();
+    TestConsumers::SetPace(0);
+}
+
 void TestMediaEnd::end_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("watched");   // seconds reported
@@ -96,10 +107,7 @@ void TestMediaEnd::end() {
     QFETCH(int, watched);
     const QString path = TestMedia::Path(file);
     QVERIFY(!path.isEmpty());
-    PlayList();
-    m_service.Admin("DELETE", "requests");
-    TestConsumers::Clear();
-    TestConsumers::SetPace(0);
+    Fresh();
     Media* media = Media::GetInstance();
     // The video player's open names the file it plays.
     QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
@@ -141,10 +149,7 @@ void TestMediaEnd::pausedAtEndWaits() {
 // the file to play.
 void TestMediaEnd::choiceBeforeTheEndStands() {
     const QString path = TestMedia::Path("audio_only.m4a");
-    PlayList();
-    m_service.Admin("DELETE", "requests");
-    TestConsumers::Clear();
-    TestConsumers::SetPace(0);
+    Fresh();
     Media* media = Media::GetInstance();
     // Chosen first: the end cannot come before the choice.
     DataCenter::getInstance()->SetCurrentId("b");
@@ -185,10 +190,7 @@ void TestMediaEnd::brokenInputIsNoEnd() {
         QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
         address = m_service.MediaUrl("h264_aac.mp4");
     }
-    PlayList();
-    m_service.Admin("DELETE", "requests");
-    TestConsumers::Clear();
-    TestConsumers::SetPace(0);
+    Fresh();
     Media* media = Media::GetInstance();
     QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
@@ -206,14 +208,21 @@ void TestMediaEnd::brokenInputIsNoEnd() {
     m_service.Admin("DELETE", "script");
 }
 
+void TestMediaEnd::localEndReportsNoCloudFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("whole file") << "audio_only.m4a";
+    // Nothing would open it again: what it holds is its end.
+    QTest::newRow("truncated file") << "truncated.mp4";
+}
+
 // A local file's session names no file: a cloud video chosen before its
-// end is neither reported watched nor skipped.
+// end is neither reported watched nor skipped, and the session ends as at
+// an end (not stopped as broken off).
 void TestMediaEnd::localEndReportsNoCloudFile() {
-    const QString path = TestMedia::Path("audio_only.m4a");
-    PlayList();
-    m_service.Admin("DELETE", "requests");
-    TestConsumers::Clear();
-    TestConsumers::SetPace(0);
+    QFETCH(QString, file);
+    const QString path = TestMedia::Path(file);
+    QVERIFY(!path.isEmpty());
+    Fresh();
     // "b" chosen while the local file plays (chosen first: the end cannot
     // come before the choice); the local file's open names no file.
     DataCenter::getInstance()->SetCurrentId("b");
@@ -221,6 +230,7 @@ void TestMediaEnd::localEndReportsNoCloudFile() {
     QCOMPARE(media->Open(path), 0);
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
     QTest::qWait(500);   // a move or a report would have come with the stop
+    QVERIFY(!media->StreamFailed());
     QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("b"));
     int time = 0;
     bool end = false;
