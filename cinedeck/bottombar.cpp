@@ -211,14 +211,20 @@ void CBottomBar::RefreshTick() {
     Player* wnd = Window();
     Media* media = Media::GetInstance();
     const int state = media->GetState();
+    // The transport bar's own cause of the loading animation; the window
+    // keeps its own while it opens the media (Player::LoadingCause).
+    const auto loading = [wnd](bool show) {
+        if (wnd)
+            wnd->ShowLoading(show, Player::kLoadingPlayback);
+    };
     if (state == MEDIA_STATE_PLAYING) {
         m_seekCount = 0;
         if (m_showSeekLoading) {
             m_showSeekLoading = false;
-            if (wnd)
-                wnd->ShowLoading(false);
+            loading(false);
         }
         const int current = ShowProgress();
+        const bool wasStalled = m_noProgressCount > 2;
         bool stalled = false;
         if (current == m_lastProgress) {
             stalled = ++m_noProgressCount > 2;
@@ -226,23 +232,26 @@ void CBottomBar::RefreshTick() {
             m_noProgressCount = 0;
             m_lastProgress = current;
         }
-        if (wnd)
-            wnd->ShowLoading(stalled);
+        loading(stalled);
+        if (stalled && !wasStalled && wnd)
+            wnd->ShowPlayTip(QStringLiteral("正在缓冲，请稍候"), false);
     } else if (state == MEDIA_STATE_SEEKING) {
         m_noProgressCount = 0;
         if (++m_seekCount <= 2) {
-            if (wnd)
-                wnd->ShowLoading(false);
+            loading(false);
             m_showSeekLoading = false;
         } else if (!m_showSeekLoading) {
-            if (wnd)
-                wnd->ShowLoading(true);
+            loading(true);
             m_showSeekLoading = true;
         }
     } else {
         m_seekCount = 0;
-        if (wnd)
-            wnd->ShowLoading(false);
+        m_noProgressCount = 0;
+        // A stream that broke off short of its end waits to be opened
+        // again at the place reached (the window's housekeeping).
+        int current = 0, total = 0;
+        media->GetProgress(current, total);
+        loading(state == MEDIA_STATE_STOPPED && media->StreamFailed() && current > 0);
         m_showSeekLoading = false;
     }
     int ms = 0;

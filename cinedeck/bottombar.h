@@ -60,14 +60,24 @@ public:
     // its transcoding dialog is open) and watch position.
     void HandleError();
     void ShowAccelerateWnd();
+    // Saves the watch position of the current file (the 30 s timer, the
+    // window's close).
     void UpdateWatchProcess();
-    // Whether the position of the media open now may be saved for the
-    // current file, and with which end flag. Nothing is saved when the
-    // media is not that file's (loading, failed open), when nothing played,
-    // or once the stream's end has been reported (`ended`: the session
-    // stopped with the file marked watched to the end).
-    static bool WatchToSave(const QString& currentId, const QString& openedId, int current, int total, bool ended,
-                            bool& end);
+    // Saves the watch position of file `id` with the same request: the
+    // place of its media session, or where that session broke off (the
+    // window's BrokeOffAt); nothing for a file without either.
+    void SaveWatchPosition(const QString& id);
+    // No lowest position to save; no position at all while unknown.
+    static constexpr int kNoFloor = -1;
+    static constexpr int kUnknownFloor = 0x7fffffff;
+    // Whether the position of the media open now may be saved for file
+    // `fileId`, and with which end flag. Nothing is saved when the media
+    // is not that file's (loading, failed open), when nothing played, once
+    // the stream's end has been reported (`ended`: the session stopped with
+    // the file marked watched to the end), or below `floor`
+    // (Player::SaveFloor).
+    static bool WatchToSave(const QString& fileId, const QString& openedId, int current, int total, bool ended,
+                            int floor, bool& end);
 
     // Period of the watch-position save: 30 s, or KESTU_WATCH_SAVE_MS
     // milliseconds when that is set (tests).

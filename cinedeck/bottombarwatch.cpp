@@ -9,34 +9,60 @@
 #include "player.h"
 #include "requester.h"
 
-bool CBottomBar::WatchToSave(const QString& currentId, const QString& openedId, int current, int total, bool ended,
-                             bool& end) {
-    if (currentId.isEmpty() || openedId != currentId || current < 0 || total == 0 || ended)
+bool CBottomBar::WatchToSave(const QString& fileId, const QString& openedId, int current, int total, bool ended,
+                             int floor, bool& end) {
+    if (fileId.isEmpty() || openedId != fileId || current < 0 || total == 0 || ended)
+        return false;
+    if (floor != kNoFloor && current < floor)
         return false;
     end = total > 0 && current >= total;
     return true;
 }
 
 void CBottomBar::UpdateWatchProcess() {
+    SaveWatchPosition(DataCenter::getInstance()->GetCurrentId());
+}
+
+void CBottomBar::SaveWatchPosition(const QString& id) {
     DataCenter* dc = DataCenter::getInstance();
-    QString id, pickcode;
-    if (!dc->GetCurrentPickCode(id, pickcode))
+    QString pickcode;
+    if (id.isEmpty())
         return;
-    int current = 0, total = 0;
+    dc->GetPickCode(id, pickcode);
+    if (pickcode.isEmpty())
+        return;
     Media* media = Media::GetInstance();
-    media->GetProgress(current, total);
-    // The decode thread reports the end itself; a later save must not
-    // take it back.
-    int watched = -1;
-    bool watchedToEnd = false;
-    dc->GetWatchTime(id, watched, watchedToEnd);
-    const bool ended = watchedToEnd && media->GetState() == MEDIA_STATE_STOPPED;
     const Player* wnd = Window();
+    // A position is read from the session of this file only: the session
+    // its open named, and the window took as that file's.
+    QString opened;
+    int current = 0, total = 0;
+    bool ended = false;
+    // Not while its session is being opened or sought: its position is
+    // not the place resumed yet.
+    if (media->GetItem() == id && (!wnd || (wnd->OpenedFileId() == id && !wnd->IsOpening())) &&
+        media->GetState() != MEDIA_STATE_SEEKING) {
+        opened = id;
+        media->GetProgress(current, total);
+        // The decode thread reports the end itself; a later save must not
+        // take it back.
+        int watched = -1;
+        bool watchedToEnd = false;
+        dc->GetWatchTime(id, watched, watchedToEnd);
+        ended = watchedToEnd && media->GetState() == MEDIA_STATE_STOPPED;
+    } else if (wnd && wnd->BrokeOffAt(id, current, total)) {
+        opened = id;
+    }
+    const int floor = wnd ? wnd->SaveFloor(id) : kNoFloor;
     bool end = false;
-    if (!WatchToSave(id, wnd ? wnd->OpenedFileId() : id, current, total, ended, end)) {
-        LogManager::GetInstance()->Msg(1, "watch position not saved: nothing of this file played, or its end already reported");
+    if (!WatchToSave(id, opened, current, total, ended, floor, end)) {
+        LogManager::GetInstance()->Msg(1, "watch position of %s not saved: nothing of it played, its end already "
+                                          "reported, or its stored position not reached",
+                                       id.toUtf8().constData());
         return;
     }
     Requester::getInstance()->UpdateWatchProcess(pickcode, current, end);
     dc->SetWatchTime(id, current, end);
+    if (Player* window = Window())
+        window->PositionSaved(id);
 }

@@ -111,6 +111,7 @@ void Player::InitUI() {
     connect(m_bottomBar, SIGNAL(clickAlbum()), this, SLOT(onClickAlbum()));
     connect(m_bottomBar, SIGNAL(next()), this, SLOT(onNext()));
     connect(m_siderBar, SIGNAL(clickAlbum()), this, SLOT(onClickAlbum()));
+    connect(m_siderBar, &CSiderBar::itemChosen, this, &Player::onItemChosen);
     connect(this, SIGNAL(newData(QString)), m_siderBar, SLOT(onNewData(QString)));
     connect(m_labelTips, SIGNAL(linkActivated(QString)), this, SLOT(OnAppeal(QString)));
 }

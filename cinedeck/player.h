@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class CBottomBar;
 class CFileUrlThread;
@@ -46,7 +47,12 @@ public:
     void ShowFullWindow();
     void ShowPlayTip(QString tip, bool error);
     void ShowSpeedTip(float speed);
-    void ShowLoading(bool show, int type = 0);
+    // The loading animation shows while any cause wants it: an open of the
+    // session (kLoadingOpen, the window's), or playback that makes no
+    // progress or broke off (kLoadingPlayback, the transport bar's).
+    enum LoadingCause { kLoadingOpen = 0, kLoadingPlayback = 1 };
+    void ShowLoading(bool show, int type = kLoadingOpen);
+    bool IsLoadingShown() const;
     void ShowPlayLogo(bool show);
     void ShowLyrics(QString content, bool resize);
     void SetManulLyricsPosition();
@@ -90,6 +96,19 @@ public:
     // The file whose media the session opened (empty while none or while a
     // new file is loading); watch positions are saved only for it.
     QString OpenedFileId() const { return m_openedId; }
+    // The place where the session of file `id` broke off, when its reopen
+    // has not brought it back yet (`seconds` of `total`); false otherwise.
+    bool BrokeOffAt(const QString& id, int& seconds, int& total) const;
+    // The lowest position the session of file `id` may save: a session
+    // that started without the file's stored position (its lookup failed)
+    // saves nothing until that position is known, and then nothing below
+    // it; CBottomBar::kNoFloor otherwise. PositionSaved ends that rule
+    // once a position has been saved.
+    int SaveFloor(const QString& id) const;
+    void PositionSaved(const QString& id);
+    // An open of the session is under way (its media is not the one
+    // resumed yet).
+    bool IsOpening() const { return m_timerOpen != 0 || OpenPending(); }
 
     // Commands and keys (playercommands.cpp).
     void HandleUp() override;
@@ -131,6 +150,9 @@ protected:
 
 private slots:
     void onListStarted(const QString& id, const QString& parent);
+    // The user chose `id` in the side list: the file playing, chosen again
+    // after its open failed (or after its end), starts again.
+    void onItemChosen(const QString& id);
     void HandleUploadSuccess(const QString& id);
     void onConnected();
     void onDisconnected();
@@ -145,9 +167,19 @@ private:
 
     // Session steps.
     void CheckPlay();
+    // Saves the position of the file being left (m_playingID) before its
+    // session goes; true when a request was made (the GUI thread ran
+    // events meanwhile).
+    bool SaveLeftVideo();
     void OnOpenTick();
     void OnOpenFinishedTick();
-    void ApplyResume();
+    // Forgets the pending open: its result, when it comes, is dropped.
+    void DropOpen();
+    bool OpenPending() const;
+    // Whether file `id` plays, or is being opened, in this session (not
+    // failed, not played to its end).
+    bool SessionAlive(const QString& id) const;
+    void ApplyResume(const QString& id);
     void Housekeeping();
     void CheckAccountState();
     // Stops a pending or running open of a cloud URL.
@@ -202,6 +234,24 @@ private:
     QString m_currentId;
     QString m_playingID;
     QString m_openedId;
+    // The open the media-open thread runs: the file it opens and its result
+    // (CMediaThread::ResultHandle); no result while none is pending.
+    struct OpenRequest {
+        QString id;
+        std::shared_ptr<const std::atomic<int>> result;
+    };
+    OpenRequest m_open;
+    // Where the session of a file broke off (stopped before its end), for
+    // its next start until one has opened.
+    struct BreakOff {
+        QString id;
+        int seconds = 0;
+        int total = 0;
+    };
+    BreakOff m_breakOff;
+    // The file whose session started without its stored position.
+    QString m_unknownStart;
+    int m_loadingCauses = 0;
     std::atomic<bool> m_openRetainPosition{false};
     CFileUrlThread* m_pUrlThread = nullptr;
     int m_retryOpen = 0;

@@ -37,6 +37,8 @@ bool Player::IsSupportedLocalFile(const QString& path) {
 }
 
 void Player::OpenLocalFile(const QString& path) {
+    // The cloud video left keeps its place.
+    SaveLeftVideo();
     m_mapVideoType.clear();
     m_mapVideoUrl.clear();
     DataCenter::getInstance()->SetCurrentId(QString());

@@ -18,6 +18,10 @@
 #include "utility.h"
 #include "xvideowidget.h"
 
+extern "C" {
+#include <libavutil/error.h>   // AVERROR
+}
+
 namespace {
 constexpr int kOpenQuitTicks = 30;   // ticks that only ask an old open thread to quit
 }   // namespace
@@ -30,8 +34,12 @@ void Player::OnOpenTick() {
     if (exists)
         return;
     m_retryOpen = 0;
-    // The session names its file: its end reports and moves on from it.
-    if (!tm->CreateThread(THREAD_OPEN, CMediaThread::Tag(m_selUrl, m_playingID)))
+    // The session names its file: its end reports and moves on from it, and
+    // the result of this open is taken for that file only.
+    auto* thread = qobject_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, CMediaThread::Tag(m_selUrl, m_playingID)));
+    m_open.id = m_playingID;
+    m_open.result = thread ? thread->ResultHandle() : nullptr;
+    if (!thread)
         LogManager::GetInstance()->Msg(3, "media-open thread refused");
     StopTimer(m_timerOpen);
     RestartTimer(m_timerOpenSucceed, 100);
@@ -40,13 +48,32 @@ void Player::OnOpenTick() {
         m_siderBar->SelecItem(id);
 }
 
+void Player::DropOpen() {
+    StopTimer(m_timerOpenSucceed);
+    m_open = OpenRequest();
+    ShowLoading(false);
+}
+
+bool Player::OpenPending() const {
+    return m_open.result && m_open.result->load() == CMediaThread::kPending;
+}
+
 void Player::OnOpenFinishedTick() {
-    if (!ThreadManager::GetInstance()->IsFinished(THREAD_OPEN))
+    if (OpenPending())
         return;
-    if (g_W > 0 && g_H > 0) {
+    const OpenRequest open = m_open;
+    m_open = OpenRequest();
+    StopTimer(m_timerOpenSucceed);
+    const int result = open.result ? open.result->load() : AVERROR(EINVAL);
+    Media* media = Media::GetInstance();
+    // The session this open made, for the file it was made for, is the one
+    // that plays now: nothing else has opened since (opens are made here
+    // one at a time, and a newer one drops this one's result).
+    const bool opened = result == 0 && media->GetOpenFlag() && media->GetItem() == open.id;
+    if (opened && g_W > 0 && g_H > 0) {
         m_bottomBar->SetDisplayType(m_mapVideoType.value(m_select), m_mapVideoType);
-        ApplyResume();
-        m_openedId = m_playingID;
+        ApplyResume(open.id);
+        m_openedId = open.id;
         m_W = g_W;
         m_H = g_H;
         ArrangeControls();
@@ -54,12 +81,14 @@ void Player::OnOpenFinishedTick() {
     } else {
         m_W = m_H = 0;
         m_openedId.clear();
-        if (g_error < 0)
+        // An open given up for another one never gets here (DropOpen).
+        if (result < 0) {
+            LogManager::GetInstance()->Msg(3, "open of %s failed: %d", open.id.toUtf8().constData(), result);
             ShowPlayTip(QStringLiteral("媒体打开失败"), true);
+        }
     }
     m_bottomBar->RefreshStatus(false);
     ShowLoading(false);
-    StopTimer(m_timerOpenSucceed);
 }
 
 int Player::ResumeTarget(bool reopen, int reopenPos, int total, int watch, bool watchEnd) {
@@ -74,15 +103,32 @@ int Player::ResumeTarget(bool reopen, int reopenPos, int total, int watch, bool 
     return total > 10 && watch > 0 ? watch : -1;
 }
 
-void Player::ApplyResume() {
+void Player::ApplyResume(const QString& id) {
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
     int current = 0, total = 0;
     media->GetProgress(current, total);
-    int watch = 0;
+    int watch = -1;
     bool watchEnd = false;
-    dc->GetWatchTime(m_playingID, watch, watchEnd);
-    const int target = ResumeTarget(m_bReopen, m_reopenPos, total, watch, watchEnd);
+    dc->GetWatchTime(id, watch, watchEnd);
+    // Without the stored position (its lookup failed) the file starts at
+    // the beginning, and neither that start nor its saves replace it.
+    const bool known = dc->IsWatchKnown(id);
+    if (!known) {
+        watch = -1;
+        watchEnd = false;
+    }
+    bool reopen = m_bReopen;
+    int reopenPos = m_reopenPos;
+    // A start after the file's session broke off goes on where it stopped.
+    if (!reopen && m_breakOff.id == id && m_breakOff.seconds > 0) {
+        reopen = true;
+        reopenPos = m_breakOff.seconds;
+    }
+    m_breakOff = BreakOff();
+    if (!reopen)
+        m_unknownStart = known ? QString() : id;
+    const int target = ResumeTarget(reopen, reopenPos, total, watch, watchEnd);
     if (target >= 0) {
         QString text;
         media->Seek(target, text);
@@ -90,8 +136,44 @@ void Player::ApplyResume() {
     }
     // From now on the node tells where this session is; only a real end of
     // the stream marks it watched to the end.
-    if (!m_playingID.isEmpty())
-        dc->SetWatchTime(m_playingID, qMax(target, 0), false);
+    if (!id.isEmpty() && known)
+        dc->SetWatchTime(id, qMax(target, 0), false);
+}
+
+bool Player::SessionAlive(const QString& id) const {
+    if (id.isEmpty() || id != m_playingID)
+        return false;
+    if (m_timerOpen || OpenPending())
+        return true;
+    Media* media = Media::GetInstance();
+    if (m_openedId != id || !media->GetOpenFlag() || media->GetItem() != id)
+        return false;
+    return !(media->GetState() == MEDIA_STATE_STOPPED && EndedNormally());
+}
+
+bool Player::BrokeOffAt(const QString& id, int& seconds, int& total) const {
+    if (id.isEmpty() || m_breakOff.id != id || m_breakOff.seconds <= 0)
+        return false;
+    seconds = m_breakOff.seconds;
+    total = m_breakOff.total;
+    return true;
+}
+
+int Player::SaveFloor(const QString& id) const {
+    if (id.isEmpty() || id != m_unknownStart)
+        return CBottomBar::kNoFloor;
+    DataCenter* dc = DataCenter::getInstance();
+    if (!dc->IsWatchKnown(id))
+        return CBottomBar::kUnknownFloor;
+    int stored = -1;
+    bool end = false;
+    dc->GetWatchTime(id, stored, end);
+    return qMax(stored, 0);
+}
+
+void Player::PositionSaved(const QString& id) {
+    if (id == m_unknownStart)
+        m_unknownStart.clear();
 }
 
 bool Player::EndedNormally() const {
@@ -111,7 +193,10 @@ void Player::Housekeeping() {
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
     if (brokeOff && !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
-        !m_timerOpen && !m_timerOpenSucceed && !EndedNormally()) {
+        media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally()) {
+        // Kept until a session of the file opens again: a start after a
+        // failed reopen goes on from here too.
+        m_breakOff = BreakOff{m_openedId, current, total};
         if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
             media->GetProgress(current, total);
@@ -119,6 +204,7 @@ void Player::Housekeeping() {
                 LogManager::GetInstance()->Msg(1, "reconnecting at %d s", current);
                 SwitchDisplay(m_select, true);
                 ShowLoading(true);
+                ShowPlayTip(QStringLiteral("网络连接中断，正在重新连接"), false);
             }
         } else {
             dc->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"));
@@ -131,7 +217,7 @@ void Player::Housekeeping() {
 
 void Player::StopCloudOpen() {
     StopTimer(m_timerOpen);
-    StopTimer(m_timerOpenSucceed);
+    DropOpen();
     m_retryOpen = 0;
     m_renewing = false;
     ThreadManager* tm = ThreadManager::GetInstance();

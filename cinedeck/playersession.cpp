@@ -28,11 +28,18 @@ qint64 Player::NowSecs() {
 }
 
 void Player::StartThread(QString id, QString parent) {
-    m_playingID.clear();
+    // The host naming the file that plays (a repeated record): it plays on,
+    // where it is. A file played to its end, or whose open failed, starts
+    // again; another file is left by the play check.
+    const bool playsOn = SessionAlive(id);
+    if (id == m_playingID && !playsOn)
+        m_playingID.clear();
     if (!m_pUrlThread)
         m_pUrlThread = new CFileUrlThread();
-    m_topBar->ClearStatus();
-    m_bottomBar->ClearStatus();
+    if (!playsOn) {
+        m_topBar->ClearStatus();
+        m_bottomBar->ClearStatus();
+    }
     // The current file first: the thread's first pass reads it.
     DataCenter* dc = DataCenter::getInstance();
     dc->SetParentId(parent);
@@ -46,7 +53,11 @@ void Player::StartThread(QString id, QString parent) {
 
 void Player::CheckPlay() {
     DataCenter* dc = DataCenter::getInstance();
-    const QString id = dc->GetCurrentId();
+    QString id = dc->GetCurrentId();
+    // The file left keeps its place: saved before its session goes. The
+    // request lets events run, so the choice is read again after it.
+    if (!id.isEmpty() && id != m_playingID && SaveLeftVideo())
+        id = dc->GetCurrentId();
     if (!id.isEmpty() && id != m_playingID) {
         QString param;
         qint64 fetched = 0;
@@ -64,6 +75,7 @@ void Player::CheckPlay() {
         } else {
             m_timePlayUrl = 0;
             m_playingID.clear();
+            DropOpen();
             if (Media::GetInstance()->GetOpenFlag())
                 Media::GetInstance()->Close();
             set_video_info(QString(), 0);
@@ -71,6 +83,18 @@ void Player::CheckPlay() {
         m_siderBar->SelecItem(id);
     }
     m_bottomBar->RefreshStatus(false);
+}
+
+bool Player::SaveLeftVideo() {
+    const QString left = m_playingID;
+    int seconds = 0, total = 0;
+    Media* media = Media::GetInstance();
+    const bool hasPlace = (m_openedId == left && media->GetItem() == left) || BrokeOffAt(left, seconds, total);
+    if (left.isEmpty() || !hasPlace)
+        return false;
+    LogManager::GetInstance()->Msg(1, "leaving %s: its position saved", left.toUtf8().constData());
+    m_bottomBar->SaveWatchPosition(left);
+    return true;
 }
 
 bool Player::set_video_info(QString param, qint64 urlTime) {
@@ -136,6 +160,8 @@ void Player::ResetMedia(bool retainPositon) {
 void Player::SwitchDisplay(int type, bool retainPositon) {
     if (type < 0)
         return;
+    // A newer open: the result of one still under way is not taken.
+    DropOpen();
     m_select = type;
     m_selUrl = m_mapVideoUrl.value(type);
     m_retryOpen = 0;
@@ -174,6 +200,13 @@ void Player::SwitchDisplay(int type, bool retainPositon) {
     m_topBar->SetTitle(m_fileName);
     setWindowTitle(m_fileName);
     DataCenter::getInstance()->SetCurrentName(m_fileName);
+}
+
+void Player::onItemChosen(const QString& id) {
+    if (id == m_playingID && !SessionAlive(id)) {
+        LogManager::GetInstance()->Msg(1, "%s chosen again: starting it again", id.toUtf8().constData());
+        m_playingID.clear();
+    }
 }
 
 void Player::onChangeDisplay(int type) {

@@ -38,8 +38,9 @@ void Player::ShowSpeedTip(float speed) {
 }
 
 void Player::ShowLoading(bool show, int type) {
-    (void)type;
-    if (show) {
+    const int cause = 1 << (type == kLoadingPlayback ? kLoadingPlayback : kLoadingOpen);
+    m_loadingCauses = show ? (m_loadingCauses | cause) : (m_loadingCauses & ~cause);
+    if (m_loadingCauses != 0) {
         m_labelBk->show();
         m_labelLoading->show();
         m_labelLoading->raise();
@@ -49,6 +50,10 @@ void Player::ShowLoading(bool show, int type) {
         m_labelLoading->hide();
         m_pLoadingMovie->stop();
     }
+}
+
+bool Player::IsLoadingShown() const {
+    return !m_labelLoading->isHidden();
 }
 
 void Player::ShowPlayLogo(bool show) {

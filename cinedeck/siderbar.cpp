@@ -71,8 +71,10 @@ void CSiderBar::PlaySelectItem() {
         return;
     QStringList ids;
     m_pPlayList->GetSelectItems(ids);
-    if (!ids.isEmpty())
-        DataCenter::getInstance()->SetCurrentId(ids.last());
+    if (ids.isEmpty())
+        return;
+    DataCenter::getInstance()->SetCurrentId(ids.last());
+    emit itemChosen(ids.last());
 }
 
 void CSiderBar::onNewData(QString id) {
@@ -81,6 +83,7 @@ void CSiderBar::onNewData(QString id) {
 
 void CSiderBar::OnItemSelected(QString id) {
     DataCenter::getInstance()->SetCurrentId(id);
+    emit itemChosen(id);
 }
 
 void CSiderBar::OnBtnClick() {

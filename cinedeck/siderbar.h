@@ -42,6 +42,9 @@ public:
 
 signals:
     void clickAlbum();
+    // The user chose entry `id` (a press on its row, or the release of
+    // Up/Down), after it became the current file; also when it already was.
+    void itemChosen(const QString& id);
 
 public slots:
     void onNewData(QString id);

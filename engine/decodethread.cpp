@@ -181,6 +181,17 @@ bool CDecodeThread::CheckEnd() {
     }
     int current = 0, total = 0;
     media->GetProgress(current, total);
+    if (m_reportWatched && !m_item.isEmpty() && media->InputBrokeOff()) {
+        // What was read has played, but the input broke off before the
+        // media's end: the session stops short of it, to be opened again
+        // at the place reached; nothing is reported and nothing moves. A
+        // local file is not opened again: what it holds is its end.
+        m_endReported = true;
+        LogManager::GetInstance()->Msg(3, "[decode]input broke off at %d of %d s: not an end", current, total);
+        media->SetStreamFailed();
+        media->SetState(MEDIA_STATE_STOPPED);
+        return true;
+    }
     if (m_reportWatched && current < 1) {
         Nap(200);
         return true;
@@ -189,11 +200,11 @@ bool CDecodeThread::CheckEnd() {
     LogManager::GetInstance()->Msg(1, "[decode]end of stream at %d of %d s", current, total);
     if (m_reportWatched) {
         // The file this session played is reported and moved on from, not
-        // one chosen meanwhile (an open that named no file: the current one).
-        const QString played = m_item.isEmpty() ? DataCenter::getInstance()->GetCurrentId() : m_item;
-        UpdateFinishedProcess(played, total > 0 ? total : current);
+        // one chosen meanwhile. A session that named no file (a local file)
+        // reports nothing and moves on only while no file has been chosen.
+        UpdateFinishedProcess(m_item, total > 0 ? total : current);
         media->SetState(MEDIA_STATE_STOPPED);
-        DataCenter::getInstance()->GoNextAfter(played);
+        DataCenter::getInstance()->GoNextAfter(m_item);
         return true;
     }
     // The play mode moves on; single repeat seeks this session back to its

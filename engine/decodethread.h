@@ -7,7 +7,11 @@
 // center moves to the next file; in the music player's session the data
 // center moves by the play mode instead (SessionOptions::reportWatched).
 // The report and the move are made for the session's item only (the file
-// its open named): a file chosen before the end stands and is not reported.
+// its open named): a file chosen before the end stands and is not reported,
+// and a session that named none (a local file) reports nothing. In the video
+// player's session of a cloud file an input that broke off
+// (Media::InputBrokeOff) has no end: once what was read has played, the
+// session stops as failed (Media::StreamFailed), short of its end.
 #pragma once
 
 #include "enginethread.h"

@@ -10,9 +10,17 @@
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+namespace {
+// An end this close to the input's length is its end: at least 1 s, or a
+// hundredth of the length.
+constexpr qint64 kEndSlackUs = 1000000;
+}   // namespace
 
 void CDemuxThread::ReleasePacket(AVPacket* packet) {
     if (packet)
@@ -83,13 +91,10 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
             if (m_quit)
                 return;
             CheckUrlTimeOut();
-            // A truncated input ends with errors rather than AVERROR_EOF.
+            // A read error at the end of the input (a connection closed
+            // early) ends it too.
             if (ret == AVERROR_EOF || (fc->pb && avio_feof(fc->pb))) {
-                if (!m_eofQueued) {
-                    LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF");
-                    PushEOFPacket();
-                    m_eofQueued = true;
-                }
+                OnInputEnd(fc, ret);
                 Idle(1000);
             } else if (m_readErrorLimit > 0 && ++m_readErrors >= m_readErrorLimit) {
                 // The input keeps failing: the stream broke off.
@@ -104,6 +109,7 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         }
         m_readErrors = 0;
         m_eofQueued = false;
+        Reach(fc, packet);
         m_held = packet;
     }
     const int stream = m_held->stream_index;
@@ -120,6 +126,46 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         m_held = nullptr;
         break;
     }
+}
+
+void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
+    if (m_eofQueued)
+        return;
+    Media* media = Media::GetInstance();
+    // The error of this read, not one the input kept from an earlier read
+    // that a seek has left behind.
+    const bool readError = ret != AVERROR_EOF && fc->pb && fc->pb->error < 0;
+    if (readError || EndsShort(fc)) {
+        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret,
+                                       static_cast<long long>(m_reachUs == INT64_MIN ? -1 : m_reachUs / 1000),
+                                       static_cast<long long>(fc->duration == AV_NOPTS_VALUE ? -1 : fc->duration / 1000));
+        media->SetInputBrokeOff(true);
+    } else {
+        LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF");
+    }
+    // What was read plays out either way.
+    PushEOFPacket();
+    m_eofQueued = true;
+}
+
+void CDemuxThread::Reach(AVFormatContext* fc, const AVPacket* packet) {
+    const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE || packet->stream_index < 0 || packet->stream_index >= static_cast<int>(fc->nb_streams))
+        return;
+    const qint64 end = ts + std::max<qint64>(packet->duration, 0);
+    const qint64 reach = av_rescale_q(end, fc->streams[packet->stream_index]->time_base, AV_TIME_BASE_Q);
+    m_reachUs = std::max(m_reachUs, reach);
+}
+
+bool CDemuxThread::EndsShort(const AVFormatContext* fc) const {
+    // Without a length to compare with (or only a guess from the bit rate),
+    // an end is taken as it comes.
+    if (m_reachUs == INT64_MIN || fc->duration == AV_NOPTS_VALUE || fc->duration <= 0 ||
+        fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return false;
+    const qint64 start = fc->start_time != AV_NOPTS_VALUE ? fc->start_time : 0;
+    const qint64 slack = std::max<qint64>(kEndSlackUs, fc->duration / 100);
+    return m_reachUs < start + fc->duration - slack;
 }
 
 int CDemuxThread::PushPacketToQueue(AVPacket* packet) {
@@ -191,6 +237,9 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     media->SetExecutedSeek(target, serial);
     media->SetProgress(target - media->GetVideoFirstPos());
     m_eofQueued = false;
+    // The end is judged afresh from the new place.
+    m_reachUs = INT64_MIN;
+    media->SetInputBrokeOff(false);
     media->FinishSeek(request);
     LogManager::GetInstance()->Msg(1, "--------------------seek success!");
     return true;

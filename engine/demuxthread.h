@@ -2,7 +2,10 @@
 // queue, executes pending seeks and queues the drain packets at the end of
 // the input. A packet the queue cannot take yet is held and offered again
 // before anything new is read. Read errors in a row beyond the session's
-// limit stop the session as broken off.
+// limit stop the session as broken off. The end of the input counts as the
+// media's end only when it came without a read error and the packets read
+// reach the input's length; otherwise what was read plays out and the
+// session is marked as broken off (Media::InputBrokeOff).
 #pragma once
 
 #include "enginethread.h"
@@ -28,6 +31,14 @@ private:
     // False when the input cannot be sought at all (the thread ends).
     bool ExecuteSeek(AVFormatContext* fc);
     int SeekStream(AVFormatContext* fc, qint64 target);
+    // The input ended (`ret`: the failed read): drain packets are queued
+    // once, and a read error or an end short of the length marks the
+    // session as broken off.
+    void OnInputEnd(AVFormatContext* fc, int ret);
+    // Extends the reach by a packet read.
+    void Reach(AVFormatContext* fc, const AVPacket* packet);
+    // Whether the packets read stop well short of the input's known length.
+    bool EndsShort(const AVFormatContext* fc) const;
     void DropHeld(const char* why);
     // Waits up to `ms` or until a seek, a resume or a change of the queue.
     void Idle(int ms);
@@ -36,4 +47,7 @@ private:
     bool m_eofQueued = false;
     int m_readErrors = 0;       // read errors in a row
     int m_readErrorLimit = 0;   // of the session's options; 0 none
+    // The furthest end of a packet read since the open or the last seek,
+    // in AV_TIME_BASE units; INT64_MIN while none has been read.
+    qint64 m_reachUs = INT64_MIN;
 };

@@ -410,6 +410,7 @@ void Media::Reset() {
     }
     g_error = 0;
     m_streamFailed = false;
+    m_inputBrokeOff = false;
     m_hdrFlag = 0;
     m_isUrl = false;
 }

@@ -135,6 +135,12 @@ public:
     // of its end. Cleared by the next Open or Close.
     bool StreamFailed() const { return m_streamFailed.load(); }
     void SetStreamFailed();
+    // The input ended with a read error, or well short of its length (a
+    // transfer cut off, a truncated file): what was read plays out, and
+    // that end is no end of the media (CDecodeThread). Set by the demux
+    // thread; cleared by an executed seek and by the next Open or Close.
+    bool InputBrokeOff() const { return m_inputBrokeOff.load(); }
+    void SetInputBrokeOff(bool brokeOff) { m_inputBrokeOff = brokeOff; }
 
     void Init();
     void Destroy();
@@ -198,6 +204,7 @@ private:
     std::atomic<const std::atomic<bool>*> m_cancel{nullptr};
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_streamFailed{false};
+    std::atomic<bool> m_inputBrokeOff{false};
     CSharedOptions<SessionOptions> m_options;
 
     QMutex m_sessionMutex;

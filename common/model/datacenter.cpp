@@ -1,5 +1,6 @@
 #include "datacenter.h"
 
+#include "filenode.h"
 #include "log.h"
 #include "sync.h"
 

@@ -28,6 +28,8 @@
 #include <QPixmap>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 
 class CFileNode;
 class ISubtitleService;
@@ -140,7 +142,11 @@ public:
     // that folder; otherwise the entries are appended when the play list is
     // that folder. The entries taken are added to the total and counted in
     // the result; -1 (nothing changed) for a further page of a folder that
-    // is not the play list. Entries not taken stay in `page`.
+    // is not the play list. Entries not taken stay in `page`. A new list of
+    // the folder that is the play list already (the host sending it again)
+    // keeps what was learned about its files: an entry of a file the list
+    // held takes over that file's play parameter and watch position
+    // (CFileNode::KeepSessionOf), also in the list's later pages.
     int TakeHostPage(const QString& parent, bool newList, CDirNode& page);
     void GetDirId(QString& id) const;
     int GetItemCount() const;   // the announced total
@@ -189,7 +195,14 @@ public:
     void GetSha1(const QString& id, QString& hash) const;      // file
     void SetSha1(const QString& id, const QString& hash);      // file
     void GetWatchTime(const QString& id, int& watch_time, bool& watch_end) const;   // file
+    // Also marks the position as known (the service's, or saved there).
     void SetWatchTime(const QString& id, int watch_time, bool watch_end);           // file
+    // Whether the file's watch position is known (CFileNode::GetWatchKnown);
+    // false when no file has the id.
+    bool IsWatchKnown(const QString& id) const;   // file
+    // SetWatchTime while the position is not known yet (a lookup's answer
+    // does not replace a position saved meanwhile).
+    void SetWatchTimeIfUnknown(const QString& id, int watch_time, bool watch_end);   // file
     void GetName(const QString& id, QString& name) const;
     void GetPid(const QString& id, QString& pid) const;
     // The play list only, no history fallback.
@@ -286,6 +299,9 @@ private:
     void MoveByMode(bool autoSwitch, const QString* from);
     bool PlayModes() const;
     static void DropRetainPosition();
+    // Moves the play list's files with something learned about them into
+    // m_earlierFiles (holding m_dirMutex).
+    void KeepEarlierFiles();
     // A play-list stamp never given before in this process (never 0).
     static quint64 NewDirStamp();
 
@@ -303,6 +319,10 @@ private:
     CLoginData m_loginData;
     CDirNode m_dirNode;
     quint64 m_dirStamp = NewDirStamp();   // see GetDir; m_dirMutex
+    // Files of the play list that a new list of the same folder replaced,
+    // with what was learned about them, until an entry of theirs comes
+    // again (TakeHostPage); m_dirMutex.
+    std::map<QString, std::unique_ptr<CFileNode>> m_earlierFiles;
     CNode* m_currentHistoryNode = nullptr;
     int m_volume = 50;
     int m_lastVolume = 50;

@@ -26,6 +26,7 @@ void DataCenter::SetDir(const CDirNode& dirNode) {
     Sync lock(&m_dirMutex);
     m_dirNode.Equal(dirNode);
     m_dirStamp = NewDirStamp();
+    m_earlierFiles.clear();
 }
 
 void DataCenter::GetDirId(QString& id) const {
@@ -200,7 +201,24 @@ void DataCenter::SetWatchTime(const QString& id, int watch_time, bool watch_end)
     WithFile(id, [&](CFileNode* file) {
         file->SetPlayLong(watch_time);
         file->SetWatchEnd(watch_end);
+        file->SetWatchKnown(true);
     });
+}
+
+void DataCenter::SetWatchTimeIfUnknown(const QString& id, int watch_time, bool watch_end) {
+    WithFile(id, [&](CFileNode* file) {
+        if (file->GetWatchKnown())
+            return;
+        file->SetPlayLong(watch_time);
+        file->SetWatchEnd(watch_end);
+        file->SetWatchKnown(true);
+    });
+}
+
+bool DataCenter::IsWatchKnown(const QString& id) const {
+    bool known = false;
+    WithFile(id, [&](CFileNode* file) { known = file->GetWatchKnown(); });
+    return known;
 }
 
 void DataCenter::GetName(const QString& id, QString& name) const {

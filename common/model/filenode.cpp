@@ -41,5 +41,15 @@ void CFileNode::Equal(const CFileNode& fileInfor) {
     m_duration = fileInfor.m_duration;
     m_bWatchEnd = fileInfor.m_bWatchEnd;
     m_play_long = fileInfor.m_play_long;
+    m_watchKnown = fileInfor.m_watchKnown;
     CNode::Equal(fileInfor);
+}
+
+void CFileNode::KeepSessionOf(const CFileNode& earlier) {
+    if (&earlier == this)
+        return;
+    KeepParamOf(earlier);
+    m_play_long = earlier.m_play_long;
+    m_bWatchEnd = earlier.m_bWatchEnd;
+    m_watchKnown = earlier.m_watchKnown;
 }

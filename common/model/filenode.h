@@ -25,6 +25,14 @@ public:
     int GetPlayLong() const { return m_play_long; }
     void SetWatchEnd(bool end) { m_bWatchEnd = end; }
     bool GetWatchEnd() const { return m_bWatchEnd; }
+    // Whether the watch position is the service's (looked up, or saved
+    // there since), -1 included (never watched); false until then.
+    void SetWatchKnown(bool known) { m_watchKnown = known; }
+    bool GetWatchKnown() const { return m_watchKnown; }
+    // Takes over what this process learned about the same file from an
+    // earlier node of it: the play parameter with its time and the watch
+    // position with its state.
+    void KeepSessionOf(const CFileNode& earlier);
 
     // Thumbnail on disk under "<application dir>/thumb/<hash>" (the photo
     // viewer: "<the user's cache root>/thumb/<hash>"): 1 with `thumb` set
@@ -45,4 +53,5 @@ private:
     int m_duration = 0;
     int m_play_long = -1;
     bool m_bWatchEnd = false;
+    bool m_watchKnown = false;
 };

@@ -54,6 +54,11 @@ QString CNode::GetParam(qint64& time) const {
     return m_playParam;
 }
 
+void CNode::KeepParamOf(const CNode& node) {
+    m_playParam = node.m_playParam;
+    m_timeParam = node.m_timeParam;
+}
+
 void CNode::SetShareInfor(qint64 extime, const QString& autoRenew, const QString& sduration, int sstate,
                           const QString& rcvCount, const QString& shareUrl) {
     m_extime = extime;

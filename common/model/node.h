@@ -56,6 +56,8 @@ public:
     void SetParam(const QString& param);
     // `time` = the change time, 0 when there is no parameter.
     QString GetParam(qint64& time) const;
+    // The play parameter of `node`, with its time.
+    void KeepParamOf(const CNode& node);
 
     void SetMessage(const QString& message) { m_message = message; }
     QString GetMessage() const { return m_message; }

@@ -188,6 +188,8 @@ void CFileUrlThread::run() {
         if (!id.isEmpty()) {
             ServeFile(id, lastId, lastTime);
             if (!Stopping())
+                RetryWatch(id);
+            if (!Stopping())
                 BatchPush(id);
         }
         Pause();
@@ -313,11 +315,8 @@ bool CFileUrlThread::GetDiffIdTranscodeInfor(QString id, QString& param, QString
     if (!PrepareQuery(id, sha1, pick) || Stopping())
         return true;
 
-    int seconds = -1;
-    bool end = false;
-    dc->GetWatchTime(id, seconds, end);
-    if (seconds == -1 && req->GetWatchProcess(pick, seconds, end) == 0)
-        dc->SetWatchTime(id, seconds, end);
+    if (!dc->IsWatchKnown(id))
+        LookUpWatch(id, pick);
     if (Stopping())
         return true;
 
@@ -329,6 +328,31 @@ bool CFileUrlThread::GetDiffIdTranscodeInfor(QString id, QString& param, QString
     if (QueryTranscode(sha1, rec))
         StoreTranscode(id, rec, param);
     return true;
+}
+
+void CFileUrlThread::LookUpWatch(const QString& id, const QString& pick) {
+    m_watchTryId = id;
+    m_watchTryTime = NowMs();
+    int seconds = -1;
+    bool end = false;
+    bool answered = false;
+    if (Requester::getInstance()->GetWatchProcess(pick, seconds, end, &answered) == 0 && answered) {
+        DataCenter::getInstance()->SetWatchTimeIfUnknown(id, seconds, end);
+        return;
+    }
+    if (!Stopping())
+        LogManager::GetInstance()->Msg(3, "watch position of %s not read: asked again", id.toUtf8().constData());
+}
+
+void CFileUrlThread::RetryWatch(const QString& id) {
+    DataCenter* dc = DataCenter::getInstance();
+    if (dc->IsWatchKnown(id) || (id == m_watchTryId && NowMs() - m_watchTryTime < kWatchRetryMs))
+        return;
+    QString pick;
+    dc->GetPickCode(id, pick);
+    if (pick.isEmpty())
+        return;   // the file's query has not read its details yet
+    LookUpWatch(id, pick);
 }
 
 bool CFileUrlThread::GetSameIdTranscodeInfor(QString id, qint64 lastTime, QString& param, QString& message) {

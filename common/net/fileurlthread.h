@@ -1,7 +1,8 @@
 // The play-URL thread: every pass (500 ms) it looks at the file that should
 // play now and, while that file has no fresh play parameter, asks the
 // service for its details, the content check, the watch position, the play
-// parameter and the transcoding state. It also pushes the folder's
+// parameter and the transcoding state; a watch position it could not read
+// is asked for again until it is known. It also pushes the folder's
 // untranscoded videos to the transcoding queue once when the user asked for
 // it. Results go into the data center, where the window's timers poll them;
 // the music build also says when it stored a song's URL (paramStored), and
@@ -45,6 +46,7 @@ public:
     static constexpr int kStopWaitMs = 3000;          // the longest a stop may take
     static constexpr int kListTries = 3;              // reads of the untranscoded list
     static constexpr int kStaleCheckMs = 50;          // a request's song compared with the current one
+    static constexpr qint64 kWatchRetryMs = 3000;     // a failed watch-position lookup, asked again
 
     // What differs between the players' loops; set before the first SetNode.
     struct Options {
@@ -106,6 +108,12 @@ private:
     bool LoadUntranscoded();
     // The play parameter of `id`, a query when it is missing or too old.
     void ServeFile(const QString& id, QString& lastId, qint64& lastTime);
+    // The watch position of `id` from the service; it becomes known on the
+    // file only when the service's answer was read.
+    void LookUpWatch(const QString& id, const QString& pick);
+    // A lookup of the current file's position that failed (or never ran)
+    // is made again, at most every kWatchRetryMs, until it is known.
+    void RetryWatch(const QString& id);
     // Steps shared by both queries: details, pick code, content check.
     // False when the query ends there; `sha1` and `pick` are filled.
     bool PrepareQuery(const QString& id, QString& sha1, QString& pick);
@@ -125,6 +133,8 @@ private:
     QStringList m_lastPushIds;
     int m_pushTimes = 0;
     bool m_pushListRead = false;   // the batch push's list was read this start
+    QString m_watchTryId;          // the last watch-position lookup (the loop's)
+    qint64 m_watchTryTime = 0;
     qint64 m_lastPushTry = 0;      // its last try, ms
     mutable QMutex m_parentMutex;
     QMutex m_pauseMutex;

@@ -96,7 +96,10 @@ public:
     // was, never cut).
     QString SaveSubtitle(QString url) override;
     int LoadHisotryList(QList<CNode*>& list);
-    int GetWatchProcess(QString pickcode, int& seconds, bool& watch_end);
+    // The transport result; `answered`, when given, learns whether the
+    // service's answer was read (a JSON object; one with "state" false
+    // stores no position): without it the position is not known.
+    int GetWatchProcess(QString pickcode, int& seconds, bool& watch_end, bool* answered = nullptr);
     // Stores the watch position of a video (whole seconds, watched to the
     // end); 0 without sending for a negative position, else 0 or -1.
     int UpdateWatchProcess(QString pickcode, int seconds, bool watch_end);

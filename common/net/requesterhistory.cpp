@@ -21,6 +21,7 @@ CFileNode* ReadEntry(const QJsonObject& item) {
     // Seconds with a fraction are cut to whole seconds.
     const int duration = JsonNumber::Int(item.value(QLatin1String("play_long")), 0, JsonNumber::Fraction::Cut);
     node->SetPlayLong(watched);
+    node->SetWatchKnown(true);   // the service's own record
     node->SetDuration(duration);
     node->SetWatchEnd(watched == duration || JsonNumber::Int(item.value(QLatin1String("watch_end"))) == 1);
     return node;
@@ -49,7 +50,9 @@ int Requester::LoadHisotryList(QList<CNode*>& list) {
     return 0;
 }
 
-int Requester::GetWatchProcess(QString pickcode, int& seconds, bool& watch_end) {
+int Requester::GetWatchProcess(QString pickcode, int& seconds, bool& watch_end, bool* answered) {
+    if (answered)
+        *answered = false;
     QByteArray body;
     const int rc = GetQuery(ServiceConfig::Current().apiBase, QStringLiteral("/pc/history"),
                             {{QStringLiteral("user_id"), UserId()},
@@ -57,8 +60,12 @@ int Requester::GetWatchProcess(QString pickcode, int& seconds, bool& watch_end) 
                              {QStringLiteral("pick_code"), pickcode}},
                             body);
     QJsonObject obj;
-    if (rc != 0 || !ParseObject(body, obj) || !obj.value(QLatin1String("state")).toBool())
+    if (rc != 0 || !ParseObject(body, obj))
         return rc;
+    if (answered)
+        *answered = true;
+    if (!obj.value(QLatin1String("state")).toBool())
+        return rc;   // no position stored
     const QJsonObject data = obj.value(QLatin1String("data")).toObject();
     const QJsonValue time = data.value(QLatin1String("time"));
     if (!time.isNull())

@@ -166,17 +166,25 @@ void TestPlayerRules::watchToSave_data() {
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("total");
     QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("floor");
     QTest::addColumn<bool>("save");
     QTest::addColumn<bool>("end");
-    QTest::newRow("midway") << "f1" << 40 << 100 << false << true << false;
-    QTest::newRow("last second") << "f1" << 100 << 100 << false << true << true;
-    QTest::newRow("at the start") << "f1" << 0 << 100 << false << true << false;
-    QTest::newRow("nothing open") << "f1" << 0 << 0 << false << false << false;
-    QTest::newRow("no position") << "f1" << -1 << 100 << false << false << false;
-    QTest::newRow("another file's media") << "f0" << 40 << 100 << false << false << false;
-    QTest::newRow("failed open") << "" << 0 << 0 << false << false << false;
-    QTest::newRow("no duration") << "f1" << 30 << -1 << false << true << false;
-    QTest::newRow("end already reported") << "f1" << 97 << 100 << true << false << false;
+    const int none = CBottomBar::kNoFloor;
+    QTest::newRow("midway") << "f1" << 40 << 100 << false << none << true << false;
+    QTest::newRow("last second") << "f1" << 100 << 100 << false << none << true << true;
+    QTest::newRow("at the start") << "f1" << 0 << 100 << false << none << true << false;
+    QTest::newRow("nothing open") << "f1" << 0 << 0 << false << none << false << false;
+    QTest::newRow("no position") << "f1" << -1 << 100 << false << none << false << false;
+    QTest::newRow("another file's media") << "f0" << 40 << 100 << false << none << false << false;
+    QTest::newRow("failed open") << "" << 0 << 0 << false << none << false << false;
+    QTest::newRow("no duration") << "f1" << 30 << -1 << false << none << true << false;
+    QTest::newRow("end already reported") << "f1" << 97 << 100 << true << none << false << false;
+    // A session that started without the stored position (its lookup
+    // failed): nothing while it is unknown, nothing below it once known.
+    QTest::newRow("stored position unknown") << "f1" << 40 << 100 << false << CBottomBar::kUnknownFloor << false
+                                             << false;
+    QTest::newRow("below the stored position") << "f1" << 40 << 100 << false << 50 << false << false;
+    QTest::newRow("at the stored position") << "f1" << 50 << 100 << false << 50 << true << false;
 }
 
 void TestPlayerRules::watchToSave() {
@@ -184,13 +192,14 @@ void TestPlayerRules::watchToSave() {
     QFETCH(int, current);
     QFETCH(int, total);
     QFETCH(bool, ended);
+    QFETCH(int, floor);
     QFETCH(bool, save);
     QFETCH(bool, end);
     bool gotEnd = !end;
-    QCOMPARE(CBottomBar::WatchToSave(QStringLiteral("f1"), opened, current, total, ended, gotEnd), save);
+    QCOMPARE(CBottomBar::WatchToSave(QStringLiteral("f1"), opened, current, total, ended, floor, gotEnd), save);
     if (save)
         QCOMPARE(gotEnd, end);
-    QVERIFY(!CBottomBar::WatchToSave(QString(), QString(), current, total, ended, gotEnd));
+    QVERIFY(!CBottomBar::WatchToSave(QString(), QString(), current, total, ended, floor, gotEnd));
 }
 
 void TestPlayerRules::localFile_data() {

@@ -2,7 +2,11 @@
 // taken every frame, the watch position goes to the service (the stand-in
 // service records it) and onto the file's node, the session stops and the
 // data center moves to the next file; also when the audio ends early, when
-// the audio starts late, without a duration and for a truncated file.
+// the audio starts late and without a duration. An input that ends short of
+// its length (a truncated file, a transfer cut off or truncated by the
+// media host) is no end of a cloud file: nothing is reported, nothing
+// moves, and the session stops as broken off. A local file's end (also a
+// truncated one's) reports no cloud file.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestconsumers.h"
@@ -14,6 +18,7 @@
 #include "mediastate.h"
 #include "serviceconfig.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,16 +35,25 @@ private slots:
     void end();
     void pausedAtEndWaits();
     void choiceBeforeTheEndStands();
+    void brokenInputIsNoEnd_data();
+    void brokenInputIsNoEnd();
+    void localEndReportsNoCloudFile_data();
+    void localEndReportsNoCloudFile();
 
 private:
     void PlayList();
+    // The play list, no requests logged, consumers cleared and unpaced.
+    void Fresh();
+    // The stand-in service's watch-position requests.
+    QJsonArray HistoryRequests();
     TestServer m_service;
     QTemporaryDir m_dir;
 };
 
 void TestMediaEnd::initTestCase() {
     EngineTest::Init();
-    QVERIFY(m_service.StartService(m_dir.path()));
+    QVERIFY(!TestMedia::Path("h264_aac.mp4").isEmpty());
+    QVERIFY(m_service.StartService(TestMedia::Folder()));
     const QString ini = m_dir.path() + "/service.conf";
     {
         QSettings s(ini, QSettings::IniFormat);
@@ -66,6 +80,13 @@ void TestMediaEnd::PlayList() {
     DataCenter::getInstance()->SetCurrentId("a");
 }
 
+void TestMediaEnd::Fresh() {
+    PlayList();
+    m_service.Admin("DELETE", "requests");
+    TestConsumers::Clear();
+    TestConsumers::SetPace(0);
+}
+
 void TestMediaEnd::end_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("watched");   // seconds reported
@@ -75,7 +96,10 @@ void TestMediaEnd::end_data() {
     QTest::newRow("audio only") << "audio_only.m4a" << 3;
     QTest::newRow("vp9 opus") << "vp9_opus.webm" << 3;
     QTest::newRow("no duration") << "no_duration.mkv" << 3;   // the position reached
-    QTest::newRow("truncated") << "truncated.mp4" << 6;
+}
+
+QJsonArray TestMediaEnd::HistoryRequests() {
+    return QJsonDocument::fromJson(m_service.Admin("GET", "requests?path=/pc/history")).object()["requests"].toArray();
 }
 
 void TestMediaEnd::end() {
@@ -83,12 +107,10 @@ void TestMediaEnd::end() {
     QFETCH(int, watched);
     const QString path = TestMedia::Path(file);
     QVERIFY(!path.isEmpty());
-    PlayList();
-    m_service.Admin("DELETE", "requests");
-    TestConsumers::Clear();
-    TestConsumers::SetPace(0);
+    Fresh();
     Media* media = Media::GetInstance();
-    QCOMPARE(media->Open(path), 0);
+    // The video player's open names the file it plays.
+    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
 
     QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
@@ -97,8 +119,7 @@ void TestMediaEnd::end() {
     DataCenter::getInstance()->GetWatchTime("a", time, end);
     QCOMPARE(time, watched);
     QVERIFY(end);
-    const QJsonArray sent =
-        QJsonDocument::fromJson(m_service.Admin("GET", "requests?path=/pc/history")).object()["requests"].toArray();
+    const QJsonArray sent = HistoryRequests();
     QCOMPARE(sent.size(), 1);
     const QJsonObject args = sent.first().toObject()["args"].toObject();
     QCOMPARE(args["pick_code"].toString(), QString("pick_a"));
@@ -113,7 +134,7 @@ void TestMediaEnd::pausedAtEndWaits() {
     TestConsumers::Clear();
     TestConsumers::SetPace(1);
     Media* media = Media::GetInstance();
-    QCOMPARE(media->Open(path), 0);
+    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
     QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().audioFrames > 10; }, 10000));
     media->Pause();
     QTest::qWait(1500);
@@ -128,10 +149,7 @@ void TestMediaEnd::pausedAtEndWaits() {
 // the file to play.
 void TestMediaEnd::choiceBeforeTheEndStands() {
     const QString path = TestMedia::Path("audio_only.m4a");
-    PlayList();
-    m_service.Admin("DELETE", "requests");
-    TestConsumers::Clear();
-    TestConsumers::SetPace(0);
+    Fresh();
     Media* media = Media::GetInstance();
     // Chosen first: the end cannot come before the choice.
     DataCenter::getInstance()->SetCurrentId("b");
@@ -145,10 +163,81 @@ void TestMediaEnd::choiceBeforeTheEndStands() {
     QVERIFY(end);
     DataCenter::getInstance()->GetWatchTime("b", time, end);
     QVERIFY(!end);
-    const QJsonArray sent =
-        QJsonDocument::fromJson(m_service.Admin("GET", "requests?path=/pc/history")).object()["requests"].toArray();
+    const QJsonArray sent = HistoryRequests();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().toObject()["args"].toObject()["pick_code"].toString(), QString("pick_a"));
+}
+
+void TestMediaEnd::brokenInputIsNoEnd_data() {
+    QTest::addColumn<QString>("source");   // a local file, or a media host's ending ("cut", "truncate")
+    QTest::newRow("truncated file") << "truncated.mp4";
+    QTest::newRow("transfer cut off") << "cut";
+    QTest::newRow("file truncated by the host") << "truncate";
+}
+
+// What was read plays out, then the session stops short of the end as
+// broken off: the file is not reported watched and nothing moves, so the
+// window opens it again at the place reached.
+void TestMediaEnd::brokenInputIsNoEnd() {
+    QFETCH(QString, source);
+    QString address = TestMedia::Path(source);
+    if (address.isEmpty()) {
+        // Half of the clip (its index at the front): the host ends it at
+        // half its bytes.
+        const qint64 half = QFileInfo(TestMedia::Path("h264_aac.mp4")).size() / 2;
+        const QJsonObject script{{"path", "/media/h264_aac.mp4"},
+                                 {"media_end", QJsonObject{{"at", half}, {"how", source}}}};
+        QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+        address = m_service.MediaUrl("h264_aac.mp4");
+    }
+    Fresh();
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+    QVERIFY(media->StreamFailed());
+    int current = 0, total = 0;
+    media->GetProgress(current, total);
+    QVERIFY2(current > 0 && current < total, qPrintable(QStringLiteral("%1 of %2").arg(current).arg(total)));
+    QVERIFY(TestConsumers::Take().videoFrames > 0);   // what was read has played
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+    int time = 0;
+    bool end = false;
+    DataCenter::getInstance()->GetWatchTime("a", time, end);
+    QVERIFY(!end);
+    QCOMPARE(HistoryRequests().size(), 0);
+    m_service.Admin("DELETE", "script");
+}
+
+void TestMediaEnd::localEndReportsNoCloudFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("whole file") << "audio_only.m4a";
+    // Nothing would open it again: what it holds is its end.
+    QTest::newRow("truncated file") << "truncated.mp4";
+}
+
+// A local file's session names no file: a cloud video chosen before its
+// end is neither reported watched nor skipped, and the session ends as at
+// an end (not stopped as broken off).
+void TestMediaEnd::localEndReportsNoCloudFile() {
+    QFETCH(QString, file);
+    const QString path = TestMedia::Path(file);
+    QVERIFY(!path.isEmpty());
+    Fresh();
+    // "b" chosen while the local file plays (chosen first: the end cannot
+    // come before the choice); the local file's open names no file.
+    DataCenter::getInstance()->SetCurrentId("b");
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(path), 0);
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+    QTest::qWait(500);   // a move or a report would have come with the stop
+    QVERIFY(!media->StreamFailed());
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("b"));
+    int time = 0;
+    bool end = false;
+    DataCenter::getInstance()->GetWatchTime("b", time, end);
+    QVERIFY(!end);
+    QCOMPARE(time, -1);
+    QCOMPARE(HistoryRequests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMediaEnd)

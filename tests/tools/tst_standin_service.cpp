@@ -1,6 +1,7 @@
 // The stand-in cloud service, run as the tests of the client will run it:
 // media with byte ranges, scripted replies, a request that is never
-// answered, streamed bodies (sized, slow, without end), the request log,
+// answered, streamed bodies (sized, slow, without end), media files that
+// end early (truncated, cut off, stalled), the request log,
 // the play request through the encoding library, the TLS listener with its
 // private authority, the second host on another loopback address, the
 // static web pages and the thumbnail host's signed addresses.
@@ -313,6 +314,69 @@ private slots:
     void badStreamIsRefused() {
         QFETCH(QJsonObject, stream);
         QCOMPARE(Admin("script", "POST", QJsonObject{{"path", "/x"}, {"stream", stream}}).status, 400);
+    }
+
+    // A media file that ends early at byte 1000: served as if it were that
+    // long, or as it is with its body stopping there, the connection then
+    // closed or held without a word (the client gives up).
+    void mediaEnd_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");        // bytes received
+        QTest::addColumn<int>("announced");    // Content-Length
+        QTest::addColumn<bool>("complete");    // the body ended as announced
+        QTest::newRow("truncated") << "truncate" << QByteArray() << 200 << 0 << 1000 << 1000 << true;
+        QTest::newRow("truncated, range") << "truncate" << QByteArray("bytes=900-") << 206 << 900 << 100 << 100 << true;
+        QTest::newRow("truncated, range past it") << "truncate" << QByteArray("bytes=1000-") << 416 << 0 << 0 << 0 << true;
+        QTest::newRow("cut") << "cut" << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
+        QTest::newRow("cut, range") << "cut" << QByteArray("bytes=400-") << 206 << 400 << 600 << CLIP_SIZE - 400 << false;
+        QTest::newRow("cut, range past it") << "cut" << QByteArray("bytes=2000-2999") << 206 << 2000 << 0 << 1000 << false;
+        QTest::newRow("stalled") << "stall" << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
+    }
+    void mediaEnd() {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QFETCH(int, announced);
+        QFETCH(bool, complete);
+        Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1000}, {"how", how}}}, {"times", 1}});
+        QNetworkAccessManager own;   // a broken connection is not the other tests'
+        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        request.setTransferTimeout(2000);   // gives the stalled transfer up
+        QNetworkReply* reply = own.get(request);
+        QByteArray body;
+        connect(reply, &QNetworkReply::readyRead, reply, [&]() { body += reply->readAll(); });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(20000));
+        body += reply->readAll();
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        QCOMPARE(reply->rawHeader("Content-Length").toInt(), announced);
+        QCOMPARE(body, Clip().mid(first, count));
+        QCOMPARE(reply->error() == QNetworkReply::NoError || status == 416, complete);
+        reply->deleteLater();
+        QCOMPARE(Logged("/media/clip.bin").size(), 1);
+        // Used once: the next transfer is whole.
+        QCOMPARE(Send(QNetworkRequest(QUrl(m_base + "/media/clip.bin"))).body, Clip());
+    }
+    void badMediaEndIsRefused_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::newRow("not a media path") << QJsonObject{{"path", "/pc/video/play"},
+                                                         {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}}}};
+        QTest::newRow("negative offset") << QJsonObject{{"path", "/media/clip.bin"},
+                                                        {"media_end", QJsonObject{{"at", -1}, {"how", "cut"}}}};
+        QTest::newRow("unknown ending") << QJsonObject{{"path", "/media/clip.bin"},
+                                                       {"media_end", QJsonObject{{"at", 1}, {"how", "drop"}}}};
+        QTest::newRow("no offset") << QJsonObject{{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"how", "cut"}}}};
+    }
+    void badMediaEndIsRefused() {
+        QFETCH(QJsonObject, script);
+        QCOMPARE(Admin("script", "POST", script).status, 400);
     }
 
     // The client gives up by itself; the service keeps serving others.

@@ -42,6 +42,8 @@ class Request:
         self.local = server.local()
         self.tls = handler.tls
         self.entry = None
+        # The length a media file is served with, when a script truncates it.
+        self.media_size = None
 
     def log_entry(self):
         entry = {
@@ -144,6 +146,8 @@ class Handler(BaseHTTPRequestHandler):
             return None
         if script.get("drop"):
             return None
+        if "media_end" in script:
+            return self._media_end(req, script["media_end"])
         headers = {k: fill_placeholders(str(v), req.bases) for k, v in script.get("headers", {}).items()}
         status = script.get("status", 200)
         if "redirect" in script:
@@ -156,6 +160,18 @@ class Handler(BaseHTTPRequestHandler):
             body = fill_placeholders(to_text(script.get("body", "")), req.bases).encode("utf-8")
         return Reply(status, body, script.get("content_type", "application/json; charset=utf-8"), headers,
                      stream=script.get("stream"))
+
+    def _media_end(self, req, end):
+        """The media route's answer for a file that ends at byte `at`: served
+        as if it were that long (truncate), or as it is with its body stopping
+        there (cut: the connection closes; stall: it is held without a word)."""
+        if end["how"] == "truncate":
+            req.media_size = end["at"]
+            return self._routed(req)
+        reply = self._routed(req)
+        if reply.file_range:
+            reply.file_stop = (end["at"], end["how"])
+        return reply
 
     def _answer(self, req, reply):
         if reply is None:
@@ -190,7 +206,7 @@ class Handler(BaseHTTPRequestHandler):
         if reply.stream is not None:
             self._send_stream(reply.stream)
         elif reply.file_range:
-            self._send_file(*reply.file_range)
+            self._send_file(*reply.file_range, stop=reply.file_stop)
         else:
             self.wfile.write(reply.body)
 
@@ -219,7 +235,17 @@ class Handler(BaseHTTPRequestHandler):
             if pause and (left is None or left > 0):
                 stopping.wait(pause)
 
-    def _send_file(self, path, first, count):
+    def _send_file(self, path, first, count, stop=None):
+        if stop is not None:
+            at, how = stop
+            sent = max(0, min(count, at - first))
+            if sent < count:
+                self._send_file(path, first, sent)
+                self.wfile.flush()
+                self.close_connection = True
+                if how == "stall":
+                    self.server.app.store.stopping.wait(self.server.app.hold_max)
+                return
         with open(path, "rb") as f:
             f.seek(first)
             while count > 0:

@@ -46,6 +46,9 @@ def serve(req):
     if full is None:
         return json_reply({"state": False, "error": "no such media file"}, 404)
     size = os.path.getsize(full)
+    # A truncated file (a script's "media_end"): served as if it ended there.
+    if req.media_size is not None:
+        size = min(size, req.media_size)
     kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
     headers = {"Accept-Ranges": "bytes"}
     span = _byte_range(req.headers.get("Range"), size)

@@ -15,6 +15,9 @@ class Reply:
         self.file_range = file_range
         # A scripted body made while it is sent (see the script's "stream").
         self.stream = stream
+        # (byte offset, "cut" or "stall"): a file's body stops at that byte
+        # of the file, the connection then closed or held without a word.
+        self.file_stop = None
 
 
 def to_text(value):

@@ -16,7 +16,10 @@ SCRIPT_FIELDS = {
     "path": str, "method": str, "query": dict, "form": dict, "status": int, "body": None,
     "body_base64": str, "content_type": str, "headers": dict, "delay_ms": int,
     "never_answer": bool, "drop": bool, "redirect": str, "times": (int, type(None)), "stream": dict,
+    "media_end": dict,
 }
+# How a media file served under a script's "media_end" ends at its byte "at".
+MEDIA_ENDS = ("cut", "stall", "truncate")
 # Fields of a streamed body and their types.
 STREAM_FIELDS = {"bytes": (int, type(None)), "chunk": int, "interval_ms": int, "length": bool,
                  "encoding": str, "unpacked": int}
@@ -41,6 +44,16 @@ def check_stream(stream):
         raise ValueError("unpacked is a positive size of an encoded stream")
 
 
+def check_media_end(end):
+    """Raises ValueError unless `end` says where and how a media file ends."""
+    if set(end) != {"at", "how"}:
+        raise ValueError("media_end takes exactly the fields at and how")
+    if not isinstance(end["at"], int) or isinstance(end["at"], bool) or end["at"] < 0:
+        raise ValueError("media_end at is a byte offset (a whole number, not negative)")
+    if end["how"] not in MEDIA_ENDS:
+        raise ValueError("media_end how is one of %s" % ", ".join(MEDIA_ENDS))
+
+
 def check_script(script):
     """Raises ValueError unless `script` is a well-formed scripted reply."""
     if not isinstance(script, dict):
@@ -59,6 +72,10 @@ def check_script(script):
         raise ValueError("delay_ms must not be negative")
     if "stream" in script:
         check_stream(script["stream"])
+    if "media_end" in script:
+        check_media_end(script["media_end"])
+        if not script["path"].startswith("/media/"):
+            raise ValueError("media_end is for media files (paths under /media/)")
 
 
 def _subset(wanted, actual):

@@ -1,7 +1,8 @@
 // The folder the host's list records build in the data center, page by
 // page: the limit on the entries one folder gathers, pages taken in place
-// (what the data center learned about earlier entries stays), and the
-// copies that follow the folder (FollowDir).
+// (what the data center learned about earlier entries stays, also when the
+// host sends the folder's list again), and the copies that follow the
+// folder (FollowDir).
 #include "datacenter.h"
 #include "filenode.h"
 #include "hostlink.h"
@@ -74,6 +75,7 @@ private slots:
     void manyPagesStayWithinTheLimit_data();
     void manyPagesStayWithinTheLimit();
     void furtherPageLeavesEntriesHeld();
+    void repeatedListKeepsWhatWasLearned();
     void copiesFollowTheFolder();
 };
 
@@ -151,6 +153,52 @@ void TestFolderPages::furtherPageLeavesEntriesHeld() {
     Feed(reader, Kind::Video, QStringLiteral("f"), 1, 3, 1);
     QCOMPARE(ChildCount(), 1);
     QVERIFY(!dc->GetTransLoaded(EntryId(3, 0)));
+}
+
+// The host sends the list of the folder shown again (two pages): its files
+// keep their play parameters (with their time) and watch positions, in the
+// later page too; after another folder's list nothing is taken over.
+void TestFolderPages::repeatedListKeepsWhatWasLearned() {
+    QObject window;
+    CHostLink link(&window, QStringLiteral("tst-repeat"), 64);
+    CPlayerRecordReader reader(&link, CPlayerRecordReader::Options::Video(), &window);
+    DataCenter* dc = DataCenter::getInstance();
+    const auto feedList = [&](const QString& folder) {
+        Feed(reader, Kind::Video, folder, 1, 0, 2);
+        Feed(reader, Kind::Video, folder, 0, 1, 2);
+    };
+    feedList(QStringLiteral("f"));
+    dc->SetParam(EntryId(0, 1), QStringLiteral("param"));
+    QString param;
+    qint64 fetched = 0;
+    dc->GetParam(EntryId(0, 1), param, fetched);
+    dc->SetWatchTime(EntryId(0, 1), 42, false);
+    dc->SetWatchTime(EntryId(1, 1), 7, true);
+
+    QTest::qWait(1100);   // a parameter stored anew would get a later time
+    feedList(QStringLiteral("f"));
+    QCOMPARE(ChildCount(), 4);
+    qint64 time = 0;
+    dc->GetParam(EntryId(0, 1), param, time);
+    QCOMPARE(param, QStringLiteral("param"));
+    QCOMPARE(time, fetched);
+    int watch = -1;
+    bool end = false;
+    dc->GetWatchTime(EntryId(0, 1), watch, end);
+    QCOMPARE(watch, 42);
+    QVERIFY(dc->IsWatchKnown(EntryId(0, 1)));
+    dc->GetWatchTime(EntryId(1, 1), watch, end);
+    QCOMPARE(watch, 7);
+    QVERIFY(end);
+    QVERIFY(!dc->IsWatchKnown(EntryId(0, 0)));
+    dc->GetParam(EntryId(0, 0), param, time);
+    QVERIFY(param.isEmpty());
+
+    feedList(QStringLiteral("g"));
+    feedList(QStringLiteral("f"));
+    QVERIFY(!dc->IsWatchKnown(EntryId(0, 1)));
+    dc->GetParam(EntryId(0, 1), param, time);
+    QVERIFY(param.isEmpty());
 }
 
 void TestFolderPages::copiesFollowTheFolder() {

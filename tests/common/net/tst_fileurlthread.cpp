@@ -1,5 +1,6 @@
 // The play-URL thread against the stand-in service: the requests of a first
-// pass, the 10-s throttle and the ageing of play parameters (with the
+// pass, a watch-position lookup that failed asked again until it is read,
+// the 10-s throttle and the ageing of play parameters (with the
 // thread's clock moved by the test), the batch push, the content-check
 // record, the too-large errors and stopping while a request hangs; the
 // music player's pass, and its request for a song no longer current given
@@ -119,6 +120,8 @@ private slots:
     void detailReply_data();
     void detailReply();
     void listFailures();
+    void watchLookupRetried_data();
+    void watchLookupRetried();
     void stopWhileHanging_data();
     void stopWhileHanging();
     void musicPass();
@@ -191,6 +194,49 @@ void TestFileUrlThread::firstPass() {
     QCOMPARE(recordId, QStringLiteral("12"));
     QCOMPARE(status, 2);
     QCOMPARE(LastError(), int(PLAY_ERROR_NONE));
+}
+
+void TestFileUrlThread::watchLookupRetried_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");      // of the first lookup's answer; 0 as the service answers
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("lookups");
+    QTest::addColumn<int>("seconds");     // the position known at last
+    QTest::newRow("server error") << "12" << 500 << "x" << 2 << 42;
+    QTest::newRow("unreadable answer") << "12" << 200 << "<html>" << 2 << 42;
+    QTest::newRow("no position stored") << "11" << 0 << "" << 1 << -1;
+}
+
+// A lookup of the watch position whose answer was not read leaves the
+// position unknown, and it is asked for again 3 s later (the parameter is
+// fresh by then); an answer that no position is stored is not asked again.
+void TestFileUrlThread::watchLookupRetried() {
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(int, lookups);
+    QFETCH(int, seconds);
+    if (status != 0) {
+        QVERIFY(m_service.Script({{"path", kHistory}, {"query", QJsonObject{{"action", "get_one"}}},
+                                  {"status", status}, {"body", body}, {"times", 1}}));
+    }
+    DataCenter* dc = DataCenter::getInstance();
+    auto thread = Start(file);
+    QTRY_VERIFY(!StoredParam(file).isEmpty());
+    Passes();
+    QCOMPARE(dc->IsWatchKnown(file), status == 0);
+    thread->offsetMs += CFileUrlThread::kWatchRetryMs;
+    QTRY_VERIFY(dc->IsWatchKnown(file));
+    Passes();
+    int asked = 0;
+    for (const QJsonValue& r : m_service.Requests(kHistory))
+        asked += Arg(r.toObject(), "action") == QLatin1String("get_one");
+    QCOMPARE(asked, lookups);
+    int watched = 0;
+    bool end = true;
+    dc->GetWatchTime(file, watched, end);
+    QCOMPARE(watched, seconds);
+    QVERIFY(!end);
 }
 
 // Another file of the same folder: no restart, the new file is asked

@@ -1,0 +1,523 @@
+// The watch positions of the player window, in this process with the
+// stand-in host as its peer and the stand-in service behind the client and
+// as the media host, which cuts, truncates and stalls transfers on demand.
+// Each position is proven from the watch saves the service received: a cut
+// or truncated transfer is no end (the video opens again where it stopped),
+// a storm of next/previous keys saves every position on its own file, a
+// failed position lookup or a repeated host record keeps the stored
+// position, leaving a video saves its position, and a stall shows the
+// loading animation and a tip, and after a failed reopen the video opens
+// again at the place reached when chosen again or played.
+#include "common/clientfixture.h"
+#include "common/listfixture.h"
+#include "datacenter.h"
+#include "dirnode.h"
+#include "engineinit.h"
+#include "engineoutputinit.h"
+#include "lineprocess.h"
+#include "media.h"
+#include "mediastate.h"
+#include "player.h"
+#include "playerexit.h"
+#include "playlistview.h"
+#include "siderbar.h"
+#include "standinservice.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+// How long what surely comes may take (an open, a save, a reopen after the
+// 5-s housekeeping) on a machine loaded many times over.
+constexpr int kWaitMs = 60000;
+// Files f1 to f5 of folder d1 play the clips c1.mp4 to c5.mp4.
+constexpr int kFiles = 5;
+const QString kFolder = QStringLiteral("d1");
+const QString kReconnectTip = QStringLiteral("    网络连接中断，正在重新连接");
+const QString kBufferingTip = QStringLiteral("    正在缓冲，请稍候");
+
+QString FileId(int n) {
+    return QStringLiteral("f%1").arg(n);
+}
+QString Pick(int n) {
+    return QStringLiteral("pk%1").arg(n);
+}
+QString ClipName(int n) {
+    return QStringLiteral("c%1.mp4").arg(n);
+}
+// Clip n is 60 x n seconds long: the stored position of one file (10 s
+// into its own minute, see StoreHistory) lies past the end of the one
+// before it, so a position put on the wrong file shows.
+int ClipSeconds(int n) {
+    return 60 * n;
+}
+
+// A small grey clip without sound, a key frame every second.
+bool MakeClip(const QString& path, int seconds) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=gray:s=160x90:r=10:d=%1").arg(seconds), QStringLiteral("-g"),
+                  QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                  QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+// The byte at which the clip's packets of second `seconds` begin; -1 when
+// the clip cannot be read.
+qint64 ByteAt(const QString& path, int seconds) {
+    AVFormatContext* fc = nullptr;
+    if (avformat_open_input(&fc, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    qint64 pos = -1;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(fc, packet) >= 0) {
+        const double at = static_cast<double>(packet->pts) * av_q2d(fc->streams[packet->stream_index]->time_base);
+        const qint64 here = packet->pos;
+        av_packet_unref(packet);
+        if (at >= seconds) {
+            pos = here;
+            break;
+        }
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&fc);
+    return pos;
+}
+
+// A play parameter's decoded text: one definition at the clip's address.
+QJsonObject PlayEntry(const QString& clip) {
+    return QJsonObject{{"user_def", 1},
+                       {"file_name", clip},
+                       {"video_url", QJsonArray{QJsonObject{
+                                         {"url", QStringLiteral("{base}/media/") + clip}, {"definition", 1},
+                                         {"title", "标清"}}}}};
+}
+
+struct Save {
+    int time = -1;
+    bool end = false;
+    int seq = 0;
+};
+}   // namespace
+
+class TestWatchPositions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void brokenTransferResumes_data();
+    void brokenTransferResumes();
+    void nextPreviousStorm();
+    void failedLookupKeepsStoredPosition();
+    void repeatedRecordKeepsPlaying();
+    void leavingSavesPosition_data();
+    void leavingSavesPosition();
+    void stallShowsLoadingAndTip();
+    void failedReopenStartsAgainAtPlaceReached_data();
+    void failedReopenStartsAgainAtPlaceReached();
+
+private:
+    // The host's list record of the folder with `id` to play.
+    void SendList(const QString& id);
+    // Stored positions of the service, per file number.
+    void StoreHistory(const QMap<int, int>& positions);
+    int StoredPosition(int n);
+    // The watch saves of the service for file n, oldest first.
+    QList<Save> Saves(int n);
+    int Seq(const QJsonValue& request) const;
+    bool Script(const QJsonObject& script) { return m_service.Script(script); }
+    void Unscript() { m_service.Admin(QStringLiteral("script"), "DELETE"); }
+    // A script that ends the transfers of clip n at its second `seconds`.
+    QJsonObject MediaEnd(int n, int seconds, const char* how) const;
+    // Waits until the window plays file `id` past second `after`.
+    bool WaitPlaying(const QString& id, int after = 0);
+    int Position() const;
+    // Closes the window as the user does (its close saves the position).
+    void CloseWindow();
+    // A press on row `row` of the side list, shown first.
+    void ChooseInList(int row);
+
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<Player> m_window;
+    StandinService m_service;
+    QTemporaryDir m_dir;
+};
+
+void TestWatchPositions::initTestCase() {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("needs the ffmpeg command");
+    PlayerExit::SetEndProcess(false);
+    EngineInit();
+    EngineOutputInit();
+    QVERIFY(m_dir.isValid());
+    QJsonArray files;
+    QJsonObject play;
+    for (int n = 1; n <= kFiles; ++n) {
+        QVERIFY(MakeClip(m_dir.filePath(ClipName(n)), ClipSeconds(n)));
+        files.append(QJsonObject{{"id", FileId(n)},
+                                 {"pick", Pick(n)},
+                                 {"sha1", QStringLiteral("S%1").arg(n)},
+                                 {"name", ClipName(n)},
+                                 {"parent", kFolder}});
+        play.insert(Pick(n), PlayEntry(ClipName(n)));
+    }
+    const QJsonObject state{{"users", ClientFixture::Users()},
+                            {"files", files},
+                            {"folders", QJsonArray{QJsonObject{{"id", kFolder}, {"name", "demo"}, {"parent", "0"}}}},
+                            {"play", play}};
+    QVERIFY2(m_service.Start(state, m_dir.path()), qPrintable(m_service.Error()));
+    QVERIFY(m_service.UseForClient());
+    m_host = StartLockedStandin();
+    QVERIFY(m_host);
+}
+
+void TestWatchPositions::init() {
+    // Nothing of an earlier test's folder is taken over.
+    DataCenter::getInstance()->SetDir(CDirNode());
+    DataCenter::getInstance()->SetCurrentId(QString());
+    qunsetenv("KESTU_WATCH_SAVE_MS");
+    Media::GetInstance()->SetIoTimeout(30);
+    m_window = std::make_unique<Player>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_host->Write(QStringLiteral("connect cinedeck"));
+    QVERIFY(!m_host->WaitResult(QStringLiteral("CONNECTED")).isEmpty());
+}
+
+void TestWatchPositions::cleanup() {
+    m_window.reset();
+    Media::GetInstance()->Close();
+    Media::GetInstance()->SetIoTimeout(30);
+    qunsetenv("KESTU_WATCH_SAVE_MS");
+    QVERIFY(m_service.Reset());
+}
+
+void TestWatchPositions::cleanupTestCase() {
+    m_window.reset();
+    m_host.reset();
+}
+
+void TestWatchPositions::SendList(const QString& id) {
+    QJsonArray entries;
+    for (int n = 1; n <= kFiles; ++n)
+        entries.append(QStringLiteral("%1|%2|%3|S%4|%5").arg(ClipName(n), FileId(n), Pick(n)).arg(n).arg(kFolder));
+    const QJsonObject record{{"user", ClientFixture::kUser}, {"cookie", ClientFixture::kCookie},
+                             {"parent", kFolder},          {"id", id},
+                             {"isNew", 1},                 {"version", "30.2.0"},
+                             {"files", entries}};
+    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+    m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    QVERIFY(!m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, acks + 1).isEmpty());
+}
+
+void TestWatchPositions::StoreHistory(const QMap<int, int>& positions) {
+    QJsonArray history;
+    for (auto it = positions.begin(); it != positions.end(); ++it)
+        history.append(QJsonObject{{"file_id", FileId(it.key())}, {"file_name", ClipName(it.key())},
+                                   {"pick_code", Pick(it.key())}, {"time", it.value()}, {"watch_end", 0}});
+    QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"history", history}}).isEmpty());
+}
+
+int TestWatchPositions::StoredPosition(int n) {
+    const QJsonArray history = m_service.Admin(QStringLiteral("state")).value(QLatin1String("history")).toArray();
+    for (const QJsonValue& entry : history)
+        if (entry.toObject().value(QLatin1String("pick_code")).toString() == Pick(n))
+            return entry.toObject().value(QLatin1String("time")).toInt(-1);
+    return -1;
+}
+
+int TestWatchPositions::Seq(const QJsonValue& request) const {
+    return request.toObject().value(QLatin1String("seq")).toInt();
+}
+
+QList<Save> TestWatchPositions::Saves(int n) {
+    QList<Save> saves;
+    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history"))) {
+        const QJsonObject logged = r.toObject();
+        if (ClientFixture::Arg(logged, "action") != QLatin1String("update") ||
+            ClientFixture::Arg(logged, "pick_code") != Pick(n))
+            continue;
+        saves.append(Save{ClientFixture::Arg(logged, "time").toInt(),
+                          ClientFixture::Arg(logged, "watch_end") == QLatin1String("true"), Seq(r)});
+    }
+    return saves;
+}
+
+QJsonObject TestWatchPositions::MediaEnd(int n, int seconds, const char* how) const {
+    const qint64 at = ByteAt(m_dir.filePath(ClipName(n)), seconds);
+    return QJsonObject{{"path", QStringLiteral("/media/") + ClipName(n)},
+                       {"media_end", QJsonObject{{"at", at}, {"how", QLatin1String(how)}}}};
+}
+
+int TestWatchPositions::Position() const {
+    int current = 0, total = 0;
+    Media::GetInstance()->GetProgress(current, total);
+    return current;
+}
+
+bool TestWatchPositions::WaitPlaying(const QString& id, int after) {
+    Media* media = Media::GetInstance();
+    return QTest::qWaitFor(
+        [&] {
+            return m_window->OpenedFileId() == id && media->GetItem() == id &&
+                   media->GetState() == MEDIA_STATE_PLAYING && Position() > after;
+        },
+        kWaitMs);
+}
+
+void TestWatchPositions::CloseWindow() {
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+}
+
+void TestWatchPositions::ChooseInList(int row) {
+    QTest::keyClick(m_window.get(), Qt::Key_F6);
+    CPlayListView* list = m_window->SiderBar()->PlayList();
+    QVERIFY(list->isVisible());
+    ListFixture::ClickRow(*list, row);
+}
+
+void TestWatchPositions::brokenTransferResumes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("connection closed mid-file") << "cut";
+    QTest::newRow("file truncated") << "truncate";
+}
+
+// The media host ends the transfer at second 8 of a 60-s video: what was
+// read plays, then the session opens again at the place reached (not
+// reported watched to the end, the next video not started), and plays on.
+void TestWatchPositions::brokenTransferResumes() {
+    QFETCH(QString, how);
+    QVERIFY(Script(MediaEnd(1, 8, how.toLatin1().constData())));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed() || !Saves(1).isEmpty(); }, kWaitMs));
+    for (const Save& save : Saves(1))
+        QVERIFY2(!save.end, qPrintable(QStringLiteral("reported watched to the end at %1").arg(save.time)));
+    QVERIFY2(media->StreamFailed(), "the session did not stop short of its end");
+    const int reached = Position();
+    QVERIFY2(reached > 0 && reached < ClipSeconds(1), qPrintable(QString::number(reached)));
+    Unscript();   // the host sends whole files again
+    QVERIFY2(WaitPlaying(FileId(1), reached), "the video was not opened again at the place reached");
+    CloseWindow();
+
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(1));
+    QVERIFY(m_service.Requests(QStringLiteral("/media/") + ClipName(2)).isEmpty());
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves)
+        QVERIFY2(!save.end && save.time < ClipSeconds(1), qPrintable(QString::number(save.time)));
+    QVERIFY2(saves.last().time >= reached, qPrintable(QStringLiteral("%1 < %2").arg(saves.last().time).arg(reached)));
+}
+
+// Forty presses of Ctrl+Down and Ctrl+Up, 20 to 800 ms apart, over five
+// videos with stored positions: every position the service received lies
+// within what its own video can have played since its stored position,
+// and none marks a video watched to the end.
+void TestWatchPositions::nextPreviousStorm() {
+    qputenv("KESTU_WATCH_SAVE_MS", "1000");
+    QMap<int, int> stored;
+    for (int n = 1; n <= kFiles; ++n)
+        stored.insert(n, ClipSeconds(n) - 50);   // 10, 70, 130, ...: each past the end of the video before
+    StoreHistory(stored);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1)));
+    QRandomGenerator random(42);
+    for (int press = 0; press < 40; ++press) {
+        const bool down = random.bounded(3) != 0;   // mostly onwards, so every video is reached
+        QTest::keyClick(m_window.get(), down ? Qt::Key_Down : Qt::Key_Up, Qt::ControlModifier);
+        QTest::qWait(20 + static_cast<int>(random.bounded(781)));
+    }
+    const QString last = DataCenter::getInstance()->GetCurrentId();
+    QVERIFY(WaitPlaying(last));
+    CloseWindow();
+
+    const int played = static_cast<int>(elapsed.elapsed() / 1000) + 1;
+    int total = 0;
+    for (int n = 1; n <= kFiles; ++n) {
+        for (const Save& save : Saves(n)) {
+            ++total;
+            QVERIFY2(!save.end, qPrintable(QStringLiteral("video %1 reported watched to the end").arg(n)));
+            QVERIFY2(save.time >= stored.value(n) && save.time <= stored.value(n) + played,
+                     qPrintable(QStringLiteral("video %1 (stored %2, %3 s played at most) saved at %4")
+                                    .arg(n)
+                                    .arg(stored.value(n))
+                                    .arg(played)
+                                    .arg(save.time)));
+        }
+    }
+    QVERIFY(total > 0);
+}
+
+// The position lookup fails once: the video starts at the beginning, the
+// lookup is made again, and no save (one is due every second, and one at
+// the close) replaces the stored 30 s with a smaller place.
+void TestWatchPositions::failedLookupKeepsStoredPosition() {
+    qputenv("KESTU_WATCH_SAVE_MS", "1000");
+    StoreHistory({{1, 30}});
+    QVERIFY(Script(QJsonObject{
+        {"path", "/pc/history"}, {"query", QJsonObject{{"action", "get_one"}}}, {"status", 500}, {"body", "x"},
+        {"times", 1}}));
+    SendList(FileId(1));
+    // Long enough for the lookup to be made again and for several saves.
+    QVERIFY(WaitPlaying(FileId(1), 7));
+    CloseWindow();
+    for (const Save& save : Saves(1))
+        QVERIFY2(save.time >= 30, qPrintable(QString::number(save.time)));
+    QCOMPARE(StoredPosition(1), 30);
+    int lookups = 0;
+    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history")))
+        lookups += ClientFixture::Arg(r.toObject(), "action") == QLatin1String("get_one");
+    QVERIFY(lookups >= 2);
+}
+
+// The host sends the record of the video playing again: it plays on where
+// it is (no new play parameter, no new open, no black picture), and the
+// stored position survives.
+void TestWatchPositions::repeatedRecordKeepsPlaying() {
+    StoreHistory({{1, 20}});
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 20));
+    const int plays = m_service.Requests(QStringLiteral("/pc/video/play")).size();
+    const int opens = m_service.Requests(QStringLiteral("/media/") + ClipName(1)).size();
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 3000) {
+        QVERIFY2(media->GetOpenFlag() && media->GetItem() == FileId(1), "the session was closed");
+        QTest::qWait(50);
+    }
+    QVERIFY(Position() >= 20);
+    QCOMPARE(m_service.Requests(QStringLiteral("/pc/video/play")).size(), plays);
+    QCOMPARE(m_service.Requests(QStringLiteral("/media/") + ClipName(1)).size(), opens);
+    CloseWindow();
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves)
+        QVERIFY2(save.time >= 20 && !save.end, qPrintable(QString::number(save.time)));
+}
+
+void TestWatchPositions::leavingSavesPosition_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("side list") << "list";
+    QTest::newRow("next key") << "key";
+    QTest::newRow("host names another") << "host";
+}
+
+// Leaving a video saves its place at once (the periodic save is 30 s
+// away), before the next video's media is asked for.
+void TestWatchPositions::leavingSavesPosition() {
+    QFETCH(QString, way);
+    StoreHistory({{1, 5}});
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 7));
+    const int left = Position();
+    if (way == QLatin1String("list")) {
+        ChooseInList(1);
+    } else if (way == QLatin1String("key")) {
+        QTest::keyClick(m_window.get(), Qt::Key_Down, Qt::ControlModifier);
+    } else {
+        SendList(FileId(2));
+    }
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(2));
+    QVERIFY(WaitPlaying(FileId(2)));
+    const QList<Save> saves = Saves(1);
+    QCOMPARE(saves.size(), 1);
+    QVERIFY2(saves.first().time >= left && !saves.first().end, qPrintable(QString::number(saves.first().time)));
+    const QJsonArray media = m_service.Requests(QStringLiteral("/media/") + ClipName(2));
+    QVERIFY(!media.isEmpty());
+    QVERIFY(saves.first().seq < Seq(media.first()));
+}
+
+// The host stops sending at second 4: once what was read has played, the
+// loading animation and a tip show; they stay while the stalled transfer
+// is given up and while the video is opened again (slowly), until it
+// plays again.
+void TestWatchPositions::stallShowsLoadingAndTip() {
+    Media* media = Media::GetInstance();
+    media->SetIoTimeout(8);
+    QVERIFY(Script(MediaEnd(1, 4, "stall")));
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), kBufferingTip, kWaitMs);
+    QVERIFY(m_window->IsLoadingShown());
+    QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
+    const int reached = Position();
+    // The reopen's request waits 3 s before it is answered.
+    Unscript();
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)}, {"delay_ms", 3000}, {"times", 1}}));
+    // Until the session that broke off has been replaced by an open one.
+    bool reconnectTip = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (media->StreamFailed() || !media->GetOpenFlag()) {
+        reconnectTip = reconnectTip || m_window->TipLabel()->text() == kReconnectTip;
+        QVERIFY2(m_window->IsLoadingShown(), "the loading animation went while the video was not playing");
+        QVERIFY(waited.elapsed() < kWaitMs);
+        QTest::qWait(50);
+    }
+    QVERIFY(reconnectTip);
+    QVERIFY(WaitPlaying(FileId(1), reached));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
+}
+
+void TestWatchPositions::failedReopenStartsAgainAtPlaceReached_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("chosen in the side list") << "list";
+    QTest::newRow("play key") << "play";
+}
+
+// The host stalls at second 6 of a video; once what was read has played,
+// the stalled transfer is given up, and the reopen fails for good (the host
+// answers 503). Chosen again, or played, the video opens again where it
+// stopped, not at its start.
+void TestWatchPositions::failedReopenStartsAgainAtPlaceReached() {
+    QFETCH(QString, way);
+    Media* media = Media::GetInstance();
+    media->SetIoTimeout(3);
+    QVERIFY(Script(MediaEnd(1, 6, "stall")));
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1)));
+    QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
+    const int reached = Position();
+    QVERIFY2(reached > 1, qPrintable(QString::number(reached)));
+    Unscript();
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)}, {"status", 503}, {"body", "down"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    媒体打开失败"), kWaitMs);
+    Unscript();
+    if (way == QLatin1String("list"))
+        ChooseInList(0);
+    else
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+    QVERIFY2(WaitPlaying(FileId(1)), "the video did not open again");
+    CloseWindow();
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    QVERIFY2(saves.last().time >= reached && !saves.last().end,
+             qPrintable(QStringLiteral("%1 < %2").arg(saves.last().time).arg(reached)));
+}
+
+QTEST_MAIN(TestWatchPositions)
+#include "tst_watchpositions.moc"
