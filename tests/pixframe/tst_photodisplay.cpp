@@ -7,8 +7,9 @@
 // a second request, both ends of the list, the rejected picture's
 // placeholder and message, the animation's frames, the original on
 // request, retired lists whose queued reports and pictures never reach the
-// window, the host's records answered while a large picture decodes, and
-// the remove box kept above the window when a new list comes.
+// window, the host's records answered while a large picture decodes (icons
+// whose PNG is far larger than their table says among them), and the
+// remove box kept above the window when a new list comes.
 #include "filethumbthread.h"
 #include "imageview.h"
 #include "labelbutton.h"
@@ -35,7 +36,7 @@ using namespace PhotoFixture;
 using Button = CToolbarState::Button;
 
 namespace {
-enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kCount };
+enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kIcon, kIconFrames, kCount };
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -49,7 +50,8 @@ struct Sample {
 };
 const Sample kSamples[kCount] = {{"a.jpg", 1500000}, {"b.png", 1048576},  {"c.GIF", 3000000},
                              {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000},
-                             {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000}};
+                             {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000},
+                             {"j.png", 2000000}, {"k.gif", 2000000}};
 
 
 bool Near(QRgb p, const QColor& c, int tolerance = 60) {
@@ -153,6 +155,8 @@ void TestPhotoDisplay::initTestCase() {
     pictures[kProgressive].preview = pictures[kProgressive].original = GreyJpeg(24000, 24000, true);
     pictures[kWideGif].preview = pictures[kWideGif].original = ScreenGif(16000, 16000);
     pictures[kFrames].preview = pictures[kFrames].original = SolidGif(8000, 8000, 8);
+    pictures[kIcon].preview = pictures[kIcon].original = Icon(MonoPng(16000, 16000));
+    pictures[kIconFrames].preview = pictures[kIconFrames].original = Icon(MonoPng(8000, 8000), 8, 16);
     QVERIFY2(m_service.Start(pictures, {QStringLiteral("timeout_ms=5000")}), qPrintable(m_service->Error()));
 
     m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
@@ -340,6 +344,9 @@ void TestPhotoDisplay::hostAnsweredWhilePictureDecodes_data() {
     QTest::newRow("progressive JPEG of 24000 x 24000") << int(kProgressive) << QSize();
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << int(kWideGif) << QSize();
     QTest::newRow("8 frames of 8000 x 8000") << int(kFrames) << QSize(8000, 8000);
+    QTest::newRow("icon of a 16000 x 16000 PNG named as a PNG") << int(kIcon) << QSize();
+    QTest::newRow("icon of 8 entries on one 8000 x 8000 PNG named as a GIF") << int(kIconFrames)
+                                                                             << QSize(8000, 8000);
 }
 
 // A hostile or merely large picture as the current one: the window goes on
