@@ -8,8 +8,10 @@
 // placeholder and message, the animation's frames, the original on
 // request, retired lists whose queued reports and pictures never reach the
 // window, the host's records answered while a large picture decodes (icons
-// whose PNG is far larger than their table says among them), and the
-// remove box kept above the window when a new list comes.
+// whose PNG is far larger than their table says among them), the toolbar
+// of a picture decoded after its list emptied, and the remove box kept
+// above the window when a new list comes.
+#include "controlpanel.h"
 #include "filethumbthread.h"
 #include "imageview.h"
 #include "labelbutton.h"
@@ -126,6 +128,7 @@ private slots:
     void secondListRetiresThread();
     void hostAnsweredWhilePictureDecodes_data();
     void hostAnsweredWhilePictureDecodes();
+    void listEmptiedWhilePictureDecodes();
     void removeBoxStaysAboveNewList();
 };
 
@@ -381,6 +384,32 @@ void TestPhotoDisplay::hostAnsweredWhilePictureDecodes() {
     QCOMPARE(m_window->ImageView()->ImageSize(), size);
     QVERIFY(m_window->ImageView()->MoviePlaying());
     QVERIFY(m_window->ImageView()->FitToWindow());
+}
+
+// The host empties the list while its picture decodes: the picture shows
+// when it is decoded, but is no place of the list any more, so download,
+// remove and "原图" stay disabled and a click sends nothing.
+void TestPhotoDisplay::listEmptiedWhilePictureDecodes() {
+    Send(QStringLiteral("e1"), kFrames, {kFrames});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_window->CacheFile(m_service.At(kFrames).id, 0)).size() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->CurrentIndex() == 0 && m_window->Decoding(), 30000);
+    const auto requests = [this] { return m_host->LinesOf(QStringLiteral("MAININFOR")).size(); };
+    const QJsonObject emptied{{"user", kUser}, {"cookie", kCookie}, {"parent", "e1"}, {"isNew", 2},
+                              {"files", QJsonArray()}};
+    const int before = requests();
+    m_host->Write(QStringLiteral("send ") + Inline(emptied));
+    QVERIFY(QTest::qWaitFor([&] { return requests() > before; }, 15000));
+    QVERIFY2(m_window->Decoding(), "the list was emptied only after the picture was decoded");
+    QCOMPARE(m_window->Pictures().size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8000, 8000));
+    CControlPanel* toolbar = m_window->ControlPanel();
+    for (const char* name : {"download", "remove", "origin"}) {
+        QVERIFY2(!toolbar->Button(QLatin1String(name))->isEnabled(), name);
+        QTest::mouseClick(toolbar->Button(QLatin1String(name)), Qt::LeftButton);
+    }
+    QTest::qWait(500);
+    QCOMPARE(requests(), before + 1);
 }
 
 // The remove box is modal to the window; a new list that comes while it is
