@@ -139,7 +139,11 @@ void CPictureReader::Prepare(QImageReader& reader, const Plan& plan) {
 
 bool CPictureReader::WithinPlan(const QImage& image, const Plan& plan) {
     const QSize limit = plan.scales ? JpegOutput(plan.full, JpegStep(plan.full, plan.read)) : plan.read;
-    return image.width() <= limit.width() && image.height() <= limit.height();
+    // Turned a quarter by its orientation tag, where Qt is told to apply it.
+    const auto within = [&image](const QSize& bound) {
+        return image.width() <= bound.width() && image.height() <= bound.height();
+    };
+    return within(limit) || within(limit.transposed());
 }
 
 QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why, Plan* planOut) {

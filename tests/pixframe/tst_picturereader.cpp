@@ -114,6 +114,7 @@ void TestPictureReader::files_data() {
         << GreyJpeg(24000, 24000, false) << QSize(5999, 5999) << "";
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << QSize() << "refused";
     QTest::newRow("GIF's canvas within the budget") << ScreenGif(300, 200) << QSize(300, 200) << "";
+    QTest::newRow("GIF whose screen names no size: its first frame's") << ScreenGif(0, 0) << QSize(1, 1) << "";
     // An icon's PNG decodes at its own size, not its table's.
     QTest::newRow("icon whose PNG is larger than its table, read scaled") << Icon(MonoPng(10000, 5000))
                                                                           << QSize(8192, 4096) << "";
