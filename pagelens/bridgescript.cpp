@@ -102,12 +102,13 @@ const char kObjects[] = R"JS(
         return 0;
     };
     browser.CreateDownloadTask = function (task_list) {
-        // A page on https marks it secure: no plain http page can set or
-        // replace such a cookie.
-        if (typeof qt === 'undefined')
+        // Through the channel while the page has it; else by the "download"
+        // cookie: without a qt object, and while the page is leaving (a
+        // navigation to another origin takes the channel away at once, the
+        // page stays until the next one answers). A page on https marks it
+        // secure: no plain http page can set or replace such a cookie.
+        if (!withJsInterface(function (js) { js.DownloadTask(task_list); }))
             document.cookie = 'download=' + task_list + (location.protocol === 'https:' ? '; secure' : '');
-        else
-            withJsInterface(function (js) { js.DownloadTask(task_list); });
         return true;
     };
 })();

@@ -5,9 +5,12 @@
 // the user's download folder, only for pages and frames of the service's
 // web origins and within the bounds of PageDownloadQuota, under a safe name
 // that no file and no running download has; the host learns of the file on
-// disk, with its size, once it is complete. The "download" cookie, the page
-// objects' way without a web channel, counts only from a service web
-// origin as far as a cookie tells.
+// disk, with its size, once it is complete. The engine writes such a
+// download beside its name ("<name>.download") and moves it there once
+// complete: what a download that fails leaves of its own is removed, by
+// the identity of the file it wrote, never whatever else has its name. The
+// "download" cookie, the page objects' way without a web channel, counts
+// only from a service web origin as far as a cookie tells.
 #include "docwindow.h"
 
 #include "downloadname.h"
@@ -24,12 +27,15 @@
 #include <QNetworkCookie>
 #include <QWebEngineDownloadItem>
 #include <QWebEnginePage>
+#include <sys/stat.h>
 
 namespace {
 
 const QString kDownloadCookie = QStringLiteral("download");
 const QString kDownloadFailed = QStringLiteral("下载失败");
 constexpr qint64 kSameCookieSeconds = 3;
+// The item's property that holds the identity of the file it writes.
+const char* const kWrittenFile = "kestuWrittenFile";
 
 bool IsWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -46,6 +52,20 @@ QUrl BlobOrigin(const QUrl& url) {
 
 void Log(int level, const char* format, const QString& text) {
     LogManager::GetInstance()->Msg(level, format, text.toUtf8().constData());
+}
+
+// Where the engine writes a download until it is complete.
+QString PartialPath(const QString& path) {
+    return path + QStringLiteral(".download");
+}
+
+// The identity of the plain file at `path` (device and inode); "" when
+// there is none.
+QString FileIdentity(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
 }   // namespace
@@ -78,6 +98,11 @@ void MainWindow::onDownloadRequested(QWebEngineDownloadItem* item) {
     item->setDownloadFileName(name);
     connect(item, &QWebEngineDownloadItem::finished, this, &MainWindow::onDownloadFinished);
     connect(item, &QWebEngineDownloadItem::downloadProgress, item, [item](qint64 received, qint64 total) {
+        // The file it is writing, once it has written some of it.
+        if (received > 0 && item->property(kWrittenFile).toString().isEmpty()) {
+            const QString path = DownloadName::Path(item->downloadDirectory(), item->downloadFileName());
+            item->setProperty(kWrittenFile, FileIdentity(PartialPath(path)));
+        }
         if (received <= PageDownloadQuota::kMaxBytes && total <= PageDownloadQuota::kMaxBytes)
             return;
         Log(3, "page download %s cancelled: larger than its bound", item->downloadFileName());
@@ -124,9 +149,12 @@ void MainWindow::onDownloadFinished() {
         Log(3, "download not completed: %s", item->state() == QWebEngineDownloadItem::DownloadCompleted
                                                  ? QStringLiteral("the file is not there")
                                                  : item->interruptReasonString());
-        // Nothing half written stays behind under the name it held.
-        if (saved.isFile())
-            QFile::remove(path);
+        // Nothing half written stays behind; the name it held was never its
+        // own (the engine moves a download there only once complete), so a
+        // file there is someone else's and stays.
+        const QString written = item->property(kWrittenFile).toString();
+        if (!written.isEmpty() && FileIdentity(PartialPath(path)) == written)
+            QFile::remove(PartialPath(path));
         NotifyMessage(kDownloadFailed, 2);
         return;
     }

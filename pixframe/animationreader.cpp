@@ -30,11 +30,16 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
     }
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
-    const int count = reader.imageCount();
-    const int frames = FramesToRead(qint64(plan.full.width()) * plan.full.height(), count);
+    // The frames the plan read, each bounded by the largest of them (an
+    // icon's images differ; a GIF's frames are its canvas).
+    int count = reader.imageCount();
+    if (plan.images > 0)
+        count = qMin(count, plan.images);
+    const QSize frame = plan.largest;
+    const int frames = FramesToRead(qint64(frame.width()) * frame.height(), count);
     if (frames < count) {
         LogManager::GetInstance()->Msg(3, "animation of %d frames of %d x %d pixels: its first %d are played", count,
-                                       plan.full.width(), plan.full.height(), frames);
+                                       frame.width(), frame.height(), frames);
     }
     plan.read = KeptSize(plan.read, frames);
     CPictureReader::Prepare(reader, plan);
@@ -42,11 +47,24 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
     for (int i = 0; i < frames; ++i) {
         if (cancel && cancel->load())
             break;
-        QImage frame;
-        if (!reader.read(&frame))
+        QImage image;
+        if (!reader.read(&image))
             break;
+        if (!CPictureReader::WithinPlan(image, plan)) {
+            // Something the plan did not foresee: none of it is kept.
+            out.frames.clear();
+            out.delays.clear();
+            out.why = QStringLiteral("animation frame %1 decoded at %2 x %3, larger than the %4 x %5 planned: dropped")
+                          .arg(i)
+                          .arg(image.width())
+                          .arg(image.height())
+                          .arg(plan.read.width())
+                          .arg(plan.read.height());
+            LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
+            return out;
+        }
         const int delay = reader.nextImageDelay();
-        out.frames << ScreenImage::Ready(std::move(frame));
+        out.frames << ScreenImage::Ready(std::move(image));
         out.delays << (delay < kShortDelayMs ? kDefaultDelayMs : delay);
     }
     out.loops = reader.loopCount();

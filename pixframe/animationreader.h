@@ -3,8 +3,11 @@
 // frames are read and at most kMaxWorkPixels canvas pixels decoded over
 // all of them (the frames past either bound are left out and the ones read
 // loop), and the frames kept take at most kMaxKeptPixels together (read
-// scaled down when the whole animation would take more). A still picture
-// reads as one frame. Thread-safe: every call reads on its own.
+// scaled down when the whole animation would take more). The bounds count
+// the true size of a frame as the plan read it (an icon's largest image,
+// not its table's size); a frame decoded larger than planned fails the
+// whole animation. A still picture reads as one frame. Thread-safe: every
+// call reads on its own.
 #pragma once
 
 #include "picturereader.h"

@@ -137,7 +137,7 @@ void MainWindow::ShowImage() {
 }
 
 void MainWindow::ShowImage(int i) {
-    m_currentIndex = i;
+    SetCurrentIndex(i);
     if (i < 0 || i >= m_picList.size())
         return;
     SetShowMode(m_picList.at(i).origin ? 1 : 0);

@@ -68,7 +68,7 @@ void MainWindow::NewList(const PhotoRecord& rec) {
     {
         Sync lock(&m_listMutex);
         m_picList.clear();
-        m_currentIndex = -1;
+        SetCurrentIndex(-1);
     }
     StartThread(rec.current.id, name, rec.current.sha1, rec.current.pick, rec.current.size, rec.parent);
     if (windowState() != Qt::WindowMaximized && windowState() != Qt::WindowFullScreen)

@@ -7,6 +7,7 @@
 #include "log.h"
 #include "sync.h"
 #include "thumbcache.h"
+#include "toolbarstate.h"
 
 void MainWindow::RetireFetching() {
     if (m_thumbThread) {
@@ -48,6 +49,12 @@ void MainWindow::AppendImageList(const PicList& list) {
     Sync lock(&m_listMutex);
     if (!list.isEmpty())
         m_picList.append(list);
+    SetCurrentIndex(m_currentIndex);
+}
+
+void MainWindow::SetCurrentIndex(int i) {
+    m_currentIndex = i;
+    m_toolbarState->SetListed(i >= 0 && i < m_picList.size());
 }
 
 QString MainWindow::CurrentId() const {
@@ -67,10 +74,10 @@ int MainWindow::Follow(const QString& shownId, int oldIndex) {
         return -1;   // nothing shown: the fetch thread tells where its picture is
     const int at = IndexOf(shownId);
     if (at >= 0 || m_picList.isEmpty()) {
-        m_currentIndex = at;
+        SetCurrentIndex(at);
         return -1;
     }
-    m_currentIndex = qMin(oldIndex, m_picList.size() - 1);
+    SetCurrentIndex(qMin(oldIndex, m_picList.size() - 1));
     return m_currentIndex;
 }
 
@@ -131,7 +138,7 @@ void MainWindow::CleanThumbThread() {
 }
 
 void MainWindow::SetViewPosition(int i) {
-    m_currentIndex = i;
+    SetCurrentIndex(i);
     if (m_thumbThread)
         m_thumbThread->SetViewPoisition(i);
 }

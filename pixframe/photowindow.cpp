@@ -9,6 +9,7 @@
 #include "labelbutton.h"
 #include "pictureloader.h"
 #include "tipwindow.h"
+#include "toolbarstate.h"
 #include "windowstyle.h"
 
 #include <QGuiApplication>
@@ -98,6 +99,8 @@ void MainWindow::InitVars() {
     m_hostSupervisor = new CHostSupervisor(this);
     connect(m_hostSupervisor, SIGNAL(hostGone()), this, SLOT(onHostGone()));
     m_hostSupervisor->StartAliveCheck();
+    // No picture of a list yet.
+    m_toolbarState->SetListed(false);
 }
 
 void MainWindow::SetTitle(const QString& text) {

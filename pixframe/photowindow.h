@@ -196,6 +196,9 @@ private:
     void DropPicture();
     // The view's size in device pixels: what a picture is first read at.
     QSize ViewPixels() const;
+    // List lock held: makes place `i` current (-1: none); download, remove
+    // and "原图" follow whether it is a place of the list.
+    void SetCurrentIndex(int i);
     // List lock held: the id of the picture shown ("" when none), and the
     // place of `id` in the list (-1 when it is not there).
     QString CurrentId() const;

@@ -128,14 +128,44 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
     return false;
 }
 
-QSize GifScreen(QIODevice* device) {
+QSize GifCanvas(QIODevice* device) {
     if (!device || !device->seek(0))
         return {};
-    const QByteArray head = device->read(10);
-    if (head.size() < 10 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+    const QByteArray head = device->read(13);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
         return {};
-    const auto le16 = [&head](int at) { return static_cast<quint8>(head[at]) | static_cast<quint8>(head[at + 1]) << 8; };
-    return QSize(le16(6), le16(8));
+    const auto le16 = [](const QByteArray& b, int at) {
+        return static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8;
+    };
+    QSize canvas(le16(head, 6), le16(head, 8));
+    if (canvas.width() > 0 && canvas.height() > 0)
+        return canvas;
+    // A side of 0: the decoder takes the first frame's far edge.
+    const int flags = static_cast<quint8>(head[10]);
+    const int table = flags & 0x80 ? 3 << ((flags & 7) + 1) : 0;
+    if (device->skip(table) != table)
+        return {};
+    for (int blocks = 0; blocks < kMaxSegments; ++blocks) {
+        const int kind = Byte(device);
+        if (kind == 0x2c) {
+            const QByteArray frame = device->read(8);
+            if (frame.size() < 8)
+                return {};
+            if (canvas.width() == 0)
+                canvas.setWidth(le16(frame, 0) + le16(frame, 4));
+            if (canvas.height() == 0)
+                canvas.setHeight(le16(frame, 2) + le16(frame, 6));
+            return canvas;
+        }
+        if (kind != 0x21 || Byte(device) < 0)
+            return {};
+        // An extension's data blocks, up to the empty one.
+        for (int length = Byte(device); length != 0; length = Byte(device)) {
+            if (length < 0 || device->skip(length) != length)
+                return {};
+        }
+    }
+    return {};
 }
 
 }   // namespace PictureHeader

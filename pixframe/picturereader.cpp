@@ -1,7 +1,7 @@
 #include "picturereader.h"
 
 #include "log.h"
-#include "pictureheader.h"
+#include "picturelayout.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -15,22 +15,6 @@ constexpr int kJpegSteps = 8;             // libjpeg's scales: M/8
 
 qint64 Pixels(const QSize& size) {
     return qint64(size.width()) * size.height();
-}
-
-// What the header says, read before the reader looks at the device.
-struct Header {
-    bool jpeg = false;
-    PictureHeader::Jpeg layout;
-    QSize gifScreen;
-};
-
-Header Peek(QIODevice* device) {
-    Header header;
-    const qint64 at = device->pos();
-    header.jpeg = PictureHeader::ReadJpeg(device, header.layout);
-    header.gifScreen = PictureHeader::GifScreen(device);
-    device->seek(at);
-    return header;
 }
 
 // The scale QImageReader asks libjpeg for when reading `full` at `target`:
@@ -98,64 +82,68 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
         plan.refusal = QStringLiteral("no picture file");
         return plan;
     }
-    const Header header = Peek(device);
+    // The format the decoder will take, then what it will make of the file,
+    // read from the file's own headers.
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    QSize full = reader.size();
-    qint64 bytesPerPixel = kMinBytesPerPixel;
-    if (format == "jpeg") {
-        if (!header.jpeg) {
-            plan.refusal = QStringLiteral("JPEG whose header cannot be read refused");
-            device->seek(0);
-            return plan;
-        }
-        full = header.layout.size;
-    } else if (format == "gif" && header.gifScreen.isValid()) {
-        // Every frame is painted on the logical screen.
-        full = header.gifScreen;
-        if (full.width() == 0)
-            full.setWidth(reader.size().width());
-        if (full.height() == 0)
-            full.setHeight(reader.size().height());
-    } else {
-        // A decoder that could not read its header may answer anything.
-        const QImage::Format pixelFormat = reader.imageFormat();
-        if (pixelFormat > QImage::Format_Invalid && pixelFormat < QImage::NImageFormats)
-            bytesPerPixel = qMax<qint64>(bytesPerPixel, QImage::toPixelFormat(pixelFormat).bitsPerPixel() / 8);
-    }
+    PictureLayout::Layout layout;
+    QString why;
+    bool known = false;
+    if (format.isEmpty())
+        why = QStringLiteral("no picture size: %1").arg(reader.errorString());
+    else
+        known = PictureLayout::Read(device, format, layout, why);
     device->seek(0);
+    if (!known) {
+        plan.refusal = why;
+        return plan;
+    }
+    const QSize full = layout.first;
     if (!full.isValid() || full.isEmpty()) {
-        plan.refusal = QStringLiteral("no picture size: %1").arg(reader.errorString());
+        plan.refusal = QStringLiteral("no picture size: the %1 header names none").arg(QString::fromLatin1(format));
         return plan;
     }
     plan.full = full;
+    plan.largest = layout.largest;
+    plan.images = layout.images;
     plan.size = ReadSize(full, std::numeric_limits<qint64>::max());
     plan.read = plan.size;
     if (within.isValid() && !within.isEmpty() &&
         (plan.size.width() > within.width() || plan.size.height() > within.height()))
         plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (format == "jpeg") {
-        PlanJpeg(header.layout, plan);
+    if (layout.jpeg) {
+        PlanJpeg(layout.jpegLayout, plan);
         return plan;
     }
-    // Sides of up to 2^31 pixels (a PPM's, say) are compared, not multiplied.
-    if (Pixels(full) > kBudgetBytes / bytesPerPixel) {
+    // Sides of up to 2^31 pixels (a PPM's, say) are counted without overflow.
+    const qint64 bytes = layout.largestBytes + layout.dataBytes;
+    if (bytes > kBudgetBytes) {
         plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: it needs %3 MiB to decode")
-                           .arg(full.width())
-                           .arg(full.height())
-                           .arg(Pixels(full) / (qint64(1) << 20) * bytesPerPixel);
+                           .arg(layout.largest.width())
+                           .arg(layout.largest.height())
+                           .arg(bytes >> 20);
         plan.size = plan.read = QSize();
         return plan;
     }
-    plan.bytes = Pixels(full) * bytesPerPixel;
+    plan.bytes = bytes;
     return plan;
 }
 
 void CPictureReader::Prepare(QImageReader& reader, const Plan& plan) {
     reader.setDecideFormatFromContent(true);
-    if (plan.read != plan.full)
+    // Images of other sizes (an icon's) come at the planned size too.
+    if (plan.read != plan.full || plan.largest != plan.full)
         reader.setScaledSize(plan.read);
+}
+
+bool CPictureReader::WithinPlan(const QImage& image, const Plan& plan) {
+    const QSize limit = plan.scales ? JpegOutput(plan.full, JpegStep(plan.full, plan.read)) : plan.read;
+    // Turned a quarter by its orientation tag, where Qt is told to apply it.
+    const auto within = [&image](const QSize& bound) {
+        return image.width() <= bound.width() && image.height() <= bound.height();
+    };
+    return within(limit) || within(limit.transposed());
 }
 
 QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why, Plan* planOut) {
@@ -167,8 +155,16 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
     if (!plan.Refused()) {
         QImageReader reader(device);
         Prepare(reader, plan);
-        if (!reader.read(&image))
+        if (!reader.read(&image)) {
             reason = QStringLiteral("picture does not decode: %1").arg(reader.errorString());
+        } else if (!WithinPlan(image, plan)) {
+            reason = QStringLiteral("picture decoded at %1 x %2, larger than the %3 x %4 planned: dropped")
+                         .arg(image.width())
+                         .arg(image.height())
+                         .arg(plan.read.width())
+                         .arg(plan.read.height());
+            image = QImage();
+        }
     }
     if (image.isNull()) {
         LogManager::GetInstance()->Msg(3, "%s", reason.toUtf8().constData());

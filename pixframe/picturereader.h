@@ -1,12 +1,15 @@
 // Reads a picture file for display within one decode budget, so that no
 // file, however built, exhausts memory: what the decoder will hold is
-// worked out from the header before anything is decoded, and a picture
-// whose decoder would hold more than kBudgetBytes is read smaller where its
-// format allows it, else refused.
+// worked out from the file's own headers before anything is decoded
+// (PictureLayout: every image it holds, not what a table inside it claims),
+// a picture whose decoder would hold more than kBudgetBytes is read smaller
+// where its format allows it, else refused, and a format whose headers are
+// not read there is refused. What the decoder then hands back is checked
+// against the plan: a larger image is dropped, the picture failed.
 //   - The budget: 2^26 pixels (8192 x 8192) at 4 bytes a pixel, 256 MiB. A
 //     format whose decoder holds more a pixel (a 16-bit PNG) gets fewer.
 //   - Most formats decode the whole picture before it is scaled: the full
-//     size counts.
+//     size counts; an icon's largest image counts, with its encoded data.
 //   - A JPEG decodes at libjpeg's scales M/8 (QImageReader::setScaledSize),
 //     so the decoded size counts; a progressive JPEG, or one whose
 //     components come in separate scans, also holds the coefficients of
@@ -38,7 +41,9 @@ public:
 
     // How a picture is read.
     struct Plan {
-        QSize full;        // the picture's own size (a GIF's: its canvas)
+        QSize full;        // the picture's own size: its first image's (a GIF's: its canvas)
+        QSize largest;     // the largest image any read of the file decodes (an icon holds several)
+        int images = 0;    // the images the plan read (an icon's); 0: as many as the data holds (a GIF)
         QSize size;        // as shown: within kMaxSide x kMaxSide; invalid when refused
         QSize read;        // the size it is decoded to (size, or smaller when asked)
         qint64 bytes = 0;  // what the decoder holds meanwhile
@@ -69,6 +74,10 @@ public:
     // device where it was.
     static QSize BoundedSize(QImageReader& reader, QString* why = nullptr);
 
-    // Sets up `reader` (on `device`, its start) for `plan`.
+    // Sets up `reader` (on `device`, its start) for `plan`: each image it
+    // reads comes at `plan.read`.
     static void Prepare(QImageReader& reader, const Plan& plan);
+    // Whether `image`, read for `plan`, is no larger than the plan lets the
+    // decoder make it (a JPEG: its scale M/8 of at least `plan.read`).
+    static bool WithinPlan(const QImage& image, const Plan& plan);
 };

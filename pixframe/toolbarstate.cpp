@@ -39,6 +39,18 @@ void CToolbarState::SetListLoaded(bool loaded) {
     emit changed();
 }
 
+void CToolbarState::SetListed(bool listed) {
+    if (listed == m_listed)
+        return;
+    m_listed = listed;
+    emit changed();
+}
+
+bool CToolbarState::IsEnabled(Button button) const {
+    const bool onTheList = button == Download || button == Remove || button == Origin;
+    return m_enabled.at(button) && (m_listed || !onTheList);
+}
+
 void CToolbarState::SetOrigin(bool b) {
     m_enabled[OriginSize] = !b;
     emit changed();

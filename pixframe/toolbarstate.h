@@ -1,7 +1,10 @@
 // Which buttons of the photo viewer's toolbar can be used and which of the
 // two places of the fit / 1:1 pair shows. The window sets the state by the
 // picture it shows (loading, loaded, list there or not); the toolbar widget
-// draws its buttons from it and follows changed(). GUI thread only.
+// draws its buttons from it and follows changed(). Download, remove and
+// "原图" act on a place of the list: whatever the loading state says, they
+// are usable only while the picture shown is one (SetListed). GUI thread
+// only.
 #pragma once
 
 #include <QObject>
@@ -30,6 +33,10 @@ public:
     void SetLoadFailed();
     // Turning, download and remove follow whether a picture is current.
     void SetListLoaded(bool loaded);
+    // Whether the picture shown is a place of the current list (taken to
+    // be until said otherwise): download, remove and "原图" usable only
+    // then.
+    void SetListed(bool listed);
     // The 1:1 button usable unless `b`.
     void SetOrigin(bool b);
     // `b`: the picture starts at its natural size, so the fit button is
@@ -38,7 +45,7 @@ public:
     // One button, for the toolbar's own changes (a click on "原图").
     void SetEnabled(Button button, bool enabled);
 
-    bool IsEnabled(Button button) const { return m_enabled.at(button); }
+    bool IsEnabled(Button button) const;
     bool IsVisible(Button button) const;
 
 signals:
@@ -49,4 +56,5 @@ private:
 
     std::array<bool, ButtonCount> m_enabled{};
     bool m_fitOffered = false;   // AdjustWnd shown, OriginSize hidden
+    bool m_listed = true;        // the picture shown is a place of the list
 };

@@ -98,14 +98,14 @@ QByteArray Picture(Input in) {
         out.append(20, '\0');
         break;
     }
-    case 5: {   // one entry
+    case 5: {   // one entry, its image the rest of the input
         Le(out, 0, 2);
         Le(out, 1, 2);
         Le(out, 1, 2);
         out.append(static_cast<char>(in.Take(1)));
         out.append(static_cast<char>(in.Take(1)));
         out.append(6, '\0');
-        Le(out, 0x100000, 4);
+        Le(out, static_cast<quint32>(in.Rest().size()), 4);
         Le(out, 22, 4);
         break;
     }

@@ -2,12 +2,14 @@
 // stand-in service's pages and the stand-in host printing each record the
 // viewer sends (BridgeFixture): the page objects and the web channel
 // (download lists, uploads) in pages and frames of the service's origins
-// and not elsewhere, the "download" cookie, pop-ups and play pages, the
-// frame filter, the report page's list data, and records sent while the
-// host is away. Downloads are tst_docdownloads.
+// and not elsewhere, the "download" cookie (also the way of a download
+// asked for while the page is leaving for another origin), pop-ups and
+// play pages, the frame filter, the report page's list data, and records
+// sent while the host is away. Downloads are tst_docdownloads.
 #include "bridgefixture.h"
 #include "bridgescript.h"
 #include "common.h"
+#include "docwebpage.h"
 #include "log.h"
 #include "mainrecord.h"
 #include "mymainwindow.h"
@@ -54,6 +56,7 @@ private slots:
     void downloadListLimits();
     void otherHostGetsNothing();
     void downloadCookie();
+    void downloadWhileLeaving();
     void upload();
     void foreignSubFrameGetsNothing();
     void serviceSubFrame();
@@ -231,6 +234,36 @@ void TestDocBridge::downloadCookie() {
     QCOMPARE(m_f.Run(QStringLiteral("String(document.cookie.indexOf('download=') >= 0)")), QStringLiteral("true"));
     QTest::qWait(1000);
     m_f.Control(QStringLiteral("pkAfterCookie"));
+}
+
+// A main-frame navigation of the service page to another origin takes the
+// channel away at once, while the service page stays shown and usable until
+// the next page answers (held back here): a download the page asks for in
+// that time still reaches the host, by the "download" cookie.
+void TestDocBridge::downloadWhileLeaving() {
+    const QString slow = QStringLiteral("/web/slow-next.html");
+    QVERIFY(m_f.Service().Script(QJsonObject{{"path", slow},
+                                             {"delay_ms", 20000},
+                                             {"content_type", "text/html"},
+                                             {"body", "<html><head><title>next</title></head></html>"}}));
+    QVERIFY(m_f.OnServicePage());
+    const QUrl servicePage(m_f.Service(QStringLiteral("/web/blank.html")));
+    DocWebPage* page = qobject_cast<MyWebEngineView*>(m_f.View())->Page();
+    // The page has used its channel before.
+    const QString ask = QStringLiteral("String(browserInterface.CreateDownloadTask(%1))");
+    m_f.Run(ask.arg(Js(Encoded(Tasks({QStringLiteral("pkBeforeLeaving")})))));
+    m_f.NextSent();
+    QCOMPARE(m_f.LastEntries().value(0).value(1), QStringLiteral("pkBeforeLeaving"));
+
+    m_f.Run(QStringLiteral("location.href = %1;").arg(Js(m_f.Other(slow))));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->HasChannel(), 10000);
+    QCOMPARE(m_f.View()->url(), servicePage);
+    QCOMPARE(m_f.Run(ask.arg(Js(Encoded(Tasks({QStringLiteral("pkLeaving")}))))), QStringLiteral("true"));
+    const auto sent = m_f.NextSent(10000);
+    QCOMPARE(sent.value(QStringLiteral("operate")), QStringLiteral("1"));
+    QCOMPARE(m_f.LastEntries().value(0).value(1), QStringLiteral("pkLeaving"));
+    QCOMPARE(m_f.View()->url(), servicePage);   // still leaving
+    m_f.Control(QStringLiteral("pkAfterLeaving"));
 }
 
 void TestDocBridge::upload() {

@@ -5,11 +5,14 @@
 // saved by the engine in the download folder, for pages and frames of the
 // service's web origins only, within the bounds of a page load and of a
 // file, under a safe name that no file and no running download has, and
-// the host learns of the file on disk once it is complete.
+// the host learns of the file on disk once it is complete; a download that
+// fails removes nothing but what it wrote itself.
 #include "bridgefixture.h"
+#include "downloadname.h"
 #include "downloadrecord.h"
 #include "pagedownloadquota.h"
 
+#include <QScopeGuard>
 #include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
 
@@ -27,6 +30,7 @@ private slots:
     void blobDownload_data();
     void blobDownload();
     void blobDownloadCancelled();
+    void failedDownloadKeepsFileOfItsName();
     void pageDownloadsKeepEveryFile();
     void pageDownloadFromOtherOrigin_data();
     void pageDownloadFromOtherOrigin();
@@ -126,6 +130,33 @@ void TestDocDownloads::blobDownloadCancelled() {
     QCOMPARE(tips.first().at(1).toInt(), 2);
     QTest::qWait(1000);
     m_f.Control(QStringLiteral("pkAfterCancel"));
+}
+
+// A file that another program put under the name a page download was given
+// is not the download's own: when the download fails, it stays.
+void TestDocDownloads::failedDownloadKeepsFileOfItsName() {
+    m_f.ClearDownloads();
+    QVERIFY(m_f.OnServicePage());
+    QSignalSpy tips(m_f.Window(), SIGNAL(tipShown(QString, int)));
+    // Once the viewer has accepted the download under its name.
+    auto connection = QObject::connect(m_f.View()->page()->profile(), &QWebEngineProfile::downloadRequested,
+                                       [](QWebEngineDownloadItem* item) {
+                                           QFile other(DownloadName::Path(item->downloadDirectory(),
+                                                                          item->downloadFileName()));
+                                           if (other.open(QIODevice::WriteOnly))
+                                               other.write("another program's");
+                                           item->cancel();
+                                       });
+    const auto disconnect = qScopeGuard([&connection] { QObject::disconnect(connection); });
+    m_f.Run(QStringLiteral("var a = document.createElement('a');"
+                           "a.href = URL.createObjectURL(new Blob(['from the page'], {type: 'text/plain'}));"
+                           "a.download = 'taken.txt'; document.body.appendChild(a); a.click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(tips.size(), 1, 20000);
+    QCOMPARE(tips.first().at(0).toString(), QStringLiteral("下载失败"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_f.Downloads(),
+                              (QMap<QString, QByteArray>{{QStringLiteral("taken.txt"), QByteArray("another program's")}}),
+                              10000);
+    m_f.Control(QStringLiteral("pkAfterTaken"));
 }
 
 void TestDocDownloads::pageDownloadsKeepEveryFile() {

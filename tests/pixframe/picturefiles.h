@@ -1,9 +1,11 @@
 // Picture files made at test time: plain PNG and JPEG of one colour, grey
 // GIF animations, and hostile headers (a PNG or GIF that claims a size far
-// beyond what it holds). Large pictures are written straight into their
-// format's bytes, never painted first: a grey JPEG of any size (baseline or
-// progressive, a bit or two a block) and an animation of solid frames on a
-// canvas of any size (a few codes a frame).
+// beyond what it holds, an icon whose table names a size far below its
+// PNG's). Large pictures are written straight into their format's bytes, or
+// kept at a bit a pixel, never painted first: a grey JPEG of any size
+// (baseline or progressive, a bit or two a block), an animation of solid
+// frames on a canvas of any size (a few codes a frame), a black PNG of a
+// bit a pixel.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -52,6 +54,38 @@ inline QByteArray Gif(int w, int h, const QVector<int>& greys, int delayCs = 10)
     for (const int g : greys)
         frames << Filled(w, h, QColor(g, g, g));
     return GifWriter::Encode(frames, delayCs);
+}
+
+// A black PNG of a bit a pixel (QImage's own writer): a few kilobytes even
+// at sizes whose decoded picture takes a gigabyte on the screen.
+inline QByteArray MonoPng(int w, int h) {
+    QImage image(w, h, QImage::Format_Mono);
+    image.fill(0);
+    return Encode(image, "PNG");
+}
+
+// An icon whose table has `entries` entries, each naming `side` x `side`
+// pixels (0: 256) and all pointing at `png`, stored once after the table.
+inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0) {
+    QByteArray out;
+    const auto le = [&out](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    };
+    le(0, 2);         // reserved
+    le(1, 2);         // an icon
+    le(entries, 2);
+    const quint32 offset = 6 + 16 * entries;
+    for (int i = 0; i < entries; ++i) {
+        le(side, 1);
+        le(side, 1);
+        le(0, 2);     // colours, reserved
+        le(1, 2);     // planes
+        le(32, 2);    // bits a pixel
+        le(png.size(), 4);
+        le(offset, 4);
+    }
+    return out + png;
 }
 
 inline quint32 Crc32(const QByteArray& data) {

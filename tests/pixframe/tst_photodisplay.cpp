@@ -7,8 +7,11 @@
 // a second request, both ends of the list, the rejected picture's
 // placeholder and message, the animation's frames, the original on
 // request, retired lists whose queued reports and pictures never reach the
-// window, the host's records answered while a large picture decodes, and
-// the remove box kept above the window when a new list comes.
+// window, the host's records answered while a large picture decodes (icons
+// whose PNG is far larger than their table says among them), the toolbar
+// of a picture decoded after its list emptied, and the remove box kept
+// above the window when a new list comes.
+#include "controlpanel.h"
 #include "filethumbthread.h"
 #include "imageview.h"
 #include "labelbutton.h"
@@ -35,7 +38,7 @@ using namespace PhotoFixture;
 using Button = CToolbarState::Button;
 
 namespace {
-enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kCount };
+enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kIcon, kIconFrames, kCount };
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -49,7 +52,8 @@ struct Sample {
 };
 const Sample kSamples[kCount] = {{"a.jpg", 1500000}, {"b.png", 1048576},  {"c.GIF", 3000000},
                              {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000},
-                             {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000}};
+                             {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000},
+                             {"j.png", 2000000}, {"k.gif", 2000000}};
 
 
 bool Near(QRgb p, const QColor& c, int tolerance = 60) {
@@ -124,6 +128,7 @@ private slots:
     void secondListRetiresThread();
     void hostAnsweredWhilePictureDecodes_data();
     void hostAnsweredWhilePictureDecodes();
+    void listEmptiedWhilePictureDecodes();
     void removeBoxStaysAboveNewList();
 };
 
@@ -153,6 +158,8 @@ void TestPhotoDisplay::initTestCase() {
     pictures[kProgressive].preview = pictures[kProgressive].original = GreyJpeg(24000, 24000, true);
     pictures[kWideGif].preview = pictures[kWideGif].original = ScreenGif(16000, 16000);
     pictures[kFrames].preview = pictures[kFrames].original = SolidGif(8000, 8000, 8);
+    pictures[kIcon].preview = pictures[kIcon].original = Icon(MonoPng(16000, 16000));
+    pictures[kIconFrames].preview = pictures[kIconFrames].original = Icon(MonoPng(8000, 8000), 8, 16);
     QVERIFY2(m_service.Start(pictures, {QStringLiteral("timeout_ms=5000")}), qPrintable(m_service->Error()));
 
     m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
@@ -340,6 +347,9 @@ void TestPhotoDisplay::hostAnsweredWhilePictureDecodes_data() {
     QTest::newRow("progressive JPEG of 24000 x 24000") << int(kProgressive) << QSize();
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << int(kWideGif) << QSize();
     QTest::newRow("8 frames of 8000 x 8000") << int(kFrames) << QSize(8000, 8000);
+    QTest::newRow("icon of a 16000 x 16000 PNG named as a PNG") << int(kIcon) << QSize();
+    QTest::newRow("icon of 8 entries on one 8000 x 8000 PNG named as a GIF") << int(kIconFrames)
+                                                                             << QSize(8000, 8000);
 }
 
 // A hostile or merely large picture as the current one: the window goes on
@@ -374,6 +384,32 @@ void TestPhotoDisplay::hostAnsweredWhilePictureDecodes() {
     QCOMPARE(m_window->ImageView()->ImageSize(), size);
     QVERIFY(m_window->ImageView()->MoviePlaying());
     QVERIFY(m_window->ImageView()->FitToWindow());
+}
+
+// The host empties the list while its picture decodes: the picture shows
+// when it is decoded, but is no place of the list any more, so download,
+// remove and "原图" stay disabled and a click sends nothing.
+void TestPhotoDisplay::listEmptiedWhilePictureDecodes() {
+    Send(QStringLiteral("e1"), kFrames, {kFrames});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_window->CacheFile(m_service.At(kFrames).id, 0)).size() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->CurrentIndex() == 0 && m_window->Decoding(), 30000);
+    const auto requests = [this] { return m_host->LinesOf(QStringLiteral("MAININFOR")).size(); };
+    const QJsonObject emptied{{"user", kUser}, {"cookie", kCookie}, {"parent", "e1"}, {"isNew", 2},
+                              {"files", QJsonArray()}};
+    const int before = requests();
+    m_host->Write(QStringLiteral("send ") + Inline(emptied));
+    QVERIFY(QTest::qWaitFor([&] { return requests() > before; }, 15000));
+    QVERIFY2(m_window->Decoding(), "the list was emptied only after the picture was decoded");
+    QCOMPARE(m_window->Pictures().size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8000, 8000));
+    CControlPanel* toolbar = m_window->ControlPanel();
+    for (const char* name : {"download", "remove", "origin"}) {
+        QVERIFY2(!toolbar->Button(QLatin1String(name))->isEnabled(), name);
+        QTest::mouseClick(toolbar->Button(QLatin1String(name)), Qt::LeftButton);
+    }
+    QTest::qWait(500);
+    QCOMPARE(requests(), before + 1);
 }
 
 // The remove box is modal to the window; a new list that comes while it is

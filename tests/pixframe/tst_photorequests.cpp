@@ -12,7 +12,10 @@
 // changed. Every request names the picture on the view: with ids the host
 // lists twice, after a removal that changes the rendition to fetch, and
 // when a new list comes while the box is open (the box stays modal to the
-// window and nothing of the new list is removed).
+// window and nothing of the new list is removed). Download, remove and
+// "原图" are usable only while the picture shown is a place of the list
+// (the host's current picture outside it, or the first picture of a list
+// whose pages are still to come, until a further page lists it).
 #include "appeal.h"
 #include "appid.h"
 #include "common/widgetevents.h"
@@ -178,7 +181,8 @@ private slots:
     void idsListedTwice();
     void removalChangesTheRendition();
     void newListWhileTheBoxIsOpen();
-    void originOfPictureOutsideTheList();
+    void pictureOutsideTheList_data();
+    void pictureOutsideTheList();
 };
 
 void TestPhotoRequests::toolbarOnTheView() {
@@ -544,27 +548,67 @@ void TestPhotoRequests::newListWhileTheBoxIsOpen() {
     QCOMPARE(FolderIds(), Ids(m_window->Pictures()));
 }
 
+void TestPhotoRequests::pictureOutsideTheList_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QList<int>>("first");   // the new list's entries; the current picture is p3
+    QTest::addColumn<QList<int>>("next");    // the further page that lists it
+    QTest::addColumn<int>("index");          // its place then
+    QTest::newRow("after the first page") << "d12" << QList<int>{0, 1} << QList<int>{2, 3} << 3;
+    // The first picture of a list whose pages are still to come.
+    QTest::newRow("before any page") << "d13" << QList<int>{} << QList<int>{1, 3} << 1;
+}
+
 // The host's current picture is not among the list's entries (a folder cut
-// at its limit, say): it shows, but is no place of the list, so the
-// original of it is never waited for: the switch does nothing, and the
-// window never stays on its loading animation.
-void TestPhotoRequests::originOfPictureOutsideTheList() {
-    const QJsonArray files{Entry(0), Entry(1)};
-    const QJsonObject description{{"user", kUser},     {"cookie", kCookie},    {"parent", "d12"},
-                                  {"isNew", 1},         {"current", Entry(3)}, {"files", files}};
+// at its limit, or one whose further pages are still to come): it shows,
+// but is no place of the list, so download, remove and "原图" have nothing
+// to act on: they are disabled, a click on them sends nothing, opens no
+// box and never leaves the window on its loading animation. Once a further
+// page lists the picture, they act on it.
+void TestPhotoRequests::pictureOutsideTheList() {
+    QFETCH(QString, folder);
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, next);
+    QFETCH(int, index);
+    const auto entries = [this](const QList<int>& pictures) {
+        QJsonArray files;
+        for (int i : pictures)
+            files << Entry(i);
+        return files;
+    };
+    const QJsonObject description{{"user", kUser},     {"cookie", kCookie},    {"parent", folder},
+                                  {"isNew", 1},         {"current", Entry(3)}, {"files", entries(first)}};
     const int acks = Requests(4).size();
     m_host->Write(QStringLiteral("send ") + Inline(description));
     QTRY_COMPARE_WITH_TIMEOUT(Requests(4).size(), acks + 1, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding() && m_window->ImageView()->ImageSize() == QSize(8, 6), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding() && !m_window->ImageView()->NaturalOnly() &&
+                                 m_window->ImageView()->ImageSize() == QSize(8, 6),
+                             20000);
     QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
     QCOMPARE(m_window->CurrentIndex(), -1);
-    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Origin));
-    Click(Tool("origin"));
+    const int before = AllRequests();
+    for (const char* name : {"download", "remove", "origin"}) {
+        QVERIFY2(!Tool(name)->isEnabled(), name);
+        Click(Tool(name));
+    }
     QTest::qWait(500);
+    QVERIFY(!OpenBox());
+    QCOMPARE(AllRequests(), before);
     QVERIFY(!m_window->Waiting());
     QVERIFY(!m_window->ImageView()->NaturalOnly());   // not the loading animation
     QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8, 6));
     QCOMPARE(m_window->Title(), QStringLiteral("p3.png"));
+
+    // The next page lists it: the buttons act on it.
+    const QJsonObject page{{"user", kUser}, {"cookie", kCookie}, {"parent", folder}, {"isNew", 0},
+                           {"files", entries(next)}};
+    m_host->Write(QStringLiteral("send ") + Inline(page));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->CurrentIndex(), index, 15000);
+    for (const char* name : {"download", "remove", "origin"})
+        QVERIFY2(Tool(name)->isEnabled(), name);
+    const int downloads = Requests(1).size();
+    Click(Tool("download"));
+    QTRY_COMPARE_WITH_TIMEOUT(Requests(1).size(), downloads + 1, 15000);
+    QCOMPARE(LineProcess::Fields(Requests(1).last()).value("ids"), QStringLiteral("p3"));
 }
 
 int main(int argc, char* argv[]) {

@@ -223,6 +223,14 @@ void TestPhotoToolbar::setters_data() {
                                    << fitShown;
     QTest::newRow("origin free") << "origin 0" << kButtons << fitShown;
     QTest::newRow("fitted") << "adjust 0" << kButtons << oneToOneShown;
+    // A picture that is no place of the list, loading or loaded after it
+    // left the list: download, remove and "原图" stay disabled.
+    const QStringList offTheList =
+        QStringList(kButtons).filter(QRegularExpression("^(?!download$|remove$|origin$)"));
+    QTest::newRow("off the list, loaded") << "unlisted success" << offTheList << fitShown;
+    QTest::newRow("off the list, loading") << "unlisted loading"
+                                           << QStringList{"backward", "forward"} << oneToOneShown;
+    QTest::newRow("on the list again") << "unlisted listed" << kButtons << fitShown;
 }
 
 void TestPhotoToolbar::setters() {
@@ -245,6 +253,15 @@ void TestPhotoToolbar::setters() {
             m_bar->State()->SetListLoaded(arg != 0);
         else if (words[0] == QLatin1String("origin"))
             m_bar->State()->SetOrigin(arg != 0);
+        else if (words[0] == QLatin1String("unlisted")) {
+            m_bar->State()->SetListed(false);
+            if (words[1] == QLatin1String("success"))
+                m_bar->State()->SetLoadSuccess(0);
+            else if (words[1] == QLatin1String("loading"))
+                m_bar->State()->SetLoading();
+            else
+                m_bar->State()->SetListed(true);
+        }
         else
             m_bar->State()->SetAdjustWnd(arg != 0);
     };

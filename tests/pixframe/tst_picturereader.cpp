@@ -3,9 +3,11 @@
 // pictures read scaled into 8192 x 8192 (by scaled decoding where the
 // format has it), and files that do not decode refused without a crash.
 // The decode budget holds for what the decoder itself takes: a progressive
-// JPEG's coefficients, a GIF's canvas from its header, an animation's
-// frames; the hostile pictures are decoded in a process of their own, as
-// the window does, and its peak memory is read.
+// JPEG's coefficients, a GIF's canvas from its header, an icon's PNG at its
+// own size whatever the icon's table says, an animation's frames; a format
+// whose size the reader does not read itself is refused. The hostile
+// pictures are decoded in a process of their own, as the window does, and
+// its peak memory is read.
 #include "animationreader.h"
 #include "pictureloader.h"
 #include "picturefiles.h"
@@ -112,6 +114,19 @@ void TestPictureReader::files_data() {
         << GreyJpeg(24000, 24000, false) << QSize(5999, 5999) << "";
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << QSize() << "refused";
     QTest::newRow("GIF's canvas within the budget") << ScreenGif(300, 200) << QSize(300, 200) << "";
+    QTest::newRow("GIF whose screen names no size: its first frame's") << ScreenGif(0, 0) << QSize(1, 1) << "";
+    // An icon's PNG decodes at its own size, not its table's.
+    QTest::newRow("icon whose PNG is larger than its table, read scaled") << Icon(MonoPng(10000, 5000))
+                                                                          << QSize(8192, 4096) << "";
+    QTest::newRow("icon of a 16000 x 16000 PNG, its table 256 x 256") << Icon(MonoPng(16000, 16000)) << QSize()
+                                                                      << "refused";
+    // Other formats whose size is read from their own header, and one whose
+    // is not.
+    QTest::newRow("BMP") << Encode(Filled(40, 30, Qt::red), "BMP") << QSize(40, 30) << "";
+    QTest::newRow("PGM with comments") << QByteArray("P5\n# by hand\n 3 2 # size\n255\n").append(6, '\x80')
+                                       << QSize(3, 2) << "";
+    QTest::newRow("XPM, its size not read before decoding") << Encode(Filled(8, 8, Qt::red), "XPM") << QSize()
+                                                            << "not read before decoding";
     QTest::newRow("cut PNG") << Png(64, 64, Qt::red).left(60) << QSize() << "";
     QTest::newRow("cut JPEG") << Jpeg(64, 64, Qt::red).left(200) << QSize() << "";
     QTest::newRow("not a picture") << QByteArray("<html>no picture</html>") << QSize() << "";
@@ -176,6 +191,9 @@ void TestPictureReader::animationBounds_data() {
                                                  << QSize(4, 4);
     QTest::newRow("20 frames of 4000 x 4000, kept smaller") << SolidGif(4000, 4000, 20) << 20 << QSize(4000, 4000);
     QTest::newRow("a still picture: one frame") << Png(30, 20, Qt::red) << 1 << QSize(30, 20);
+    // Bounded by the PNG's size, not the 16 x 16 of the icon's table.
+    QTest::newRow("icon of 3 entries on one 4000 x 4000 PNG") << Icon(MonoPng(4000, 4000), 3, 16) << 3
+                                                               << QSize(4000, 4000);
     QTest::newRow("canvas beyond the budget") << ScreenGif(16000, 16000) << 0 << QSize();
 }
 
@@ -224,6 +242,13 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
                                                                   << budget + slack;
     QTest::newRow("8 frames of 8000 x 8000") << SolidGif(8000, 8000, 8) << true << "8000x8000"
                                              << budget * 3 / 2 + slack;
+    // An icon's table names 256 x 256 or 16 x 16; the PNG inside is far
+    // larger: alone, named as an animation, several entries on one PNG.
+    const QByteArray hugeIcon = Icon(MonoPng(16000, 16000));
+    QTest::newRow("icon of a 16000 x 16000 PNG") << hugeIcon << false << "refused" << budget + slack;
+    QTest::newRow("the same icon named as an animation") << hugeIcon << true << "refused" << budget + slack;
+    QTest::newRow("icon of 8 entries on one 6000 x 6000 PNG, named as an animation")
+        << Icon(MonoPng(6000, 6000), 8, 16) << true << "6000x6000" << budget * 3 / 2 + slack;
 }
 
 void TestPictureReader::hostileFilesWithinBudget() {

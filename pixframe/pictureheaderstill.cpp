@@ -1,0 +1,122 @@
+// PictureHeader: the formats that decode one image of the size their header
+// states (PNG, BMP, PBM/PGM/PPM), and the header of an icon's bitmap.
+#include "pictureheader.h"
+
+#include <QIODevice>
+#include <QtEndian>
+#include <limits>
+
+namespace PictureHeader {
+
+namespace {
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr int kPngHeaderBytes = 8 + 8 + 13;   // signature, chunk length and type, IHDR
+constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before the size included
+
+// `bytes` bytes at `at`; fewer when the data ends sooner.
+QByteArray ReadAt(QIODevice* device, qint64 at, int bytes) {
+    if (!device || at < 0 || !device->seek(at))
+        return {};
+    return device->read(bytes);
+}
+
+qint32 Le32(const QByteArray& b, int at) {
+    return qFromLittleEndian<qint32>(b.constData() + at);
+}
+
+// A decimal number of a PBM/PGM/PPM header after white space and comments
+// (from "#" to the line's end); -1 when there is none or it overflows.
+qint64 NetpbmNumber(QIODevice* device, int& budget) {
+    char c = 0;
+    for (;;) {
+        if (--budget < 0 || !device->getChar(&c))
+            return -1;
+        if (c == '#') {
+            while (c != '\n' && c != '\r') {
+                if (--budget < 0 || !device->getChar(&c))
+                    return -1;
+            }
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
+            break;
+    }
+    qint64 value = -1;
+    while (c >= '0' && c <= '9') {
+        value = qMax<qint64>(value, 0) * 10 + (c - '0');
+        if (value > std::numeric_limits<qint32>::max())
+            return -1;
+        if (--budget < 0 || !device->getChar(&c))
+            break;
+    }
+    return value;
+}
+
+}   // namespace
+
+bool IsPng(QIODevice* device, qint64 at) {
+    return ReadAt(device, at, kPngSignature.size()) == kPngSignature;
+}
+
+bool ReadPng(QIODevice* device, qint64 at, Still& out) {
+    const QByteArray head = ReadAt(device, at, kPngHeaderBytes);
+    if (head.size() < kPngHeaderBytes || !head.startsWith(kPngSignature) || head.mid(12, 4) != "IHDR" ||
+        qFromBigEndian<quint32>(head.constData() + 8) != 13)
+        return false;
+    const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+    const int depth = static_cast<quint8>(head[24]);
+    const quint32 most = std::numeric_limits<qint32>::max();
+    if (width == 0 || height == 0 || width > most || height > most ||
+        (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16))
+        return false;
+    out.size = QSize(int(width), int(height));
+    out.bytesPerPixel = depth == 16 ? 8 : 4;
+    return true;
+}
+
+bool ReadBmp(QIODevice* device, Still& out) {
+    const QByteArray head = ReadAt(device, 0, 26);
+    if (head.size() < 26 || !head.startsWith("BM"))
+        return false;
+    const qint32 infoSize = Le32(head, 14);
+    qint64 width = 0, height = 0;
+    if (infoSize == 12) {   // the OS/2 header: sides of 16 bits
+        width = qFromLittleEndian<quint16>(head.constData() + 18);
+        height = qFromLittleEndian<quint16>(head.constData() + 20);
+    } else if (infoSize >= 40) {
+        width = Le32(head, 18);
+        height = qAbs(qint64(Le32(head, 22)));   // negative: stored top down
+    }
+    if (width <= 0 || height <= 0 || height > std::numeric_limits<qint32>::max())
+        return false;
+    out.size = QSize(int(width), int(height));
+    out.bytesPerPixel = 4;
+    return true;
+}
+
+bool ReadNetpbm(QIODevice* device, Still& out) {
+    const QByteArray magic = ReadAt(device, 0, 2);
+    if (magic.size() < 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6')
+        return false;
+    int budget = kMaxNetpbmHeader;
+    const qint64 width = NetpbmNumber(device, budget);
+    const qint64 height = NetpbmNumber(device, budget);
+    if (width <= 0 || height <= 0)
+        return false;
+    out.size = QSize(int(width), int(height));
+    out.bytesPerPixel = 4;
+    return true;
+}
+
+bool ReadDib(QIODevice* device, qint64 at, qint32& width, qint32& height) {
+    const QByteArray head = ReadAt(device, at, 12);
+    if (head.size() < 12)
+        return false;
+    width = Le32(head, 4);
+    height = Le32(head, 8);
+    return true;
+}
+
+}   // namespace PictureHeader

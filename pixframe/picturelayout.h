@@ -1,0 +1,38 @@
+// What the decoder of a picture file will make of it, read from the file's
+// own headers before anything is decoded: the size of every image it
+// decodes (each image an icon holds, a GIF's canvas), the bytes each pixel
+// takes, and the data it holds besides. Only formats whose headers are
+// read here can be planned: the photo viewer shows no other. An icon's
+// table names a size for each image, but its decoder decodes a PNG stored
+// inside at the PNG's own size, so each image's own header is read. Reads
+// at most the headers' bytes.
+#pragma once
+
+#include "pictureheader.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace PictureLayout {
+
+struct Layout {
+    QSize first;            // the image a still read decodes (a GIF's: its canvas)
+    QSize largest;          // the largest image (in pixels) any read of the file decodes
+    qint64 largestBytes = 0;   // the most any one image takes decoded (not for a JPEG: planned by its scale)
+    qint64 dataBytes = 0;   // encoded data its decoder holds in memory besides (an icon's PNG)
+    int images = 0;         // the images the file holds (an icon's); 0: as many as its data holds
+    bool jpeg = false;
+    PictureHeader::Jpeg jpegLayout;
+};
+
+// The layout of the picture on `device` (read from its start) in `format`,
+// the format QImageReader decodes it with; false with `why` when the format
+// is none whose headers are read here, or its headers cannot be read.
+bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why);
+
+// What `size` pixels take at `bytesPerPixel`, counted up to a bound far
+// beyond any budget (sides of up to 2^31 cannot overflow it).
+qint64 Bytes(const QSize& size, qint64 bytesPerPixel);
+
+}   // namespace PictureLayout
