@@ -54,6 +54,8 @@ void CDemuxThread::run() {
         return;
     }
     m_readErrorLimit = media->Options().readErrorLimit;
+    m_reachUs = INT64_MIN;
+    m_sought = false;
     while (!m_quit) {
         switch (media->GetState()) {
         case MEDIA_STATE_PLAYING: ReadOne(fc); break;
@@ -135,7 +137,11 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     // The error of this read, not one the input kept from an earlier read
     // that a seek has left behind.
     const bool readError = ret != AVERROR_EOF && fc->pb && fc->pb->error < 0;
-    if (readError || EndsShort(fc)) {
+    const bool endsShort = !readError && EndsShort(fc);
+    if (endsShort && media->RepeatsShortEnd(m_reachUs, m_sought)) {
+        LogManager::GetInstance()->Msg(3, "[warning]input ends short again at %lld ms: the file ends there",
+                                       static_cast<long long>(m_reachUs / 1000));
+    } else if (readError || endsShort) {
         LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret,
                                        static_cast<long long>(m_reachUs == INT64_MIN ? -1 : m_reachUs / 1000),
                                        static_cast<long long>(fc->duration == AV_NOPTS_VALUE ? -1 : fc->duration / 1000));
@@ -239,6 +245,7 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     m_eofQueued = false;
     // The end is judged afresh from the new place.
     m_reachUs = INT64_MIN;
+    m_sought = true;
     media->SetInputBrokeOff(false);
     media->FinishSeek(request);
     LogManager::GetInstance()->Msg(1, "--------------------seek success!");

@@ -4,8 +4,10 @@
 // before anything new is read. Read errors in a row beyond the session's
 // limit stop the session as broken off. The end of the input counts as the
 // media's end only when it came without a read error and the packets read
-// reach the input's length; otherwise what was read plays out and the
-// session is marked as broken off (Media::InputBrokeOff).
+// reach the input's length, or when a clean end short of it comes again
+// where the last one of the same file came (Media::RepeatsShortEnd);
+// otherwise what was read plays out and the session is marked as broken off
+// (Media::InputBrokeOff).
 #pragma once
 
 #include "enginethread.h"
@@ -50,4 +52,6 @@ private:
     // The furthest end of a packet read since the open or the last seek,
     // in AV_TIME_BASE units; INT64_MIN while none has been read.
     qint64 m_reachUs = INT64_MIN;
+    // A seek was made in this session (a reopen resumes with one).
+    bool m_sought = false;
 };

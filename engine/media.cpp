@@ -454,6 +454,18 @@ QString Media::GetUrl() {
     return m_url;
 }
 
+bool Media::RepeatsShortEnd(qint64 reachUs, bool afterSeek) {
+    // Packets of a session reopened at a place may start a little before it
+    // (at a key frame) and end a little past where the last one stopped.
+    constexpr qint64 kSameEndUs = 1000000;
+    Sync lock(&m_mutexItem);
+    const bool repeated =
+        afterSeek && !m_item.isEmpty() && m_item == m_shortEndItem && reachUs <= m_shortEndUs + kSameEndUs;
+    m_shortEndItem = m_item;
+    m_shortEndUs = reachUs;
+    return repeated;
+}
+
 QString Media::GetItem() {
     Sync lock(&m_mutexItem);
     return m_item;

@@ -141,6 +141,13 @@ public:
     // thread; cleared by an executed seek and by the next Open or Close.
     bool InputBrokeOff() const { return m_inputBrokeOff.load(); }
     void SetInputBrokeOff(bool brokeOff) { m_inputBrokeOff = brokeOff; }
+    // A clean end short of the length (no read error), reached after a seek
+    // (as a reopen at the place reached resumes), at the place where the
+    // last such end of the same file came: the file holds no more than that
+    // (a length its container claims but its streams lack, a file stored
+    // short), so that end is its end, not one more reopen. Every such end
+    // is recorded.
+    bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
 
     void Init();
     void Destroy();
@@ -205,6 +212,9 @@ private:
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_streamFailed{false};
     std::atomic<bool> m_inputBrokeOff{false};
+    // The last clean short end (RepeatsShortEnd), kept across sessions.
+    QString m_shortEndItem;
+    qint64 m_shortEndUs = 0;
     CSharedOptions<SessionOptions> m_options;
 
     QMutex m_sessionMutex;

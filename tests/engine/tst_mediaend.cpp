@@ -37,6 +37,7 @@ private slots:
     void choiceBeforeTheEndStands();
     void brokenInputIsNoEnd_data();
     void brokenInputIsNoEnd();
+    void shortEndAgainIsTheEnd();
     void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
 
@@ -206,6 +207,34 @@ void TestMediaEnd::brokenInputIsNoEnd() {
     QVERIFY(!end);
     QCOMPARE(HistoryRequests().size(), 0);
     m_service.Admin("DELETE", "script");
+}
+
+// A file that ends short of its length again where it ended before, opened
+// at that place as the window opens a broken-off session again: it holds no
+// more (its container claims more than its streams hold), so that end is
+// its end, reported and moved on from, not one more reopen for ever.
+void TestMediaEnd::shortEndAgainIsTheEnd() {
+    const QString path = TestMedia::Path("truncated.mp4");
+    QVERIFY(!path.isEmpty());
+    Fresh();
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+    QVERIFY(media->StreamFailed());
+    int reached = 0, total = 0;
+    media->GetProgress(reached, total);
+    QVERIFY2(reached > 0 && reached < total, qPrintable(QStringLiteral("%1 of %2").arg(reached).arg(total)));
+
+    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QString text;
+    media->Seek(reached, text);
+    QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
+    QVERIFY(!media->StreamFailed());
+    const QJsonArray sent = HistoryRequests();
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject args = sent.first().toObject()["args"].toObject();
+    QCOMPARE(args["pick_code"].toString(), QString("pick_a"));
+    QCOMPARE(args["watch_end"].toString(), QString("true"));
 }
 
 void TestMediaEnd::localEndReportsNoCloudFile_data() {
