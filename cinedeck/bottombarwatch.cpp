@@ -32,7 +32,9 @@ void CBottomBar::SaveWatchPosition(const QString& id) {
     if (pickcode.isEmpty())
         return;
     Media* media = Media::GetInstance();
-    const Player* wnd = Window();
+    Player* wnd = Window();
+    if (wnd)
+        wnd->TakeLateWatch();
     // A position is read from the session of this file only: the session
     // its open named, and the window took as that file's.
     QString opened;

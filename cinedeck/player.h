@@ -106,6 +106,14 @@ public:
     // once a position has been saved.
     int SaveFloor(const QString& id) const;
     void PositionSaved(const QString& id);
+    // Once the stored position of such a session is known, it is taken as
+    // a start with it known would have taken it (ApplyResume): the lowest
+    // position is the place that start would have resumed at (the
+    // beginning for a video watched to the end, 10 s before the end for a
+    // position past it), and the file's node holds that place, not watched
+    // to the end, so that the stored end ends neither this session's saves
+    // nor its reopens.
+    void TakeLateWatch();
     // An open of the session is under way (its media is not the one
     // resumed yet).
     bool IsOpening() const { return m_timerOpen != 0 || OpenPending(); }
@@ -249,8 +257,11 @@ private:
         int total = 0;
     };
     BreakOff m_breakOff;
-    // The file whose session started without its stored position.
+    // The file whose session started without its stored position, and the
+    // lowest position it may save once that is known (TakeLateWatch; -1
+    // before).
     QString m_unknownStart;
+    int m_unknownFloor = -1;
     int m_loadingCauses = 0;
     std::atomic<bool> m_openRetainPosition{false};
     CFileUrlThread* m_pUrlThread = nullptr;

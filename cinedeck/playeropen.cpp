@@ -126,8 +126,10 @@ void Player::ApplyResume(const QString& id) {
         reopenPos = m_breakOff.seconds;
     }
     m_breakOff = BreakOff();
-    if (!reopen)
+    if (!reopen) {
         m_unknownStart = known ? QString() : id;
+        m_unknownFloor = -1;
+    }
     const int target = ResumeTarget(reopen, reopenPos, total, watch, watchEnd);
     if (target >= 0) {
         QString text;
@@ -162,13 +164,27 @@ bool Player::BrokeOffAt(const QString& id, int& seconds, int& total) const {
 int Player::SaveFloor(const QString& id) const {
     if (id.isEmpty() || id != m_unknownStart)
         return CBottomBar::kNoFloor;
+    return m_unknownFloor >= 0 ? m_unknownFloor : CBottomBar::kUnknownFloor;
+}
+
+void Player::TakeLateWatch() {
+    const QString id = m_unknownStart;
     DataCenter* dc = DataCenter::getInstance();
-    if (!dc->IsWatchKnown(id))
-        return CBottomBar::kUnknownFloor;
+    if (id.isEmpty() || m_unknownFloor >= 0 || !dc->IsWatchKnown(id))
+        return;
+    // The length of the file's own session, or of the one that broke off.
+    int current = 0, total = 0;
+    if (Media::GetInstance()->GetItem() == id)
+        Media::GetInstance()->GetProgress(current, total);
+    else if (!BrokeOffAt(id, current, total))
+        return;
     int stored = -1;
     bool end = false;
     dc->GetWatchTime(id, stored, end);
-    return qMax(stored, 0);
+    m_unknownFloor = total > 0 ? qMax(ResumeTarget(false, 0, total, stored, end), 0) : qMax(stored, 0);
+    dc->SetWatchTime(id, m_unknownFloor, false);
+    LogManager::GetInstance()->Msg(1, "stored position of %s known late: %d s (end %d), saves from %d s",
+                                   id.toUtf8().constData(), stored, end ? 1 : 0, m_unknownFloor);
 }
 
 void Player::PositionSaved(const QString& id) {
@@ -185,6 +201,7 @@ bool Player::EndedNormally() const {
 
 void Player::Housekeeping() {
     ThreadManager::GetInstance()->CleanThread();
+    TakeLateWatch();
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
     int current = 0, total = 0;
