@@ -45,7 +45,7 @@ void CBottomBar::SaveWatchPosition(const QString& id) {
     if (media->GetItem() == id && (!wnd || (wnd->OpenedFileId() == id && !wnd->IsOpening())) &&
         media->GetState() != MEDIA_STATE_SEEKING) {
         opened = id;
-        media->GetProgress(current, total);
+        Player::PlaceReached(current, total);
         // The decode thread reports the end itself; a later save must not
         // take it back.
         int watched = -1;

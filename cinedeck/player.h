@@ -96,6 +96,11 @@ public:
     // The file whose media the session opened (empty while none or while a
     // new file is loading); watch positions are saved only for it.
     QString OpenedFileId() const { return m_openedId; }
+    // The place the media session open now has reached (`current` of
+    // `total` seconds): its position, or, when it stopped while a seek was
+    // still to be made (a resume held back by a stalled transfer), the
+    // place that seek was to go to.
+    static void PlaceReached(int& current, int& total);
     // The place where the session of file `id` broke off, when its reopen
     // has not brought it back yet (`seconds` of `total`); false otherwise.
     bool BrokeOffAt(const QString& id, int& seconds, int& total) const;

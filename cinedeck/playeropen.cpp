@@ -142,6 +142,14 @@ void Player::ApplyResume(const QString& id) {
         dc->SetWatchTime(id, qMax(target, 0), false);
 }
 
+void Player::PlaceReached(int& current, int& total) {
+    Media* media = Media::GetInstance();
+    media->GetProgress(current, total);
+    const qint64 pending = media->GetSeek();
+    if (pending >= 0 && media->GetState() != MEDIA_STATE_SEEKING)
+        current = static_cast<int>(qMax<qint64>(pending - media->GetVideoFirstPos(), 0) / 1000);
+}
+
 bool Player::SessionAlive(const QString& id) const {
     if (id.isEmpty() || id != m_playingID)
         return false;
@@ -205,7 +213,7 @@ void Player::Housekeeping() {
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
     int current = 0, total = 0;
-    media->GetProgress(current, total);
+    PlaceReached(current, total);
     const bool brokeOff = media->GetState() == MEDIA_STATE_STOPPED && current > 0 && current < total;
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
@@ -216,7 +224,7 @@ void Player::Housekeeping() {
         m_breakOff = BreakOff{m_openedId, current, total};
         if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
-            media->GetProgress(current, total);
+            PlaceReached(current, total);
             if (current > 0 && current < total) {
                 LogManager::GetInstance()->Msg(1, "reconnecting at %d s", current);
                 SwitchDisplay(m_select, true);

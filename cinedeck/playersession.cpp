@@ -175,7 +175,7 @@ void Player::SwitchDisplay(int type, bool retainPositon) {
     }
     if (retainPositon) {
         int current = 0, total = 0;
-        Media::GetInstance()->GetProgress(current, total);
+        PlaceReached(current, total);
         if (current > 0 && current < total) {
             m_bReopen = true;
             m_reopenPos = current;

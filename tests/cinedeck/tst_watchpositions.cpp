@@ -135,6 +135,8 @@ private slots:
     void leavingSavesPosition_data();
     void leavingSavesPosition();
     void stallShowsLoadingAndTip();
+    void stallBeforeResumeKeepsPosition_data();
+    void stallBeforeResumeKeepsPosition();
     void leavingDuringStallSavesOnce_data();
     void leavingDuringStallSavesOnce();
     void failedReopenStartsAgainAtPlaceReached_data();
@@ -344,6 +346,9 @@ void TestWatchPositions::nextPreviousStorm_data() {
     QTest::newRow("whole files") << "";
     // Every other position lookup fails (HTTP 500), the others answer late.
     QTest::newRow("failing and slow lookups") << "lookups";
+    // Each video's host stalls 5 s past its stored position: the stalled
+    // transfers are given up and opened again while the keys come.
+    QTest::newRow("stalling hosts") << "stalls";
 }
 
 // Forty presses of Ctrl+Down and Ctrl+Up, 20 to 800 ms apart, over five
@@ -585,6 +590,38 @@ void TestWatchPositions::stallShowsLoadingAndTip() {
     QVERIFY(reconnectTip);
     QVERIFY(WaitPlaying(FileId(1), reached));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
+}
+
+void TestWatchPositions::stallBeforeResumeKeepsPosition_data() {
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("host comes back") << true;
+    QTest::newRow("closed meanwhile") << false;
+}
+
+// The video is stored at 20 s, and its host stalls at second 5, so the
+// session stops (the stalled transfer given up) before its resume to 20 s
+// is made: the place reached is 20 s, not the start. When the host comes
+// back the video opens again there; closed meanwhile, nothing below 20 s
+// is saved.
+void TestWatchPositions::stallBeforeResumeKeepsPosition() {
+    QFETCH(bool, comesBack);
+    Media* media = Media::GetInstance();
+    media->SetIoTimeout(3);
+    StoreHistory({{1, 20}});
+    QVERIFY(Script(MediaEnd(1, 5, "stall")));
+    SendList(FileId(1));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(1) && media->StreamFailed(); }, kWaitMs));
+    Unscript();
+    if (comesBack) {
+        QVERIFY2(WaitPlaying(FileId(1), 20), qPrintable(QStringLiteral("at %1").arg(Position())));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
+    } else {
+        QTest::qWait(500);
+    }
+    CloseWindow();
+    for (const Save& save : Saves(1))
+        QVERIFY2(save.time >= 20 && !save.end, qPrintable(QString::number(save.time)));
+    QVERIFY(StoredPosition(1) >= 20);
 }
 
 void TestWatchPositions::leavingDuringStallSavesOnce_data() {
