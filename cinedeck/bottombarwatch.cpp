@@ -23,12 +23,16 @@ void CBottomBar::UpdateWatchProcess() {
     SaveWatchPosition(DataCenter::getInstance()->GetCurrentId());
 }
 
-void CBottomBar::SaveWatchPosition(const QString& id) {
+void CBottomBar::SaveWatchPosition(const QString& id, const QString& pick) {
     DataCenter* dc = DataCenter::getInstance();
     QString pickcode;
     if (id.isEmpty())
         return;
     dc->GetPickCode(id, pickcode);
+    // The entry's own position is the session's only with the same pick code.
+    const bool entryOwns = pick.isEmpty() || pick == pickcode;
+    if (!pick.isEmpty())
+        pickcode = pick;
     if (pickcode.isEmpty())
         return;
     Media* media = Media::GetInstance();
@@ -64,7 +68,8 @@ void CBottomBar::SaveWatchPosition(const QString& id) {
         return;
     }
     Requester::getInstance()->UpdateWatchProcess(pickcode, current, end);
-    dc->SetWatchTime(id, current, end);
+    if (entryOwns)
+        dc->SetWatchTime(id, current, end);
     if (Player* window = Window())
         window->PositionSaved(id);
 }

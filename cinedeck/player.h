@@ -246,6 +246,7 @@ private:
     QString m_parentId;
     QString m_currentId;
     QString m_playingID;
+    QString m_playingPick;   // the pick code of m_playingID's session
     QString m_openedId;
     // The open the media-open thread runs: the file it opens and its result
     // (CMediaThread::ResultHandle); no result while none is pending.

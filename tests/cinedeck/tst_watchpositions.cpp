@@ -483,6 +483,10 @@ void TestWatchPositions::failedLookupKeepsStoredPosition() {
 void TestWatchPositions::repeatedRecordKeepsPlaying_data() {
     QTest::addColumn<int>("pick");   // the pick code file 1 has in the second record (of file n)
     QTest::newRow("the same record") << 1;
+    // The second record gives the file another pick code (that of file 2,
+    // stored at 70 s): that is another video, and no position of the one
+    // playing is put on it.
+    QTest::newRow("another pick code") << 2;
 }
 
 // The host sends the record of the video playing again: it plays on where
@@ -499,16 +503,21 @@ void TestWatchPositions::repeatedRecordKeepsPlaying() {
     since.start();
     SendList(FileId(1), pick);
     if (pick != 1) {
-        // Whatever plays now: the other pick code's video from its own
-        // place, or nothing of the first video on it.
-        QTest::qWait(5000);
+        // The other pick code's video plays from its own place; the one
+        // left is saved under its own pick code, and nothing of it on the
+        // other.
+        QVERIFY2(WaitPlaying(FileId(1), 70), qPrintable(QStringLiteral("at %1").arg(Position())));
         CloseWindow();
         const int played = static_cast<int>(since.elapsed() / 1000) + 1;
-        for (const Save& save : Saves(pick))
+        const QList<Save> other = Saves(pick);
+        QVERIFY(!other.isEmpty());
+        for (const Save& save : other)
             QVERIFY2(save.time >= 70 && save.time <= 70 + played && !save.end,
                      qPrintable(QStringLiteral("saved %1 on the other pick code").arg(save.time)));
-        for (const Save& save : Saves(1))
-            QVERIFY2(save.time >= 20 && !save.end, qPrintable(QString::number(save.time)));
+        const QList<Save> left = Saves(1);
+        QVERIFY(!left.isEmpty());
+        for (const Save& save : left)
+            QVERIFY2(save.time >= 20 && save.time < 70 && !save.end, qPrintable(QString::number(save.time)));
         return;
     }
     Media* media = Media::GetInstance();
