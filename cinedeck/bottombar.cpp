@@ -250,7 +250,7 @@ void CBottomBar::RefreshTick() {
         // A stream that broke off short of its end waits to be opened
         // again at the place reached (the window's housekeeping).
         int current = 0, total = 0;
-        media->GetProgress(current, total);
+        Player::PlaceReached(current, total);
         loading(state == MEDIA_STATE_STOPPED && media->StreamFailed() && current > 0);
         m_showSeekLoading = false;
     }

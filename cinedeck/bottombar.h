@@ -65,8 +65,11 @@ public:
     void UpdateWatchProcess();
     // Saves the watch position of file `id` with the same request: the
     // place of its media session, or where that session broke off (the
-    // window's BrokeOffAt); nothing for a file without either.
-    void SaveWatchPosition(const QString& id);
+    // window's BrokeOffAt); nothing for a file without either. `pick`: the
+    // pick code the session played, when the file's entry may have another
+    // one now (the position goes to the session's, and the entry keeps its
+    // own); empty for the entry's.
+    void SaveWatchPosition(const QString& id, const QString& pick = QString());
     // No lowest position to save; no position at all while unknown.
     static constexpr int kNoFloor = -1;
     static constexpr int kUnknownFloor = 0x7fffffff;

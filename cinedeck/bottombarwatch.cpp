@@ -23,16 +23,22 @@ void CBottomBar::UpdateWatchProcess() {
     SaveWatchPosition(DataCenter::getInstance()->GetCurrentId());
 }
 
-void CBottomBar::SaveWatchPosition(const QString& id) {
+void CBottomBar::SaveWatchPosition(const QString& id, const QString& pick) {
     DataCenter* dc = DataCenter::getInstance();
     QString pickcode;
     if (id.isEmpty())
         return;
     dc->GetPickCode(id, pickcode);
+    // The entry's own position is the session's only with the same pick code.
+    const bool entryOwns = pick.isEmpty() || pick == pickcode;
+    if (!pick.isEmpty())
+        pickcode = pick;
     if (pickcode.isEmpty())
         return;
     Media* media = Media::GetInstance();
-    const Player* wnd = Window();
+    Player* wnd = Window();
+    if (wnd)
+        wnd->TakeLateWatch();
     // A position is read from the session of this file only: the session
     // its open named, and the window took as that file's.
     QString opened;
@@ -43,7 +49,7 @@ void CBottomBar::SaveWatchPosition(const QString& id) {
     if (media->GetItem() == id && (!wnd || (wnd->OpenedFileId() == id && !wnd->IsOpening())) &&
         media->GetState() != MEDIA_STATE_SEEKING) {
         opened = id;
-        media->GetProgress(current, total);
+        Player::PlaceReached(current, total);
         // The decode thread reports the end itself; a later save must not
         // take it back.
         int watched = -1;
@@ -62,7 +68,8 @@ void CBottomBar::SaveWatchPosition(const QString& id) {
         return;
     }
     Requester::getInstance()->UpdateWatchProcess(pickcode, current, end);
-    dc->SetWatchTime(id, current, end);
+    if (entryOwns)
+        dc->SetWatchTime(id, current, end);
     if (Player* window = Window())
         window->PositionSaved(id);
 }

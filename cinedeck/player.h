@@ -96,6 +96,11 @@ public:
     // The file whose media the session opened (empty while none or while a
     // new file is loading); watch positions are saved only for it.
     QString OpenedFileId() const { return m_openedId; }
+    // The place the media session open now has reached (`current` of
+    // `total` seconds): its position, or, when it stopped while a seek was
+    // still to be made (a resume held back by a stalled transfer), the
+    // place that seek was to go to.
+    static void PlaceReached(int& current, int& total);
     // The place where the session of file `id` broke off, when its reopen
     // has not brought it back yet (`seconds` of `total`); false otherwise.
     bool BrokeOffAt(const QString& id, int& seconds, int& total) const;
@@ -106,6 +111,14 @@ public:
     // once a position has been saved.
     int SaveFloor(const QString& id) const;
     void PositionSaved(const QString& id);
+    // Once the stored position of such a session is known, it is taken as
+    // a start with it known would have taken it (ApplyResume): the lowest
+    // position is the place that start would have resumed at (the
+    // beginning for a video watched to the end, 10 s before the end for a
+    // position past it), and the file's node holds that place, not watched
+    // to the end, so that the stored end ends neither this session's saves
+    // nor its reopens.
+    void TakeLateWatch();
     // An open of the session is under way (its media is not the one
     // resumed yet).
     bool IsOpening() const { return m_timerOpen != 0 || OpenPending(); }
@@ -233,6 +246,7 @@ private:
     QString m_parentId;
     QString m_currentId;
     QString m_playingID;
+    QString m_playingPick;   // the pick code of m_playingID's session
     QString m_openedId;
     // The open the media-open thread runs: the file it opens and its result
     // (CMediaThread::ResultHandle); no result while none is pending.
@@ -249,8 +263,11 @@ private:
         int total = 0;
     };
     BreakOff m_breakOff;
-    // The file whose session started without its stored position.
+    // The file whose session started without its stored position, and the
+    // lowest position it may save once that is known (TakeLateWatch; -1
+    // before).
     QString m_unknownStart;
+    int m_unknownFloor = -1;
     int m_loadingCauses = 0;
     std::atomic<bool> m_openRetainPosition{false};
     CFileUrlThread* m_pUrlThread = nullptr;

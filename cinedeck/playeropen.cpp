@@ -126,8 +126,10 @@ void Player::ApplyResume(const QString& id) {
         reopenPos = m_breakOff.seconds;
     }
     m_breakOff = BreakOff();
-    if (!reopen)
+    if (!reopen) {
         m_unknownStart = known ? QString() : id;
+        m_unknownFloor = -1;
+    }
     const int target = ResumeTarget(reopen, reopenPos, total, watch, watchEnd);
     if (target >= 0) {
         QString text;
@@ -138,6 +140,14 @@ void Player::ApplyResume(const QString& id) {
     // the stream marks it watched to the end.
     if (!id.isEmpty() && known)
         dc->SetWatchTime(id, qMax(target, 0), false);
+}
+
+void Player::PlaceReached(int& current, int& total) {
+    Media* media = Media::GetInstance();
+    media->GetProgress(current, total);
+    const qint64 pending = media->GetSeek();
+    if (pending >= 0 && media->GetState() != MEDIA_STATE_SEEKING)
+        current = static_cast<int>(qMax<qint64>(pending - media->GetVideoFirstPos(), 0) / 1000);
 }
 
 bool Player::SessionAlive(const QString& id) const {
@@ -162,13 +172,27 @@ bool Player::BrokeOffAt(const QString& id, int& seconds, int& total) const {
 int Player::SaveFloor(const QString& id) const {
     if (id.isEmpty() || id != m_unknownStart)
         return CBottomBar::kNoFloor;
+    return m_unknownFloor >= 0 ? m_unknownFloor : CBottomBar::kUnknownFloor;
+}
+
+void Player::TakeLateWatch() {
+    const QString id = m_unknownStart;
     DataCenter* dc = DataCenter::getInstance();
-    if (!dc->IsWatchKnown(id))
-        return CBottomBar::kUnknownFloor;
+    if (id.isEmpty() || m_unknownFloor >= 0 || !dc->IsWatchKnown(id))
+        return;
+    // The length of the file's own session, or of the one that broke off.
+    int current = 0, total = 0;
+    if (Media::GetInstance()->GetItem() == id)
+        Media::GetInstance()->GetProgress(current, total);
+    else if (!BrokeOffAt(id, current, total))
+        return;
     int stored = -1;
     bool end = false;
     dc->GetWatchTime(id, stored, end);
-    return qMax(stored, 0);
+    m_unknownFloor = total > 0 ? qMax(ResumeTarget(false, 0, total, stored, end), 0) : qMax(stored, 0);
+    dc->SetWatchTime(id, m_unknownFloor, false);
+    LogManager::GetInstance()->Msg(1, "stored position of %s known late: %d s (end %d), saves from %d s",
+                                   id.toUtf8().constData(), stored, end ? 1 : 0, m_unknownFloor);
 }
 
 void Player::PositionSaved(const QString& id) {
@@ -185,10 +209,11 @@ bool Player::EndedNormally() const {
 
 void Player::Housekeeping() {
     ThreadManager::GetInstance()->CleanThread();
+    TakeLateWatch();
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
     int current = 0, total = 0;
-    media->GetProgress(current, total);
+    PlaceReached(current, total);
     const bool brokeOff = media->GetState() == MEDIA_STATE_STOPPED && current > 0 && current < total;
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
@@ -199,7 +224,7 @@ void Player::Housekeeping() {
         m_breakOff = BreakOff{m_openedId, current, total};
         if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
-            media->GetProgress(current, total);
+            PlaceReached(current, total);
             if (current > 0 && current < total) {
                 LogManager::GetInstance()->Msg(1, "reconnecting at %d s", current);
                 SwitchDisplay(m_select, true);

@@ -30,10 +30,22 @@ qint64 Player::NowSecs() {
 void Player::StartThread(QString id, QString parent) {
     // The host naming the file that plays (a repeated record): it plays on,
     // where it is. A file played to its end, or whose open failed, starts
-    // again; another file is left by the play check.
-    const bool playsOn = SessionAlive(id);
-    if (id == m_playingID && !playsOn)
+    // again; another file is left by the play check. A record that gives
+    // the file another pick code names another video: the one playing is
+    // left, its position saved under its own pick code.
+    QString pick;
+    DataCenter::getInstance()->GetPickCode(id, pick);
+    const bool samePick = id != m_playingID || pick == m_playingPick;
+    const bool playsOn = samePick && SessionAlive(id);
+    if (id == m_playingID && !playsOn) {
+        if (!samePick) {
+            LogManager::GetInstance()->Msg(3, "%s named with another pick code: another video", id.toUtf8().constData());
+            SaveLeftVideo();
+            if (m_breakOff.id == id)
+                m_breakOff = BreakOff();
+        }
         m_playingID.clear();
+    }
     if (!m_pUrlThread)
         m_pUrlThread = new CFileUrlThread();
     if (!playsOn) {
@@ -70,6 +82,7 @@ void Player::CheckPlay() {
         if (!param.isEmpty()) {
             set_video_info(param, fetched);
             m_playingID = id;
+            dc->GetPickCode(id, m_playingPick);
             m_lyricsWnd->setAlignment(Qt::AlignCenter);
             LoadSubtitle(QString());
         } else {
@@ -93,7 +106,7 @@ bool Player::SaveLeftVideo() {
     if (left.isEmpty() || !hasPlace)
         return false;
     LogManager::GetInstance()->Msg(1, "leaving %s: its position saved", left.toUtf8().constData());
-    m_bottomBar->SaveWatchPosition(left);
+    m_bottomBar->SaveWatchPosition(left, m_playingPick);
     return true;
 }
 
@@ -175,7 +188,7 @@ void Player::SwitchDisplay(int type, bool retainPositon) {
     }
     if (retainPositon) {
         int current = 0, total = 0;
-        Media::GetInstance()->GetProgress(current, total);
+        PlaceReached(current, total);
         if (current > 0 && current < total) {
             m_bReopen = true;
             m_reopenPos = current;

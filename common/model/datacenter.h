@@ -145,8 +145,9 @@ public:
     // is not the play list. Entries not taken stay in `page`. A new list of
     // the folder that is the play list already (the host sending it again)
     // keeps what was learned about its files: an entry of a file the list
-    // held takes over that file's play parameter and watch position
-    // (CFileNode::KeepSessionOf), also in the list's later pages.
+    // held, with the same pick code, takes over that file's play parameter
+    // and watch position (CFileNode::KeepSessionOf), also in the list's
+    // later pages.
     int TakeHostPage(const QString& parent, bool newList, CDirNode& page);
     void GetDirId(QString& id) const;
     int GetItemCount() const;   // the announced total

@@ -52,7 +52,9 @@ int DataCenter::TakeHostPage(const QString& parent, bool newList, CDirNode& page
             for (int i = held; i < m_dirNode.Children().size(); ++i) {
                 CFileNode* file = AsFile(m_dirNode.Children().at(i));
                 const auto earlier = file ? m_earlierFiles.find(file->GetId()) : m_earlierFiles.end();
-                if (earlier == m_earlierFiles.end())
+                // What was learned belongs to the file's pick code: an entry
+                // that gives the id another one names another video.
+                if (earlier == m_earlierFiles.end() || earlier->second->GetPickCode() != file->GetPickCode())
                     continue;
                 file->KeepSessionOf(*earlier->second);
                 m_earlierFiles.erase(earlier);

@@ -126,20 +126,29 @@ private slots:
 
     void brokenTransferResumes_data();
     void brokenTransferResumes();
+    void nextPreviousStorm_data();
     void nextPreviousStorm();
+    void failedLookupKeepsStoredPosition_data();
     void failedLookupKeepsStoredPosition();
+    void repeatedRecordKeepsPlaying_data();
     void repeatedRecordKeepsPlaying();
     void leavingSavesPosition_data();
     void leavingSavesPosition();
     void stallShowsLoadingAndTip();
+    void stallBeforeResumeKeepsPosition_data();
+    void stallBeforeResumeKeepsPosition();
+    void leavingDuringStallSavesOnce_data();
+    void leavingDuringStallSavesOnce();
     void failedReopenStartsAgainAtPlaceReached_data();
     void failedReopenStartsAgainAtPlaceReached();
 
 private:
-    // The host's list record of the folder with `id` to play.
-    void SendList(const QString& id);
-    // Stored positions of the service, per file number.
-    void StoreHistory(const QMap<int, int>& positions);
+    // The host's list record of the folder with `id` to play; file 1 with
+    // the pick code of file `firstPick`.
+    void SendList(const QString& id, int firstPick = 1);
+    // Stored positions of the service, per file number (`ended`: each
+    // marked watched to the end).
+    void StoreHistory(const QMap<int, int>& positions, bool ended = false);
     int StoredPosition(int n);
     // The watch saves of the service for file n, oldest first.
     QList<Save> Saves(int n);
@@ -216,10 +225,13 @@ void TestWatchPositions::cleanupTestCase() {
     m_host.reset();
 }
 
-void TestWatchPositions::SendList(const QString& id) {
+void TestWatchPositions::SendList(const QString& id, int firstPick) {
     QJsonArray entries;
     for (int n = 1; n <= kFiles; ++n)
-        entries.append(QStringLiteral("%1|%2|%3|S%4|%5").arg(ClipName(n), FileId(n), Pick(n)).arg(n).arg(kFolder));
+        entries.append(QStringLiteral("%1|%2|%3|S%4|%5")
+                           .arg(ClipName(n), FileId(n), Pick(n == 1 ? firstPick : n))
+                           .arg(n)
+                           .arg(kFolder));
     const QJsonObject record{{"user", ClientFixture::kUser}, {"cookie", ClientFixture::kCookie},
                              {"parent", kFolder},          {"id", id},
                              {"isNew", 1},                 {"version", "30.2.0"},
@@ -229,11 +241,11 @@ void TestWatchPositions::SendList(const QString& id) {
     QVERIFY(!m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, acks + 1).isEmpty());
 }
 
-void TestWatchPositions::StoreHistory(const QMap<int, int>& positions) {
+void TestWatchPositions::StoreHistory(const QMap<int, int>& positions, bool ended) {
     QJsonArray history;
     for (auto it = positions.begin(); it != positions.end(); ++it)
         history.append(QJsonObject{{"file_id", FileId(it.key())}, {"file_name", ClipName(it.key())},
-                                   {"pick_code", Pick(it.key())}, {"time", it.value()}, {"watch_end", 0}});
+                                   {"pick_code", Pick(it.key())}, {"time", it.value()}, {"watch_end", ended ? 1 : 0}});
     QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"history", history}}).isEmpty());
 }
 
@@ -329,16 +341,40 @@ void TestWatchPositions::brokenTransferResumes() {
     QVERIFY2(saves.last().time >= reached, qPrintable(QStringLiteral("%1 < %2").arg(saves.last().time).arg(reached)));
 }
 
+void TestWatchPositions::nextPreviousStorm_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("whole files") << "";
+    // Every other position lookup fails (HTTP 500), the others answer late.
+    QTest::newRow("failing and slow lookups") << "lookups";
+    // Each video's host stalls 5 s past its stored position: the stalled
+    // transfers are given up and opened again while the keys come.
+    QTest::newRow("stalling hosts") << "stalls";
+}
+
 // Forty presses of Ctrl+Down and Ctrl+Up, 20 to 800 ms apart, over five
 // videos with stored positions: every position the service received lies
 // within what its own video can have played since its stored position,
 // and none marks a video watched to the end.
 void TestWatchPositions::nextPreviousStorm() {
+    QFETCH(QString, trouble);
     qputenv("KESTU_WATCH_SAVE_MS", "1000");
     QMap<int, int> stored;
     for (int n = 1; n <= kFiles; ++n)
         stored.insert(n, ClipSeconds(n) - 50);   // 10, 70, 130, ...: each past the end of the video before
     StoreHistory(stored);
+    if (trouble == QLatin1String("lookups")) {
+        for (int n = 1; n <= kFiles; ++n) {
+            const QJsonObject query{{"action", "get_one"}, {"pick_code", Pick(n)}};
+            QVERIFY(Script(QJsonObject{{"path", "/pc/history"}, {"query", query}, {"status", 500}, {"body", "x"},
+                                       {"times", 1}}));
+            QVERIFY(Script(QJsonObject{{"path", "/pc/history"}, {"query", query}, {"status", 500}, {"body", "x"},
+                                       {"delay_ms", 1500}, {"times", 1}}));
+        }
+    } else if (trouble == QLatin1String("stalls")) {
+        Media::GetInstance()->SetIoTimeout(3);
+        for (int n = 1; n <= kFiles; ++n)
+            QVERIFY(Script(MediaEnd(n, ClipSeconds(n) - 45, "stall")));
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     SendList(FileId(1));
@@ -350,7 +386,10 @@ void TestWatchPositions::nextPreviousStorm() {
         QTest::qWait(20 + static_cast<int>(random.bounded(781)));
     }
     const QString last = DataCenter::getInstance()->GetCurrentId();
-    QVERIFY(WaitPlaying(last));
+    if (trouble.isEmpty())
+        QVERIFY(WaitPlaying(last));
+    else   // let the last video's lookups and reopens run a while
+        QTest::qWait(8000);
     CloseWindow();
 
     const int played = static_cast<int>(elapsed.elapsed() / 1000) + 1;
@@ -370,38 +409,117 @@ void TestWatchPositions::nextPreviousStorm() {
     QVERIFY(total > 0);
 }
 
+void TestWatchPositions::failedLookupKeepsStoredPosition_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("storedEnd");
+    QTest::addColumn<int>("seekTo");   // where the user then goes; -1 nowhere
+    QTest::addColumn<int>("cutAt");    // the second where the host then cuts the transfer; -1 never
+    QTest::addColumn<int>("lowest");   // the lowest position the session may save
+    QTest::addColumn<bool>("replaced");
+    // No save replaces the stored 30 s with a smaller place.
+    QTest::newRow("stored midway") << 30 << false << -1 << -1 << 30 << false;
+    // A video watched to the end starts again from its beginning, as with
+    // its position known: the place reached is saved.
+    QTest::newRow("stored watched to the end") << 60 << true << -1 << -1 << 0 << true;
+    // Neither is that session's stream ended by the stored end: cut off,
+    // it opens again at the place reached.
+    QTest::newRow("stored watched to the end, transfer cut") << 60 << true << -1 << 10 << 0 << true;
+    // A position past the video's end (the 60-s video at 500 s) would have
+    // resumed 10 s before the end: from there on the place is saved.
+    QTest::newRow("stored past the end") << 500 << false << 51 << -1 << 50 << true;
+}
+
 // The position lookup fails once: the video starts at the beginning, the
 // lookup is made again, and no save (one is due every second, and one at
-// the close) replaces the stored 30 s with a smaller place.
+// the close) replaces the stored position with a smaller place than the
+// one a start with the position known would have resumed at.
 void TestWatchPositions::failedLookupKeepsStoredPosition() {
+    QFETCH(int, stored);
+    QFETCH(bool, storedEnd);
+    QFETCH(int, seekTo);
+    QFETCH(int, cutAt);
+    QFETCH(int, lowest);
+    QFETCH(bool, replaced);
     qputenv("KESTU_WATCH_SAVE_MS", "1000");
-    StoreHistory({{1, 30}});
+    StoreHistory({{1, stored}}, storedEnd);
     QVERIFY(Script(QJsonObject{
         {"path", "/pc/history"}, {"query", QJsonObject{{"action", "get_one"}}}, {"status", 500}, {"body", "x"},
         {"times", 1}}));
+    if (cutAt >= 0)
+        QVERIFY(Script(MediaEnd(1, cutAt, "cut")));
     SendList(FileId(1));
     // Long enough for the lookup to be made again and for several saves.
     QVERIFY(WaitPlaying(FileId(1), 7));
+    int reached = 7;
+    if (cutAt >= 0) {
+        Media* media = Media::GetInstance();
+        QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
+        reached = Position();
+        Unscript();
+        QVERIFY2(WaitPlaying(FileId(1), reached), "the video was not opened again at the place reached");
+    }
+    if (seekTo >= 0) {
+        QString progress;
+        Media::GetInstance()->Seek(seekTo, progress);
+        QVERIFY(WaitPlaying(FileId(1), seekTo));
+        reached = seekTo;
+    }
     CloseWindow();
-    for (const Save& save : Saves(1))
-        QVERIFY2(save.time >= 30, qPrintable(QString::number(save.time)));
-    QCOMPARE(StoredPosition(1), 30);
+    const QList<Save> saves = Saves(1);
+    for (const Save& save : saves)
+        QVERIFY2(save.time >= lowest && !save.end, qPrintable(QString::number(save.time)));
+    if (replaced) {
+        QVERIFY2(!saves.isEmpty(), "the place reached was never saved");
+        QVERIFY2(saves.last().time >= reached, qPrintable(QString::number(saves.last().time)));
+    } else {
+        QCOMPARE(StoredPosition(1), stored);
+    }
     int lookups = 0;
     for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history")))
         lookups += ClientFixture::Arg(r.toObject(), "action") == QLatin1String("get_one");
     QVERIFY(lookups >= 2);
 }
 
+void TestWatchPositions::repeatedRecordKeepsPlaying_data() {
+    QTest::addColumn<int>("pick");   // the pick code file 1 has in the second record (of file n)
+    QTest::newRow("the same record") << 1;
+    // The second record gives the file another pick code (that of file 2,
+    // stored at 70 s): that is another video, and no position of the one
+    // playing is put on it.
+    QTest::newRow("another pick code") << 2;
+}
+
 // The host sends the record of the video playing again: it plays on where
 // it is (no new play parameter, no new open, no black picture), and the
 // stored position survives.
 void TestWatchPositions::repeatedRecordKeepsPlaying() {
-    StoreHistory({{1, 20}});
+    QFETCH(int, pick);
+    StoreHistory({{1, 20}, {2, 70}});
     SendList(FileId(1));
     QVERIFY(WaitPlaying(FileId(1), 20));
     const int plays = m_service.Requests(QStringLiteral("/pc/video/play")).size();
     const int opens = m_service.Requests(QStringLiteral("/media/") + ClipName(1)).size();
-    SendList(FileId(1));
+    QElapsedTimer since;
+    since.start();
+    SendList(FileId(1), pick);
+    if (pick != 1) {
+        // The other pick code's video plays from its own place; the one
+        // left is saved under its own pick code, and nothing of it on the
+        // other.
+        QVERIFY2(WaitPlaying(FileId(1), 70), qPrintable(QStringLiteral("at %1").arg(Position())));
+        CloseWindow();
+        const int played = static_cast<int>(since.elapsed() / 1000) + 1;
+        const QList<Save> other = Saves(pick);
+        QVERIFY(!other.isEmpty());
+        for (const Save& save : other)
+            QVERIFY2(save.time >= 70 && save.time <= 70 + played && !save.end,
+                     qPrintable(QStringLiteral("saved %1 on the other pick code").arg(save.time)));
+        const QList<Save> left = Saves(1);
+        QVERIFY(!left.isEmpty());
+        for (const Save& save : left)
+            QVERIFY2(save.time >= 20 && save.time < 70 && !save.end, qPrintable(QString::number(save.time)));
+        return;
+    }
     Media* media = Media::GetInstance();
     QElapsedTimer watched;
     watched.start();
@@ -483,10 +601,95 @@ void TestWatchPositions::stallShowsLoadingAndTip() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
 }
 
+void TestWatchPositions::stallBeforeResumeKeepsPosition_data() {
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("host comes back") << true;
+    QTest::newRow("closed meanwhile") << false;
+}
+
+// The video is stored at 20 s, and its host stalls at second 5, so the
+// session stops (the stalled transfer given up) before its resume to 20 s
+// is made: the place reached is 20 s, not the start. When the host comes
+// back the video opens again there; closed meanwhile, nothing below 20 s
+// is saved.
+void TestWatchPositions::stallBeforeResumeKeepsPosition() {
+    QFETCH(bool, comesBack);
+    Media* media = Media::GetInstance();
+    media->SetIoTimeout(3);
+    StoreHistory({{1, 20}});
+    QVERIFY(Script(MediaEnd(1, 5, "stall")));
+    SendList(FileId(1));
+    QVERIFY(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(1) && media->StreamFailed(); }, kWaitMs));
+    Unscript();
+    if (comesBack) {
+        QVERIFY2(WaitPlaying(FileId(1), 20), qPrintable(QStringLiteral("at %1").arg(Position())));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
+    } else {
+        QTest::qWait(500);
+    }
+    CloseWindow();
+    for (const Save& save : Saves(1))
+        QVERIFY2(save.time >= 20 && !save.end, qPrintable(QString::number(save.time)));
+    QVERIFY(StoredPosition(1) >= 20);
+}
+
+void TestWatchPositions::leavingDuringStallSavesOnce_data() {
+    QTest::addColumn<QString>("when");   // "stall": the host holds back; "reopen": the session is opened again
+    QTest::addColumn<QString>("how");    // "close": the window closed; "exit": the host's EXIT
+    QTest::newRow("closed during a stall") << "stall" << "close";
+    QTest::newRow("EXIT during a stall") << "stall" << "exit";
+    QTest::newRow("closed during the reopen") << "reopen" << "close";
+    QTest::newRow("EXIT during the reopen") << "reopen" << "exit";
+}
+
+// The host stalls at second 6; the window is closed (or the host says
+// EXIT) while the transfer is held, or while the video is being opened
+// again (its media held for a minute): the position is saved once, at the
+// place reached, not watched to the end, and the window goes at once.
+void TestWatchPositions::leavingDuringStallSavesOnce() {
+    QFETCH(QString, when);
+    QFETCH(QString, how);
+    Media* media = Media::GetInstance();
+    media->SetIoTimeout(when == QLatin1String("stall") ? 30 : 3);
+    QVERIFY(Script(MediaEnd(1, 6, "stall")));
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1)));
+    int reached = 0;
+    if (when == QLatin1String("stall")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), kBufferingTip, kWaitMs);
+        reached = Position();
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
+        reached = Position();
+        Unscript();
+        QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)}, {"delay_ms", 60000}}));
+        QVERIFY(QTest::qWaitFor([&] { return m_window->IsOpening(); }, kWaitMs));
+        QTest::qWait(1500);   // the reopen's request is under way
+    }
+    QVERIFY2(reached > 1, qPrintable(QString::number(reached)));
+    QVERIFY(Saves(1).isEmpty());   // the periodic save is 30 s away
+    QElapsedTimer closing;
+    closing.start();
+    if (how == QLatin1String("close"))
+        m_window->close();
+    else
+        m_host->Write(QStringLiteral(R"(send {"id":"EXIT"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+    QVERIFY2(closing.elapsed() < 30000, qPrintable(QString::number(closing.elapsed())));
+    QTest::qWait(1000);   // a late second save would come now
+    const QList<Save> saves = Saves(1);
+    QCOMPARE(saves.size(), 1);
+    QVERIFY2(qAbs(saves.first().time - reached) <= 1 && !saves.first().end,
+             qPrintable(QStringLiteral("%1, reached %2").arg(saves.first().time).arg(reached)));
+}
+
 void TestWatchPositions::failedReopenStartsAgainAtPlaceReached_data() {
     QTest::addColumn<QString>("way");
     QTest::newRow("chosen in the side list") << "list";
     QTest::newRow("play key") << "play";
+    // The host names another video: the one left is saved where it
+    // stopped, and the other starts at its own place (none stored: 0).
+    QTest::newRow("host names another") << "host";
 }
 
 // The host stalls at second 6 of a video; once what was read has played,
@@ -507,12 +710,20 @@ void TestWatchPositions::failedReopenStartsAgainAtPlaceReached() {
     QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)}, {"status", 503}, {"body", "down"}}));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    媒体打开失败"), kWaitMs);
     Unscript();
+    QElapsedTimer other;
+    other.start();
     if (way == QLatin1String("list"))
         ChooseInList(0);
-    else
+    else if (way == QLatin1String("play"))
         QTest::keyClick(m_window.get(), Qt::Key_Space);
-    QVERIFY2(WaitPlaying(FileId(1)), "the video did not open again");
+    else
+        SendList(FileId(2));
+    const QString next = way == QLatin1String("host") ? FileId(2) : FileId(1);
+    QVERIFY2(WaitPlaying(next), "the video did not open");
     CloseWindow();
+    const int played = static_cast<int>(other.elapsed() / 1000) + 1;
+    for (const Save& save : Saves(2))
+        QVERIFY2(save.time <= played && !save.end, qPrintable(QStringLiteral("%1 > %2").arg(save.time).arg(played)));
     const QList<Save> saves = Saves(1);
     QVERIFY(!saves.isEmpty());
     QVERIFY2(saves.last().time >= reached && !saves.last().end,
