@@ -162,6 +162,15 @@ void MainWindow::OnSetImage(QString imgPath, QString name, int mode, int listId)
     if (!IsCurrentList(listId, "picture report"))
         return;
     Sync lock(&m_listMutex);
+    // The report of the picture the list was opened with, queued before a
+    // place was chosen (a turn): the place holds, and with it what the
+    // buttons act on.
+    const QString current = CurrentId();
+    if (!current.isEmpty() && !imgPath.isEmpty() && imgPath != current) {
+        LogManager::GetInstance()->Msg(1, "picture report of %s while place %d is shown: too late, ignored",
+                                       imgPath.toUtf8().constData(), m_currentIndex);
+        return;
+    }
     m_showMode = mode;
     if (!imgPath.isEmpty())
         ShowImage(CacheFile(imgPath, mode), name);

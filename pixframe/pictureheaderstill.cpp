@@ -25,31 +25,49 @@ qint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<qint32>(b.constData() + at);
 }
 
-// A decimal number of a PBM/PGM/PPM header after white space and comments
-// (from "#" to the line's end); -1 when there is none or it overflows.
+// Skips a PBM/PGM/PPM comment up to and with the line's "\n": the decoder
+// ends a comment there only (a "\r" alone ends none); false when the data
+// or the budget ends first.
+bool SkipNetpbmComment(QIODevice* device, int& budget) {
+    char c = 0;
+    do {
+        if (--budget < 0 || !device->getChar(&c))
+            return false;
+    } while (c != '\n');
+    return true;
+}
+
+// A decimal number of a PBM/PGM/PPM header after white space and comments,
+// read as the decoder reads it: a "#" straight after the digits ends the
+// number and starts a comment; -1 when there is none, it overflows or the
+// budget ends.
 qint64 NetpbmNumber(QIODevice* device, int& budget) {
     char c = 0;
     for (;;) {
         if (--budget < 0 || !device->getChar(&c))
             return -1;
         if (c == '#') {
-            while (c != '\n' && c != '\r') {
-                if (--budget < 0 || !device->getChar(&c))
-                    return -1;
-            }
+            if (!SkipNetpbmComment(device, budget))
+                return -1;
             continue;
         }
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
             break;
     }
-    qint64 value = -1;
-    while (c >= '0' && c <= '9') {
-        value = qMax<qint64>(value, 0) * 10 + (c - '0');
-        if (value > std::numeric_limits<qint32>::max())
+    if (c < '0' || c > '9')
+        return -1;
+    qint64 value = 0;
+    for (;;) {
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<qint32>::max() || --budget < 0)
             return -1;
-        if (--budget < 0 || !device->getChar(&c))
+        if (!device->getChar(&c))
+            return value;
+        if (c < '0' || c > '9')
             break;
     }
+    if (c == '#' && !SkipNetpbmComment(device, budget) && budget < 0)
+        return -1;
     return value;
 }
 

@@ -1,11 +1,11 @@
 // Picture files made at test time: plain PNG and JPEG of one colour, grey
 // GIF animations, and hostile headers (a PNG or GIF that claims a size far
 // beyond what it holds, an icon whose table names a size far below its
-// PNG's). Large pictures are written straight into their format's bytes, or
-// kept at a bit a pixel, never painted first: a grey JPEG of any size
-// (baseline or progressive, a bit or two a block), an animation of solid
-// frames on a canvas of any size (a few codes a frame), a black PNG of a
-// bit a pixel.
+// PNG's, a PBM whose comment hides its height). Large pictures are written
+// straight into their format's bytes, or kept at a bit a pixel, never
+// painted first: a grey JPEG of any size (baseline or progressive, a bit or
+// two a block), an animation of solid frames on a canvas of any size (a few
+// codes a frame), a black PNG or PBM of a bit a pixel.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -86,6 +86,13 @@ inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0) {
         le(offset, 4);
     }
     return out + png;
+}
+
+// A black PBM of a bit a pixel ("P4"), `between` written straight after
+// its width.
+inline QByteArray NetpbmBits(int w, int h, const QByteArray& between = " ") {
+    return "P4 " + QByteArray::number(w) + between + QByteArray::number(h) + '\n' +
+           QByteArray(int(qint64(w + 7) / 8 * h), '\xff');
 }
 
 inline quint32 Crc32(const QByteArray& data) {

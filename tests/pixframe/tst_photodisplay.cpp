@@ -9,7 +9,8 @@
 // request, retired lists whose queued reports and pictures never reach the
 // window, the host's records answered while a large picture decodes (icons
 // whose PNG is far larger than their table says among them), the toolbar
-// of a picture decoded after its list emptied, and the remove box kept
+// of a picture decoded after its list emptied, a turn that the host
+// picture's late report does not undo, and the remove box kept
 // above the window when a new list comes.
 #include "controlpanel.h"
 #include "filethumbthread.h"
@@ -104,6 +105,16 @@ class TestPhotoDisplay : public QObject {
         return QTest::qWaitFor([&] { return Count(colour) >= samples; }, ms);
     }
     void Key(int key) { QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key)); }
+    // Holds the GUI thread while the fetch thread stores `file` and queues
+    // its report of it; false when the file never came.
+    static bool HoldUntilReported(const QString& file) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(file) && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        QThread::msleep(200);   // the report is queued right after the store
+        return QFileInfo::exists(file);
+    }
     QString TipText() const { return m_window->TipWindow()->Label()->text(); }
     bool TipShows(const QString& text) const {
         return m_window->TipWindow()->isVisible() && TipText().contains(text);
@@ -129,6 +140,7 @@ private slots:
     void hostAnsweredWhilePictureDecodes_data();
     void hostAnsweredWhilePictureDecodes();
     void listEmptiedWhilePictureDecodes();
+    void turnedBeforeHostPictureReported();
     void removeBoxStaysAboveNewList();
 };
 
@@ -296,13 +308,7 @@ void TestPhotoDisplay::queuedReportOfRetiredListIgnored() {
     Send(QStringLiteral("d3"), kStray, {kStray, kJpeg});
     const int oldList = m_window->ListId();
     const QString strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
-    // Hold the GUI thread while the thread fetches and queues its report.
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(strayFile) && clock.elapsed() < 20000)
-        QThread::msleep(20);
-    QVERIFY(QFileInfo::exists(strayFile));
-    QThread::msleep(200);   // the report is queued right after the store
+    QVERIFY(HoldUntilReported(strayFile));
     // The next list, as its record does, before the queued report is seen.
     m_window->Clean();
     m_window->InitPath();
@@ -415,6 +421,30 @@ void TestPhotoDisplay::listEmptiedWhilePictureDecodes() {
 // The remove box is modal to the window; a new list that comes while it is
 // open brings the window up but leaves the box above it, in reach of the
 // user, and what the box confirms removes nothing of the new list.
+// The host's picture is no place of the list; the user turns to the list's
+// first picture after the fetch thread queued its report of the host's
+// picture but before the window saw it. The turn holds: the report comes
+// too late, the first picture is what shows and what the buttons act on.
+void TestPhotoDisplay::turnedBeforeHostPictureReported() {
+    QVERIFY(Delay(kStray, 0, 1500));   // reported after the record is answered
+    QVERIFY(Delay(kJpeg, 0, 4000));
+    Send(QStringLiteral("d8"), kStray, {kJpeg, kPng});
+    QVERIFY(!QFileInfo::exists(m_window->CacheFile(m_service.At(kStray).id, 0)));
+    const QString strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
+    QVERIFY(HoldUntilReported(strayFile));
+    QCOMPARE(m_window->CurrentIndex(), -1);
+    Key(Qt::Key_Right);
+    QCOMPARE(m_window->CurrentIndex(), 0);
+    // While the first picture is on its way the host's never shows (with
+    // remove and download acting on the first).
+    QTest::qWait(1000);
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
+    QCOMPARE(Count(kBlue), 0);
+    QVERIFY2(WaitColour(kRed, 3000), "the first picture did not show");
+    QCOMPARE(m_window->CurrentIndex(), 0);
+    QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Remove));
+}
+
 void TestPhotoDisplay::removeBoxStaysAboveNewList() {
     Send(QStringLiteral("d20"), kJpeg, {kJpeg, kPng});
     QVERIFY2(WaitColour(kRed, 3000), "the picture did not show");

@@ -125,6 +125,12 @@ void TestPictureReader::files_data() {
     QTest::newRow("BMP") << Encode(Filled(40, 30, Qt::red), "BMP") << QSize(40, 30) << "";
     QTest::newRow("PGM with comments") << QByteArray("P5\n# by hand\n 3 2 # size\n255\n").append(6, '\x80')
                                        << QSize(3, 2) << "";
+    // A "#" straight after a number ends it and starts a comment, which
+    // only a "\n" ends: the size is read as the decoder reads it.
+    QTest::newRow("PGM with a comment straight after its width") << QByteArray("P5 3#1\n2 255\n").append(6, '\x80')
+                                                                 << QSize(3, 2) << "";
+    QTest::newRow("PGM with a comment that a lone CR does not end")
+        << QByteArray("P5\n#\r1 1\n3 2 255\n").append(6, '\x80') << QSize(3, 2) << "";
     QTest::newRow("XPM, its size not read before decoding") << Encode(Filled(8, 8, Qt::red), "XPM") << QSize()
                                                             << "not read before decoding";
     QTest::newRow("cut PNG") << Png(64, 64, Qt::red).left(60) << QSize() << "";
@@ -249,6 +255,10 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     QTest::newRow("the same icon named as an animation") << hugeIcon << true << "refused" << budget + slack;
     QTest::newRow("icon of 8 entries on one 6000 x 6000 PNG, named as an animation")
         << Icon(MonoPng(6000, 6000), 8, 16) << true << "6000x6000" << budget * 3 / 2 + slack;
+    // A PBM of 18 MB whose height follows a comment straight after its
+    // width: 12000 x 12000, no strip of 12000 x 1.
+    QTest::newRow("PBM of 12000 x 12000 whose height follows a comment") << NetpbmBits(12000, 12000, "#1\n")
+                                                                          << false << "refused" << budget + slack;
 }
 
 void TestPictureReader::hostileFilesWithinBudget() {
