@@ -2,6 +2,7 @@
 
 #include "appid.h"
 #include "foreignname.h"
+#include "lockholder.h"
 #include "log.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QProcess>
-#include <QSysInfo>
-#include <cerrno>
-#include <csignal>
 
 QString LockFilePath(const QString& appname, const QString& appid) {
     return QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + appname + QLatin1Char('_') +
@@ -27,47 +25,43 @@ QStringList LockProtocolPaths(const QString& path) {
     return {path, path + QLatin1String(".rmlock")};
 }
 
-bool LockHolderGone(const QLockFile& lock) {
-    qint64 pid = 0;
-    QString host, app;
-    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;   // a process elsewhere cannot be asked
-    if (::kill(static_cast<pid_t>(pid), 0) != 0)
-        return errno == ESRCH;
-    // The id runs: the holder still, unless it now belongs to another program.
-    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    return !app.isEmpty() && !exe.isEmpty() && QFileInfo(exe).fileName() != QFileInfo(app).fileName();
-}
-
 LockState TestLock(const QString& path) {
     if (path.isEmpty())
         return LockState::Free;
-    const ForeignName foreign = ForeignName::FirstOf(LockProtocolPaths(path));
-    if (foreign.IsSet()) {
-        foreign.Log("lock file");
+    const ForeignName foreignLock = ForeignName::Of(path);
+    if (foreignLock.IsSet()) {
+        foreignLock.Log("lock file");
         return LockState::Foreign;
     }
-    // One attempt: a holder that runs answers at once, and this is called
-    // on the GUI thread every few seconds.
-    QLockFile lock(path);
-    if (lock.tryLock(0)) {
-        lock.unlock();
-        return LockState::Free;
-    }
-    // Not taken: held, or the folder took no write (full, read-only), which
-    // also keeps a stale lock from being removed. Only a live holder holds.
+    // Judged from one look at the file, never waiting (this is called on the
+    // GUI thread every few seconds), and without the lock protocol's own
+    // attempt: that reads whatever stands at the name when it finds the
+    // name taken, and another user may swap a FIFO in there meanwhile,
+    // which keeps a reader waiting for ever. The answer is the protocol's
+    // (LockHolder), also where the folder is full or read-only and a stale
+    // lock can be neither taken over nor removed.
     const QByteArray name = QFile::encodeName(path);
-    if (!QFileInfo::exists(path)) {
-        LogManager::GetInstance()->Msg(3, "lock %s cannot be written (error %d): nobody holds it", name.constData(),
-                                       static_cast<int>(lock.error()));
+    const LockHolder holder = LockHolder::Of(path, QLockFile(path).staleLockTime());
+    const ForeignName foreignRemoval = ForeignName::FirstOf(LockProtocolPaths(path).mid(1));
+    if (foreignRemoval.IsSet()) {
+        // It keeps a stale lock from being taken over, but says nothing of
+        // a live holder, which still holds.
+        if (holder.read && !holder.Gone()) {
+            LogManager::GetInstance()->Msg(3, "lock %s is held beside another user's removal file",
+                                           name.constData());
+            return LockState::Held;
+        }
+        foreignRemoval.Log("lock file");
+        return LockState::Foreign;
+    }
+    if (!holder.present)
+        return LockState::Free;
+    if (holder.Gone()) {
+        LogManager::GetInstance()->Msg(3, "lock %s is left by a holder that is gone", name.constData());
         return LockState::Free;
     }
-    if (LockHolderGone(lock)) {
-        LogManager::GetInstance()->Msg(3, "lock %s cannot be taken over, but its holder is gone", name.constData());
-        return LockState::Free;
-    }
+    if (!holder.read)
+        LogManager::GetInstance()->Msg(3, "lock %s: no lock file of this user stands at its name", name.constData());
     return LockState::Held;
 }
 

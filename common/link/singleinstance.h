@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-class QLockFile;
-
 class QProcess;
 
 // Absolute temporary directory, "/", name, "_", identifier, "-lockfile".
@@ -16,28 +14,23 @@ QString HostLockFilePath();
 // and the file it makes beside it while it removes a stale lock
 // ("<lock>.rmlock").
 QStringList LockProtocolPaths(const QString& path);
-// Whether the process that `lock`'s file names is verifiably gone: a
-// process of this machine that no longer runs, or whose id now runs another
-// program (as the lock protocol itself judges a stale lock). False when the
-// file cannot be read or names a process elsewhere.
-bool LockHolderGone(const QLockFile& lock);
-
 enum class LockState {
     Free,      // no running process holds it
     Held,      // a running process of this user holds it
     Foreign,   // the file belongs to another user: not this user's lock at all
 };
-// Tests the lock at `path` without waiting: a lock that a running process
-// holds is reported at once. A free lock is taken and released at once (the
-// file is removed); a stale one is taken over. Another user's file (the
-// lock or its removal file) is left as it is. When the folder lets the lock
-// be neither written nor removed (full, read-only), the lock is free when no
-// lock file is there or its holder is verifiably gone, and held otherwise
-// (logged). An empty path is free.
+// Tests the lock at `path` without waiting, from one look at its file, as
+// the lock protocol would judge it when it tries to take it (LockHolder):
+// free when no file is there or its holder is verifiably gone, held
+// otherwise; the same whether or not the folder has room to take a stale
+// lock over. The lock is neither taken nor removed here. Another user's
+// lock file is Foreign; beside another user's removal file (which keeps a
+// stale lock from being taken over) a lock a live process holds is still
+// held, any other is Foreign. Nothing at the name is read but a regular
+// file of this user. An empty path is free.
 LockState TestLock(const QString& path);
-// Whether a running process holds the lock. A free lock is taken and
-// released at once (the file is removed); another user's file counts as
-// free and is logged.
+// Whether a running process holds the lock (TestLock); another user's file
+// counts as free and is logged.
 bool CheckAppRunning(const QString& appname, const QString& appid);
 // Starts the host detached when its lock is free; does not wait for it.
 void RunMain(QProcess* pMain);

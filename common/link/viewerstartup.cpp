@@ -2,14 +2,19 @@
 
 #include "communication.h"
 #include "foreignname.h"
+#include "lockholder.h"
 #include "log.h"
 #include "singleinstance.h"
 #include "unwritablefolder.h"
+#include "watchdog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QTranslator>
+#include <cerrno>
+#include <cstring>
 
 ViewerStartup::ViewerStartup(const QString& appId)
     : m_appId(appId), m_lock(LockFilePath(qAppName(), appId)) {}
@@ -27,16 +32,33 @@ bool ViewerStartup::Claim() {
         return false;
     }
     m_exitCode = 0;
-    if (m_lock.tryLock(100))
+    // Whatever stands at the name that is no lock file of this user is not
+    // handed to the lock protocol, which would read it (a FIFO keeps the
+    // reader waiting for ever) and could not take it over either.
+    const LockHolder found = LockHolder::Of(ownLock, m_lock.staleLockTime());
+    if (found.present && !found.read) {
+        UnwritableFolder{ownLock, QString::fromLocal8Bit(std::strerror(EEXIST))}.Report("lock file");
+        m_exitCode = 1;
+        return false;
+    }
+    bool taken = false;
+    {
+        // Another user may still swap a FIFO in between that look and the
+        // protocol's read: the start then ends with code 1 (logged) rather
+        // than wait for ever.
+        const Watchdog watch(kLockLimitMs, "taking the lock file " + QFile::encodeName(ownLock).toStdString(), 1);
+        taken = m_lock.tryLock(100);
+    }
+    if (taken)
         return true;
     // Another instance, or a folder that takes no lock (full, read-only: a
     // stale lock then cannot be taken over either).
-    if (m_lock.error() == QLockFile::LockFailedError && QFileInfo::exists(ownLock) && !LockHolderGone(m_lock)) {
-        qint64 pid = 0;
-        QString host, name;
-        m_lock.getLockInfo(&pid, &host, &name);
+    // Only a lock file of this user that its holder keeps is an instance;
+    // whatever else stands at the name is not read.
+    const LockHolder holder = LockHolder::Of(ownLock, m_lock.staleLockTime());
+    if (m_lock.error() == QLockFile::LockFailedError && holder.read && !holder.Gone()) {
         LogManager::GetInstance()->Msg(3, "%s has run : %lld %s", qAppName().toUtf8().constData(),
-                                       static_cast<long long>(pid), name.toUtf8().constData());
+                                       static_cast<long long>(holder.pid), holder.app.toUtf8().constData());
         return false;
     }
     UnwritableFolder problem{ownLock, UnwritableFolder::WriteProblem(QFileInfo(ownLock).absolutePath())};

@@ -23,10 +23,18 @@ public:
     //    user: logged at level 4 and shown to the user (code 1). Such a
     //    file is never taken for a running instance, and the viewer never
     //    runs without its own server;
-    //  - the temporary folder takes no lock file (full, read-only): logged
-    //    at level 4 and shown naming the folder and the reason (code 1).
+    //  - the temporary folder takes no lock file (full, read-only), or
+    //    something that is no lock file of this user stands at its name:
+    //    logged at level 4 and shown naming the folder and the reason
+    //    (code 1);
+    //  - taking the lock did not end within kLockLimitMs (another user
+    //    swapped a FIFO in under its name): logged, and the process ends
+    //    with code 1 at once.
+    // The lock file is read only when it is a regular file of this user.
     bool Claim();
     int ExitCode() const { return m_exitCode; }
+    // Well above what taking the lock takes on a loaded machine.
+    static constexpr int kLockLimitMs = 10000;
     // Starts the host, detached, unless its lock is held (RunMain).
     void StartHost();
     // The application font and Qt's translator (":/translations/qt_zh_CN.qm",

@@ -123,6 +123,7 @@ bool CRequestHttps::Prepare(QString& strUrl, QMap<QString, QString>& header, boo
         m_options.rewriteUrl ? ConfigUrl(strUrl) : isUrlProtocol(QUrl(strUrl), QStringLiteral("https"));
     header.insert(QStringLiteral("User-Agent"), DataCenter::getInstance()->GetUserAgent());
     m_pRequestHttps->setUrl(QUrl(strUrl));
+    m_onApiOrigin = FromApiOrigin(m_pRequestHttps->url());
     setCookie(header);
     // Bodies come as they are: the network layer would otherwise ask for
     // compressed ones and unpack them before a byte of them is counted
@@ -295,6 +296,9 @@ int CRequestHttps::SendRequest(QString strUrl, int reqMethod, QMap<QString, QStr
         reply->deleteLater();
         QNetworkRequest req(*m_pRequestHttps);
         req.setUrl(next);
+        // A hop through another host: what the API host answers at the end
+        // was asked by that host (without the login), not by this user.
+        m_onApiOrigin = m_onApiOrigin && FromApiOrigin(next);
         if (!SameAuthority(origin, next)) {
             // Another host: the login headers stay behind.
             for (const QByteArray& name : req.rawHeaderList())
@@ -331,7 +335,7 @@ int CRequestHttps::ReplyFinishHttpsRequest(QNetworkReply* Reply, QByteArray& reR
     } else if (status.isValid()) {
         reRes = m_body;
         if (status.toInt() == 200) {
-            if (m_options.accountChecks && FromApiOrigin(Reply->url())) {
+            if (m_options.accountChecks && m_onApiOrigin && FromApiOrigin(Reply->url())) {
                 IsAccountAbnoraml(reRes);
                 IsAccountLogout(reRes);
             }

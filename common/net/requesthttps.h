@@ -10,9 +10,9 @@
 // and a compressed one is refused, so nothing is unpacked beyond the cap.
 // What else a request does is its Options record: the URL rewrite,
 // following redirects, collecting the reply's cookies, checking 200
-// replies from the API host for the two account states the service can
-// report (account flagged, user logged out), and the cap and deadline of
-// its use. The defaults are the video player's API calls.
+// replies from the API host (asked there and answered there, with no hop
+// through another host) for the two account states the service can report
+// (account flagged, user logged out), and the cap and deadline of its use. The defaults are the video player's API calls.
 #pragma once
 
 #include <QByteArray>
@@ -146,8 +146,8 @@ private:
     // Reads what has arrived; gives the reply up when the body passes the cap.
     void TakeBody(QNetworkReply* reply);
     void GiveUp(QNetworkReply* reply, Ending why);
-    // Whether `url` (a reply's final address) has the origin of the API
-    // host: only such replies may set the account states.
+    // Whether `url` has the origin of the API host: only replies to
+    // requests whose every address had it may set the account states.
     bool FromApiOrigin(const QUrl& url) const;
 
     QNetworkAccessManager* m_pManagerHttps = nullptr;
@@ -158,6 +158,7 @@ private:
     int m_timeoutMs = 15000;
     QByteArray m_body;                    // the body read so far
     Ending m_ending = Ending::Finished;
+    bool m_onApiOrigin = false;           // every address of the request so far had the API host's origin
     QDeadlineTimer m_deadline;            // the end of the whole request
 };
 

@@ -65,6 +65,8 @@ private slots:
     void memoryStaysNearTheCap();
     void compressedBodies_data();
     void compressedBodies();
+    void encodingNames_data();
+    void encodingNames();
     void limits_data();
     void limits();
     void deadlineSpansRedirects();
@@ -146,6 +148,33 @@ void TestReplyLimits::compressedBodies() {
     // Asked for as it is.
     const QJsonObject asked = ClientFixture::Last(m_service, QStringLiteral("/packed"));
     QCOMPARE(ClientFixture::Header(asked, "accept-encoding"), QStringLiteral("identity"));
+}
+
+void TestReplyLimits::encodingNames_data() {
+    QTest::addColumn<QString>("encoding");   // the reply's Content-Encoding
+    QTest::addColumn<bool>("taken");         // the body taken as it came, else refused
+    QTest::newRow("identity first, then gzip") << QStringLiteral("identity, gzip") << false;
+    QTest::newRow("gzip, then identity") << QStringLiteral("gzip, identity") << false;
+    QTest::newRow("gzip in capitals") << QStringLiteral("GZIP") << false;
+    QTest::newRow("x-gzip") << QStringLiteral("x-gzip") << false;
+    QTest::newRow("identity in other case") << QStringLiteral("IdEnTiTy") << true;
+}
+
+// However the reply names its encoding, a body is never unpacked: one named
+// anything but the identity encoding is refused, one named that is taken
+// byte for byte as it came (here gzip bytes all the same).
+void TestReplyLimits::encodingNames() {
+    QFETCH(QString, encoding);
+    QFETCH(bool, taken);
+    const QByteArray packed = QByteArray::fromBase64("H4sIAAAAAAACA6tWKi5JLElVsiopKk3VUcrLB7GVSvMKEpOzU1OUagHnn+IxIAAAAA==");
+    QVERIFY(m_service.Script({{"path", "/named"},
+                              {"body_base64", QString::fromLatin1(packed.toBase64())},
+                              {"headers", QJsonObject{{"Content-Encoding", encoding}}},
+                              {"times", 1}}));
+    CRequestHttps http(ForUse(QStringLiteral("api")));
+    QByteArray body = "untouched";
+    QCOMPARE(http.SendRequest(Url("/named"), 0, kLogin, {}, body), taken ? 0 : -1);
+    QCOMPARE(body, taken ? packed : QByteArray("untouched"));
 }
 
 void TestReplyLimits::limits_data() {

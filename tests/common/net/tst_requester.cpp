@@ -87,6 +87,8 @@ private slots:
     void stopWhileWaiting();
     void redirectKeepsLoginHome();
     void tls();
+    void redirectToApiSetsNoAccountState_data();
+    void redirectToApiSetsNoAccountState();
     void accountStates();
 };
 
@@ -420,6 +422,44 @@ void TestRequester::tls() {
     QCOMPARE(untrusted.SendRequest(m_service.TlsBase() + "/secure", 0, {}, {}, body, nullptr), -1);
     QCOMPARE(body, QByteArray("untouched"));
     QVERIFY(m_service.UseForClient({QStringLiteral("timeout_ms=1500")}));
+}
+
+void TestRequester::redirectToApiSetsNoAccountState_data() {
+    QTest::addColumn<bool>("subtitle");   // the subtitle download, else the redirect-following send
+    QTest::newRow("subtitle download") << true;
+    QTest::newRow("redirect-following send") << false;
+}
+
+// A host that is not the API's (a subtitle host, plain http: anyone on the
+// path) sends the request on to an address of the API host. The request
+// arrives there without the login (it never went to the other host), so
+// the API answers it as it answers any caller without a login, "log in
+// again" (the script stands for that answer): no state of this user's
+// account.
+void TestRequester::redirectToApiSetsNoAccountState() {
+    QFETCH(bool, subtitle);
+    DataCenter* dc = DataCenter::getInstance();
+    dc->SetLogoutInfor(CLogoutInfor());
+    const QString other = QStringLiteral("http://localhost:%1").arg(QUrl(m_service.Base()).port());
+    QVERIFY(m_service.Script({{"path", "/elsewhere.srt"}, {"redirect", "{base}/pc/video/subtitle"}}));
+    QVERIFY(m_service.Script({{"path", "/pc/video/subtitle"},
+                              {"body", QJsonObject{{"state", false}, {"errno", 99}, {"error", "请重新登录"}}},
+                              {"times", 1}}));
+    if (subtitle) {
+        (void)Requester::getInstance()->SaveSubtitle(other + "/elsewhere.srt");
+    } else {
+        CRequestHttps http;
+        QByteArray out;
+        QCOMPARE(http.SendRequest(other + "/elsewhere.srt", 0, {{QStringLiteral("cookie"), kCookie}}, {}, out, true),
+                 0);
+    }
+    const QJsonObject atApi = Last(QStringLiteral("/pc/video/subtitle"));
+    QVERIFY2(!atApi.isEmpty(), "the request did not reach the API host");
+    QVERIFY(!atApi.value("headers").toObject().contains("cookie"));
+    CLogoutInfor logout;
+    dc->GetLogoutInfor(logout);
+    dc->SetLogoutInfor(CLogoutInfor());
+    QVERIFY(!logout.m_status);
 }
 
 // Last: the account states stay set for the rest of the process.
