@@ -90,7 +90,8 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         const int ret = av_read_frame(fc, packet);
         if (ret < 0) {
             ReleasePacket(packet);
-            if (m_quit)
+            // A quit, or a read that gave way to a seek: no end of the input.
+            if (m_quit || media->GetState() == MEDIA_STATE_SEEKING)
                 return;
             CheckUrlTimeOut();
             // A read error at the end of the input (a connection closed

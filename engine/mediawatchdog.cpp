@@ -55,11 +55,19 @@ int Media::Interrupt() {
         }
     }
     const int limit = m_ioTimeout.load();
+    const bool seeking = GetState() == MEDIA_STATE_SEEKING;
     bool fired = false;
     int behavior = RUNNER_IDLE;
     {
         Sync lock(&m_mutexRunner);
-        if (m_runner.behavior == RUNNER_IDLE || limit == 0)
+        if (m_runner.behavior == RUNNER_IDLE)
+            return 0;
+        // A read still waiting for a stalled host when a seek is asked for
+        // gives way to it: the seek reads from its own place, and what the
+        // read waited for is dropped anyway.
+        if (m_runner.behavior == RUNNER_READ && seeking)
+            return 1;
+        if (limit == 0)
             return 0;
         fired = now - m_runner.time > limit;
         m_runner.error = fired ? 1 : 0;
