@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 ViewerStartup::ViewerStartup(const QString& appId)
     : m_appId(appId), m_lock(LockFilePath(qAppName(), appId)) {}
@@ -47,7 +48,13 @@ bool ViewerStartup::Claim() {
         // protocol's read: the start then ends with code 1 (logged) rather
         // than wait for ever.
         const Watchdog watch(kLockLimitMs, "taking the lock file " + QFile::encodeName(ownLock).toStdString(), 1);
+        // Made readable by this user only: another user who can open it
+        // can lock it (flock) for as long as it likes, and once this
+        // viewer has ended without removing it, that stale lock could then
+        // be neither taken over nor removed.
+        const mode_t mask = ::umask(077);
         taken = m_lock.tryLock(100);
+        ::umask(mask);
     }
     if (taken)
         return true;

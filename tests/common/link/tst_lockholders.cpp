@@ -222,6 +222,7 @@ private slots:
     void othersRemovalFileBesideHostLock();
     void fifoRacedInWaitsForNothing_data();
     void fifoRacedInWaitsForNothing();
+    void ownLockClosedToOthers();
 };
 
 bool TestLockHolders::Plant(Holder holder, const QString& path, const QString& app) {
@@ -493,6 +494,29 @@ void TestLockHolders::fifoRacedInWaitsForNothing() {
     other.Kill();
     QVERIFY2(hung.isEmpty(), qPrintable(hung));
     qInfo("%d checks in %lld ms", checks, static_cast<long long>(time.elapsed()));
+}
+
+// Another user who can open a lock file can lock it (flock) for as long as
+// it likes: once the viewer that made it has crashed, the stale lock can
+// then be neither taken over nor removed, and every later start takes it
+// for a running instance (code 0, nothing shown). Only its user can open
+// the viewer's lock file.
+void TestLockHolders::ownLockClosedToOthers() {
+    QString reason;
+    if (!OtherUser::CanSwitch(reason))
+        QSKIP(qPrintable(reason));
+    OtherUser::SharedFolder shared;
+    QVERIFY(shared.IsValid());
+    const QByteArray name = QFile::encodeName(LockPathsIn(shared.Path()).viewer);
+    const auto startup = InTemp(shared.Path(), [] { return std::make_shared<ViewerStartup>(kViewerId); });
+    QVERIFY(startup->Claim());
+    QVERIFY(QFile::exists(QFile::decodeName(name)));
+    OtherUser::Child other;
+    QVERIFY(other.Start([&name](const std::function<void()>& ready) {
+        ready();
+        return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) < 0 ? 0 : 1;
+    }));
+    QCOMPARE(other.WaitExit(10000), 0);
 }
 
 // The probes run without the test's event loop, as the other user or on
