@@ -163,6 +163,7 @@ void Player::closeEvent(QCloseEvent* event) {
     if (m_bottomBar)
         m_bottomBar->UpdateWatchProcess();
     PlayerExit::Leave(this, m_pUrlThread, true);
+    PlayerExit::EndProcess();
     m_closing = false;
     QMainWindow::closeEvent(event);
 }

@@ -5,16 +5,17 @@
 #include "mainwindow.h"
 #include "media.h"
 #include "processexit.h"
+#include "viewernames.h"
 
 bool PlayerExit::s_endProcess = true;
 
-void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool endProcess) {
+void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending) {
     IMainWindow* registered = window;
     g_mainWnd.compare_exchange_strong(registered, nullptr);
     StopPlayback(urlThread);
     urlThread = nullptr;
-    if (endProcess)
-        EndProcess();
+    if (ending)
+        ViewerNames::GiveUp();
 }
 
 void PlayerExit::StopPlayback(CFileUrlThread* urlThread) {

@@ -1,7 +1,7 @@
 // The end of a player's session (video and music): the play-URL thread and
-// the media session stopped, then the process ended at once. Nothing is
-// waited for beyond the threads' own bounded waits, and no thread is ever
-// killed.
+// the media session stopped, the viewer's names in the temporary folder
+// given up, then the process ended at once. Nothing is waited for beyond
+// the threads' own bounded waits, and no thread is ever killed.
 #pragma once
 
 class CFileUrlThread;
@@ -10,9 +10,11 @@ class IMainWindow;
 class PlayerExit {
 public:
     // The window's going: `window` is no longer reachable by the lower
-    // layers, playback stops (`urlThread` is taken over and cleared), and
-    // with `endProcess` the process ends.
-    static void Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool endProcess);
+    // layers and playback stops (`urlThread` is taken over and cleared).
+    // With `ending` (the process ends next: EndProcess) the viewer's lock
+    // and server are given up too (ViewerNames), so that neither file stays
+    // behind.
+    static void Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending);
     // Stops `urlThread` (deleted once it has ended within its wait,
     // otherwise left to finish on its own) and closes the media session,
     // which stops the engine threads.

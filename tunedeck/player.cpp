@@ -85,6 +85,7 @@ void Player::closeEvent(QCloseEvent* event) {
     m_closing = true;
     // The process ends here, in-process; nothing is saved.
     PlayerExit::Leave(this, m_pUrlThread, true);
+    PlayerExit::EndProcess();
     m_closing = false;
     QMainWindow::closeEvent(event);
 }
