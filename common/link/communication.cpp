@@ -116,8 +116,12 @@ void Communication::stop() {
     if (!m_pLocalServer->isListening() && !m_pLocalSocket)
         return;
     LogManager::GetInstance()->Msg(1, "local server close");
-    if (m_pLocalSocket)
+    if (m_pLocalSocket) {
         m_pLocalSocket->disconnect(this);
+        // The host learns at once that this end is gone; what was written
+        // to it reaches it first.
+        m_pLocalSocket->disconnectFromServer();
+    }
     m_pLocalSocket = nullptr;
     m_connect = false;
     m_pLocalServer->close();

@@ -36,6 +36,8 @@ public:
     // (NameTaken() then tells whose) or is too long for a local socket
     // (NameTooLong()).
     bool start();
+    // Closes the server (its socket file goes) and the current host
+    // connection (after what was written to it).
     void stop();
     // Writes `msg` to the current host connection. With none, the message is
     // held (at most kMaxPending, for kPendingMs) and written when the host
