@@ -12,21 +12,25 @@ bool PlayerExit::s_endProcess = true;
 void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending) {
     IMainWindow* registered = window;
     g_mainWnd.compare_exchange_strong(registered, nullptr);
-    StopPlayback(urlThread);
-    urlThread = nullptr;
+    // Picture and sound first: what is waited for below is no longer the
+    // user's wait.
+    if (urlThread)
+        urlThread->Quit();
+    Media::GetInstance()->Close();
     if (ending)
         ViewerNames::GiveUp();
+    StopUrlThread(urlThread);
+    urlThread = nullptr;
 }
 
-void PlayerExit::StopPlayback(CFileUrlThread* urlThread) {
-    if (urlThread) {
-        urlThread->Quit();
-        if (urlThread->wait(CFileUrlThread::kStopWaitMs))
-            delete urlThread;
-        else
-            LogManager::GetInstance()->Msg(3, "play-url thread still busy; left to end on its own");
-    }
-    Media::GetInstance()->Close();
+void PlayerExit::StopUrlThread(CFileUrlThread* urlThread) {
+    if (!urlThread)
+        return;
+    urlThread->Quit();
+    if (urlThread->wait(CFileUrlThread::kStopWaitMs))
+        delete urlThread;
+    else
+        LogManager::GetInstance()->Msg(3, "play-url thread still busy; left to end on its own");
 }
 
 void PlayerExit::EndProcess() {
