@@ -198,6 +198,15 @@ void CBottomBar::RefreshStatus(bool showLogo) {
         ShowProgress();
 }
 
+void CBottomBar::StopTimers() {
+    for (int* id : {&m_timerID, &m_UpdateWatchProcessTimerId}) {
+        if (*id) {
+            killTimer(*id);
+            *id = 0;
+        }
+    }
+}
+
 void CBottomBar::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_timerID)
         RefreshTick();

@@ -70,6 +70,23 @@ public:
     // one now (the position goes to the session's, and the entry keeps its
     // own); empty for the entry's.
     void SaveWatchPosition(const QString& id, const QString& pick = QString());
+    // A watch position to save: the file, the pick code it goes to, the
+    // place and its end flag, and whether the file's entry keeps it too.
+    struct WatchSave {
+        QString id;
+        QString pick;
+        int seconds = 0;
+        bool end = false;
+        bool entryOwns = true;
+    };
+    // What SaveWatchPosition saves for `id` and `pick`, read now; false
+    // (logged) when nothing is to be saved.
+    bool WatchPositionOf(const QString& id, const QString& pick, WatchSave& save);
+    // Sends `save` to the service (within `deadlineMs` when above 0) and
+    // keeps it on the file's entry.
+    void SendWatchSave(const WatchSave& save, int deadlineMs = 0);
+    // Stops the refresh and the watch timer for good (the window closes).
+    void StopTimers();
     // No lowest position to save; no position at all while unknown.
     static constexpr int kNoFloor = -1;
     static constexpr int kUnknownFloor = 0x7fffffff;

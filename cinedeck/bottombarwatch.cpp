@@ -24,17 +24,23 @@ void CBottomBar::UpdateWatchProcess() {
 }
 
 void CBottomBar::SaveWatchPosition(const QString& id, const QString& pick) {
+    WatchSave save;
+    if (WatchPositionOf(id, pick, save))
+        SendWatchSave(save);
+}
+
+bool CBottomBar::WatchPositionOf(const QString& id, const QString& pick, WatchSave& save) {
     DataCenter* dc = DataCenter::getInstance();
     QString pickcode;
     if (id.isEmpty())
-        return;
+        return false;
     dc->GetPickCode(id, pickcode);
     // The entry's own position is the session's only with the same pick code.
     const bool entryOwns = pick.isEmpty() || pick == pickcode;
     if (!pick.isEmpty())
         pickcode = pick;
     if (pickcode.isEmpty())
-        return;
+        return false;
     Media* media = Media::GetInstance();
     Player* wnd = Window();
     if (wnd)
@@ -65,11 +71,16 @@ void CBottomBar::SaveWatchPosition(const QString& id, const QString& pick) {
         LogManager::GetInstance()->Msg(1, "watch position of %s not saved: nothing of it played, its end already "
                                           "reported, or its stored position not reached",
                                        id.toUtf8().constData());
-        return;
+        return false;
     }
-    Requester::getInstance()->UpdateWatchProcess(pickcode, current, end);
-    if (entryOwns)
-        dc->SetWatchTime(id, current, end);
+    save = WatchSave{id, pickcode, current, end, entryOwns};
+    return true;
+}
+
+void CBottomBar::SendWatchSave(const WatchSave& save, int deadlineMs) {
+    Requester::getInstance()->UpdateWatchProcess(save.pick, save.seconds, save.end, deadlineMs);
+    if (save.entryOwns)
+        DataCenter::getInstance()->SetWatchTime(save.id, save.seconds, save.end);
     if (Player* window = Window())
-        window->PositionSaved(id);
+        window->PositionSaved(save.id);
 }

@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "bottombar.h"
+#include "datacenter.h"
 #include "fileurlthread.h"
 #include "hostlink.h"
 #include "hostsupervisor.h"
@@ -159,12 +160,39 @@ void Player::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // From here on nothing is acted on: no timer, key, click or record
+    // (the save below waits in an event loop of its own).
     m_closing = true;
-    if (m_bottomBar)
-        m_bottomBar->UpdateWatchProcess();
+    for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_inforTimer})
+        StopTimer(*id);
+    m_hostSupervisor->StopAliveCheck();
+    m_bottomBar->StopTimers();
+    setEnabled(false);
+    // The place of the video that played, read while its session is open.
+    CBottomBar::WatchSave save;
+    const bool saving = PlayedPosition(save);
+    // Gone for the user at once: the window, the picture and the sound;
+    // then the lock and the server, so that a new start of the player is
+    // taken while the save goes out.
+    hide();
     PlayerExit::Leave(this, m_pUrlThread, true);
-    m_closing = false;
+    if (saving) {
+        LogManager::GetInstance()->Msg(1, "closing: the position of %s goes out, waited for %d ms at most",
+                                       save.id.toUtf8().constData(), kCloseSaveDeadlineMs);
+        m_bottomBar->SendWatchSave(save, kCloseSaveDeadlineMs);
+    }
+    PlayerExit::EndProcess();
     QMainWindow::closeEvent(event);
+}
+
+bool Player::PlayedPosition(CBottomBar::WatchSave& save) {
+    // The session's video, also when another has been chosen a moment ago
+    // and has not started (its place is not known yet: nothing of it
+    // played); without a session's video, the current one (its URLs being
+    // renewed).
+    if (!m_playingID.isEmpty())
+        return m_bottomBar->WatchPositionOf(m_playingID, m_playingPick, save);
+    return m_bottomBar->WatchPositionOf(DataCenter::getInstance()->GetCurrentId(), QString(), save);
 }
 
 void Player::SetRetainPosition(bool retain) {

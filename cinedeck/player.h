@@ -8,6 +8,7 @@
 // SetRetainPosition).
 #pragma once
 
+#include "bottombar.h"
 #include "mainwindow.h"
 
 #include <QLabel>
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <memory>
 
-class CBottomBar;
 class CFileUrlThread;
 class CHostLink;
 class CHostSupervisor;
@@ -138,6 +138,9 @@ public:
     // Added to the clock by which the session ages play parameters and
     // URLs; tests move it.
     static qint64 s_clockSkewSecs;
+    // The longest the close waits for its position save: the process ends
+    // by then, answered or not.
+    static constexpr int kCloseSaveDeadlineMs = 3000;
 
 signals:
     void newData(QString id);
@@ -184,6 +187,10 @@ private:
     // session goes; true when a request was made (the GUI thread ran
     // events meanwhile).
     bool SaveLeftVideo();
+    // For the close: the position of the video that played (the one left
+    // a moment ago when the newly chosen one has not started), never of
+    // one that has not; false when there is none.
+    bool PlayedPosition(CBottomBar::WatchSave& save);
     void OnOpenTick();
     void OnOpenFinishedTick();
     // Forgets the pending open: its result, when it comes, is dropped.

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 
 void Player::onMenuCommand(int command) {
+    if (m_closing)
+        return;   // a close under way acts on no command
     DataCenter* dc = DataCenter::getInstance();
     switch (command) {
     case 0:

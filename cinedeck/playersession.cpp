@@ -41,6 +41,8 @@ void Player::StartThread(QString id, QString parent) {
         if (!samePick) {
             LogManager::GetInstance()->Msg(3, "%s named with another pick code: another video", id.toUtf8().constData());
             SaveLeftVideo();
+            if (m_closing)
+                return;   // the window closed while the save went out
             if (m_breakOff.id == id)
                 m_breakOff = BreakOff();
         }
@@ -68,8 +70,11 @@ void Player::CheckPlay() {
     QString id = dc->GetCurrentId();
     // The file left keeps its place: saved before its session goes. The
     // request lets events run, so the choice is read again after it.
-    if (!id.isEmpty() && id != m_playingID && SaveLeftVideo())
+    if (!id.isEmpty() && id != m_playingID && SaveLeftVideo()) {
+        if (m_closing)
+            return;   // the window closed while the save went out
         id = dc->GetCurrentId();
+    }
     if (!id.isEmpty() && id != m_playingID) {
         QString param;
         qint64 fetched = 0;

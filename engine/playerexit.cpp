@@ -5,27 +5,32 @@
 #include "mainwindow.h"
 #include "media.h"
 #include "processexit.h"
+#include "viewernames.h"
 
 bool PlayerExit::s_endProcess = true;
 
-void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool endProcess) {
+void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending) {
     IMainWindow* registered = window;
     g_mainWnd.compare_exchange_strong(registered, nullptr);
-    StopPlayback(urlThread);
+    // Picture and sound first: what is waited for below is no longer the
+    // user's wait.
+    if (urlThread)
+        urlThread->Quit();
+    Media::GetInstance()->Close();
+    if (ending)
+        ViewerNames::GiveUp();
+    StopUrlThread(urlThread);
     urlThread = nullptr;
-    if (endProcess)
-        EndProcess();
 }
 
-void PlayerExit::StopPlayback(CFileUrlThread* urlThread) {
-    if (urlThread) {
-        urlThread->Quit();
-        if (urlThread->wait(CFileUrlThread::kStopWaitMs))
-            delete urlThread;
-        else
-            LogManager::GetInstance()->Msg(3, "play-url thread still busy; left to end on its own");
-    }
-    Media::GetInstance()->Close();
+void PlayerExit::StopUrlThread(CFileUrlThread* urlThread) {
+    if (!urlThread)
+        return;
+    urlThread->Quit();
+    if (urlThread->wait(CFileUrlThread::kStopWaitMs))
+        delete urlThread;
+    else
+        LogManager::GetInstance()->Msg(3, "play-url thread still busy; left to end on its own");
 }
 
 void PlayerExit::EndProcess() {

@@ -83,9 +83,15 @@ void Player::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closing = true;
-    // The process ends here, in-process; nothing is saved.
+    // Gone for the user at once: the window, the sound, and no key or
+    // click is taken while playback stops. Nothing is saved; the process
+    // ends here.
+    setEnabled(false);
+    hide();
     PlayerExit::Leave(this, m_pUrlThread, true);
+    PlayerExit::EndProcess();
     m_closing = false;
+    setEnabled(true);
     QMainWindow::closeEvent(event);
 }
 

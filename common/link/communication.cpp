@@ -2,17 +2,22 @@
 
 #include "common.h"
 #include "log.h"
+#include "tempfolder.h"
 
-#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPair>
 #include <QTimer>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 const qint64 Communication::kMaxUnreadBytes =
     static_cast<qint64>(Communication::kMaxUnreadRecords) * static_cast<qint64>(sizeof(St_MainInfor));
+
+static_assert(sizeof(sockaddr_un{}.sun_path) == Communication::kMaxSocketPathBytes + 1,
+              "a socket address holds the longest path and its NUL");
 
 namespace {
 void Report(const SendDone& done, SendOutcome outcome) {
@@ -59,20 +64,40 @@ Communication::~Communication() {
 QString Communication::ServerPath(const QString& name) {
     if (name.startsWith(QLatin1Char('/')))
         return name;
-    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    return TempFolder::Path() + QLatin1Char('/') + name;
+}
+
+bool Communication::NameFits(const QString& path, QString& why) {
+    const int bytes = QFile::encodeName(path).size();
+    if (bytes <= kMaxSocketPathBytes)
+        return true;
+    why = QStringLiteral("the socket's name is %1 bytes long, a local socket takes at most %2")
+              .arg(bytes)
+              .arg(kMaxSocketPathBytes);
+    return false;
 }
 
 bool Communication::start() {
+    m_error.clear();
+    m_tooLong = false;
+    // Named in the folder the viewer resolved when it started.
+    const QString path = ServerPath(m_name);
+    if (!NameFits(path, m_error)) {
+        m_tooLong = true;
+        LogManager::GetInstance()->Msg(4, "Application Error: failed to start listening to %s server: %s",
+                                       m_name.toUtf8().constData(), m_error.toUtf8().constData());
+        return false;
+    }
     // Another user's file under the name is neither removed nor replaced:
     // a client that connects by the name would reach that user.
-    m_nameTaken = ForeignName::Of(ServerPath(m_name));
+    m_nameTaken = ForeignName::Of(path);
     if (m_nameTaken.IsSet()) {
         m_nameTaken.Log("host-link server name");
         return false;
     }
-    QLocalServer::removeServer(m_name);
-    if (!m_pLocalServer->listen(m_name)) {
-        m_nameTaken = ForeignName::Of(ServerPath(m_name));   // taken meanwhile
+    QLocalServer::removeServer(path);
+    if (!m_pLocalServer->listen(path)) {
+        m_nameTaken = ForeignName::Of(path);   // taken meanwhile
         if (m_nameTaken.IsSet())
             m_nameTaken.Log("host-link server name");
         LogManager::GetInstance()->Msg(
@@ -84,15 +109,19 @@ bool Communication::start() {
 }
 
 QString Communication::ErrorString() const {
-    return m_pLocalServer->errorString();
+    return m_error.isEmpty() ? m_pLocalServer->errorString() : m_error;
 }
 
 void Communication::stop() {
     if (!m_pLocalServer->isListening() && !m_pLocalSocket)
         return;
     LogManager::GetInstance()->Msg(1, "local server close");
-    if (m_pLocalSocket)
+    if (m_pLocalSocket) {
         m_pLocalSocket->disconnect(this);
+        // The host learns at once that this end is gone; what was written
+        // to it reaches it first.
+        m_pLocalSocket->disconnectFromServer();
+    }
     m_pLocalSocket = nullptr;
     m_connect = false;
     m_pLocalServer->close();

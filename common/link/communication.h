@@ -31,9 +31,13 @@ public:
     Communication(QObject* parent, const QString& serverName);
     ~Communication() override;
 
-    // Listens under the name; false (logged) when that fails, also when the
-    // name belongs to another user (NameTaken() then tells whose).
+    // Listens under the name, in the temporary folder (TempFolder); false
+    // (logged) when that fails, also when the name belongs to another user
+    // (NameTaken() then tells whose) or is too long for a local socket
+    // (NameTooLong()).
     bool start();
+    // Closes the server (its socket file goes) and the current host
+    // connection (after what was written to it).
     void stop();
     // Writes `msg` to the current host connection. With none, the message is
     // held (at most kMaxPending, for kPendingMs) and written when the host
@@ -49,11 +53,18 @@ public:
     qint64 QueuedBytes() const;
     // Set when start() refused a name that belongs to another user.
     const ForeignName& NameTaken() const { return m_nameTaken; }
+    // Set when start() refused a name too long for a local socket.
+    bool NameTooLong() const { return m_tooLong; }
     // Why the server could not listen, as the system words it.
     QString ErrorString() const;
     // The socket file a server name stands for: the name itself when it is
     // an absolute path, else the name in the temporary folder.
     static QString ServerPath(const QString& name);
+    // Whether a local socket can be made at `path`: its bytes and the
+    // closing NUL fit a socket address. False with `why` otherwise.
+    static bool NameFits(const QString& path, QString& why);
+    // The longest socket path: a socket address holds 108 bytes with the NUL.
+    static constexpr int kMaxSocketPathBytes = 107;
 
     static constexpr int kMaxPending = 16;
     static constexpr int kPendingMs = 5000;
@@ -97,4 +108,6 @@ private:
     QList<Pending> m_pending;
     QTimer* m_holdTimer = nullptr;
     ForeignName m_nameTaken;
+    QString m_error;   // why start() refused, when it did before listening
+    bool m_tooLong = false;
 };

@@ -3,6 +3,7 @@
 #include "communication.h"
 #include "log.h"
 #include "unwritablefolder.h"
+#include "viewernames.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,8 +14,11 @@ CHostLink::CHostLink(QObject* parent, const QString& appId, int recordSize)
 }
 
 bool CHostLink::Start() {
-    if (m_com->start())
+    if (m_com->start()) {
+        m_stopped = false;
+        ViewerNames::HoldServer(this);
         return true;
+    }
     if (!QCoreApplication::instance())
         return false;
     // Without its own server the viewer would only serve another user's
@@ -23,13 +27,18 @@ bool CHostLink::Start() {
     if (taken.IsSet())
         taken.Report("host-link server name");
     else
-        UnwritableFolder{Communication::ServerPath(m_appId), m_com->ErrorString()}.Report("host-link server");
+        UnwritableFolder{Communication::ServerPath(m_appId), m_com->ErrorString(),
+                         m_com->NameTooLong() ? UnwritableFolder::Cause::NameTooLong
+                                              : UnwritableFolder::Cause::NoWrite}
+            .Report("host-link server");
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
     return false;
 }
 
 void CHostLink::Stop() {
     m_com->stop();
+    // Records already taken in are not handed out any more either.
+    m_stopped = true;
 }
 
 bool CHostLink::IsConnected() const {
@@ -58,6 +67,8 @@ void CHostLink::onDisconnected() {
 }
 
 void CHostLink::onReadyRead(QByteArray msg) {
+    if (m_stopped)
+        return;
     m_framer.Append(msg);
     // Records are handled from the event loop, not inside the socket's
     // readyRead: a socket does not signal again while that signal is being
@@ -75,7 +86,7 @@ void CHostLink::Dispatch() {
         return;   // the running handler's loop picks the new records up
     m_handling = true;
     QByteArray record;
-    while (m_framer.TakeRecord(record))
+    while (!m_stopped && m_framer.TakeRecord(record))
         emit recordReceived(record);
     m_handling = false;
 }

@@ -26,6 +26,8 @@ public:
     // asked to end with code 1 once its event loop runs: no viewer runs
     // without its own server.
     bool Start();
+    // Closes the server (its socket file goes) and hands out no record from
+    // then on, not even one already received.
     void Stop();
     // Fills in the sender's identifier and sends the record as one block;
     // `done` learns what became of it (Communication::sendMessage).
@@ -53,5 +55,6 @@ private:
     Communication* m_com = nullptr;
     CRecordFramer m_framer;
     bool m_handling = false;
+    bool m_stopped = false;
     bool m_dispatchQueued = false;
 };

@@ -12,6 +12,12 @@ void CHostSupervisor::StartAliveCheck() {
         m_timerId = startTimer(m_interval, Qt::CoarseTimer);
 }
 
+void CHostSupervisor::StopAliveCheck() {
+    if (m_timerId)
+        killTimer(m_timerId);
+    m_timerId = 0;
+}
+
 void CHostSupervisor::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_timerId && !IsHostRunning())
         emit hostGone();

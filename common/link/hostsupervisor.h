@@ -14,6 +14,7 @@ public:
     explicit CHostSupervisor(QObject* parent, int intervalMs = 3000);
 
     void StartAliveCheck();
+    void StopAliveCheck();
     // Before a request: start the host detached when it is not running, so
     // that it outlives the viewer. Returns whether it runs or was started
     // (now or in the last few seconds).

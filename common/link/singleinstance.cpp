@@ -4,8 +4,8 @@
 #include "foreignname.h"
 #include "lockholder.h"
 #include "log.h"
+#include "tempfolder.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -13,8 +13,8 @@
 #include <QProcess>
 
 QString LockFilePath(const QString& appname, const QString& appid) {
-    return QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/') + appname + QLatin1Char('_') +
-           appid + QLatin1String("-lockfile");
+    return TempFolder::Path() + QLatin1Char('/') + appname + QLatin1Char('_') + appid +
+           QLatin1String("-lockfile");
 }
 
 QString HostLockFilePath() {

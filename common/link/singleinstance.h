@@ -6,7 +6,7 @@
 
 class QProcess;
 
-// Absolute temporary directory, "/", name, "_", identifier, "-lockfile".
+// The temporary folder (TempFolder), "/", name, "_", identifier, "-lockfile".
 QString LockFilePath(const QString& appname, const QString& appid);
 // The host's lock file ("kestu" and the host's identifier).
 QString HostLockFilePath();

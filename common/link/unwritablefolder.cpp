@@ -18,6 +18,18 @@ void UnwritableFolder::Log(const char* what) const {
 }
 
 QString UnwritableFolder::Message() const {
+    switch (cause) {
+    case Cause::NoFolder:
+        return QStringLiteral("程序无法启动：临时文件夹“%1”不存在或不是文件夹（%3），无法在其中写入“%2”。"
+                              "请创建该文件夹，或将 TMPDIR 设为一个可用的文件夹后重试。")
+            .arg(Folder(), QFileInfo(file).fileName(), reason);
+    case Cause::NameTooLong:
+        return QStringLiteral("程序无法启动：临时文件夹“%1”的路径太长，无法在其中建立本地连接“%2”（%3）。"
+                              "请将 TMPDIR 设为路径较短的文件夹后重试。")
+            .arg(Folder(), QFileInfo(file).fileName(), reason);
+    case Cause::NoWrite:
+        break;
+    }
     return QStringLiteral("程序无法启动：无法在临时文件夹“%1”中写入“%2”（%3）。"
                           "请释放磁盘空间或检查该文件夹的权限后重试。")
         .arg(Folder(), QFileInfo(file).fileName(), reason);

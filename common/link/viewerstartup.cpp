@@ -5,7 +5,9 @@
 #include "lockholder.h"
 #include "log.h"
 #include "singleinstance.h"
+#include "tempfolder.h"
 #include "unwritablefolder.h"
+#include "viewernames.h"
 #include "watchdog.h"
 
 #include <QApplication>
@@ -17,15 +19,41 @@
 #include <cstring>
 #include <sys/stat.h>
 
-ViewerStartup::ViewerStartup(const QString& appId)
-    : m_appId(appId), m_lock(LockFilePath(qAppName(), appId)) {}
+ViewerStartup::ViewerStartup(const QString& appId) : m_appId(appId) {
+    // The folder first, once: every name is made in it from now on.
+    m_folderFound = TempFolder::Resolve(m_folderProblem);
+    m_lockPath = LockFilePath(qAppName(), m_appId);
+    m_lock = std::make_unique<QLockFile>(m_lockPath);
+}
+
+ViewerStartup::~ViewerStartup() {
+    ViewerNames::GiveUp();
+    ViewerNames::HoldLock(nullptr);
+    m_lock.reset();
+    TempFolder::Forget();
+}
 
 bool ViewerStartup::Claim() {
+    // A temporary folder that is not there is said as one that takes no
+    // writes, and nothing is made in the current directory or at the root
+    // in its place.
+    const QString& ownLock = m_lockPath;
+    if (!m_folderFound) {
+        UnwritableFolder{ownLock, m_folderProblem, UnwritableFolder::Cause::NoFolder}.Report("lock file");
+        m_exitCode = 1;
+        return false;
+    }
+    // A server the host could never reach: said before anything is made.
+    const QString server = Communication::ServerPath(m_appId);
+    QString why;
+    if (!Communication::NameFits(server, why)) {
+        UnwritableFolder{server, why, UnwritableFolder::Cause::NameTooLong}.Report("host-link server");
+        m_exitCode = 1;
+        return false;
+    }
     // Names in the shared temporary folder: another user's file there is
     // neither an instance of this viewer nor a place for its server.
-    const QString ownLock = LockFilePath(qAppName(), m_appId);
-    const ForeignName foreign = ForeignName::FirstOf(LockProtocolPaths(ownLock) +
-                                                     QStringList{Communication::ServerPath(m_appId)} +
+    const ForeignName foreign = ForeignName::FirstOf(LockProtocolPaths(ownLock) + QStringList{server} +
                                                      LockProtocolPaths(HostLockFilePath()));
     if (foreign.IsSet()) {
         foreign.Report("name in the temporary folder");
@@ -36,7 +64,7 @@ bool ViewerStartup::Claim() {
     // Whatever stands at the name that is no lock file of this user is not
     // handed to the lock protocol, which would read it (a FIFO keeps the
     // reader waiting for ever) and could not take it over either.
-    const LockHolder found = LockHolder::Of(ownLock, m_lock.staleLockTime());
+    const LockHolder found = LockHolder::Of(ownLock, m_lock->staleLockTime());
     if (found.present && !found.read) {
         UnwritableFolder{ownLock, QString::fromLocal8Bit(std::strerror(EEXIST))}.Report("lock file");
         m_exitCode = 1;
@@ -53,24 +81,26 @@ bool ViewerStartup::Claim() {
         // viewer has ended without removing it, that stale lock could then
         // be neither taken over nor removed.
         const mode_t mask = ::umask(077);
-        taken = m_lock.tryLock(100);
+        taken = m_lock->tryLock(100);
         ::umask(mask);
     }
-    if (taken)
+    if (taken) {
+        ViewerNames::HoldLock(m_lock.get());
         return true;
+    }
     // Another instance, or a folder that takes no lock (full, read-only: a
     // stale lock then cannot be taken over either).
     // Only a lock file of this user that its holder keeps is an instance;
     // whatever else stands at the name is not read.
-    const LockHolder holder = LockHolder::Of(ownLock, m_lock.staleLockTime());
-    if (m_lock.error() == QLockFile::LockFailedError && holder.read && !holder.Gone()) {
+    const LockHolder holder = LockHolder::Of(ownLock, m_lock->staleLockTime());
+    if (m_lock->error() == QLockFile::LockFailedError && holder.read && !holder.Gone()) {
         LogManager::GetInstance()->Msg(3, "%s has run : %lld %s", qAppName().toUtf8().constData(),
                                        static_cast<long long>(holder.pid), holder.app.toUtf8().constData());
         return false;
     }
     UnwritableFolder problem{ownLock, UnwritableFolder::WriteProblem(QFileInfo(ownLock).absolutePath())};
     if (problem.reason.isEmpty())
-        problem.reason = QStringLiteral("the lock file cannot be taken over (error %1)").arg(m_lock.error());
+        problem.reason = QStringLiteral("the lock file cannot be taken over (error %1)").arg(m_lock->error());
     problem.Report("lock file");
     m_exitCode = 1;
     return false;

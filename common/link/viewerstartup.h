@@ -1,21 +1,32 @@
-// The start-up steps every viewer's main() shares: the single-instance
-// lock (held until the object is destroyed, so keep it alive for the whole
-// run), the start of the host program when it is not running, and the look
-// of Qt's own texts (font "PingFang SC" 10 pt, Qt's Chinese catalogue).
+// The start-up steps every viewer's main() shares: the temporary folder
+// resolved once (TempFolder), the single-instance lock (held until the
+// object is destroyed, so keep it alive for the whole run), the start of
+// the host program when it is not running, and the look of Qt's own texts
+// (font "PingFang SC" 10 pt, Qt's Chinese catalogue). The object's end is
+// the viewer's clean end: its names in the temporary folder are given up
+// (ViewerNames).
 #pragma once
 
 #include <QLockFile>
 #include <QProcess>
 #include <QString>
+#include <memory>
 
 class ViewerStartup {
 public:
-    // `appId`: the viewer's application identifier (AppId).
+    // `appId`: the viewer's application identifier (AppId). Resolves the
+    // temporary folder.
     explicit ViewerStartup(const QString& appId);
+    ~ViewerStartup();
     ViewerStartup(const ViewerStartup&) = delete;
     ViewerStartup& operator=(const ViewerStartup&) = delete;
 
-    // Takes the lock. False when main() must return ExitCode() at once:
+    // Takes the lock in the temporary folder. False when main() must
+    // return ExitCode() at once:
+    //  - the temporary folder does not exist or is no folder, or its path
+    //    leaves no room for the name of the viewer's server socket: logged
+    //    at level 4 and shown naming the folder and the cause (code 1);
+    //    nothing is made anywhere;
     //  - another instance holds the lock, logged as "%s has run : %lld %s"
     //    (program, its pid, its application name) at level 3 (code 0);
     //  - the viewer's lock file, its host-link server name or the host's
@@ -43,7 +54,10 @@ public:
 
 private:
     QString m_appId;
-    QLockFile m_lock;
+    bool m_folderFound = false;
+    QString m_folderProblem;   // why the temporary folder cannot be used
+    QString m_lockPath;                  // in the folder as resolved
+    std::unique_ptr<QLockFile> m_lock;
     QProcess m_host;
     int m_exitCode = 0;
 };

@@ -212,8 +212,9 @@ QString Requester::Url(const QString& base, const QString& path, const Form& que
     return base + path + QLatin1Char('?') + QString::fromLatin1(FormBody(query));
 }
 
-int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply) {
-    CRequestHttps request(SendOptions());
+int Requester::GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply,
+                        int deadlineMs) {
+    CRequestHttps request(deadlineMs > 0 ? SendOptions().Within(deadlineMs) : SendOptions());
     return request.SendRequest(Url(base, path, form), CRequestHttps::METHOD_GET, LoginHeaders(), QByteArray(), reply,
                                nullptr);
 }

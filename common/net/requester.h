@@ -101,8 +101,9 @@ public:
     // stores no position): without it the position is not known.
     int GetWatchProcess(QString pickcode, int& seconds, bool& watch_end, bool* answered = nullptr);
     // Stores the watch position of a video (whole seconds, watched to the
-    // end); 0 without sending for a negative position, else 0 or -1.
-    int UpdateWatchProcess(QString pickcode, int seconds, bool watch_end);
+    // end); 0 without sending for a negative position, else 0 or -1. A
+    // `deadlineMs` above 0 is the whole request's time (else the API's).
+    int UpdateWatchProcess(QString pickcode, int seconds, bool watch_end, int deadlineMs = 0);
     int DeleteHistory(QString pickcode);
     int ClearHistory();
 
@@ -225,7 +226,9 @@ private:
     // The login headers, with the form's UTF-8 content type when `typed`.
     static QMap<QString, QString> RequestHeaders(bool typed);
     // GET of `base` + `path` with the query `form`; the transport result.
-    static int GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply);
+    // A `deadlineMs` above 0 is the whole request's time.
+    static int GetQuery(const QString& base, const QString& path, const Form& form, QByteArray& reply,
+                        int deadlineMs = 0);
     // POST of a form body to `base` + `path`; the transport result.
     static int PostForm(const QString& base, const QString& path, const Form& form, QByteArray& reply,
                         bool typed = false);

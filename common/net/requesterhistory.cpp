@@ -76,7 +76,7 @@ int Requester::GetWatchProcess(QString pickcode, int& seconds, bool& watch_end, 
     return rc;
 }
 
-int Requester::UpdateWatchProcess(QString pickcode, int seconds, bool watch_end) {
+int Requester::UpdateWatchProcess(QString pickcode, int seconds, bool watch_end, int deadlineMs) {
     if (seconds < 0)
         return 0;
     QByteArray body;
@@ -87,7 +87,7 @@ int Requester::UpdateWatchProcess(QString pickcode, int seconds, bool watch_end)
                      {QStringLiteral("time"), QString::number(seconds)},
                      {QStringLiteral("watch_end"), watch_end ? QStringLiteral("true") : QStringLiteral("false")},
                      {QStringLiteral("pick_code"), pickcode}},
-                    body);
+                    body, deadlineMs);
 }
 
 int Requester::DeleteHistory(QString pickcode) {

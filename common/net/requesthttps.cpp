@@ -46,10 +46,16 @@ bool SameAuthority(const QUrl& a, const QUrl& b) {
     return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
 
-// A body sent as it is: no Content-Encoding, or "identity".
+// A body sent as it is: no Content-Encoding, or only "identity" (in any
+// case; several header lines reach here joined by commas). Empty entries
+// of the list count for nothing.
 bool PlainBody(const QNetworkReply* reply) {
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
-    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+    for (const QByteArray& entry : reply->rawHeader("Content-Encoding").split(',')) {
+        const QByteArray coding = entry.trimmed();
+        if (!coding.isEmpty() && coding.compare("identity", Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
 }
 }   // namespace
 

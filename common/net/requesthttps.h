@@ -59,6 +59,9 @@ struct RequestOptions {
     static constexpr qint64 kSubtitleBytes = 64 * 1024 * 1024;
     static constexpr int kSubtitleDeadlineMs = 120 * 1000;
 
+    // The same with a deadline of its own (a request that must not hold
+    // its caller long, such as the last save of a closing player).
+    RequestOptions Within(int deadline) const { return WithLimits(maxReplyBytes, deadline); }
     RequestOptions ForPicture() const { return WithLimits(kPictureBytes, kPictureDeadlineMs); }
     RequestOptions ForSubtitle() const { return WithLimits(kSubtitleBytes, kSubtitleDeadlineMs); }
 

@@ -3,7 +3,8 @@
 // PulseAudio null sink. A host record makes it fetch the play parameter
 // and open the clip; the picture is checked on the screen itself. The
 // player's log never shows the login cookie, the play parameter or the
-// signed play addresses.
+// signed play addresses. A close is at once for the user and does not
+// keep a new start of the player out while its last save goes out.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "endtoendkit.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QtTest>
 #include <memory>
 
@@ -58,12 +60,21 @@ private slots:
     void failedOpenShowsTipAndSavesNothing();
     void endedStreamIsNotReopened();
     void subtitleShownAtItsTime();
+    void closeWithUnansweredSave();
 
 private:
     QJsonObject State(const QJsonValue& play) const;
     QJsonObject PlayEntry(const QString& media) const;
-    // The stand-in host (holding the host's lock) and the player connected.
-    bool StartPair();
+    // The stand-in host (holding the host's lock) and the player connected;
+    // the player saves its watch position every `savePeriodMs`.
+    bool StartPair(int savePeriodMs = 1500);
+    // The player's environment (the host's without `player`).
+    QProcessEnvironment Env(bool player, int savePeriodMs = 1500) const;
+    // Whether the process `pid` has a sound stream on the sound server.
+    static bool SoundFrom(qint64 pid);
+    // The time of day, in ms, of the first line of the player's log `log`
+    // that holds `text`; -1 for none.
+    static int LogTime(const QString& log, const QString& text);
     QString SendPlayRecord();
     // Requests of the service's log whose path starts with `prefix`.
     QJsonArray Requests(const QString& prefix);
@@ -136,7 +147,7 @@ void TestEndToEnd::cleanup() {
     m_host.reset();
 }
 
-bool TestEndToEnd::StartPair() {
+QProcessEnvironment TestEndToEnd::Env(bool player, int savePeriodMs) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No host program may be started by the player: the stand-in holds the lock.
     QStringList path;
@@ -144,17 +155,42 @@ bool TestEndToEnd::StartPair() {
         if (!QFileInfo(QDir(dir).filePath(QStringLiteral("kestu"))).isExecutable())
             path << dir;
     env.insert(QStringLiteral("PATH"), path.join(QLatin1Char(':')));
-    m_host = StartLockedStandin(env);
-    if (!m_host)
-        return false;
-
+    if (!player)
+        return env;
     env.insert(QStringLiteral("DISPLAY"), m_display.Name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_config);
     env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("1"));
-    env.insert(QStringLiteral("KESTU_WATCH_SAVE_MS"), QStringLiteral("1500"));
+    env.insert(QStringLiteral("KESTU_WATCH_SAVE_MS"), QString::number(savePeriodMs));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, env);
+    return env;
+}
+
+int TestEndToEnd::LogTime(const QString& log, const QString& text) {
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        if (!line.contains(text))
+            continue;
+        const QTime at = QTime::fromString(line.left(12), QStringLiteral("hh:mm:ss.zzz"));
+        return at.isValid() ? at.msecsSinceStartOfDay() : -1;
+    }
+    return -1;
+}
+
+bool TestEndToEnd::SoundFrom(qint64 pid) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(10000))
+        return false;
+    return QString::fromUtf8(pactl.readAllStandardOutput())
+        .contains(QStringLiteral("application.process.id = \"%1\"").arg(pid));
+}
+
+bool TestEndToEnd::StartPair(int savePeriodMs) {
+    m_host = StartLockedStandin(Env(false));
+    if (!m_host)
+        return false;
+    m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{},
+                                             Env(true, savePeriodMs));
     if (!m_viewer->Start())
         return false;
     // Retried until the player listens: a sanitizer build on a loaded
@@ -408,6 +444,51 @@ void TestEndToEnd::subtitleShownAtItsTime() {
              "the subtitle line stayed after its cue");
     m_host->Write(QStringLiteral("quit"));
     QVERIFY(m_viewer->WaitFinished(kWaitMs));
+}
+
+// The host's "EXIT" while the service answers no position save: the
+// window and the sound are gone before the save goes out, a new start of
+// the player meanwhile is taken (it listens for the host) rather than
+// turned away as already running, and the first process ends at the
+// save's deadline.
+void TestEndToEnd::closeWithUnansweredSave() {
+    QVERIFY(StartPair(600000));   // no periodic save while the test runs
+    QVERIFY(!SendPlayRecord().isEmpty());
+    QVERIFY2(m_display.WaitHue(Hue::Blue, kWaitMs), "no picture on the screen");
+    QVERIFY2(QTest::qWaitFor([&] { return SoundFrom(m_viewer->Pid()); }, kWaitMs), "no sound from the player");
+    QVERIFY(m_service.Script(QJsonObject{
+        {"path", "/pc/history"}, {"query", QJsonObject{{"action", "update"}}}, {"never_answer", true}}));
+    m_host->Write(QStringLiteral(R"(send {"user":"10001","cookie":"%1","id":"EXIT"})").arg(kCookie));
+    QVERIFY2(QTest::qWaitFor([&] { return !WatchUpdates().isEmpty(); }, kWaitMs),
+             m_viewer->Stderr().right(3000).constData());
+    QCOMPARE(ArgOf(WatchUpdates().first(), "pick_code"), kPick);
+    // The save waits for an answer that never comes; by now nothing of
+    // the player is on the screen or heard.
+    QCOMPARE(m_display.CountMiddle(Hue::Red) + m_display.CountMiddle(Hue::Blue), 0);
+    QVERIFY(!SoundFrom(m_viewer->Pid()));
+
+    // The host reaches the new player (its own log says it took the
+    // connection), which is not turned away as a second instance.
+    LineProcess next(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{}, Env(true));
+    QVERIFY(next.Start());
+    m_host->Write(QStringLiteral("connect cinedeck %1").arg(kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return next.Stderr().contains("connected...") || !next.IsRunning(); }, kWaitMs));
+    QVERIFY2(next.Stderr().contains("connected...") && !next.Stderr().contains("has run"),
+             next.Stderr().right(3000).constData());
+
+    QVERIFY(m_viewer->WaitFinished(kWaitMs));
+    QCOMPARE(m_viewer->Process().exitCode(), 0);
+    // Ended by the save's own deadline, well before the 15 s of a
+    // request's transfer time-out: measured on the player's own clock, from
+    // its log.
+    const QString log = QString::fromUtf8(m_viewer->Stderr());
+    QVERIFY2(log.contains(QStringLiteral("within its deadline of 3000 ms")), qPrintable(log.right(3000)));
+    const int saveMs = LogTime(log, QStringLiteral("closing: the position of ") + kFile);
+    const int endMs = LogTime(log, QStringLiteral("process ends"));
+    QVERIFY2(saveMs >= 0 && endMs >= saveMs && endMs - saveMs < 6500, qPrintable(log.right(3000)));
+    QCOMPARE(WatchUpdates().size(), 1);
+    m_host->Write(QStringLiteral(R"(send {"id":"EXIT"})"));
+    QVERIFY(next.WaitFinished(kWaitMs));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -7,7 +7,9 @@
 // failed position lookup or a repeated host record keeps the stored
 // position, leaving a video saves its position, and a stall shows the
 // loading animation and a tip, and after a failed reopen the video opens
-// again at the place reached when chosen again or played.
+// again at the place reached when chosen again or played. A close acts on
+// nothing more once it has begun, and saves the video that played, also
+// one left a moment before.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
@@ -31,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -141,6 +144,9 @@ private slots:
     void leavingDuringStallSavesOnce();
     void failedReopenStartsAgainAtPlaceReached_data();
     void failedReopenStartsAgainAtPlaceReached();
+    void closeActsOnNothingMore();
+    void nextAndCloseSaveVideoLeft_data();
+    void nextAndCloseSaveVideoLeft();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -162,6 +168,11 @@ private:
     int Position() const;
     // Closes the window as the user does (its close saves the position).
     void CloseWindow();
+    // The number of the last request the service has logged.
+    int LastSeq();
+    // The host's list record of the folder with `id` to play, file 1 with
+    // the pick code of file `firstPick`, as the stand-in's inline record.
+    QString ListRecord(const QString& id, int firstPick = 1) const;
     // A press on row `row` of the side list, shown first.
     void ChooseInList(int row);
 
@@ -225,7 +236,7 @@ void TestWatchPositions::cleanupTestCase() {
     m_host.reset();
 }
 
-void TestWatchPositions::SendList(const QString& id, int firstPick) {
+QString TestWatchPositions::ListRecord(const QString& id, int firstPick) const {
     QJsonArray entries;
     for (int n = 1; n <= kFiles; ++n)
         entries.append(QStringLiteral("%1|%2|%3|S%4|%5")
@@ -236,9 +247,20 @@ void TestWatchPositions::SendList(const QString& id, int firstPick) {
                              {"parent", kFolder},          {"id", id},
                              {"isNew", 1},                 {"version", "30.2.0"},
                              {"files", entries}};
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+void TestWatchPositions::SendList(const QString& id, int firstPick) {
     const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
-    m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    m_host->Write(QStringLiteral("send ") + ListRecord(id, firstPick));
     QVERIFY(!m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, acks + 1).isEmpty());
+}
+
+int TestWatchPositions::LastSeq() {
+    int last = 0;
+    for (const QJsonValue& r : m_service.Requests())
+        last = qMax(last, Seq(r));
+    return last;
 }
 
 void TestWatchPositions::StoreHistory(const QMap<int, int>& positions, bool ended) {
@@ -728,6 +750,94 @@ void TestWatchPositions::failedReopenStartsAgainAtPlaceReached() {
     QVERIFY(!saves.isEmpty());
     QVERIFY2(saves.last().time >= reached && !saves.last().end,
              qPrintable(QStringLiteral("%1 < %2").arg(saves.last().time).arg(reached)));
+}
+
+// Q, then Ctrl+Down four times 0.3 s apart and a host record naming
+// another video, all while the close's position save (answered after 2 s)
+// goes out: none of them is acted on. After the close the service has had
+// the one save of the video that played and nothing else of the player:
+// no further save, no play parameter or position of another video, no
+// media of it.
+void TestWatchPositions::closeActsOnNothingMore() {
+    StoreHistory({{2, 70}});
+    SendList(FileId(2));
+    QVERIFY(WaitPlaying(FileId(2), 71));
+    QVERIFY(Script(QJsonObject{{"path", "/pc/history"},
+                               {"query", QJsonObject{{"action", "update"}}},
+                               {"delay_ms", 2000}}));
+    const int marker = LastSeq();
+    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+    Player* window = m_window.get();
+    for (int press = 1; press <= 4; ++press)
+        QTimer::singleShot(300 * press, window,
+                           [window] { QTest::keyClick(window, Qt::Key_Down, Qt::ControlModifier); });
+    QTimer::singleShot(450, window, [this] { m_host->Write(QStringLiteral("send ") + ListRecord(FileId(4))); });
+    // The close runs inside: the call returns once its save is answered.
+    QTest::keyClick(window, Qt::Key_Q);
+    QVERIFY(!window->isVisible());
+    // Whatever the keys or the record asked for would have reached the
+    // service by now.
+    QTest::qWait(1000);
+    QStringList others;
+    int saves = 0;
+    for (const QJsonValue& r : m_service.Requests()) {
+        if (Seq(r) <= marker)
+            continue;
+        const QJsonObject logged = r.toObject();
+        const QString path = logged.value(QLatin1String("path")).toString();
+        if (path == QLatin1String("/pc/history") && ClientFixture::Arg(logged, "action") == QLatin1String("update") &&
+            ClientFixture::Arg(logged, "pick_code") == Pick(2))
+            ++saves;
+        else if (path != QStringLiteral("/media/") + ClipName(2))   // reads of the video playing until the close
+            others << path + QLatin1Char(' ') + ClientFixture::Arg(logged, "action") +
+                          ClientFixture::Arg(logged, "pick_code") + ClientFixture::Arg(logged, "pickcode");
+    }
+    QCOMPARE(others, QStringList());
+    QCOMPARE(saves, 1);
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(2));
+    QVERIFY(Media::GetInstance()->GetItem().isEmpty());
+    QCOMPARE(m_host->LinesOf(QStringLiteral("MAININFOR")).size(), acks);   // the record was not taken
+}
+
+void TestWatchPositions::nextAndCloseSaveVideoLeft_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Ctrl+Down and Q together") << "keys";
+    QTest::newRow("a record naming another video, then EXIT") << "host";
+}
+
+// The video left a moment before the close, before the play check has
+// started the next one, is the one whose position the close saves; the
+// next one, of which nothing played, gets none.
+void TestWatchPositions::nextAndCloseSaveVideoLeft() {
+    QFETCH(QString, way);
+    StoreHistory({{2, 70}, {3, 130}});
+    SendList(FileId(2));
+    QVERIFY(WaitPlaying(FileId(2), 71));
+    const int marker = LastSeq();
+    const int left = Position();
+    if (way == QLatin1String("keys")) {
+        QTest::keyClick(m_window.get(), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(m_window.get(), Qt::Key_Q);
+    } else {
+        // Both in one write: the record is taken, then the EXIT at once.
+        const QJsonObject exit{{"user", ClientFixture::kUser}, {"cookie", ClientFixture::kCookie},
+                               {"parent", kFolder}, {"id", "EXIT"}};
+        m_host->Write(QStringLiteral("send-twice ") + ListRecord(FileId(3)) + QLatin1Char(' ') +
+                      QString::fromUtf8(QJsonDocument(exit).toJson(QJsonDocument::Compact)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(3));
+    // Saved by the close, or by the play check already leaving it (then
+    // maybe by both: the close may come inside that save's wait).
+    int saved = 0;
+    for (const Save& save : Saves(2)) {
+        if (save.seq <= marker)
+            continue;
+        ++saved;
+        QVERIFY2(save.time >= left && !save.end, qPrintable(QString::number(save.time)));
+    }
+    QVERIFY(saved >= 1);
+    QCOMPARE(Saves(3).size(), 0);
 }
 
 QTEST_MAIN(TestWatchPositions)

@@ -23,6 +23,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace OtherUser {
 
@@ -157,6 +158,50 @@ private:
     pid_t m_pid = -1;
     int m_ready = -1;
 };
+
+// Whether the other user can run `program`: the file and every folder
+// above it open to that user (a build folder under root's home, closed to
+// others, is not). Otherwise why not.
+inline bool CanRun(const QString& program, QString& reason) {
+    const QByteArray native = QFile::encodeName(program);
+    Child child;
+    if (!child.Start([&native](const std::function<void()>&) { return ::access(native.constData(), X_OK) == 0 ? 0 : 1; })) {
+        reason = QStringLiteral("no child process could be started");
+        return false;
+    }
+    const int code = child.WaitExit(30000);
+    if (code == 0)
+        return true;
+    reason = code == Child::kSwitchFailed
+                 ? QStringLiteral("a child could not switch to uid %1").arg(kUid)
+                 : QStringLiteral("uid %1 cannot run %2 (its build folder is closed to other users)")
+                       .arg(kUid)
+                       .arg(program);
+    return false;
+}
+
+// Starts `program` as the other user in `child`, with exactly the
+// environment `env` ("NAME=value" entries) and its standard output and
+// error going to `logFd`.
+inline bool Run(Child& child, const QString& program, const QStringList& env, int logFd) {
+    // Everything the child needs is made before the fork.
+    QByteArray path = QFile::encodeName(program);
+    QList<QByteArray> entries;
+    for (const QString& e : env)
+        entries << e.toLocal8Bit();
+    std::vector<char*> envp;
+    for (QByteArray& e : entries)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {path.data(), nullptr};
+    return child.Start([&](const std::function<void()>& ready) {
+        if (::dup2(logFd, 1) < 0 || ::dup2(logFd, 2) < 0)
+            return 126;
+        ready();
+        ::execve(argv[0], argv, envp.data());
+        return 127;
+    }) && child.WaitReady();
+}
 
 // For a child's body: a local server socket bound and listening at `path`
 // (a socket file the child owns); the descriptor, -1 on failure.

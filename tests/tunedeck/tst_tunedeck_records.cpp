@@ -166,18 +166,18 @@ private slots:
                  QStringLiteral("a/b#x@evil.example"));
     }
 
-    // Last: the window closes.
+    // Last: the window closes, and with it the host link.
     void exitClosesWithoutAcknowledgement() {
         QVERIFY(m_window->isVisible());
         const int before = Acks();
+        const int ended = m_host->LinesOf(QStringLiteral("DISCONNECTED")).size();
         m_host->Write(QStringLiteral(R"(send {"parent":"album","id":"job-EXIT-2","isNew":1})"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 30000);
         QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("2"));   // nothing started
-        // A record after it shows that none was sent for the EXIT.
-        SendAndAck({{"parent", "barrier"}});
-        const QStringList acks = m_host->LinesOf(QStringLiteral("MAININFOR"));
-        QCOMPARE(acks.size(), before + 1);
-        QCOMPARE(LineProcess::Fields(acks.last()).value("parent"), QStringLiteral("barrier"));
+        // The connection's end comes after whatever was sent for the EXIT:
+        // nothing.
+        QVERIFY(!m_host->WaitLine(QStringLiteral("DISCONNECTED"), LineProcess::kWaitMs, ended + 1).isEmpty());
+        QCOMPARE(Acks(), before);
     }
 };
 

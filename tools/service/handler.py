@@ -148,7 +148,9 @@ class Handler(BaseHTTPRequestHandler):
             return None
         if "media_end" in script:
             return self._media_end(req, script["media_end"])
-        headers = {k: fill_placeholders(str(v), req.bases) for k, v in script.get("headers", {}).items()}
+        # A list of values is sent as one header line per value.
+        headers = {k: [fill_placeholders(str(e), req.bases) for e in v] if isinstance(v, list)
+                   else fill_placeholders(str(v), req.bases) for k, v in script.get("headers", {}).items()}
         status = script.get("status", 200)
         if "redirect" in script:
             headers["Location"] = fill_placeholders(script["redirect"], req.bases)
@@ -195,7 +197,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.close_connection = True
         self.send_response(reply.status)
         for name, value in reply.headers.items():
-            self.send_header(name, value)
+            for line in value if isinstance(value, list) else [value]:
+                self.send_header(name, line)
         if length is not None:
             self.send_header("Content-Length", str(length))
         if self.close_connection:

@@ -9,6 +9,7 @@
 #include "hostlink.h"
 #include "log.h"
 #include "messagewatcher.h"
+#include "refusedlink.h"
 #include "singleinstance.h"
 #include "smallfs.h"
 #include "stalelock.h"
@@ -133,18 +134,14 @@ void TestFullTempFolder::claim() {
 void TestFullTempFolder::serverThatCannotListen() {
     // A folder that takes no new name at all, for root too.
     QVERIFY(m_small->MakeReadOnly());
-    MessageWatcher watcher;
-    CHostLink link(nullptr, kViewerId, 16);
-    QVERIFY(!link.Start());
-    // The end is asked for through the event loop (the last test here: the
-    // application is quitting from now on).
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(-1); });
-    QCOMPARE(loop.exec(), 1);
+    // The last test here: the application is quitting from now on.
+    const RefusedLink refused = RefusedLink::Of(kViewerId);
+    QVERIFY(!refused.started);
+    QCOMPARE(refused.exitCode, 1);
     const QString log = m_log->Text();
     QVERIFY2(log.contains(QStringLiteral("cannot be made in ") + m_small->Path()), qPrintable(log));
-    QCOMPARE(watcher.texts.size(), 1);
-    QVERIFY(watcher.texts.first().contains(m_small->Path()));
+    QCOMPARE(refused.texts.size(), 1);
+    QVERIFY(refused.texts.first().contains(m_small->Path()));
 }
 
 QTEST_MAIN(TestFullTempFolder)

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 #include <QtTest>
 #include <unistd.h>
@@ -151,25 +153,31 @@ void TestReplyLimits::compressedBodies() {
 }
 
 void TestReplyLimits::encodingNames_data() {
-    QTest::addColumn<QString>("encoding");   // the reply's Content-Encoding
-    QTest::addColumn<bool>("taken");         // the body taken as it came, else refused
-    QTest::newRow("identity first, then gzip") << QStringLiteral("identity, gzip") << false;
-    QTest::newRow("gzip, then identity") << QStringLiteral("gzip, identity") << false;
-    QTest::newRow("gzip in capitals") << QStringLiteral("GZIP") << false;
-    QTest::newRow("x-gzip") << QStringLiteral("x-gzip") << false;
-    QTest::newRow("identity in other case") << QStringLiteral("IdEnTiTy") << true;
+    QTest::addColumn<QStringList>("lines");   // the reply's Content-Encoding header lines
+    QTest::addColumn<bool>("taken");          // the body taken as it came, else refused
+    QTest::newRow("identity first, then gzip") << QStringList{"identity, gzip"} << false;
+    QTest::newRow("gzip, then identity") << QStringList{"gzip, identity"} << false;
+    QTest::newRow("gzip in capitals") << QStringList{"GZIP"} << false;
+    QTest::newRow("x-gzip") << QStringList{"x-gzip"} << false;
+    QTest::newRow("identity twice, then gzip") << QStringList{"identity, identity, gzip"} << false;
+    QTest::newRow("identity and gzip on two lines") << QStringList{"identity", "gzip"} << false;
+    QTest::newRow("identity in other case") << QStringList{"IdEnTiTy"} << true;
+    QTest::newRow("identity on two lines") << QStringList{"identity", "identity"} << true;
+    QTest::newRow("identity twice on one line") << QStringList{"identity, identity"} << true;
+    QTest::newRow("identity twice, cases and spaces") << QStringList{"IDENTITY ,  Identity"} << true;
 }
 
 // However the reply names its encoding, a body is never unpacked: one named
-// anything but the identity encoding is refused, one named that is taken
-// byte for byte as it came (here gzip bytes all the same).
+// anything but the identity encoding is refused, one named only that (on
+// one header line or several) is taken byte for byte as it came (here gzip
+// bytes all the same).
 void TestReplyLimits::encodingNames() {
-    QFETCH(QString, encoding);
+    QFETCH(QStringList, lines);
     QFETCH(bool, taken);
     const QByteArray packed = QByteArray::fromBase64("H4sIAAAAAAACA6tWKi5JLElVsiopKk3VUcrLB7GVSvMKEpOzU1OUagHnn+IxIAAAAA==");
     QVERIFY(m_service.Script({{"path", "/named"},
                               {"body_base64", QString::fromLatin1(packed.toBase64())},
-                              {"headers", QJsonObject{{"Content-Encoding", encoding}}},
+                              {"headers", QJsonObject{{"Content-Encoding", QJsonArray::fromStringList(lines)}}},
                               {"times", 1}}));
     CRequestHttps http(ForUse(QStringLiteral("api")));
     QByteArray body = "untouched";

@@ -1,0 +1,309 @@
+// The four viewers as processes, at their ends and at starts they refuse,
+// in a temporary folder of their own:
+// - a clean end (the host's "EXIT", the host's death) leaves neither the
+//   viewer's lock file nor its server's socket in the folder, so that
+//   another user sharing the folder then starts the same viewer there;
+// - a temporary folder that does not exist, and one whose path leaves no
+//   room for the server socket's name, are refused with their cause, and
+//   nothing is made anywhere: not in the folder, not in the current
+//   directory, not at the root.
+// The refusals are shown in a message box that waits for the user: the
+// process is ended by the test once its log has said why (its exit code is
+// ViewerStartup's, checked in tst_tempfolder).
+#include "appid.h"
+#include "lineprocess.h"
+#include "log.h"
+#include "otheruser.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+// How long what surely comes may take: a sanitizer build of a viewer (the
+// document viewer with its web engine) on a machine loaded many times over.
+constexpr int kWaitMs = 60000;
+
+QString LockName(const QString& program) {
+    return program + QLatin1Char('_') + AppId::ForProgram(program) + QStringLiteral("-lockfile");
+}
+
+QString HostLockName() {
+    return QStringLiteral("kestu_%1-lockfile").arg(QLatin1String(AppId::kHost));
+}
+
+// The host's "EXIT" record for the viewer: the photo viewer reads its
+// commands in the folder key, the others in the file id.
+QString ExitRecord(const QString& program) {
+    const QJsonObject record = program == QLatin1String("pixframe")
+                                   ? QJsonObject{{"parent", "EXIT"}}
+                                   : QJsonObject{{"parent", "p"}, {"id", "EXIT"}};
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+QString ViewerProgram(const QString& program) {
+    return BuildPath(program + QLatin1Char('/') + program);
+}
+
+// PATH without any host program, so that a viewer starts none.
+QString PathWithoutHost() {
+    QStringList path;
+    for (const QString& dir : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!QFileInfo(QDir(dir).filePath(QStringLiteral("kestu"))).isExecutable())
+            path << dir;
+    return path.join(QLatin1Char(':'));
+}
+
+// The names a viewer may leave in `folder`: lock, the lock protocol's
+// removal file, server socket.
+QStringList LeftNames(const QString& folder, const QString& program) {
+    QStringList left;
+    for (const QString& name : {LockName(program), LockName(program) + QStringLiteral(".rmlock"),
+                                AppId::ForProgram(program)})
+        if (QFileInfo::exists(QDir(folder).filePath(name)) || QFileInfo(QDir(folder).filePath(name)).isSymLink())
+            left << name;
+    return left;
+}
+}   // namespace
+
+class TestViewerEnds : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void cleanEndFreesNames_data();
+    void cleanEndFreesNames();
+    void startRefused_data();
+    void startRefused();
+
+private:
+    // The viewer's environment as this user: its temporary folder `tmp`.
+    QProcessEnvironment Env(const QString& program, const QString& tmp) const;
+    // Skips the document viewer without an X server (its web engine).
+    bool NeedsDisplay(const QString& program) const;
+    // Starts the viewer as the other user in `shared` (the stand-in host
+    // not running); true once its lock and its server's socket, both the
+    // other user's, stand in the folder. `why` holds its log otherwise.
+    bool OtherUserStarts(const QString& program, const OtherUser::SharedFolder& shared, QString& why);
+
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<LineProcess> m_viewer;
+    QTemporaryDir m_scratch;
+};
+
+void TestViewerEnds::initTestCase() {
+    LogManager::GetInstance()->SetLevel(4);
+    QVERIFY(m_scratch.isValid());
+    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"})
+        QVERIFY2(QFileInfo(ViewerProgram(QLatin1String(program))).isExecutable(), program);
+    QVERIFY2(QFileInfo(StandinProgram()).isExecutable(), qPrintable(StandinProgram()));
+}
+
+void TestViewerEnds::cleanup() {
+    m_viewer.reset();
+    m_host.reset();
+}
+
+bool TestViewerEnds::NeedsDisplay(const QString& program) const {
+    return program == QLatin1String("pagelens") && qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+QProcessEnvironment TestViewerEnds::Env(const QString& program, const QString& tmp) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("PATH"), PathWithoutHost());
+    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("3"));
+    env.insert(QStringLiteral("KESTU_STANDIN_IDLE_MS"), QStringLiteral("120000"));
+    if (program == QLatin1String("pagelens")) {
+        if (::geteuid() == 0)
+            env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        if (!env.value(QStringLiteral("DISPLAY")).isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The web engine's own blocks at its end are no matter here (its
+        // leak check is tst_docstartup's).
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    }
+    return env;
+}
+
+void TestViewerEnds::cleanEndFreesNames_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("exitRecord");   // else the host is killed
+    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"}) {
+        QTest::addRow("%s, EXIT", program) << QString::fromLatin1(program) << true;
+        QTest::addRow("%s, the host killed", program) << QString::fromLatin1(program) << false;
+    }
+}
+
+// The viewer and the stand-in host run in a temporary folder that every
+// user shares; the viewer ends cleanly, by the host's "EXIT" or at its
+// alive check once the host was killed: exit code 0, and none of its names
+// stays. Another user then starts the same viewer in that folder.
+void TestViewerEnds::cleanEndFreesNames() {
+    QFETCH(QString, program);
+    QFETCH(bool, exitRecord);
+    if (NeedsDisplay(program))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    OtherUser::SharedFolder shared;
+    QVERIFY(shared.IsValid());
+    const QProcessEnvironment env = Env(program, shared.Path());
+
+    m_host = StartLockedStandin(env);
+    QVERIFY(m_host);
+    m_viewer = std::make_unique<LineProcess>(ViewerProgram(program), QStringList{}, env);
+    QVERIFY(m_viewer->Start());
+    m_host->Write(QStringLiteral("connect %1 %2").arg(program).arg(kWaitMs));
+    QVERIFY2(!m_host->WaitResult(QStringLiteral("CONNECTED"), kWaitMs + 5000).isEmpty(),
+             m_viewer->Stderr().right(3000).constData());
+    QCOMPARE(LeftNames(shared.Path(), program), (QStringList{LockName(program), AppId::ForProgram(program)}));
+
+    if (exitRecord) {
+        m_host->Write(QStringLiteral("send ") + ExitRecord(program));
+    } else {
+        m_host->Process().kill();   // its lock file stays behind, its holder gone
+        QVERIFY(m_host->WaitFinished(10000));
+    }
+    QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
+    QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(3000).constData());
+    QCOMPARE(LeftNames(shared.Path(), program), QStringList());
+    m_viewer.reset();
+    m_host.reset();
+
+    QString reason;
+    if (!OtherUser::CanSwitch(reason) || !OtherUser::CanRun(ViewerProgram(program), reason))
+        QSKIP(qPrintable(QStringLiteral("names freed; the other user's start not tried: ") + reason));
+    // The stand-in host's lock file, left by its kill (here or above), is
+    // the host's, not the viewer's; another user's viewer would refuse it.
+    QFile::remove(shared.FilePath(HostLockName()));
+    QString why;
+    QVERIFY2(OtherUserStarts(program, shared, why), qPrintable(why));
+}
+
+bool TestViewerEnds::OtherUserStarts(const QString& program, const OtherUser::SharedFolder& shared, QString& why) {
+    // The other user's own folders, in the shared one.
+    const QString home = shared.FilePath(QStringLiteral("other-home"));
+    const QString runtime = shared.FilePath(QStringLiteral("other-run"));
+    for (const QString& dir : {home, runtime}) {
+        if (!QDir().mkpath(dir) || ::chown(QFile::encodeName(dir).constData(), OtherUser::kUid, OtherUser::kGid) != 0 ||
+            ::chmod(QFile::encodeName(dir).constData(), 0700) != 0) {
+            why = QStringLiteral("cannot make %1 for the other user").arg(dir);
+            return false;
+        }
+    }
+    QStringList env;
+    for (const QString& entry : QProcess::systemEnvironment()) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        // This user's folders, servers and settings are not the other's.
+        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME") ||
+            name == QLatin1String("TMPDIR") || name == QLatin1String("DISPLAY") ||
+            name == QLatin1String("PULSE_SERVER") || name == QLatin1String("PATH") ||
+            name == QLatin1String("ASAN_OPTIONS") || name == QLatin1String("QT_QPA_PLATFORM") ||
+            name == QLatin1String("DBUS_SESSION_BUS_ADDRESS"))
+            continue;
+        env << entry;
+    }
+    env << QStringLiteral("TMPDIR=") + shared.Path() << QStringLiteral("HOME=") + home
+        << QStringLiteral("XDG_RUNTIME_DIR=") + runtime << QStringLiteral("PATH=") + PathWithoutHost()
+        << QStringLiteral("QT_QPA_PLATFORM=offscreen") << QStringLiteral("ASAN_OPTIONS=detect_leaks=0")
+        << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1") << QStringLiteral("KESTU_LOG_LEVEL=3");
+
+    QFile log(m_scratch.filePath(QStringLiteral("other-%1.log").arg(program)));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        why = log.errorString();
+        return false;
+    }
+    OtherUser::Child child;
+    if (!OtherUser::Run(child, ViewerProgram(program), env, log.handle())) {
+        why = QStringLiteral("the viewer could not be started as the other user");
+        return false;
+    }
+    // Its lock at start-up, its server when its window is made; it ends by
+    // itself a few seconds on, its host missing.
+    const QString lock = shared.FilePath(LockName(program));
+    const QString socket = shared.FilePath(AppId::ForProgram(program));
+    const auto ownedByOther = [](const QString& path) {
+        return OtherUser::OwnerOf(path) == static_cast<qint64>(OtherUser::kUid);
+    };
+    const bool started = QTest::qWaitFor([&] { return ownedByOther(lock) && ownedByOther(socket); }, kWaitMs);
+    child.Kill();
+    QFile written(log.fileName());
+    why = written.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(written.readAll().right(3000)) : QString();
+    if (why.contains(QStringLiteral("belongs to another user")))
+        return false;
+    return started;
+}
+
+void TestViewerEnds::startRefused_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("missing");   // the folder does not exist; else its path is too long
+    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"}) {
+        QTest::addRow("%s, no such folder", program) << QString::fromLatin1(program) << true;
+        QTest::addRow("%s, a path too long for the socket", program) << QString::fromLatin1(program) << false;
+    }
+}
+
+// The viewer says why it cannot start, naming the folder, and makes
+// nothing: no lock file, no socket, no host, in the folder, the current
+// directory or at the root.
+void TestViewerEnds::startRefused() {
+    QFETCH(QString, program);
+    QFETCH(bool, missing);
+    // Short, so that the long folder can be made to measure in it.
+    QTemporaryDir base(QStringLiteral("/tmp/kestu-refused-XXXXXX"));
+    QVERIFY(base.isValid());
+    // What a refused start might make at the root (where a folder that is
+    // not there left a viewer's socket), removed again however the test
+    // ends.
+    const QStringList atRoot = LeftNames(QStringLiteral("/"), program);
+    const auto removeMade = qScopeGuard([&] {
+        m_viewer.reset();
+        for (const QString& name : LeftNames(QStringLiteral("/"), program))
+            if (!atRoot.contains(name))
+                QFile::remove(QLatin1Char('/') + name);
+    });
+    QString folder;
+    QByteArray cause;
+    if (missing) {
+        folder = base.filePath(QStringLiteral("removed"));
+        cause = "No such file or directory";
+    } else {
+        // With "/" and the 40-digit identifier the socket's path is 108
+        // bytes or more: one byte too many for a local socket at the least.
+        folder = base.path() + QLatin1Char('/');
+        folder += QString(107 - 40 - folder.size(), QLatin1Char('d'));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(QFile::encodeName(folder + QLatin1Char('/') + AppId::ForProgram(program)).size(), 108);
+        cause = "a local socket takes at most 107";
+    }
+    const QString cwd = base.filePath(QStringLiteral("cwd"));
+    QVERIFY(QDir().mkpath(cwd));
+    m_viewer = std::make_unique<LineProcess>(ViewerProgram(program), QStringList{}, Env(program, folder));
+    m_viewer->Process().setWorkingDirectory(cwd);
+    QVERIFY(m_viewer->Start());
+    const QByteArray said = "cannot be made in " + QFile::encodeName(folder) + ": ";
+    QVERIFY2(QTest::qWaitFor([&] { return m_viewer->Stderr().contains(said) || !m_viewer->IsRunning(); }, kWaitMs),
+             m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Stderr().contains(said), m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Stderr().contains(cause), m_viewer->Stderr().right(3000).constData());
+    QVERIFY(!m_viewer->Stderr().contains("has run"));
+    QTest::qWait(500);   // anything made after the refusal would be there by now
+    m_viewer.reset();
+
+    QCOMPARE(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+    QCOMPARE(LeftNames(QStringLiteral("/"), program), atRoot);
+    if (!missing)
+        QCOMPARE(LeftNames(folder, program), QStringList());
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(HostLockName())));
+}
+
+QTEST_GUILESS_MAIN(TestViewerEnds)
+#include "tst_viewerends.moc"
