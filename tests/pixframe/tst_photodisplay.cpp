@@ -357,19 +357,22 @@ void TestPhotoDisplay::originOnRequest() {
 // so that only the list the report came from tells it apart.
 void TestPhotoDisplay::queuedReportOfRetiredListIgnored() {
     QVERIFY(Delay(kJpeg, 0, 4000));   // the new list's own picture comes later
-    QString ack, strayFile;
+    QString strayFile;
     int listOfReport = 0;
     const auto hook = BeforeReportOf(kStray, [&] {
         listOfReport = m_window->ListId();
-        ack = Send(QStringLiteral("d4"), kJpeg, {kPng, kGif});
+        // The report may come before the first list's record is answered:
+        // the answer waited for may be that one, so the window's taking
+        // the next list is waited for.
+        Send(QStringLiteral("d4"), kJpeg, {kPng, kGif});
+        (void)QTest::qWaitFor([&] { return m_window->ListId() != listOfReport; }, LineProcess::kWaitMs);
         strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
         PictureFiles::Write(strayFile, m_service.At(kStray).preview);
     });
     Send(QStringLiteral("d3"), kStray, {kStray, kJpeg});
     QVERIFY2(QTest::qWaitFor([&] { return hook->Fired(); }, 30000), "the first list's picture was never reported");
     // The report has reached the window now.
-    QVERIFY2(!ack.isEmpty(), "the next list was not answered");
-    QVERIFY(m_window->ListId() != listOfReport);
+    QVERIFY2(m_window->ListId() != listOfReport, "the next list was not taken");
     QCOMPARE(m_window->FolderKey(), QStringLiteral("d4"));
     QVERIFY(QFileInfo::exists(strayFile));
     // A report taken would name its own picture at once.
