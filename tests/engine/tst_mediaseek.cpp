@@ -110,10 +110,13 @@ void TestMediaSeek::changeProgress() {
     // While the seek is pending nothing else is requested: the answer is
     // the position shown, the old one or, once the demux thread has begun
     // executing the seek, its target. Only a seek that already finished
-    // lets a new request through, from the target it reached.
+    // lets a new request through, from the position it reached: the
+    // target's second, or the one before where the first frame shown lies
+    // just before the target.
     const int again = media->ChangeProgress(delta);
     if (again != start && again != expected)
-        QCOMPARE(again, qBound(0, expected + delta, 10));
+        QVERIFY2(again == qBound(0, expected + delta, 10) || again == qBound(0, expected - 1 + delta, 10),
+                 qPrintable(QString::number(again)));
 }
 
 void TestMediaSeek::pausedSeekPlays() {
