@@ -358,7 +358,12 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
         QCOMPARE(reply->rawHeader("Content-Length").toInt(), announced);
         QCOMPARE(body, Clip().mid(first, count));
-        QCOMPARE(reply->error() == QNetworkReply::NoError || status == 416, complete);
+        // A body cut short ends with the connection; whether Qt's reply calls
+        // that an error depends on when it sees the close (seen both ways
+        // under load), so the body's length against the one announced tells.
+        QCOMPARE(body.size() == announced, complete);
+        if (complete)
+            QVERIFY(reply->error() == QNetworkReply::NoError || status == 416);
         reply->deleteLater();
         QCOMPARE(Logged("/media/clip.bin").size(), 1);
         // Used once: the next transfer is whole.
