@@ -46,8 +46,16 @@ void TestMediaSeek::requests() {
     QCOMPARE(label, QString("00:00:05 / 00:00:10"));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
     QString again = "untouched";
-    QCOMPARE(media->Seek(5, again), 5000 + origin);   // the same target: only logged
-    QCOMPARE(again, QString("untouched"));
+    QCOMPARE(media->Seek(5, again), 5000 + origin);   // the same target while pending: only logged
+    if (again != QLatin1String("untouched")) {
+        // The demux thread had carried the first out already: a request
+        // of its own.
+        qint64 executed = -1;
+        int serial = -1;
+        media->GetExecutedSeek(executed, serial);
+        QCOMPARE(executed, 5000 + origin);
+        QCOMPARE(again, QString("00:00:05 / 00:00:10"));
+    }
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetSeek() == -1; }, 20000));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
     int current = 0, total = 0;
