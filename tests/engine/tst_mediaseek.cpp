@@ -44,7 +44,10 @@ void TestMediaSeek::requests() {
     QString label;
     QCOMPARE(media->Seek(5, label), 5000 + origin);
     QCOMPARE(label, QString("00:00:05 / 00:00:10"));
-    QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+    // Seeking until the demux thread has carried the seek out, which it may
+    // have done already.
+    const int state = media->GetState();
+    QVERIFY2(state == MEDIA_STATE_SEEKING || media->GetSeek() == -1, qPrintable(QString::number(state)));
     QString again = "untouched";
     QCOMPARE(media->Seek(5, again), 5000 + origin);   // the same target while pending: only logged
     if (again != QLatin1String("untouched")) {
