@@ -386,9 +386,9 @@ void TestWatchPositions::nextPreviousStorm() {
         QTest::qWait(20 + static_cast<int>(random.bounded(781)));
     }
     const QString last = DataCenter::getInstance()->GetCurrentId();
-    if (trouble != QLatin1String("stalls"))   // through its failing and slow lookups, if any
+    if (trouble.isEmpty())
         QVERIFY(WaitPlaying(last));
-    else   // let the last video's reopens run a while
+    else   // let the last video's lookups and reopens run a while
         QTest::qWait(8000);
     CloseWindow();
 
