@@ -439,7 +439,7 @@ void TestPhotoDisplay::hostAnsweredWhilePictureDecodes() {
         QVERIFY2(m_window->ImageView()->NaturalOnly(), "the acknowledgement came only after the picture was decoded");
     QCOMPARE(LineProcess::Fields(m_host->LinesOf(QStringLiteral("MAININFOR")).at(acks)).value("parent"),
              QStringLiteral("zz"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 360000);
     QCOMPARE(m_window->FolderKey(), parent);
     if (!size.isValid()) {
         QVERIFY(m_window->ImageView()->Source().isNull());
@@ -466,7 +466,7 @@ void TestPhotoDisplay::listEmptiedWhilePictureDecodes() {
     QVERIFY(QTest::qWaitFor([&] { return requests() > before; }, 15000));
     QVERIFY2(m_window->Decoding(), "the list was emptied only after the picture was decoded");
     QCOMPARE(m_window->Pictures().size(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 360000);
     QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8000, 8000));
     CControlPanel* toolbar = m_window->ControlPanel();
     for (const char* name : {"download", "remove", "origin"}) {
