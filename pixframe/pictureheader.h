@@ -6,16 +6,25 @@
 // bytes each), whatever the scale. A GIF decoder paints every frame on a
 // canvas of the logical screen's size, which the first frame's extent does
 // not tell. A PNG, a BMP and a PBM, PGM or PPM decode to the size their
-// header states (pictureheaderstill.cpp). Reads at most the header's
-// bytes; the device is left where the header ended.
+// header states (pictureheaderstill.cpp). A WebP (pictureheaderwebp.cpp)
+// and a TIFF (pictureheadertiff.cpp) hold several images, each decoded
+// whole, beside the file's data that their decoders keep in memory. Reads
+// at most the headers' bytes, every offset and length bounded by the
+// file; the device is left where the header ended.
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
+#include <QVector>
 #include <QtGlobal>
 
 class QIODevice;
 
 namespace PictureHeader {
+
+// `bytes` bytes at `at` of `device`; fewer when the data ends sooner,
+// none when `at` lies outside it.
+QByteArray ReadAt(QIODevice* device, qint64 at, int bytes);
 
 struct Jpeg {
     QSize size;                     // the frame header's width and height
@@ -54,5 +63,32 @@ bool ReadNetpbm(QIODevice* device, Still& out);
 // states them (an icon's image that is no PNG; the height covers the
 // picture and its mask).
 bool ReadDib(QIODevice* device, qint64 at, qint32& width, qint32& height);
+
+// The images of a file that holds several (a WebP, a TIFF), each as its
+// decoder makes it.
+struct Images {
+    QVector<Still> images;    // the first is what a still read decodes
+    qint64 dataBytes = 0;     // what the decoder holds besides any one image
+    int count = 0;            // the images a read of every image returns
+};
+
+// The WebP on `device` (its RIFF container from the start): a lossy
+// ("VP8 ") or lossless ("VP8L") picture, or the extended form ("VP8X")
+// with its canvas and, for an animation, every frame ("ANMF") with its
+// own bitstream. The decoder keeps the whole file in memory; a lossless
+// bitstream decodes through a picture of its own (8 bytes a pixel in
+// all), and an animation's frames are painted on a canvas held beside
+// the frame being decoded. False when the headers cannot be read or name
+// an empty image.
+bool ReadWebp(QIODevice* device, Images& out);
+
+// The TIFF on `device`: the width and length of every image (each
+// directory of the chain, classic or BigTIFF, either byte order); a chain
+// that returns to a directory seen ends there, as the decoder's does. The
+// decoder maps the file and decodes a strip or tile at a time beside the
+// image (8 bytes a pixel for samples of more than 8 bits). False when the
+// headers cannot be read, a directory names no size, or the chain is
+// longer than any file needs.
+bool ReadTiff(QIODevice* device, Images& out);
 
 }   // namespace PictureHeader

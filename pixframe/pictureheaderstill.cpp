@@ -14,13 +14,6 @@ const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr int kPngHeaderBytes = 8 + 8 + 13;   // signature, chunk length and type, IHDR
 constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before the size included
 
-// `bytes` bytes at `at`; fewer when the data ends sooner.
-QByteArray ReadAt(QIODevice* device, qint64 at, int bytes) {
-    if (!device || at < 0 || !device->seek(at))
-        return {};
-    return device->read(bytes);
-}
-
 qint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<qint32>(b.constData() + at);
 }
@@ -72,6 +65,12 @@ qint64 NetpbmNumber(QIODevice* device, int& budget) {
 }
 
 }   // namespace
+
+QByteArray ReadAt(QIODevice* device, qint64 at, int bytes) {
+    if (!device || at < 0 || at > device->size() || !device->seek(at))
+        return {};
+    return device->read(bytes);
+}
 
 bool IsPng(QIODevice* device, qint64 at) {
     return ReadAt(device, at, kPngSignature.size()) == kPngSignature;

@@ -24,6 +24,7 @@ void Add(Layout& out, const QSize& size, qint64 bytesPerPixel, bool first) {
     if (!out.largest.isValid() ||
         qint64(size.width()) * size.height() > qint64(out.largest.width()) * out.largest.height())
         out.largest = size;
+    out.bounds = out.bounds.isValid() ? out.bounds.expandedTo(size) : size;
     out.largestBytes = qMax(out.largestBytes, Bytes(size, bytesPerPixel));
 }
 
@@ -70,6 +71,21 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
     return true;
 }
 
+// A file of several images, each decoded whole (a WebP's canvas and
+// frames, a TIFF's pages), beside data its decoder holds.
+bool ReadImages(QIODevice* device, const QByteArray& format, Layout& out, QString& why) {
+    PictureHeader::Images images;
+    const bool read = format == "webp" ? PictureHeader::ReadWebp(device, images) : PictureHeader::ReadTiff(device, images);
+    if (!read || images.images.isEmpty())
+        return Refuse(why, QStringLiteral("%1 picture whose header cannot be read refused")
+                               .arg(QString::fromLatin1(format.toUpper())));
+    for (int i = 0; i < images.images.size(); ++i)
+        Add(out, images.images.at(i).size, images.images.at(i).bytesPerPixel, i == 0);
+    out.dataBytes = images.dataBytes;
+    out.images = images.count;
+    return true;
+}
+
 }   // namespace
 
 qint64 Bytes(const QSize& size, qint64 bytesPerPixel) {
@@ -85,7 +101,7 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
         if (!PictureHeader::ReadJpeg(device, out.jpegLayout))
             return Refuse(why, QStringLiteral("JPEG whose header cannot be read refused"));
         out.jpeg = true;
-        out.first = out.largest = out.jpegLayout.size;
+        out.first = out.largest = out.bounds = out.jpegLayout.size;
         out.images = 1;
         return true;
     }
@@ -99,6 +115,8 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
     }
     if (format == "ico" || format == "cur")
         return ReadIcon(device, out, why);
+    if (format == "webp" || format == "tiff")
+        return ReadImages(device, format, out, why);
     PictureHeader::Still still;
     bool read = false;
     if (format == "png")

@@ -4,8 +4,9 @@
 // takes, and the data it holds besides. Only formats whose headers are
 // read here can be planned: the photo viewer shows no other. An icon's
 // table names a size for each image, but its decoder decodes a PNG stored
-// inside at the PNG's own size, so each image's own header is read. Reads
-// at most the headers' bytes.
+// inside at the PNG's own size, so each image's own header is read; a
+// WebP's canvas and every frame of its animation, and every page of a
+// TIFF, are read the same way. Reads at most the headers' bytes.
 #pragma once
 
 #include "pictureheader.h"
@@ -19,9 +20,10 @@ namespace PictureLayout {
 struct Layout {
     QSize first;            // the image a still read decodes (a GIF's: its canvas)
     QSize largest;          // the largest image (in pixels) any read of the file decodes
+    QSize bounds;           // each side the longest of any image's (pages of other shapes)
     qint64 largestBytes = 0;   // the most any one image takes decoded (not for a JPEG: planned by its scale)
-    qint64 dataBytes = 0;   // encoded data its decoder holds in memory besides (an icon's PNG)
-    int images = 0;         // the images the file holds (an icon's); 0: as many as its data holds
+    qint64 dataBytes = 0;   // data its decoder holds in memory besides (an icon's PNG, a WebP or TIFF file)
+    int images = 0;         // the images the file holds (an icon's, a TIFF's); 0: as many as its data holds
     bool jpeg = false;
     PictureHeader::Jpeg jpegLayout;
 };

@@ -106,6 +106,7 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     }
     plan.full = full;
     plan.largest = layout.largest;
+    plan.bounds = layout.bounds;
     plan.images = layout.images;
     plan.size = ReadSize(full, std::numeric_limits<qint64>::max());
     plan.read = plan.size;
@@ -116,8 +117,11 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
         PlanJpeg(layout.jpegLayout, plan);
         return plan;
     }
-    // Sides of up to 2^31 pixels (a PPM's, say) are counted without overflow.
-    const qint64 bytes = layout.largestBytes + layout.dataBytes;
+    // Sides of up to 2^31 pixels (a PPM's, say), and data as large as
+    // any header claims, are counted without overflow.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 bytes =
+        layout.largestBytes > most - layout.dataBytes ? most : layout.largestBytes + layout.dataBytes;
     if (bytes > kBudgetBytes) {
         plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: it needs %3 MiB to decode")
                            .arg(layout.largest.width())
@@ -132,8 +136,9 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
 
 void CPictureReader::Prepare(QImageReader& reader, const Plan& plan) {
     reader.setDecideFormatFromContent(true);
-    // Images of other sizes (an icon's) come at the planned size too.
-    if (plan.read != plan.full || plan.largest != plan.full)
+    // Images of other sizes (an icon's, a TIFF's pages) come at the
+    // planned size too.
+    if (plan.read != plan.full || plan.bounds != plan.full)
         reader.setScaledSize(plan.read);
 }
 

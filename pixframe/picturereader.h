@@ -17,6 +17,9 @@
 //   - A GIF paints every frame on a canvas of its logical screen's size
 //     (read from the header, not the first frame's extent): the canvas
 //     counts.
+//   - A WebP or TIFF decoder holds the file besides the picture: a WebP's
+//     canvas, its largest frame and (lossless) its own copy of the
+//     pixels; a TIFF's largest page, and a strip or tile of it.
 // What is shown is at most kMaxSide a side (larger pictures are read
 // scaled into it, keeping their aspect ratio), or smaller when asked for
 // (the size of the view). Thread-safe: every call reads on its own.
@@ -43,6 +46,7 @@ public:
     struct Plan {
         QSize full;        // the picture's own size: its first image's (a GIF's: its canvas)
         QSize largest;     // the largest image any read of the file decodes (an icon holds several)
+        QSize bounds;      // each side the longest of any image's
         int images = 0;    // the images the plan read (an icon's); 0: as many as the data holds (a GIF)
         QSize size;        // as shown: within kMaxSide x kMaxSide; invalid when refused
         QSize read;        // the size it is decoded to (size, or smaller when asked)

@@ -9,6 +9,7 @@ PACKAGES=(
     qtdeclarative5-dev libqt5webchannel5-dev qtwebengine5-dev qttranslations5-l10n
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libsonic-dev ffmpeg
     xvfb xauth dbus libgl1-mesa-dri fonts-wqy-microhei pulseaudio
+    qt5-image-formats-plugins   # WebP and TIFF pictures in the photo viewer
     python3 procps openssl hyperfine time
     clang libclang-rt-14-dev   # the libFuzzer build (clang 14 and its fuzzer runtime)
 )

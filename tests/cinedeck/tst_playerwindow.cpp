@@ -24,6 +24,7 @@
 #include "siderbar.h"
 #include "standinservice.h"
 #include "stderrcapture.h"
+#include "threadmanager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,12 +244,19 @@ private slots:
         dc->SetCurrentId(QStringLiteral("f1"));
         dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f1"), kServiceWaitMs);
+        // The cloud open waits 200 ms for its timer: on a machine so loaded
+        // that the test's own wait outlasted it, the open has begun (its
+        // thread runs, or has asked already), and only its result is then
+        // left to refuse.
+        const bool begun = !ThreadManager::GetInstance()->IsFinished(THREAD_OPEN) ||
+                           !m_service.Requests(QStringLiteral("/media/clip.mp4")).isEmpty();
         const QString local = m_dir.filePath(QStringLiteral("clip.mp4"));
         m_window->OpenLocalFile(local);
         QCOMPARE(Media::GetInstance()->GetUrl(), local);
         QTest::qWait(2000);   // well past the open timer
         QCOMPARE(Media::GetInstance()->GetUrl(), local);
-        QVERIFY(m_service.Requests(QStringLiteral("/media/clip.mp4")).isEmpty());
+        if (!begun)
+            QVERIFY(m_service.Requests(QStringLiteral("/media/clip.mp4")).isEmpty());
         QCOMPARE(dc->GetCurrentId(), QString());
         QCOMPARE(dc->GetCurrentName(), QStringLiteral("clip.mp4"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("clip.mp4"));

@@ -685,7 +685,12 @@ void TestWatchPositions::leavingDuringStallSavesOnce() {
         reached = Position();
         Unscript();
         QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)}, {"delay_ms", 60000}}));
-        QVERIFY(QTest::qWaitFor([&] { return m_window->IsOpening(); }, kWaitMs));
+        // What was read before the stall plays on until the session is
+        // given up: the place reached is the last shown before the reopen.
+        QVERIFY(QTest::qWaitFor([&] {
+            reached = qMax(reached, Position());
+            return m_window->IsOpening();
+        }, kWaitMs));
         QTest::qWait(1500);   // the reopen's request is under way
     }
     QVERIFY2(reached > 1, qPrintable(QString::number(reached)));

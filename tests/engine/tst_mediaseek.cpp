@@ -44,10 +44,21 @@ void TestMediaSeek::requests() {
     QString label;
     QCOMPARE(media->Seek(5, label), 5000 + origin);
     QCOMPARE(label, QString("00:00:05 / 00:00:10"));
-    QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+    // Seeking until the demux thread has carried the seek out, which it may
+    // have done already.
+    const int state = media->GetState();
+    QVERIFY2(state == MEDIA_STATE_SEEKING || media->GetSeek() == -1, qPrintable(QString::number(state)));
     QString again = "untouched";
-    QCOMPARE(media->Seek(5, again), 5000 + origin);   // the same target: only logged
-    QCOMPARE(again, QString("untouched"));
+    QCOMPARE(media->Seek(5, again), 5000 + origin);   // the same target while pending: only logged
+    if (again != QLatin1String("untouched")) {
+        // The demux thread had carried the first out already: a request
+        // of its own.
+        qint64 executed = -1;
+        int serial = -1;
+        media->GetExecutedSeek(executed, serial);
+        QCOMPARE(executed, 5000 + origin);
+        QCOMPARE(again, QString("00:00:05 / 00:00:10"));
+    }
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetSeek() == -1; }, 20000));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
     int current = 0, total = 0;
@@ -110,10 +121,13 @@ void TestMediaSeek::changeProgress() {
     // While the seek is pending nothing else is requested: the answer is
     // the position shown, the old one or, once the demux thread has begun
     // executing the seek, its target. Only a seek that already finished
-    // lets a new request through, from the target it reached.
+    // lets a new request through, from the position it reached: the
+    // target's second, or the one before where the first frame shown lies
+    // just before the target.
     const int again = media->ChangeProgress(delta);
     if (again != start && again != expected)
-        QCOMPARE(again, qBound(0, expected + delta, 10));
+        QVERIFY2(again == qBound(0, expected + delta, 10) || again == qBound(0, expected - 1 + delta, 10),
+                 qPrintable(QString::number(again)));
 }
 
 void TestMediaSeek::pausedSeekPlays() {

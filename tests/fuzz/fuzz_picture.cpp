@@ -3,7 +3,9 @@
 // the size the reader allows, as the image view plays it. So that random
 // input reaches the size checks of every format, the first byte chooses a
 // container whose header the harness writes with sizes from the input:
-//   0 the input as it is, 1 GIF, 2 JPEG, 3 PNG, 4 BMP, 5 ICO,
+//   0 the input as it is, 1 GIF, 2 JPEG, 3 PNG, 4 BMP, 5 ICO, 6 WebP (an
+//   animation's canvas and frame headers), 7 TIFF (a directory's sizes and
+//   the offset of the next),
 // followed by the rest of the input (PNG: as the image data chunk).
 #include "fuzzcheck.h"
 #include "picturereader.h"
@@ -54,9 +56,17 @@ void PngChunk(QByteArray& out, const char* type, const QByteArray& body) {
        4);
 }
 
+void RiffChunk(QByteArray& out, const char* type, const QByteArray& data) {
+    out.append(type, 4);
+    Le(out, static_cast<quint32>(data.size()), 4);
+    out.append(data);
+    if (data.size() % 2)
+        out.append('\0');
+}
+
 QByteArray Picture(Input in) {
     QByteArray out;
-    switch (in.Take(1) % 6) {
+    switch (in.Take(1) % 8) {
     case 1:   // logical screen, then frames as the input has them
         out = "GIF89a";
         Le(out, in.Take(2), 2);
@@ -107,6 +117,44 @@ QByteArray Picture(Input in) {
         out.append(6, '\0');
         Le(out, static_cast<quint32>(in.Rest().size()), 4);
         Le(out, 22, 4);
+        break;
+    }
+    case 6: {   // the extended form: flags, canvas, then frames as the input sizes them
+        QByteArray chunks;
+        QByteArray x(1, static_cast<char>(in.Take(1)));
+        x.append(3, '\0');
+        Le(x, in.Take(3), 3);
+        Le(x, in.Take(3), 3);
+        RiffChunk(chunks, "VP8X", x);
+        for (int frames = in.Take(1) % 4; frames > 0; --frames) {
+            QByteArray frame;
+            for (int field = 0; field < 5; ++field)
+                Le(frame, in.Take(3), 3);
+            frame.append(static_cast<char>(in.Take(1)));
+            QByteArray bitstream;   // a key frame's header of the size the input gives
+            bitstream.append("\x10\x02\x00\x9d\x01\x2a", 6);
+            Le(bitstream, in.Take(2), 2);
+            Le(bitstream, in.Take(2), 2);
+            RiffChunk(frame, "VP8 ", bitstream);
+            RiffChunk(chunks, "ANMF", frame);
+        }
+        out = "RIFF";
+        Le(out, static_cast<quint32>(4 + chunks.size() + in.Rest().size()), 4);
+        out.append("WEBP");
+        out.append(chunks);
+        break;
+    }
+    case 7: {   // classic, little endian: one directory of width, length, samples, then the next's offset
+        out = QByteArray("II\x2a\x00\x08\x00\x00\x00", 8);
+        Le(out, 5, 2);
+        const quint16 tags[] = {256, 257, 258, 277, 278};
+        for (const quint16 tag : tags) {
+            Le(out, tag, 2);
+            Le(out, 4, 2);   // long
+            Le(out, 1, 4);
+            Le(out, in.Take(4), 4);
+        }
+        Le(out, in.Take(4), 4);
         break;
     }
     default: break;

@@ -5,7 +5,10 @@
 // straight into their format's bytes, or kept at a bit a pixel, never
 // painted first: a grey JPEG of any size (baseline or progressive, a bit or
 // two a block), an animation of solid frames on a canvas of any size (a few
-// codes a frame), a black PNG or PBM of a bit a pixel.
+// codes a frame), a black PNG or PBM of a bit a pixel. WebP and TIFF
+// files (where Qt's plug-in writes WebP), their containers built here: an
+// animation's frames, a TIFF's pages, and headers that claim sizes far
+// beyond their data.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -15,6 +18,8 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QRect>
 #include <QVector>
 #include <QtEndian>
 
@@ -256,6 +261,143 @@ inline QByteArray SolidGif(quint16 w, quint16 h, int frames, int delayCs = 10) {
         out += char(0);
     }
     out += char(0x3b);
+    return out;
+}
+
+// WebP and TIFF: read and written by Qt's image-formats plug-in, where it
+// is installed.
+inline bool CanRead(const char* format) {
+    return QImageReader::supportedImageFormats().contains(format);
+}
+
+// A WebP of one colour: lossy ("VP8 "; with an alpha below 255, the
+// extended form with an alpha plane) or lossless ("VP8L").
+inline QByteArray Webp(int w, int h, QColor color, bool lossless) {
+    const bool alpha = color.alpha() < 255;
+    return Encode(Filled(w, h, color, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32), "WEBP",
+                  lossless ? 100 : 80);
+}
+
+// `v` in `bytes` bytes, little endian.
+inline QByteArray Le(quint64 v, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((v >> (8 * i)) & 0xff);
+    return out;
+}
+
+inline QByteArray RiffChunk(const char* type, const QByteArray& data) {
+    QByteArray out = QByteArray(type, 4) + Le(quint32(data.size()), 4) + data;
+    if (data.size() % 2)
+        out += char(0);
+    return out;
+}
+
+inline QByteArray Riff(const QByteArray& chunks) {
+    return "RIFF" + Le(quint32(4 + chunks.size()), 4) + "WEBP" + chunks;
+}
+
+// The extended form's header chunk: `flags`, a canvas of `w` x `h`.
+inline QByteArray Vp8x(quint8 flags, quint32 w, quint32 h) {
+    return RiffChunk("VP8X", char(flags) + QByteArray(3, 0) + Le(w - 1, 3) + Le(h - 1, 3));
+}
+
+// One frame of an animated WebP: a picture of one colour over `area` of
+// the canvas (x and y even); its header may claim another size.
+struct WebpFrame {
+    QRect area;
+    QColor color;
+    QSize claimed;   // invalid: the area's
+};
+
+// An animated WebP on a canvas of `canvas`: each frame a lossy picture of
+// its own, drawn without blending, `ms` milliseconds apiece, looping.
+inline QByteArray AnimatedWebp(const QSize& canvas, const QVector<WebpFrame>& frames, int ms = 100) {
+    QByteArray chunks = Vp8x(0x02, canvas.width(), canvas.height());
+    chunks += RiffChunk("ANIM", Le(0xffffffff, 4) + Le(0, 2));
+    for (const WebpFrame& f : frames) {
+        const QSize size = f.claimed.isValid() ? f.claimed : f.area.size();
+        QByteArray data = Le(f.area.x() / 2, 3) + Le(f.area.y() / 2, 3) + Le(size.width() - 1, 3) +
+                          Le(size.height() - 1, 3) + Le(ms, 3) + char(0x02);
+        data += Webp(f.area.width(), f.area.height(), f.color, false).mid(12);   // its "VP8 " chunk
+        chunks += RiffChunk("ANMF", data);
+    }
+    return Riff(chunks);
+}
+
+// A WebP whose header claims `w` x `h` over a few bytes of data: a
+// lossless bitstream (sides up to 16384), or the extended form's canvas
+// over a lossy picture of 4 x 4.
+inline QByteArray WebpClaiming(bool lossless, quint32 w, quint32 h) {
+    if (lossless)
+        return Riff(RiffChunk("VP8L", char(0x2f) + Le((w - 1) | (h - 1) << 14, 4) + QByteArray(8, 0)));
+    return Riff(Vp8x(0, w, h) + Webp(4, 4, Qt::red, false).mid(12));
+}
+
+// One page of a TIFF: its picture, and the size its directory claims.
+struct TiffPage {
+    QImage image;
+    QSize claimed;   // invalid: the picture's
+};
+
+// A TIFF of `pages`, each uncompressed RGB of 8 bits a sample in one
+// strip: in either byte order, classic or BigTIFF; `bits` stated for its
+// samples; when `loop`, the last directory's next one is the first again.
+inline QByteArray Tiff(const QVector<TiffPage>& pages, bool bigEndian = false, bool big = false, int bits = 8,
+                       bool loop = false) {
+    const auto put = [bigEndian](quint64 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * (bigEndian ? bytes - 1 - i : i))) & 0xff);
+        return out;
+    };
+    const int offsetBytes = big ? 8 : 4;
+    QByteArray out = bigEndian ? "MM" : "II";
+    out += big ? put(43, 2) + put(8, 2) + put(0, 2) : put(42, 2);
+    int nextField = out.size();   // where the offset of the next directory goes
+    out += put(0, offsetBytes);
+    qint64 first = 0;
+    for (const TiffPage& page : pages) {
+        const QImage rgb = page.image.convertToFormat(QImage::Format_RGB888);
+        const qint64 strip = out.size();
+        for (int y = 0; y < rgb.height(); ++y)
+            out += QByteArray(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+        const qint64 stripBytes = out.size() - strip;
+        if (out.size() % 2)
+            out += char(0);
+        const qint64 bitsAt = out.size();
+        out += put(bits, 2) + put(bits, 2) + put(bits, 2);
+        const QSize size = page.claimed.isValid() ? page.claimed : rgb.size();
+        struct Entry {
+            quint16 tag, type;
+            quint64 count, value;
+        };
+        const quint16 longType = big ? 16 : 4;
+        const QVector<Entry> entries{
+            {256, 4, 1, quint64(size.width())}, {257, 4, 1, quint64(size.height())},
+            {258, 3, 3, quint64(bitsAt)},       {259, 3, 1, 1},
+            {262, 3, 1, 2},                     {273, longType, 1, quint64(strip)},
+            {277, 3, 1, 3},                     {278, 4, 1, quint64(size.height())},
+            {279, longType, 1, quint64(stripBytes)}, {284, 3, 1, 1}};
+        const qint64 directory = out.size();
+        out.replace(nextField, offsetBytes, put(quint64(directory), offsetBytes));
+        if (!first)
+            first = directory;
+        out += put(quint64(entries.size()), big ? 8 : 2);
+        for (const Entry& e : entries) {
+            out += put(e.tag, 2) + put(e.type, 2) + put(e.count, big ? 8 : 4);
+            const int valueBytes = e.type == 3 && e.count == 1 ? 2 : e.type == 16 ? 8 : e.type == 3 && big ? 6 : 4;
+            // The three sizes of BitsPerSample fit a BigTIFF's field; a
+            // classic one points at them.
+            const quint64 value = e.tag == 258 && big ? 0 : e.value;
+            QByteArray field = e.tag == 258 && big ? put(bits, 2) + put(bits, 2) + put(bits, 2) : put(value, valueBytes);
+            out += field + QByteArray(offsetBytes - field.size(), 0);
+        }
+        nextField = out.size();
+        out += put(0, offsetBytes);
+    }
+    if (loop)
+        out.replace(nextField, offsetBytes, put(quint64(first), offsetBytes));
     return out;
 }
 

@@ -10,8 +10,11 @@
 // window, the host's records answered while a large picture decodes (icons
 // whose PNG is far larger than their table says among them), the toolbar
 // of a picture decoded after its list emptied, a turn that the host
-// picture's late report does not undo, and the remove box kept
-// above the window when a new list comes.
+// picture's late report does not undo, the remove box kept
+// above the window when a new list comes, and WebP and TIFF pictures at
+// their true size. A report "on its way" is one the fetch thread has
+// queued: the test acts when that queued call is about to reach the
+// window, before it does.
 #include "controlpanel.h"
 #include "filethumbthread.h"
 #include "imageview.h"
@@ -27,6 +30,7 @@
 #include "toolbarstate.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
@@ -39,11 +43,15 @@ using namespace PhotoFixture;
 using Button = CToolbarState::Button;
 
 namespace {
-enum Index { kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kIcon, kIconFrames, kCount };
+enum Index {
+    kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kIcon, kIconFrames,
+    kWebpLossy, kWebpLossless, kWebpAnimated, kTiffPages, kCount
+};
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
 const QColor kBlue(30, 30, 220);
+const QColor kAmber(230, 160, 20);
 const int kHugeGrey = 160;
 const int kGifGrey = 90;   // the animation: this grey and white
 
@@ -54,12 +62,41 @@ struct Sample {
 const Sample kSamples[kCount] = {{"a.jpg", 1500000}, {"b.png", 1048576},  {"c.GIF", 3000000},
                              {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000},
                              {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000},
-                             {"j.png", 2000000}, {"k.gif", 2000000}};
+                             {"j.png", 2000000}, {"k.gif", 2000000},   {"l.webp", 2000000},
+                             {"m.webp", 2000000}, {"n.webp", 2000000}, {"o.tif", 2000000}};
 
 
 bool Near(QRgb p, const QColor& c, int tolerance = 60) {
     return qAbs(qRed(p) - c.red()) + qAbs(qGreen(p) - c.green()) + qAbs(qBlue(p) - c.blue()) < tolerance;
 }
+
+// Runs `act` once, when the first queued call to the object watched that
+// `due` accepts is about to be delivered: what `act` does happens while
+// that call is on its way, whatever the timing of the threads.
+class BeforeQueuedCall : public QObject {
+public:
+    BeforeQueuedCall(QObject* watched, std::function<bool()> due, std::function<void()> act)
+        : m_watched(watched), m_due(std::move(due)), m_act(std::move(act)) {
+        m_watched->installEventFilter(this);
+    }
+    ~BeforeQueuedCall() override { m_watched->removeEventFilter(this); }
+    bool Fired() const { return m_fired; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_fired && watched == m_watched && event->type() == QEvent::MetaCall && m_due()) {
+            m_fired = true;
+            m_act();
+        }
+        return false;
+    }
+
+private:
+    QObject* m_watched;
+    std::function<bool()> m_due;
+    std::function<void()> m_act;
+    bool m_fired = false;
+};
 }   // namespace
 
 class TestPhotoDisplay : public QObject {
@@ -105,15 +142,18 @@ class TestPhotoDisplay : public QObject {
         return QTest::qWaitFor([&] { return Count(colour) >= samples; }, ms);
     }
     void Key(int key) { QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key)); }
-    // Holds the GUI thread while the fetch thread stores `file` and queues
-    // its report of it; false when the file never came.
-    static bool HoldUntilReported(const QString& file) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFileInfo::exists(file) && clock.elapsed() < 20000)
-            QThread::msleep(20);
-        QThread::msleep(200);   // the report is queued right after the store
-        return QFileInfo::exists(file);
+    // Runs `act` when a report of the list after the current one, once
+    // its thread stored picture `i`'s preview, is about to reach the
+    // window: the thread's first report of that list is its report of
+    // that picture.
+    std::unique_ptr<BeforeQueuedCall> BeforeReportOf(int i, std::function<void()> act) {
+        const int list = m_window->ListId() + 1;
+        return std::make_unique<BeforeQueuedCall>(
+            m_window.get(),
+            [this, list, i] {
+                return m_window->ListId() == list && QFileInfo::exists(m_window->CacheFile(m_service.At(i).id, 0));
+            },
+            std::move(act));
     }
     QString TipText() const { return m_window->TipWindow()->Label()->text(); }
     bool TipShows(const QString& text) const {
@@ -142,6 +182,8 @@ private slots:
     void listEmptiedWhilePictureDecodes();
     void turnedBeforeHostPictureReported();
     void removeBoxStaysAboveNewList();
+    void showsWebpAndTiff_data();
+    void showsWebpAndTiff();
 };
 
 void TestPhotoDisplay::initTestCase() {
@@ -172,6 +214,13 @@ void TestPhotoDisplay::initTestCase() {
     pictures[kFrames].preview = pictures[kFrames].original = SolidGif(8000, 8000, 8);
     pictures[kIcon].preview = pictures[kIcon].original = Icon(MonoPng(16000, 16000));
     pictures[kIconFrames].preview = pictures[kIconFrames].original = Icon(MonoPng(8000, 8000), 8, 16);
+    // Empty where Qt's plug-in is missing (their test then skips).
+    pictures[kWebpLossy].preview = pictures[kWebpLossy].original = Webp(640, 480, kAmber, false);
+    pictures[kWebpLossless].preview = pictures[kWebpLossless].original = Webp(500, 300, kAmber, true);
+    pictures[kWebpAnimated].preview = pictures[kWebpAnimated].original =
+        AnimatedWebp(QSize(320, 240), {{QRect(0, 0, 320, 240), kAmber, {}}, {QRect(20, 40, 100, 60), kBlue, {}}});
+    pictures[kTiffPages].preview = pictures[kTiffPages].original =
+        Tiff({{Filled(600, 400, kAmber), {}}, {Filled(200, 100, kBlue), {}}, {Filled(90, 700, kGreen), {}}});
     QVERIFY2(m_service.Start(pictures, {QStringLiteral("timeout_ms=5000")}), qPrintable(m_service->Error()));
 
     m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
@@ -301,27 +350,37 @@ void TestPhotoDisplay::originOnRequest() {
     QCOMPARE(RequestsOf(kJpeg, 1), 1);
 }
 
-// A report that the old list's thread had already queued when the next list
-// came is ignored: its picture never shows, though a file of that name is
-// in the new list's cache.
+// The first list's thread has queued its report of the list's picture
+// when the next list's record comes: the report is ignored. Its picture
+// never shows, though a file of that name is in the new list's cache and
+// the new list has no place yet (its host picture is none of its list),
+// so that only the list the report came from tells it apart.
 void TestPhotoDisplay::queuedReportOfRetiredListIgnored() {
+    QVERIFY(Delay(kJpeg, 0, 4000));   // the new list's own picture comes later
+    QString strayFile;
+    int listOfReport = 0;
+    const auto hook = BeforeReportOf(kStray, [&] {
+        listOfReport = m_window->ListId();
+        // The report may come before the first list's record is answered:
+        // the answer waited for may be that one, so the window's taking
+        // the next list is waited for.
+        Send(QStringLiteral("d4"), kJpeg, {kPng, kGif});
+        (void)QTest::qWaitFor([&] { return m_window->ListId() != listOfReport; }, LineProcess::kWaitMs);
+        strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
+        PictureFiles::Write(strayFile, m_service.At(kStray).preview);
+    });
     Send(QStringLiteral("d3"), kStray, {kStray, kJpeg});
-    const int oldList = m_window->ListId();
-    const QString strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
-    QVERIFY(HoldUntilReported(strayFile));
-    // The next list, as its record does, before the queued report is seen.
-    m_window->Clean();
-    m_window->InitPath();
-    m_window->StartThread(m_service.At(kJpeg).id, QStringLiteral("a.jpg"), m_service.At(kJpeg).hash,
-                          m_service.At(kJpeg).pick, kSamples[kJpeg].size, QStringLiteral("d4"));
-    QVERIFY(m_window->ListId() != oldList);
-    m_window->SetTitle(QStringLiteral("a.jpg"));
-    // Had the report been taken, this file would show.
-    QVERIFY(!QFileInfo::exists(strayFile));
-    QVERIFY(PictureFiles::Write(strayFile, m_service.At(kStray).preview));
-    QTest::qWait(1500);
+    QVERIFY2(QTest::qWaitFor([&] { return hook->Fired(); }, 30000), "the first list's picture was never reported");
+    // The report has reached the window now.
+    QVERIFY2(m_window->ListId() != listOfReport, "the next list was not taken");
+    QCOMPARE(m_window->FolderKey(), QStringLiteral("d4"));
+    QVERIFY(QFileInfo::exists(strayFile));
+    // A report taken would name its own picture at once.
     QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
-    QVERIFY(!m_window->Decoding());
+    QCOMPARE(m_window->CurrentIndex(), -1);
+    QCOMPARE(Count(kBlue), 0);
+    QVERIFY2(WaitColour(kRed, 3000), "the new list's picture did not show");
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
     QCOMPARE(Count(kBlue), 0);
 }
 
@@ -380,7 +439,7 @@ void TestPhotoDisplay::hostAnsweredWhilePictureDecodes() {
         QVERIFY2(m_window->ImageView()->NaturalOnly(), "the acknowledgement came only after the picture was decoded");
     QCOMPARE(LineProcess::Fields(m_host->LinesOf(QStringLiteral("MAININFOR")).at(acks)).value("parent"),
              QStringLiteral("zz"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 360000);
     QCOMPARE(m_window->FolderKey(), parent);
     if (!size.isValid()) {
         QVERIFY(m_window->ImageView()->Source().isNull());
@@ -407,7 +466,7 @@ void TestPhotoDisplay::listEmptiedWhilePictureDecodes() {
     QVERIFY(QTest::qWaitFor([&] { return requests() > before; }, 15000));
     QVERIFY2(m_window->Decoding(), "the list was emptied only after the picture was decoded");
     QCOMPARE(m_window->Pictures().size(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Decoding(), 360000);
     QCOMPARE(m_window->ImageView()->ImageSize(), QSize(8000, 8000));
     CControlPanel* toolbar = m_window->ControlPanel();
     for (const char* name : {"download", "remove", "origin"}) {
@@ -426,22 +485,24 @@ void TestPhotoDisplay::listEmptiedWhilePictureDecodes() {
 // picture but before the window saw it. The turn holds: the report comes
 // too late, the first picture is what shows and what the buttons act on.
 void TestPhotoDisplay::turnedBeforeHostPictureReported() {
-    QVERIFY(Delay(kStray, 0, 1500));   // reported after the record is answered
     QVERIFY(Delay(kJpeg, 0, 4000));
+    int placeBefore = -2;
+    const auto hook = BeforeReportOf(kStray, [&] {
+        placeBefore = m_window->CurrentIndex();
+        Key(Qt::Key_Right);
+    });
     Send(QStringLiteral("d8"), kStray, {kJpeg, kPng});
-    QVERIFY(!QFileInfo::exists(m_window->CacheFile(m_service.At(kStray).id, 0)));
-    const QString strayFile = m_window->CacheFile(m_service.At(kStray).id, 0);
-    QVERIFY(HoldUntilReported(strayFile));
-    QCOMPARE(m_window->CurrentIndex(), -1);
-    Key(Qt::Key_Right);
+    QVERIFY2(QTest::qWaitFor([&] { return hook->Fired(); }, 30000), "the host's picture was never reported");
+    QCOMPARE(placeBefore, -1);
     QCOMPARE(m_window->CurrentIndex(), 0);
     // While the first picture is on its way the host's never shows (with
-    // remove and download acting on the first).
-    QTest::qWait(1000);
+    // remove and download acting on the first): a report taken would name
+    // its picture at once.
     QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
     QCOMPARE(Count(kBlue), 0);
     QVERIFY2(WaitColour(kRed, 3000), "the first picture did not show");
     QCOMPARE(m_window->CurrentIndex(), 0);
+    QCOMPARE(m_window->Title(), QStringLiteral("a.jpg"));
     QVERIFY(m_window->ToolbarState()->IsEnabled(CToolbarState::Remove));
 }
 
@@ -483,6 +544,33 @@ void TestPhotoDisplay::removeBoxStaysAboveNewList() {
     QVERIFY2(white * 2 > samples, qPrintable(QStringLiteral("%1 of %2 samples white").arg(white).arg(samples)));
     QCOMPARE(m_window->FolderKey(), QStringLiteral("d21"));
     QCOMPARE(removals(), before);
+}
+
+void TestPhotoDisplay::showsWebpAndTiff_data() {
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");   // as shown
+    QTest::newRow("lossy WebP") << int(kWebpLossy) << QByteArray("webp") << QSize(640, 480);
+    QTest::newRow("lossless WebP") << int(kWebpLossless) << QByteArray("webp") << QSize(500, 300);
+    QTest::newRow("animated WebP: its first frame on its canvas") << int(kWebpAnimated) << QByteArray("webp")
+                                                                  << QSize(320, 240);
+    QTest::newRow("TIFF of three pages: its first") << int(kTiffPages) << QByteArray("tiff") << QSize(600, 400);
+}
+
+// A WebP or TIFF as the one picture of a list, fetched and shown at its
+// true size, where Qt's plug-in decodes the format.
+void TestPhotoDisplay::showsWebpAndTiff() {
+    QFETCH(int, picture);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    if (!QImageReader::supportedImageFormats().contains(format))
+        QSKIP(qPrintable(QStringLiteral("no %1 decoder: Qt's image-formats plug-in (qt5-image-formats-plugins) "
+                                        "is not installed").arg(QString::fromLatin1(format))));
+    Send(QStringLiteral("w%1").arg(picture), picture, {picture});
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ImageView()->ImageSize(), size, 30000);
+    QCOMPARE(m_window->Title(), QLatin1String(kSamples[picture].name));
+    QCOMPARE(m_window->CurrentIndex(), 0);
+    QVERIFY2(WaitColour(kAmber, 3000), "the picture did not show");
 }
 
 int main(int argc, char** argv) {

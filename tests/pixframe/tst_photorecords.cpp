@@ -237,7 +237,9 @@ void TestPhotoRecords::windowEndStopsFetchingAndCleans() {
     QVERIFY(m_service->ClearRequests());
     QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"never_answer", true}}));
     SendAndAck({{"parent", "d5"}, {"current", Entry(0)}, {"files", QJsonArray{Entry(0)}}});
-    QTRY_COMPARE_WITH_TIMEOUT(m_service->Requests(m_service.ThumbPath(0, 0)).size(), 1, 20000);
+    // Asked for at least once (a request the machine was too slow to keep
+    // open is asked again after a pause).
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->Requests(m_service.ThumbPath(0, 0)).isEmpty(), 20000);
     QPointer<CFileThumbThread> thread = m_window->FetchThread();
     const QString root = CThumbCache::ForCurrentUser().Root();
     QVERIFY(QFileInfo(root).isDir());

@@ -5,7 +5,10 @@
 // The decode budget holds for what the decoder itself takes: a progressive
 // JPEG's coefficients, a GIF's canvas from its header, an icon's PNG at its
 // own size whatever the icon's table says, an animation's frames; a format
-// whose size the reader does not read itself is refused. The hostile
+// whose size the reader does not read itself is refused. WebP (lossy,
+// lossless, the extended form, animations) and TIFF (pages in either byte
+// order, BigTIFF) are read at their true sizes where Qt's plug-in decodes
+// them; the budget counts every frame and page. The hostile
 // pictures are decoded in a process of their own, as the window does, and
 // its peak memory is read.
 #include "animationreader.h"
@@ -56,6 +59,8 @@ private slots:
     void readSize();
     void files_data();
     void files();
+    void webpAndTiff_data();
+    void webpAndTiff();
     void readWithin_data();
     void readWithin();
     void animationBounds_data();
@@ -157,6 +162,94 @@ void TestPictureReader::files() {
     QVERIFY(reason.isEmpty());
 }
 
+void TestPictureReader::webpAndTiff_data() {
+    QTest::addColumn<QByteArray>("format");   // the plug-in's decoder it needs
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("expected");      // invalid: refused or undecodable
+    QTest::addColumn<QString>("why");         // part of the reason given
+    using namespace PictureFiles;
+    const QImage red = Filled(600, 400, Qt::red), green = Filled(200, 100, Qt::green), blue = Filled(90, 700, Qt::blue);
+    QTest::newRow("lossy WebP") << QByteArray("webp") << Webp(640, 480, Qt::red, false) << QSize(640, 480) << "";
+    QTest::newRow("lossless WebP") << QByteArray("webp") << Webp(500, 300, Qt::red, true) << QSize(500, 300) << "";
+    QTest::newRow("WebP with an alpha plane: its canvas") << QByteArray("webp")
+                                                          << Webp(300, 200, QColor(255, 0, 0, 128), false)
+                                                          << QSize(300, 200) << "";
+    QTest::newRow("animated WebP: its canvas") << QByteArray("webp")
+                                               << AnimatedWebp(QSize(320, 240), {{QRect(0, 0, 320, 240), Qt::red, {}},
+                                                                                 {QRect(20, 40, 100, 60), Qt::blue, {}}})
+                                               << QSize(320, 240) << "";
+    QTest::newRow("TIFF of three pages: its first") << QByteArray("tiff") << Tiff({{red, {}}, {green, {}}, {blue, {}}})
+                                                    << QSize(600, 400) << "";
+    QTest::newRow("TIFF, big endian") << QByteArray("tiff") << Tiff({{green, {}}, {red, {}}}, true) << QSize(200, 100)
+                                      << "";
+    QTest::newRow("BigTIFF") << QByteArray("tiff") << Tiff({{red, {}}, {green, {}}}, false, true) << QSize(600, 400)
+                             << "";
+    QTest::newRow("BigTIFF, big endian") << QByteArray("tiff") << Tiff({{blue, {}}}, true, true) << QSize(90, 700)
+                                         << "";
+    QTest::newRow("TIFF whose last page leads back to the first") << QByteArray("tiff")
+                                                                  << Tiff({{red, {}}, {green, {}}}, false, false, 8, true)
+                                                                  << QSize(600, 400) << "";
+    // The budget counts what the decoder holds: every frame and page, a
+    // lossless decoder's own copy, samples of 16 bits.
+    QTest::newRow("lossless WebP claiming 16384 x 16384") << QByteArray("webp") << WebpClaiming(true, 16384, 16384)
+                                                          << QSize() << "refused";
+    QTest::newRow("lossless WebP claiming 6000 x 6000: 8 bytes a pixel") << QByteArray("webp")
+                                                                         << WebpClaiming(true, 6000, 6000) << QSize()
+                                                                         << "refused";
+    QTest::newRow("WebP canvas claiming 16000 x 16000 over 4 x 4") << QByteArray("webp")
+                                                                   << WebpClaiming(false, 16000, 16000) << QSize()
+                                                                   << "refused";
+    QTest::newRow("animated WebP whose second frame claims 16000 x 16000")
+        << QByteArray("webp")
+        << AnimatedWebp(QSize(64, 64), {{QRect(0, 0, 64, 64), Qt::red, {}},
+                                        {QRect(0, 0, 8, 8), Qt::blue, QSize(16000, 16000)}})
+        << QSize() << "refused";
+    QTest::newRow("TIFF whose second page claims 60000 x 60000") << QByteArray("tiff")
+                                                                 << Tiff({{red, {}}, {green, QSize(60000, 60000)}})
+                                                                 << QSize() << "refused";
+    QTest::newRow("TIFF of 16-bit samples claiming 6000 x 6000: 8 bytes a pixel")
+        << QByteArray("tiff") << Tiff({{red, QSize(6000, 6000)}}, false, false, 16) << QSize() << "refused";
+    QTest::newRow("BigTIFF claiming 60000 x 60000") << QByteArray("tiff")
+                                                    << Tiff({{red, QSize(60000, 60000)}}, true, true) << QSize()
+                                                    << "refused";
+    QTest::newRow("TIFF claiming 0 x 400") << QByteArray("tiff") << Tiff({{red, QSize(0, 400)}}) << QSize()
+                                           << "header";
+    QByteArray beyond = Tiff({{red, {}}});
+    beyond.replace(4, 4, Le(quint32(beyond.size() + 100), 4));   // the first directory beyond the file
+    QTest::newRow("TIFF whose first directory lies beyond the file") << QByteArray("tiff") << beyond << QSize()
+                                                                     << "header";
+    QTest::newRow("WebP cut in its header") << QByteArray("webp") << Webp(64, 64, Qt::red, false).left(24) << QSize()
+                                            << "";
+}
+
+// WebP and TIFF through the decode plan: shown at their true size (a
+// still read decodes an animation's first frame on its canvas, a TIFF's
+// first page), refused before decoding when the decoder would hold more
+// than the budget.
+void TestPictureReader::webpAndTiff() {
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, expected);
+    QFETCH(QString, why);
+    if (!PictureFiles::CanRead(format.constData()))
+        QSKIP(qPrintable(QStringLiteral("no %1 decoder: Qt's image-formats plug-in (qt5-image-formats-plugins) "
+                                        "is not installed").arg(QString::fromLatin1(format))));
+    QVERIFY(!bytes.isEmpty());
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    CPictureReader::Plan plan;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason, &plan);
+    if (!expected.isValid()) {
+        QVERIFY(image.isNull());
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QCOMPARE(image.size(), expected);
+    QVERIFY(plan.bytes <= CPictureReader::kBudgetBytes);
+}
+
 void TestPictureReader::readWithin_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("within");
@@ -201,6 +294,18 @@ void TestPictureReader::animationBounds_data() {
     QTest::newRow("icon of 3 entries on one 4000 x 4000 PNG") << Icon(MonoPng(4000, 4000), 3, 16) << 3
                                                                << QSize(4000, 4000);
     QTest::newRow("canvas beyond the budget") << ScreenGif(16000, 16000) << 0 << QSize();
+    // Where Qt's plug-in reads them: an animated WebP's frames on its
+    // canvas, a TIFF's pages (of other shapes: each read within the first's
+    // size).
+    if (CanRead("webp"))
+        QTest::newRow("animated WebP") << AnimatedWebp(QSize(320, 240), {{QRect(0, 0, 320, 240), Qt::red, {}},
+                                                                         {QRect(20, 40, 100, 60), Qt::blue, {}},
+                                                                         {QRect(0, 0, 32, 24), Qt::green, {}}})
+                                       << 3 << QSize(320, 240);
+    if (CanRead("tiff"))
+        QTest::newRow("TIFF of three pages") << Tiff({{Filled(600, 400, Qt::red), {}}, {Filled(200, 100, Qt::green), {}},
+                                                      {Filled(90, 700, Qt::blue), {}}})
+                                             << 3 << QSize(600, 400);
 }
 
 // Frames are read ahead within bounds: their number, the canvas pixels
@@ -259,6 +364,23 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // width: 12000 x 12000, no strip of 12000 x 1.
     QTest::newRow("PBM of 12000 x 12000 whose height follows a comment") << NetpbmBits(12000, 12000, "#1\n")
                                                                           << false << "refused" << budget + slack;
+    // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
+    // a TIFF's later page beyond the budget, whatever the first image is.
+    if (CanRead("webp")) {
+        QTest::newRow("WebP canvas claiming 16000 x 16000") << WebpClaiming(false, 16000, 16000) << false << "refused"
+                                                            << budget + slack;
+        QTest::newRow("animated WebP whose second frame claims 16000 x 16000, named as an animation")
+            << AnimatedWebp(QSize(64, 64), {{QRect(0, 0, 64, 64), Qt::red, {}},
+                                            {QRect(0, 0, 8, 8), Qt::blue, QSize(16000, 16000)}})
+            << true << "refused" << budget + slack;
+    }
+    if (CanRead("tiff")) {
+        QTest::newRow("TIFF whose second page claims 60000 x 60000, named as an animation")
+            << Tiff({{Filled(64, 64, Qt::red), {}}, {Filled(8, 8, Qt::green), QSize(60000, 60000)}}) << true
+            << "refused" << budget + slack;
+        QTest::newRow("BigTIFF claiming 60000 x 60000")
+            << Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}}, true, true) << false << "refused" << budget + slack;
+    }
 }
 
 void TestPictureReader::hostileFilesWithinBudget() {

@@ -1,12 +1,18 @@
 // Another local user for the tests of what this user's viewer accepts: a
 // temporary folder that every user shares (world-writable and sticky, like
-// the system's own), and a child process that runs as another user in it.
-// Switching users needs root; where the test does not run as root the
-// tests skip with the reason CanSwitch gives.
+// the system's own), a child process that runs as another user in it, and
+// a program run as that user (Run). Switching users needs root; where the
+// test does not run as root the tests skip with the reason CanSwitch
+// gives. A program run as the other user must also be open to that user
+// where it lies, with every library it loads: a build folder under a home
+// closed to others (root's, mode 0700) is not, and the tests that run one
+// skip with the reason CanRun gives.
 #pragma once
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -159,48 +165,92 @@ private:
     int m_ready = -1;
 };
 
-// Whether the other user can run `program`: the file and every folder
-// above it open to that user (a build folder under root's home, closed to
-// others, is not). Otherwise why not.
+// Whether a child switched to kUid can run `program` where it lies: the
+// program and every file this process has mapped (the libraries that the
+// program, this test's own binary or one like it, loads too) open to that
+// user; otherwise why not.
 inline bool CanRun(const QString& program, QString& reason) {
-    const QByteArray native = QFile::encodeName(program);
+    if (!CanSwitch(reason))
+        return false;
+    QList<QByteArray> files{QFile::encodeName(program)};
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly)) {
+        QSet<QByteArray> seen;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const int at = line.indexOf(" /");
+            const QByteArray path = at < 0 ? QByteArray() : line.mid(at + 1).trimmed();
+            if (!path.isEmpty() && !path.endsWith(" (deleted)") && !seen.contains(path) && QFile::exists(QFile::decodeName(path))) {
+                seen.insert(path);
+                files << path;
+            }
+        }
+    }
+    // The child's code: 0 when all are open to it, else 1 + the index of
+    // the first that is not (counted up to 200).
     Child child;
-    if (!child.Start([&native](const std::function<void()>&) { return ::access(native.constData(), X_OK) == 0 ? 0 : 1; })) {
-        reason = QStringLiteral("no child process could be started");
+    if (!child.Start([&files](const std::function<void()>&) {
+            for (int i = 0; i < files.size(); ++i) {
+                if (::access(files.at(i).constData(), i == 0 ? X_OK : R_OK) != 0)
+                    return 1 + qMin(i, 200);
+            }
+            return 0;
+        })) {
+        reason = QStringLiteral("no child process to check as the other user");
         return false;
     }
-    const int code = child.WaitExit(30000);
+    const int code = child.WaitExit(60000);
     if (code == 0)
         return true;
-    reason = code == Child::kSwitchFailed
-                 ? QStringLiteral("a child could not switch to uid %1").arg(kUid)
-                 : QStringLiteral("uid %1 cannot run %2 (its build folder is closed to other users)")
-                       .arg(kUid)
-                       .arg(program);
+    if (code == Child::kSwitchFailed)
+        reason = QStringLiteral("a child process could not switch to user %1").arg(kUid);
+    else if (code >= 1 && code <= 201 && code - 1 < files.size())
+        reason = QStringLiteral("user %1 cannot run %2: %3 is not open to it (a build folder closed to other users)")
+                     .arg(kUid)
+                     .arg(program, QFile::decodeName(files.at(code - 1)));
+    else
+        reason = QStringLiteral("user %1 cannot run %2 (checked with code %3)").arg(kUid).arg(program).arg(code);
     return false;
 }
 
-// Starts `program` as the other user in `child`, with exactly the
-// environment `env` ("NAME=value" entries) and its standard output and
-// error going to `logFd`.
-inline bool Run(Child& child, const QString& program, const QStringList& env, int logFd) {
+// Starts `program` with `args` and exactly the environment `env` ("NAME=value"
+// entries) as kUid in `child`, from the root folder, its standard output and
+// error going to `logFd` (-1: left as they are). Check CanRun first: a
+// program the user cannot run ends with 127.
+inline bool Start(Child& child, const QString& program, const QStringList& args, const QStringList& env,
+                  int logFd = -1) {
     // Everything the child needs is made before the fork.
-    QByteArray path = QFile::encodeName(program);
-    QList<QByteArray> entries;
+    QList<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString& a : args)
+        argBytes << a.toLocal8Bit();
+    QList<QByteArray> envBytes;
     for (const QString& e : env)
-        entries << e.toLocal8Bit();
-    std::vector<char*> envp;
-    for (QByteArray& e : entries)
+        envBytes << e.toLocal8Bit();
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : envBytes)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    return child.Start([&](const std::function<void()>& ready) {
-        if (::dup2(logFd, 1) < 0 || ::dup2(logFd, 2) < 0)
+    return child.Start([&argv, &envp, logFd](const std::function<void()>& ready) {
+        if (logFd >= 0 && (::dup2(logFd, 1) < 0 || ::dup2(logFd, 2) < 0))
             return 126;
         ready();
-        ::execve(argv[0], argv, envp.data());
+        if (::chdir("/") != 0)
+            return 127;
+        ::execve(argv[0], argv.data(), envp.data());
         return 127;
     }) && child.WaitReady();
+}
+
+// Runs `program` as Start does and waits for it: its exit code, -1 when it
+// did not start or end within `ms`.
+inline int Run(const QString& program, const QStringList& args, const QStringList& env, int ms) {
+    Child child;
+    if (!Start(child, program, args, env))
+        return -1;
+    return child.WaitExit(ms);
+}
 }
 
 // For a child's body: a local server socket bound and listening at `path`

@@ -358,9 +358,17 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
         QCOMPARE(reply->rawHeader("Content-Length").toInt(), announced);
         QCOMPARE(body, Clip().mid(first, count));
-        QCOMPARE(reply->error() == QNetworkReply::NoError || status == 416, complete);
+        // A body cut short ends with the connection. Qt's client may take
+        // the close for a lost connection and ask once more (seen under
+        // load; the script is used up by then), and whether its reply calls
+        // the close an error depends on when it sees it: the body's length
+        // against the one announced tells.
+        QCOMPARE(body.size() == announced, complete);
+        if (complete)
+            QVERIFY(reply->error() == QNetworkReply::NoError || status == 416);
         reply->deleteLater();
-        QCOMPARE(Logged("/media/clip.bin").size(), 1);
+        const int asked = Logged("/media/clip.bin").size();
+        QVERIFY2(asked == 1 || (!complete && asked == 2), qPrintable(QString::number(asked)));
         // Used once: the next transfer is whole.
         QCOMPARE(Send(QNetworkRequest(QUrl(m_base + "/media/clip.bin"))).body, Clip());
     }

@@ -135,26 +135,12 @@ void TwoRows(const char* column, const char* yes, const char* no) {
 // This binary in `mode`, run as the other user with `tmp` as its temporary
 // folder; its exit code, -1 when it did not end in time.
 int ProbeAsOtherUser(const char* mode, const QString& tmp) {
-    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-    QList<QByteArray> env;
+    QStringList env;
     for (const QString& entry : QProcess::systemEnvironment())
         if (!entry.startsWith(QLatin1String("TMPDIR=")) && !entry.startsWith(QLatin1String("ASAN_OPTIONS=")))
-            env << entry.toLocal8Bit();
-    env << "TMPDIR=" + QFile::encodeName(tmp) << "ASAN_OPTIONS=detect_leaks=0";
-    std::vector<char*> envp;
-    for (QByteArray& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    QByteArray modeArg(mode);
-    char* argv[] = {const_cast<char*>(program.constData()), modeArg.data(), nullptr};
-    OtherUser::Child child;
-    if (!child.Start([&](const std::function<void()>& ready) {
-            ready();
-            ::execve(argv[0], argv, envp.data());
-            return 127;
-        }))
-        return -1;
-    return child.WaitExit(60000);
+            env << entry;
+    env << QStringLiteral("TMPDIR=") + tmp << QStringLiteral("ASAN_OPTIONS=detect_leaks=0");
+    return OtherUser::Run(QCoreApplication::applicationFilePath(), {QLatin1String(mode)}, env, 60000);
 }
 }   // namespace
 
@@ -361,7 +347,7 @@ void TestLockHolders::otherUsersProcessHoldsNothing_data() {
 void TestLockHolders::otherUsersProcessHoldsNothing() {
     QFETCH(bool, full);
     QString reason;
-    if (!OtherUser::CanSwitch(reason))
+    if (!OtherUser::CanRun(QCoreApplication::applicationFilePath(), reason))
         QSKIP(qPrintable(reason));
     // The folder is the other user's here: the checks run as that user.
     QCOMPARE(::chmod(QFile::encodeName(m_mountDir.path()).constData(), 0711), 0);

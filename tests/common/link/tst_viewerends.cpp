@@ -221,7 +221,7 @@ bool TestViewerEnds::OtherUserStarts(const QString& program, const OtherUser::Sh
         return false;
     }
     OtherUser::Child child;
-    if (!OtherUser::Run(child, ViewerProgram(program), env, log.handle())) {
+    if (!OtherUser::Start(child, ViewerProgram(program), {}, env, log.handle())) {
         why = QStringLiteral("the viewer could not be started as the other user");
         return false;
     }
