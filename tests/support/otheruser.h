@@ -251,7 +251,6 @@ inline int Run(const QString& program, const QStringList& args, const QStringLis
         return -1;
     return child.WaitExit(ms);
 }
-}
 
 // For a child's body: a local server socket bound and listening at `path`
 // (a socket file the child owns); the descriptor, -1 on failure.
