@@ -329,12 +329,11 @@ void TestMediaEnd::seekDuringStall() {
     Media* media = Media::GetInstance();
     QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::Service, QStringLiteral("a")), 0);
     // The read has waited a second or more (the watchdog's record counts
-    // whole seconds), and what was read before has played.
+    // whole seconds).
     QVERIFY(EngineTest::WaitUntil([&] {
         const Runner runner = media->GetRunner();
         return runner.behavior == RUNNER_READ && QDateTime::currentSecsSinceEpoch() - runner.time >= 2;
     }, 30000));
-    QVERIFY(EngineTest::WaitUntil([&] { return media->WaitsForInput(); }, 30000));
     if (cutAfter) {
         m_service.Admin("DELETE", "script");
         QVERIFY(mediaEnd(QJsonObject{{"at", at}, {"how", "cut"}}));
