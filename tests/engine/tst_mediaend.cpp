@@ -108,7 +108,7 @@ void TestMediaEnd::end_data() {
     QTest::newRow("audio only") << "audio_only.m4a" << 3 << 3;
     QTest::newRow("vp9 opus") << "vp9_opus.webm" << 3 << 3;
     QTest::newRow("no duration") << "no_duration.mkv" << -1 << 3;   // the position reached
-    // Only the container knows a length: it is the played streams' one.
+    // Only the container knows a length: it stands for the played streams.
     QTest::newRow("streams without a length") << "h264_aac.flv" << 6 << 6;
     // A stream set aside that runs on (to 18 s, to 12 s) is no part of the
     // length, and the end of the streams played is no cut.
