@@ -235,11 +235,15 @@ void CBottomBar::RefreshTick() {
         const int current = ShowProgress();
         const bool wasStalled = m_noProgressCount > 2;
         bool stalled = false;
-        if (current == m_lastProgress) {
-            stalled = ++m_noProgressCount > 2;
-        } else {
+        if (current != m_lastProgress) {
             m_noProgressCount = 0;
             m_lastProgress = current;
+        } else if (media->WaitsForInput()) {
+            stalled = ++m_noProgressCount > 2;
+        } else {
+            // What stands still has been read (a sound device or a decoder
+            // that starts slowly): no stall of the input.
+            m_noProgressCount = 0;
         }
         loading(stalled);
         if (stalled && !wasStalled && wnd)

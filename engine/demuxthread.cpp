@@ -113,6 +113,7 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         m_readErrors = 0;
         m_eofQueued = false;
         Reach(fc, packet);
+        media->SetInputRead(m_reachUs, false);
         m_held = packet;
     }
     const int stream = m_held->stream_index;
@@ -138,14 +139,15 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     // The error of this read, not one the input kept from an earlier read
     // that a seek has left behind.
     const bool readError = ret != AVERROR_EOF && fc->pb && fc->pb->error < 0;
-    const bool endsShort = !readError && EndsShort(fc);
+    const bool endsShort = !readError && EndsShort();
     if (endsShort && media->RepeatsShortEnd(m_reachUs, m_sought)) {
         LogManager::GetInstance()->Msg(3, "[warning]input ends short again at %lld ms: the file ends there",
                                        static_cast<long long>(m_reachUs / 1000));
     } else if (readError || endsShort) {
+        const PlayedSpan span = media->Played();
         LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret,
                                        static_cast<long long>(m_reachUs == INT64_MIN ? -1 : m_reachUs / 1000),
-                                       static_cast<long long>(fc->duration == AV_NOPTS_VALUE ? -1 : fc->duration / 1000));
+                                       static_cast<long long>(span.Known() ? (span.startUs + span.lengthUs) / 1000 : -1));
         media->SetInputBrokeOff(true);
     } else {
         LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF");
@@ -153,26 +155,28 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     // What was read plays out either way.
     PushEOFPacket();
     m_eofQueued = true;
+    media->SetInputRead(m_reachUs, true);
 }
 
 void CDemuxThread::Reach(AVFormatContext* fc, const AVPacket* packet) {
     const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    if (ts == AV_NOPTS_VALUE || packet->stream_index < 0 || packet->stream_index >= static_cast<int>(fc->nb_streams))
+    // Only the streams played count, as for their length (PlayedSpan).
+    if (ts == AV_NOPTS_VALUE || packet->stream_index < 0 || (packet->stream_index != g_vs && packet->stream_index != g_as))
         return;
     const qint64 end = ts + std::max<qint64>(packet->duration, 0);
     const qint64 reach = av_rescale_q(end, fc->streams[packet->stream_index]->time_base, AV_TIME_BASE_Q);
     m_reachUs = std::max(m_reachUs, reach);
 }
 
-bool CDemuxThread::EndsShort(const AVFormatContext* fc) const {
+bool CDemuxThread::EndsShort() const {
     // Without a length to compare with (or only a guess from the bit rate),
-    // an end is taken as it comes.
-    if (m_reachUs == INT64_MIN || fc->duration == AV_NOPTS_VALUE || fc->duration <= 0 ||
-        fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+    // an end is taken as it comes. The length is that of the streams
+    // played: a longer stream set aside is never read to its end.
+    const PlayedSpan span = Media::GetInstance()->Played();
+    if (m_reachUs == INT64_MIN || !span.Known() || span.lengthUs == 0 || span.guessed)
         return false;
-    const qint64 start = fc->start_time != AV_NOPTS_VALUE ? fc->start_time : 0;
-    const qint64 slack = std::max<qint64>(kEndSlackUs, fc->duration / 100);
-    return m_reachUs < start + fc->duration - slack;
+    const qint64 slack = std::max<qint64>(kEndSlackUs, span.lengthUs / 100);
+    return m_reachUs < span.startUs + span.lengthUs - slack;
 }
 
 int CDemuxThread::PushPacketToQueue(AVPacket* packet) {
@@ -211,6 +215,15 @@ int CDemuxThread::SeekStream(AVFormatContext* fc, qint64 target) {
     return ret;
 }
 
+void CDemuxThread::ForgetEarlierReads(AVFormatContext* fc) {
+    if (!fc->pb)
+        return;
+    if (fc->pb->error < 0)
+        LogManager::GetInstance()->Msg(1, "[demux]read error %d before the seek forgotten", fc->pb->error);
+    fc->pb->error = 0;
+    fc->pb->eof_reached = 0;
+}
+
 bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     Media* media = Media::GetInstance();
     qint64 target = -1;
@@ -224,6 +237,7 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
         return false;
     }
     avformat_flush(fc);
+    ForgetEarlierReads(fc);
     media->ArmRunner(RUNNER_SEEK);
     const int ret = SeekStream(fc, target);
     if (ret < 0) {
@@ -246,6 +260,7 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     m_eofQueued = false;
     // The end is judged afresh from the new place.
     m_reachUs = INT64_MIN;
+    media->SetInputRead(m_reachUs, false);
     m_sought = true;
     media->SetInputBrokeOff(false);
     media->FinishSeek(request);

@@ -136,8 +136,10 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     {
         Sync lock(&m_mutexProgress);
         m_playTime = QDateTime::currentSecsSinceEpoch();
-        const int64_t d = m_fc->duration;
-        m_totalSeconds = d == AV_NOPTS_VALUE || d < 0 ? -1 : static_cast<int>(d / 1000000);
+        // The length of the streams played, not of every stream the
+        // container holds.
+        m_span = PlayedSpan::Of(m_fc, m_vcc ? m_cur_vs : -1, m_acc ? m_cur_as : -1);
+        m_totalSeconds = m_span.Seconds();
         m_currentSeconds = 0;
         m_currentMillSeconds = 0;
     }
@@ -411,6 +413,8 @@ void Media::Reset() {
     g_error = 0;
     m_streamFailed = false;
     m_inputBrokeOff = false;
+    m_span = PlayedSpan();
+    SetInputRead(INT64_MIN, false);
     m_hdrFlag = 0;
     m_isUrl = false;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "mediaaddress.h"
+#include "playedspan.h"
 #include "runner.h"
 #include "sessionoptions.h"
 #include "sharedoptions.h"
@@ -148,6 +149,19 @@ public:
     // short), so that end is its end, not one more reopen. Every such end
     // is recorded.
     bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
+    // The span of what the session plays (its picture and its audio, not
+    // the container's other streams); its length is the session's length.
+    PlayedSpan Played() const { return m_span; }
+
+    // What the input has given since the open or the last executed seek (the
+    // demux thread): how far its packets of the played streams reach
+    // (absolute microseconds; INT64_MIN none yet), and whether it ended.
+    void SetInputRead(qint64 reachUs, bool ended);
+    // The session plays and has less than kInputAheadMs read beyond its
+    // position, with more of its input to come: it waits for its input (a
+    // slow or stalled host), not for its decoders or its sound device.
+    bool WaitsForInput();
+    static constexpr qint64 kInputAheadMs = 2000;
 
     void Init();
     void Destroy();
@@ -182,6 +196,10 @@ private:
     std::atomic<bool> m_isUrl{false};
     int m_cur_vs = -1, m_cur_as = -1, m_cur_ss = -1;
     int m_totalSeconds = 0;
+    // Written by Open while no engine thread runs.
+    PlayedSpan m_span;
+    std::atomic<qint64> m_inputReachUs{INT64_MIN};
+    std::atomic<bool> m_inputEnded{false};
     int m_currentSeconds = 0, m_currentMillSeconds = 0;
     qint64 m_playTime = 0;
     AVFormatContext* m_fc = nullptr;

@@ -195,3 +195,19 @@ int Media::GetProgressBy() {
     Sync lock(&m_mutexProgressBy);
     return m_progress_by;
 }
+
+void Media::SetInputRead(qint64 reachUs, bool ended) {
+    m_inputReachUs = reachUs;
+    m_inputEnded = ended;
+}
+
+bool Media::WaitsForInput() {
+    if (m_inputEnded.load() || GetState() != MEDIA_STATE_PLAYING)
+        return false;
+    const qint64 reachUs = m_inputReachUs.load();
+    if (reachUs == INT64_MIN)
+        return true;   // nothing read since the open or the seek
+    int positionMs = 0;
+    GetProgressByMillSecond(positionMs);
+    return reachUs / 1000 - GetVideoFirstPos() - positionMs < kInputAheadMs;
+}

@@ -64,7 +64,9 @@ int Media::Interrupt() {
             return 0;
         // A read still waiting for a stalled host when a seek is asked for
         // gives way to it: the seek reads from its own place, and what the
-        // read waited for is dropped anyway.
+        // read waited for is dropped anyway. The abort stays in the input's
+        // I/O context until the seek forgets it
+        // (CDemuxThread::ForgetEarlierReads).
         if (m_runner.behavior == RUNNER_READ && seeking)
             return 1;
         if (limit == 0)

@@ -9,23 +9,31 @@
 // loading animation and a tip, and after a failed reopen the video opens
 // again at the place reached when chosen again or played. A close acts on
 // nothing more once it has begun, and saves the video that played, also
-// one left a moment before.
+// one left a moment before. A seek made while the host stalls leaves no
+// error behind (the end that follows is an end), a stream set aside that
+// runs on past the streams played is no part of the video's length, and a
+// clip read whole shows no stall.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
 #include "dirnode.h"
 #include "engineinit.h"
 #include "engineoutputinit.h"
+#include "enginetestmedia.h"
+#include "outputtestsound.h"
 #include "lineprocess.h"
 #include "media.h"
 #include "mediastate.h"
 #include "player.h"
 #include "playerexit.h"
 #include "playlistview.h"
+#include "runner.h"
 #include "siderbar.h"
 #include "standinservice.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,10 +44,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 // How long what surely comes may take (an open, a save, a reopen after the
@@ -78,28 +82,6 @@ bool MakeClip(const QString& path, int seconds) {
                   QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                   QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
-}
-
-// The byte at which the clip's packets of second `seconds` begin; -1 when
-// the clip cannot be read.
-qint64 ByteAt(const QString& path, int seconds) {
-    AVFormatContext* fc = nullptr;
-    if (avformat_open_input(&fc, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return -1;
-    qint64 pos = -1;
-    AVPacket* packet = av_packet_alloc();
-    while (packet && av_read_frame(fc, packet) >= 0) {
-        const double at = static_cast<double>(packet->pts) * av_q2d(fc->streams[packet->stream_index]->time_base);
-        const qint64 here = packet->pos;
-        av_packet_unref(packet);
-        if (at >= seconds) {
-            pos = here;
-            break;
-        }
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&fc);
-    return pos;
 }
 
 // A play parameter's decoded text: one definition at the clip's address.
@@ -147,6 +129,11 @@ private slots:
     void closeActsOnNothingMore();
     void nextAndCloseSaveVideoLeft_data();
     void nextAndCloseSaveVideoLeft();
+    void seekDuringStallEnds_data();
+    void seekDuringStallEnds();
+    void longerStreamIsNoCut_data();
+    void longerStreamIsNoCut();
+    void stallTipWaitsForRealStall();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -158,11 +145,16 @@ private:
     int StoredPosition(int n);
     // The watch saves of the service for file n, oldest first.
     QList<Save> Saves(int n);
+    // The service received one save of file n: its end, at `seconds`.
+    void ExpectEndSavedOnce(int n, int seconds);
     int Seq(const QJsonValue& request) const;
     bool Script(const QJsonObject& script) { return m_service.Script(script); }
     void Unscript() { m_service.Admin(QStringLiteral("script"), "DELETE"); }
     // A script that ends the transfers of clip n at its second `seconds`.
     QJsonObject MediaEnd(int n, int seconds, const char* how) const;
+    // File 1 plays `clip` of the media folder (one of the engine tests'
+    // clips, copied there when missing).
+    bool UseClip(const QString& clip);
     // Waits until the window plays file `id` past second `after`.
     bool WaitPlaying(const QString& id, int after = 0);
     int Position() const;
@@ -191,6 +183,8 @@ void TestWatchPositions::initTestCase() {
     QVERIFY(m_dir.isValid());
     QJsonArray files;
     QJsonObject play;
+    // Clip 1 also as Matroska.
+    QVERIFY(MakeClip(m_dir.filePath(QStringLiteral("c1.mkv")), ClipSeconds(1)));
     for (int n = 1; n <= kFiles; ++n) {
         QVERIFY(MakeClip(m_dir.filePath(ClipName(n)), ClipSeconds(n)));
         files.append(QJsonObject{{"id", FileId(n)},
@@ -296,10 +290,28 @@ QList<Save> TestWatchPositions::Saves(int n) {
     return saves;
 }
 
+void TestWatchPositions::ExpectEndSavedOnce(int n, int seconds) {
+    const QList<Save> saves = Saves(n);
+    QCOMPARE(saves.size(), 1);
+    QCOMPARE(saves.first().time, seconds);
+    QVERIFY(saves.first().end);
+}
+
 QJsonObject TestWatchPositions::MediaEnd(int n, int seconds, const char* how) const {
-    const qint64 at = ByteAt(m_dir.filePath(ClipName(n)), seconds);
+    const qint64 at = TestMedia::ByteAt(m_dir.filePath(ClipName(n)), seconds);
     return QJsonObject{{"path", QStringLiteral("/media/") + ClipName(n)},
                        {"media_end", QJsonObject{{"at", at}, {"how", QLatin1String(how)}}}};
+}
+
+bool TestWatchPositions::UseClip(const QString& clip) {
+    const QString path = m_dir.filePath(clip);
+    if (!QFileInfo::exists(path)) {
+        const QString made = TestMedia::Path(clip);
+        if (made.isEmpty() || !QFile::copy(made, path))
+            return false;
+    }
+    const QJsonObject play{{Pick(1), PlayEntry(clip)}};
+    return !m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"play", play}}).isEmpty();
 }
 
 int TestWatchPositions::Position() const {
@@ -843,6 +855,133 @@ void TestWatchPositions::nextAndCloseSaveVideoLeft() {
     }
     QVERIFY(saved >= 1);
     QCOMPARE(Saves(3).size(), 0);
+}
+
+void TestWatchPositions::seekDuringStallEnds_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("mp4") << ClipName(1);
+    QTest::newRow("mkv") << QStringLiteral("c1.mkv");
+}
+
+// Video 1 (60 s) is stored at 48 s, and its host stalls at second 52 of
+// every transfer that passes it (for 20 s, within the watchdog's 30). While
+// the read waits there, Right is pressed: the read gives way to the seek (to
+// the video's end), and the real end that follows is reported once, at the
+// video's length, and the next video opens.
+void TestWatchPositions::seekDuringStallEnds() {
+    QFETCH(QString, clip);
+    QVERIFY(UseClip(clip));
+    StoreHistory({{1, 48}});
+    const qint64 at = TestMedia::ByteAt(m_dir.filePath(clip), 52);
+    QVERIFY(at > 0);
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", at}, {"how", "stall"}, {"for_ms", 20000}}}}));
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 48));
+    // The read has waited a second or more (the watchdog's record counts
+    // whole seconds).
+    Media* media = Media::GetInstance();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const Runner runner = media->GetRunner();
+            return runner.behavior == RUNNER_READ && QDateTime::currentSecsSinceEpoch() - runner.time >= 2;
+        },
+        kWaitMs));
+    QTest::keyClick(m_window.get(), Qt::Key_Right);
+    QVERIFY2(WaitPlaying(FileId(2)), "the next video did not open");
+    QTest::qWait(500);   // a second report would come now
+    ExpectEndSavedOnce(1, ClipSeconds(1));
+}
+
+void TestWatchPositions::longerStreamIsNoCut_data() {
+    QTest::addColumn<QString>("clip");
+    // A 6-s clip whose subtitle track's last cue ends at 18 s, or whose
+    // second audio track runs 12 s.
+    QTest::newRow("subtitle track, mp4") << "longer_sub.mp4";
+    QTest::newRow("subtitle track, mkv") << "longer_sub.mkv";
+    QTest::newRow("second audio track, mp4") << "longer_audio.mp4";
+    QTest::newRow("second audio track, mkv") << "longer_audio.mkv";
+}
+
+// A stream set aside that runs on past the picture and the sound played is
+// no part of the video's length: the time bar shows the played length, and
+// the end is reported once, at that length, without a reopen or the
+// reconnect tip, and the next video opens.
+void TestWatchPositions::longerStreamIsNoCut() {
+    QFETCH(QString, clip);
+    QVERIFY(UseClip(clip));
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1)));
+    // The time bar, once it shows the video's length.
+    auto* time = m_window->findChild<QLabel*>(QStringLiteral("time"));
+    QVERIFY(time);
+    QTRY_VERIFY_WITH_TIMEOUT(!time->text().endsWith(QStringLiteral(" / 00:00:00")), kWaitMs);
+    QVERIFY2(time->text().endsWith(QStringLiteral(" / 00:00:06")), qPrintable(time->text()));
+    Media* media = Media::GetInstance();
+    bool reconnectTip = false;
+    bool brokeOff = false;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     reconnectTip = reconnectTip || m_window->TipLabel()->text() == kReconnectTip;
+                     brokeOff = brokeOff || (media->GetItem() == FileId(1) && media->StreamFailed());
+                     return m_window->OpenedFileId() == FileId(2) && media->GetItem() == FileId(2);
+                 },
+                 kWaitMs),
+             "the next video did not open");
+    QVERIFY(!reconnectTip);
+    QVERIFY(!brokeOff);
+    ExpectEndSavedOnce(1, 6);
+}
+
+// A clip with sound and picture that the host sends whole at full speed,
+// played on a sound device that takes nothing for a while after the open
+// (as an idle sound server's output may): its position stands still, yet
+// neither the buffering tip nor the playback's loading animation shows,
+// since everything that stands still has been read; it plays to its end.
+void TestWatchPositions::stallTipWaitsForRealStall() {
+    if (!OutputTestSound::Available())
+        QSKIP("needs a sound server (PULSE_SERVER)");
+    OutputTestSound sound;
+    QVERIFY(sound.Start(QStringLiteral("watchpositions")));
+    QVERIFY(UseClip(QStringLiteral("h264_aac.mp4")));
+    Media* media = Media::GetInstance();
+    bool tip = false;
+    bool loading = false;
+    const auto observe = [&] {
+        tip = tip || m_window->TipLabel()->text() == kBufferingTip;
+        // Not the window's own animation while it opens.
+        loading = loading || (m_window->IsLoadingShown() && m_window->OpenedFileId() == FileId(1) &&
+                              !m_window->IsOpening() && media->GetItem() == FileId(1) &&
+                              media->GetState() == MEDIA_STATE_PLAYING);
+    };
+    QVERIFY(sound.Hold(true));
+    SendList(FileId(1));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            observe();
+            return m_window->OpenedFileId() == FileId(1) && !m_window->IsOpening() &&
+                   media->GetState() == MEDIA_STATE_PLAYING;
+        },
+        kWaitMs));
+    // More than three of the transport bar's refreshes (800 ms apart) with
+    // the position standing still.
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 2500) {
+        observe();
+        QTest::qWait(20);
+    }
+    QVERIFY(sound.Hold(false));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     observe();
+                     return DataCenter::getInstance()->GetCurrentId() == FileId(2);
+                 },
+                 kWaitMs),
+             "the clip did not play to its end");
+    QVERIFY(!tip);
+    QVERIFY(!loading);
+    ExpectEndSavedOnce(1, 6);
 }
 
 QTEST_MAIN(TestWatchPositions)

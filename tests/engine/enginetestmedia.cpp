@@ -10,7 +10,16 @@
 #include <QStringList>
 #include <QtGlobal>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
+// The subtitles of the longer_sub clips, written beside the output as
+// kSubtitlesFile: a cue in the first second and the last one ending at 18 s.
+const char* const kSubtitles = "1\n00:00:00,500 --> 00:00:01,500\nfirst\n\n2\n00:00:16,000 --> 00:00:18,000\nlast\n";
+const QString kSubtitlesFile = QStringLiteral("%SUBTITLES%");
+
 const char* const kX264[] = {"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"};
 
 QStringList X264() {
@@ -48,6 +57,21 @@ QMap<QString, QStringList> Recipes() {
         "-c:a", "flac"};
     r["audio_ends_early.mp4"] = Video("320x180", 5) + Tone(44100, 3) + X264() + aac;
     r["no_duration.mkv"] = Video("320x180", 3) + Tone(44100, 3) + X264() + aac + QStringList{"-ac", "2"};   // written to a pipe
+    // The clip of h264_aac.mp4 in other containers (flv: its streams carry
+    // no length of their own, only the container does).
+    for (const char* kind : {"mkv", "ts", "flv"})
+        r[QStringLiteral("h264_aac.") + kind] = Video("320x180", 6) + Tone(44100, 6) + X264() + aac + QStringList{"-ac", "2"};
+    // The same 6-s clip with a stream set aside that runs on to 18 s or
+    // 12 s: a subtitle track (its last cue, kSubtitles) or a second audio
+    // track.
+    const QStringList three = {"-map", "0", "-map", "1", "-map", "2"};
+    r["longer_sub.mp4"] = Video("320x180", 6) + Tone(44100, 6) + QStringList{"-i", kSubtitlesFile} + three + X264() +
+                          aac + QStringList{"-c:s", "mov_text", "-movflags", "+faststart"};
+    r["longer_sub.mkv"] = Video("320x180", 6) + Tone(44100, 6) + QStringList{"-i", kSubtitlesFile} + three + X264() +
+                          aac + QStringList{"-c:s", "srt"};
+    for (const char* kind : {"mp4", "mkv", "ts"})
+        r[QStringLiteral("longer_audio.") + kind] = Video("320x180", 6) + Tone(44100, 6) + Tone(44100, 12) + three +
+                                                     X264() + aac;
     return r;
 }
 
@@ -91,7 +115,16 @@ bool Make(const QString& name, const QString& path) {
             qWarning("no recipe for %s", qPrintable(name));
             return false;
         }
-        ok = Run(recipes.value(name), tmp, name == QLatin1String("no_duration.mkv"));
+        QStringList args = recipes.value(name);
+        const QString subtitles = info.path() + QStringLiteral("/part-") + info.completeBaseName() + QStringLiteral(".srt");
+        if (args.contains(kSubtitlesFile)) {
+            QFile f(subtitles);
+            if (!f.open(QIODevice::WriteOnly) || f.write(kSubtitles) < 0)
+                return false;
+            args.replaceInStrings(kSubtitlesFile, subtitles);
+        }
+        ok = Run(args, tmp, name == QLatin1String("no_duration.mkv"));
+        QFile::remove(subtitles);
     }
     return ok && QFile::rename(tmp, path);
 }
@@ -118,4 +151,24 @@ QString TestMedia::Path(const QString& name) {
     if (QFileInfo::exists(path) || Make(name, path))
         return path;
     return QString();
+}
+
+qint64 TestMedia::ByteAt(const QString& path, int seconds) {
+    AVFormatContext* fc = nullptr;
+    if (avformat_open_input(&fc, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    qint64 pos = -1;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(fc, packet) >= 0) {
+        const double at = static_cast<double>(packet->pts) * av_q2d(fc->streams[packet->stream_index]->time_base);
+        const qint64 here = packet->pos;
+        av_packet_unref(packet);
+        if (at >= seconds && here >= 0) {
+            pos = here;
+            break;
+        }
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&fc);
+    return pos;
 }

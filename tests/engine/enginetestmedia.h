@@ -7,10 +7,14 @@
 
 namespace TestMedia {
 // The path of the named file, made when missing; empty (and a warning)
-// when ffmpeg fails. Names: h264_aac.mp4, odd_width.mp4, hevc10_pq.mp4,
-// vp9_opus.webm, ts_late_audio.ts, audio_only.m4a, audio_96k_6ch.mka,
-// audio_ends_early.mp4, truncated.mp4, no_duration.mkv, long_h264.mp4,
-// not_media.txt, empty.mp4.
+// when ffmpeg fails. Names: h264_aac.mp4 (also .mkv, .ts, .flv),
+// odd_width.mp4, hevc10_pq.mp4, vp9_opus.webm, ts_late_audio.ts,
+// audio_only.m4a, audio_96k_6ch.mka, audio_ends_early.mp4, truncated.mp4,
+// no_duration.mkv, long_h264.mp4, longer_sub.mp4 (.mkv), longer_audio.mp4
+// (.mkv, .ts), not_media.txt, empty.mp4.
 QString Path(const QString& name);
 QString Folder();
+// The byte of the media file at `path` at which its packets of second
+// `seconds` begin; -1 when it cannot be read.
+qint64 ByteAt(const QString& path, int seconds);
 }   // namespace TestMedia

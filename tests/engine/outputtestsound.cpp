@@ -65,6 +65,12 @@ bool OutputTestSound::Start(const QString& name) {
     return false;
 }
 
+bool OutputTestSound::Hold(bool hold) {
+    bool ok = false;
+    Pactl({"suspend-sink", m_sink, hold ? "1" : "0"}, &ok);
+    return ok;
+}
+
 void OutputTestSound::Stop() {
     StopRecording();
     if (m_keeper.state() != QProcess::NotRunning) {

@@ -21,6 +21,9 @@ public:
     // when the server refuses.
     bool Start(const QString& name);
     void Stop();
+    // Holds the sink still (suspended: it takes nothing, as a sound device
+    // that starts late) or lets it run again.
+    bool Hold(bool hold);
     ~OutputTestSound();
 
     // Records the sink's monitor (48 kHz mono, 16-bit) until StopRecording.

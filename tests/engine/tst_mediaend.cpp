@@ -6,7 +6,10 @@
 // its length (a truncated file, a transfer cut off or truncated by the
 // media host) is no end of a cloud file: nothing is reported, nothing
 // moves, and the session stops as broken off. A local file's end (also a
-// truncated one's) reports no cloud file.
+// truncated one's) reports no cloud file. The length is that of the streams
+// played: a subtitle track or a second audio track that runs on is no part
+// of it. A seek made while the media host stalls leaves no error behind: the
+// real end after it is an end, and a real read error after it a cut.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestconsumers.h"
@@ -16,8 +19,10 @@
 #include "filenode.h"
 #include "media.h"
 #include "mediastate.h"
+#include "runner.h"
 #include "serviceconfig.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +35,10 @@ class TestMediaEnd : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanup() { Media::GetInstance()->Close(); }
+    void cleanup() {
+        Media::GetInstance()->Close();
+        m_service.Admin("DELETE", "script");
+    }
     void end_data();
     void end();
     void pausedAtEndWaits();
@@ -40,6 +48,8 @@ private slots:
     void shortEndAgainIsTheEnd();
     void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
+    void seekDuringStall_data();
+    void seekDuringStall();
 
 private:
     void PlayList();
@@ -90,13 +100,23 @@ void TestMediaEnd::Fresh() {
 
 void TestMediaEnd::end_data() {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("length");    // seconds shown as the length, -1 none
     QTest::addColumn<int>("watched");   // seconds reported
-    QTest::newRow("h264 aac") << "h264_aac.mp4" << 6;
-    QTest::newRow("audio ends 2 s early") << "audio_ends_early.mp4" << 5;
-    QTest::newRow("audio starts late") << "ts_late_audio.ts" << 4;
-    QTest::newRow("audio only") << "audio_only.m4a" << 3;
-    QTest::newRow("vp9 opus") << "vp9_opus.webm" << 3;
-    QTest::newRow("no duration") << "no_duration.mkv" << 3;   // the position reached
+    QTest::newRow("h264 aac") << "h264_aac.mp4" << 6 << 6;
+    QTest::newRow("audio ends 2 s early") << "audio_ends_early.mp4" << 5 << 5;
+    QTest::newRow("audio starts late") << "ts_late_audio.ts" << 4 << 4;
+    QTest::newRow("audio only") << "audio_only.m4a" << 3 << 3;
+    QTest::newRow("vp9 opus") << "vp9_opus.webm" << 3 << 3;
+    QTest::newRow("no duration") << "no_duration.mkv" << -1 << 3;   // the position reached
+    // Only the container knows a length: it stands for the played streams.
+    QTest::newRow("streams without a length") << "h264_aac.flv" << 6 << 6;
+    // A stream set aside that runs on (to 18 s, to 12 s) is no part of the
+    // length, and the end of the streams played is no cut.
+    QTest::newRow("longer subtitle track, mp4") << "longer_sub.mp4" << 6 << 6;
+    QTest::newRow("longer subtitle track, mkv") << "longer_sub.mkv" << 6 << 6;
+    QTest::newRow("longer second audio, mp4") << "longer_audio.mp4" << 6 << 6;
+    QTest::newRow("longer second audio, mkv") << "longer_audio.mkv" << 6 << 6;
+    QTest::newRow("longer second audio, ts") << "longer_audio.ts" << 6 << 6;
 }
 
 QJsonArray TestMediaEnd::HistoryRequests() {
@@ -105,6 +125,7 @@ QJsonArray TestMediaEnd::HistoryRequests() {
 
 void TestMediaEnd::end() {
     QFETCH(QString, file);
+    QFETCH(int, length);
     QFETCH(int, watched);
     const QString path = TestMedia::Path(file);
     QVERIFY(!path.isEmpty());
@@ -112,6 +133,9 @@ void TestMediaEnd::end() {
     Media* media = Media::GetInstance();
     // The video player's open names the file it plays.
     QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    int current = 0, total = 0;
+    media->GetProgress(current, total);
+    QCOMPARE(total, length);
 
     QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
     QCOMPARE(media->GetState(), int(MEDIA_STATE_STOPPED));
@@ -206,7 +230,6 @@ void TestMediaEnd::brokenInputIsNoEnd() {
     DataCenter::getInstance()->GetWatchTime("a", time, end);
     QVERIFY(!end);
     QCOMPARE(HistoryRequests().size(), 0);
-    m_service.Admin("DELETE", "script");
 }
 
 // A file that ends short of its length again where it ended before, opened
@@ -267,6 +290,72 @@ void TestMediaEnd::localEndReportsNoCloudFile() {
     QVERIFY(!end);
     QCOMPARE(time, -1);
     QCOMPARE(HistoryRequests().size(), 0);
+}
+
+void TestMediaEnd::seekDuringStall_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("seekTo");    // second; the host stalls at second 3
+    QTest::addColumn<bool>("cutAfter");  // the host then cuts the transfers
+    // Back before the stall: the transfer from there stalls again, then ends.
+    QTest::newRow("mp4, back") << "h264_aac.mp4" << 1 << false;
+    QTest::newRow("mkv, back") << "h264_aac.mkv" << 1 << false;
+    QTest::newRow("ts, back") << "h264_aac.ts" << 1 << false;
+    QTest::newRow("mkv, past the stall") << "h264_aac.mkv" << 5 << false;
+    QTest::newRow("mp4, cut after the seek") << "h264_aac.mp4" << 1 << true;
+    QTest::newRow("mkv, cut after the seek") << "h264_aac.mkv" << 1 << true;
+}
+
+// The media host stalls a while at second 3 of the 6-s clip; a seek is
+// asked for while the read waits there, so the read gives way to it. The
+// real end after the seek is reported once and the next file becomes
+// current; a transfer cut off after the seek is still no end.
+void TestMediaEnd::seekDuringStall() {
+    QFETCH(QString, file);
+    QFETCH(int, seekTo);
+    QFETCH(bool, cutAfter);
+    const QString path = TestMedia::Path(file);
+    QVERIFY(!path.isEmpty());
+    const qint64 at = TestMedia::ByteAt(path, 3);
+    QVERIFY(at > 0);
+    // Long enough for the seek to come surely within the stall; a transfer
+    // that passes the byte again waits as long.
+    constexpr int kStallMs = 4000;
+    const auto mediaEnd = [&](const QJsonObject& end) {
+        const QJsonObject script{{"path", "/media/" + file}, {"media_end", end}};
+        return !m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty();
+    };
+    QVERIFY(mediaEnd(QJsonObject{{"at", at}, {"how", "stall"}, {"for_ms", kStallMs}}));
+    Fresh();
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::Service, QStringLiteral("a")), 0);
+    // The read has waited a second or more (the watchdog's record counts
+    // whole seconds).
+    QVERIFY(EngineTest::WaitUntil([&] {
+        const Runner runner = media->GetRunner();
+        return runner.behavior == RUNNER_READ && QDateTime::currentSecsSinceEpoch() - runner.time >= 2;
+    }, 30000));
+    if (cutAfter) {
+        m_service.Admin("DELETE", "script");
+        QVERIFY(mediaEnd(QJsonObject{{"at", at}, {"how", "cut"}}));
+    }
+    QString text;
+    media->Seek(seekTo, text);
+    if (cutAfter) {
+        QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+        QVERIFY(media->StreamFailed());
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+        QCOMPARE(HistoryRequests().size(), 0);
+    } else {
+        QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
+        QVERIFY(!media->StreamFailed());
+        QTest::qWait(500);   // a second report would come now
+        const QJsonArray sent = HistoryRequests();
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject args = sent.first().toObject()["args"].toObject();
+        QCOMPARE(args["pick_code"].toString(), QString("pick_a"));
+        QCOMPARE(args["time"].toString(), QString("6"));
+        QCOMPARE(args["watch_end"].toString(), QString("true"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMediaEnd)

@@ -1,7 +1,7 @@
 // The stand-in cloud service, run as the tests of the client will run it:
 // media with byte ranges, scripted replies, a request that is never
 // answered, streamed bodies (sized, slow, without end), media files that
-// end early (truncated, cut off, stalled), the request log,
+// end early (truncated, cut off, stalled) or stall a while, the request log,
 // the play request through the encoding library, the TLS listener with its
 // private authority, the second host on another loopback address, the
 // static web pages and the thumbnail host's signed addresses.
@@ -372,6 +372,42 @@ private slots:
         // Used once: the next transfer is whole.
         QCOMPARE(Send(QNetworkRequest(QUrl(m_base + "/media/clip.bin"))).body, Clip());
     }
+    // A host that stalls a while at byte 1000: a body that passes it waits
+    // there and then comes whole; one that starts past it comes at once.
+    void mediaStallsAWhile_data() {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("whole file") << QByteArray() << 1500 << 0 << true;
+        QTest::newRow("range from the byte") << QByteArray("bytes=1000-") << 1500 << 1000 << true;
+        QTest::newRow("range past the byte") << QByteArray("bytes=2000-") << 30000 << 2000 << false;
+    }
+    void mediaStallsAWhile() {
+        QFETCH(QByteArray, range);
+        QFETCH(int, pauseMs);
+        QFETCH(int, first);
+        QFETCH(bool, waits);
+        Script({{"path", "/media/clip.bin"},
+                {"media_end", QJsonObject{{"at", 1000}, {"how", "stall"}, {"for_ms", pauseMs}}},
+                {"times", 1}});
+        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        request.setTransferTimeout(60000);
+        QElapsedTimer took;
+        took.start();
+        const Answer a = Send(request);
+        QCOMPARE(a.error, QNetworkReply::NoError);
+        QCOMPARE(a.body, Clip().mid(first));
+        // The pause is the script's; a body sent at once does not wait
+        // anywhere near the 30 s of the script it does not pass.
+        if (waits)
+            QVERIFY2(took.elapsed() >= pauseMs, qPrintable(QString::number(took.elapsed())));
+        else
+            QVERIFY2(took.elapsed() < pauseMs, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(Logged("/media/clip.bin").size(), 1);
+    }
     void badMediaEndIsRefused_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::newRow("not a media path") << QJsonObject{{"path", "/pc/video/play"},
@@ -381,6 +417,10 @@ private slots:
         QTest::newRow("unknown ending") << QJsonObject{{"path", "/media/clip.bin"},
                                                        {"media_end", QJsonObject{{"at", 1}, {"how", "drop"}}}};
         QTest::newRow("no offset") << QJsonObject{{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"how", "cut"}}}};
+        QTest::newRow("a cut that lasts") << QJsonObject{{"path", "/media/clip.bin"},
+                                                         {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"for_ms", 5}}}};
+        QTest::newRow("negative stall") << QJsonObject{{"path", "/media/clip.bin"},
+                                                       {"media_end", QJsonObject{{"at", 1}, {"how", "stall"}, {"for_ms", -5}}}};
     }
     void badMediaEndIsRefused() {
         QFETCH(QJsonObject, script);

@@ -166,13 +166,14 @@ class Handler(BaseHTTPRequestHandler):
     def _media_end(self, req, end):
         """The media route's answer for a file that ends at byte `at`: served
         as if it were that long (truncate), or as it is with its body stopping
-        there (cut: the connection closes; stall: it is held without a word)."""
+        there (cut: the connection closes; stall: it is held without a word,
+        for `for_ms` only when given, the rest of the body then following)."""
         if end["how"] == "truncate":
             req.media_size = end["at"]
             return self._routed(req)
         reply = self._routed(req)
         if reply.file_range:
-            reply.file_stop = (end["at"], end["how"])
+            reply.file_stop = (end["at"], end["how"], end.get("for_ms"))
         return reply
 
     def _answer(self, req, reply):
@@ -240,15 +241,28 @@ class Handler(BaseHTTPRequestHandler):
 
     def _send_file(self, path, first, count, stop=None):
         if stop is not None:
-            at, how = stop
-            sent = max(0, min(count, at - first))
-            if sent < count:
-                self._send_file(path, first, sent)
-                self.wfile.flush()
-                self.close_connection = True
-                if how == "stall":
-                    self.server.app.store.stopping.wait(self.server.app.hold_max)
-                return
+            at, how, pause_ms = stop
+            if pause_ms is not None:
+                # A stall of a while: a body that passes byte `at` waits
+                # there, then goes on (one that starts past it does not wait).
+                if first <= at < first + count:
+                    self._send_file(path, first, at - first)
+                    self.wfile.flush()
+                    if self.server.app.store.stopping.wait(pause_ms / 1000.0):
+                        self.close_connection = True
+                        return
+                    self._send_file(path, at, first + count - at)
+                    return
+                stop = None
+            else:
+                sent = max(0, min(count, at - first))
+                if sent < count:
+                    self._send_file(path, first, sent)
+                    self.wfile.flush()
+                    self.close_connection = True
+                    if how == "stall":
+                        self.server.app.store.stopping.wait(self.server.app.hold_max)
+                    return
         with open(path, "rb") as f:
             f.seek(first)
             while count > 0:

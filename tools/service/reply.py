@@ -15,8 +15,10 @@ class Reply:
         self.file_range = file_range
         # A scripted body made while it is sent (see the script's "stream").
         self.stream = stream
-        # (byte offset, "cut" or "stall"): a file's body stops at that byte
-        # of the file, the connection then closed or held without a word.
+        # (byte offset, "cut" or "stall", pause in ms or None): a file's body
+        # stops at that byte of the file, the connection then closed or held
+        # without a word; with a pause, a stall lasts that long and the body
+        # then goes on.
         self.file_stop = None
 
 

@@ -44,14 +44,21 @@ def check_stream(stream):
         raise ValueError("unpacked is a positive size of an encoded stream")
 
 
+def _whole(value):
+    return isinstance(value, int) and not isinstance(value, bool) and value >= 0
+
+
 def check_media_end(end):
-    """Raises ValueError unless `end` says where and how a media file ends."""
-    if set(end) != {"at", "how"}:
-        raise ValueError("media_end takes exactly the fields at and how")
-    if not isinstance(end["at"], int) or isinstance(end["at"], bool) or end["at"] < 0:
+    """Raises ValueError unless `end` says where and how a media file ends
+    (or, a stall with for_ms, pauses)."""
+    if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms"}:
+        raise ValueError("media_end takes the fields at and how, and for_ms with a stall")
+    if not _whole(end["at"]):
         raise ValueError("media_end at is a byte offset (a whole number, not negative)")
     if end["how"] not in MEDIA_ENDS:
         raise ValueError("media_end how is one of %s" % ", ".join(MEDIA_ENDS))
+    if "for_ms" in end and (end["how"] != "stall" or not _whole(end["for_ms"])):
+        raise ValueError("media_end for_ms is the length of a stall in milliseconds (a whole number)")
 
 
 def check_script(script):

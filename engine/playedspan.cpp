@@ -1,0 +1,59 @@
+#include "playedspan.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/parseutils.h>
+}
+
+namespace {
+// The stream's own duration in microseconds, -1 when unknown.
+qint64 StreamDurationUs(const AVStream* st) {
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        return av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
+    // Matroska keeps a track's duration as a tag, "HH:MM:SS.nnnnnnnnn".
+    const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+    int64_t us = 0;
+    if (tag && av_parse_time(&us, tag->value, 1) == 0 && us > 0)
+        return us;
+    return -1;
+}
+
+// The stream's start in microseconds; the container's (or 0) when unknown.
+qint64 StreamStartUs(const AVFormatContext* fc, const AVStream* st) {
+    if (st->start_time != AV_NOPTS_VALUE)
+        return av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+    return fc->start_time != AV_NOPTS_VALUE ? fc->start_time : 0;
+}
+}   // namespace
+
+PlayedSpan PlayedSpan::Of(const AVFormatContext* fc, int video, int audio) {
+    PlayedSpan span;
+    const qint64 containerStart = fc->start_time != AV_NOPTS_VALUE ? fc->start_time : 0;
+    const qint64 containerLength = fc->duration != AV_NOPTS_VALUE && fc->duration >= 0 ? fc->duration : -1;
+    span.guessed = fc->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    bool anyStream = false;
+    qint64 start = INT64_MAX;
+    qint64 end = INT64_MIN;
+    for (int index : {video, audio}) {
+        if (index < 0 || index >= static_cast<int>(fc->nb_streams))
+            continue;
+        const AVStream* st = fc->streams[index];
+        const qint64 s = StreamStartUs(fc, st);
+        start = std::min(start, s);
+        anyStream = true;
+        const qint64 d = StreamDurationUs(st);
+        if (d >= 0)
+            end = std::max(end, s + d);
+    }
+    span.startUs = anyStream ? start : containerStart;
+    // The container's end, where the played streams' own ends are unknown
+    // or lie beyond it.
+    if (containerLength >= 0)
+        end = end == INT64_MIN ? containerStart + containerLength : std::min(end, containerStart + containerLength);
+    if (end != INT64_MIN)
+        span.lengthUs = std::max<qint64>(end - span.startUs, 0);
+    return span;
+}
