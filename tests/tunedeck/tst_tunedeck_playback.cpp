@@ -73,6 +73,18 @@ class TestTunedeckPlayback : public QObject {
     QTimer m_tipWatch;
     int m_folder = 0;
 
+    void NoteTip() {
+        QLabel* tip = m_window->TipLabel();
+        if (tip->isVisible() && (m_tips.isEmpty() || m_tips.last() != tip->text()))
+            m_tips.append(tip->text());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_window && watched == m_window->TipLabel() && event->type() == QEvent::Show)
+            NoteTip();
+        return QObject::eventFilter(watched, event);
+    }
+
     // A list record for a new folder of songs `ids` (pick code "pk" + id),
     // or for folder `folder` again, playing `current`. Returns the folder
     // id.
@@ -225,11 +237,10 @@ private slots:
         m_host->Write(QStringLiteral("connect tunedeck"));
         QVERIFY(!m_host->WaitLine(QStringLiteral("CONNECTED")).isEmpty());
 
-        connect(&m_tipWatch, &QTimer::timeout, this, [this] {
-            QLabel* tip = m_window->TipLabel();
-            if (tip->isVisible() && (m_tips.isEmpty() || m_tips.last() != tip->text()))
-                m_tips.append(tip->text());
-        });
+        // A tip is taken as it shows (it may go again within the same turn
+        // of a loaded event loop), and a new text while it stays.
+        m_window->TipLabel()->installEventFilter(this);
+        connect(&m_tipWatch, &QTimer::timeout, this, &TestTunedeckPlayback::NoteTip);
         m_tipWatch.start(50);
     }
 
