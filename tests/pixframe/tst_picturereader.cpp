@@ -8,7 +8,8 @@
 // whose size the reader does not read itself is refused. WebP (lossy,
 // lossless, the extended form, animations) and TIFF (pages in either byte
 // order, BigTIFF) are read at their true sizes where Qt's plug-in decodes
-// them; the budget counts every frame and page. The hostile
+// them; the budget counts every frame and page, and a TIFF's tags as its
+// decoder takes them (a tag named twice at its first). The hostile
 // pictures are decoded in a process of their own, as the window does, and
 // its peak memory is read.
 #include "animationreader.h"
@@ -214,6 +215,13 @@ void TestPictureReader::webpAndTiff_data() {
                                                     << "refused";
     QTest::newRow("TIFF claiming 0 x 400") << QByteArray("tiff") << Tiff({{red, QSize(0, 400)}}) << QSize()
                                            << "header";
+    // A size named twice: the decoder takes the first.
+    QTest::newRow("TIFF naming a smaller size after its own") << QByteArray("tiff")
+                                                              << BlankTiff(QSize(300, 200), QSize(30, 20))
+                                                              << QSize(300, 200) << "";
+    // Each directory read whole would read the file again.
+    QTest::newRow("TIFF whose 64 directories overlap") << QByteArray("tiff") << OverlappingTiff(64) << QSize()
+                                                       << "header";
     QByteArray beyond = Tiff({{red, {}}});
     beyond.replace(4, 4, Le(quint32(beyond.size() + 100), 4));   // the first directory beyond the file
     QTest::newRow("TIFF whose first directory lies beyond the file") << QByteArray("tiff") << beyond << QSize()
@@ -380,6 +388,9 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
             << "refused" << budget + slack;
         QTest::newRow("BigTIFF claiming 60000 x 60000")
             << Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}}, true, true) << false << "refused" << budget + slack;
+        // Decoded at its first size, whatever it names after.
+        QTest::newRow("TIFF of 9000 x 9000 naming 100 x 9000 after") << BlankTiff(QSize(9000, 9000), QSize(100, 9000))
+                                                                     << false << "refused" << budget + slack;
     }
 }
 
