@@ -16,6 +16,7 @@
 #include "pictureloader.h"
 #include "picturefiles.h"
 #include "picturereader.h"
+#include "stderrcapture.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -68,6 +69,8 @@ private slots:
     void animationBounds();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
+    void refusalsLogged_data();
+    void refusalsLogged();
 };
 
 void TestPictureReader::readSize_data() {
@@ -413,6 +416,38 @@ void TestPictureReader::hostileFilesWithinBudget() {
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
     const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
     QVERIFY2(grew <= limitMiB, qPrintable(line));
+}
+
+void TestPictureReader::refusalsLogged_data() {
+    QTest::addColumn<QByteArray>("bytes");   // empty: no file
+    QTest::addColumn<bool>("animation");
+    using namespace PictureFiles;
+    const QByteArray huge = Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}});
+    QTest::newRow("PNG claiming 100000 x 100000") << PngClaiming(100000, 100000) << false;
+    QTest::newRow("WebP cut in its header") << Webp(64, 64, Qt::red, false).left(24) << false;
+    QTest::newRow("TIFF claiming 60000 x 60000") << huge << false;
+    QTest::newRow("the same TIFF named as an animation") << huge << true;
+    QTest::newRow("no file") << QByteArray() << false;
+}
+
+// A picture the window is given and refuses, before or after decoding,
+// has its reason in the log.
+void TestPictureReader::refusalsLogged() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, animation);
+    const QString path = m_dir.filePath(QStringLiteral("logged"));
+    QFile::remove(path);
+    QVERIFY(bytes.isEmpty() || PictureFiles::Write(path, bytes));
+    StderrCapture log;
+    QVERIFY(log.IsActive());
+    QVector<LoadedPicture> results;
+    CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
+                           [&results](LoadedPicture picture) { results << std::move(picture); });
+    QCOMPARE(results.size(), 1);
+    QVERIFY(!results.first().size.isValid());
+    const QString why = results.first().why;
+    QVERIFY(!why.isEmpty());
+    QVERIFY2(log.Text().contains(why), qPrintable(why));
 }
 
 int main(int argc, char* argv[]) {
