@@ -84,10 +84,11 @@ bool ReadWebp(QIODevice* device, Images& out);
 
 // The TIFF on `device`: the width and length of every image (each
 // directory of the chain, classic or BigTIFF, either byte order); a chain
-// that returns to a directory seen ends there, as the decoder's does. The
-// decoder maps the file and decodes a strip or tile at a time beside the
-// image (8 bytes a pixel for samples of more than 8 bits). False when the
-// headers cannot be read, a directory names no size, or the chain is
+// that returns to a directory seen ends there, and a tag a directory names
+// twice counts at its first, as the decoder's do. The decoder maps the
+// file and decodes a strip or tile at a time beside the image (8 bytes a
+// pixel for samples of more than 8 bits). False when the headers cannot be
+// read, a directory names no size, directories overlap, or the chain is
 // longer than any file needs.
 bool ReadTiff(QIODevice* device, Images& out);
 

@@ -89,14 +89,22 @@ public:
         const qint64 tableBytes = qint64(count) * entryBytes + offsetBytes;
         if (count == 0 || count > kMaxEntries || qint64(at) + countBytes + tableBytes > m_fileBytes)
             return false;
+        // The directories of a file lie apart, so together they are no
+        // larger than it; ones that overlap would have every entry read
+        // again for each directory that covers it.
+        m_directoryBytes += countBytes + tableBytes;
+        if (m_directoryBytes > m_fileBytes)
+            return false;
         const QByteArray table = ReadAt(m_device, qint64(at) + countBytes, int(tableBytes));
         if (table.size() < tableBytes)
             return false;
         quint64 width = 0, length = 0, samples = 1, bits = 1, rows = 0, tileWidth = 0, tileLength = 0;
+        QSet<quint16> named;
         for (quint64 i = 0; i < count; ++i) {
             const int entry = int(i) * entryBytes;
+            const quint16 tag = quint16(Uint(table, entry, 2));
             quint64* field = nullptr;
-            switch (Uint(table, entry, 2)) {
+            switch (tag) {
             case kWidth: field = &width; break;
             case kLength: field = &length; break;
             case kBitsPerSample: field = &bits; break;
@@ -106,6 +114,10 @@ public:
             case kTileLength: field = &tileLength; break;
             default: continue;
             }
+            // A tag named again is ignored: the decoder takes its first.
+            if (named.contains(tag))
+                continue;
+            named.insert(tag);
             if (!Value(table, entry, *field))
                 return false;
         }
@@ -170,6 +182,7 @@ private:
 
     QIODevice* m_device;
     qint64 m_fileBytes;
+    qint64 m_directoryBytes = 0;   // of the directories read so far
     bool m_bigEndian = false;
     bool m_big = false;
 };

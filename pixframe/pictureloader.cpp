@@ -1,6 +1,7 @@
 #include "pictureloader.h"
 
 #include "cancellablefile.h"
+#include "log.h"
 #include "picturereader.h"
 #include "screenimage.h"
 
@@ -11,6 +12,15 @@ namespace {
 bool Fits(const QSize& size, const QSize& screen) {
     return !screen.isValid() || screen.isEmpty() ||
            (size.width() <= screen.width() && size.height() <= screen.height());
+}
+
+// No picture for `path`, and why (logged).
+LoadedPicture Failed(const QString& path, const QString& why) {
+    LogManager::GetInstance()->Msg(3, "%s", why.toUtf8().constData());
+    LoadedPicture picture;
+    picture.path = path;
+    picture.why = why;
+    return picture;
 }
 
 LoadedPicture Still(const QString& path, const CPictureReader::Plan& plan, QImage image, const QString& why) {
@@ -88,11 +98,8 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
                             const std::shared_ptr<std::atomic<bool>>& cancel,
                             const std::function<void(LoadedPicture)>& deliver) {
     CCancellableFile file(path, cancel);
-    LoadedPicture failed;
-    failed.path = path;
     if (!file.open(QIODevice::ReadOnly)) {
-        failed.why = QStringLiteral("picture file cannot be read: %1").arg(file.errorString());
-        deliver(failed);
+        deliver(Failed(path, QStringLiteral("picture file cannot be read: %1").arg(file.errorString())));
         return;
     }
     if (animation) {
@@ -107,8 +114,7 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
     }
     const CPictureReader::Plan plan = CPictureReader::PlanRead(&file);
     if (plan.Refused()) {
-        failed.why = plan.refusal;
-        deliver(failed);
+        deliver(Failed(path, plan.refusal));
         return;
     }
     QString why;

@@ -401,6 +401,69 @@ inline QByteArray Tiff(const QVector<TiffPage>& pages, bool bigEndian = false, b
     return out;
 }
 
+// A black TIFF of `size` (RGB, 8 bits a sample) in Deflate strips of 64
+// rows that share their data: a few kilobytes however large. When
+// `namedAgain` is valid, its directory names that size too, after its
+// own, in entries of their own.
+inline QByteArray BlankTiff(const QSize& size, const QSize& namedAgain = QSize()) {
+    constexpr int kRows = 64;
+    const auto deflated = [&size](int rows) {
+        return qCompress(QByteArray(rows * size.width() * 3, 0)).mid(4);   // a zlib stream, as Deflate is
+    };
+    const int strips = (size.height() + kRows - 1) / kRows;
+    const QByteArray full = deflated(kRows), last = deflated(size.height() - (strips - 1) * kRows);
+    QByteArray out = "II" + Le(42, 2) + Le(full.size() + last.size() + 8, 4);
+    const quint32 fullAt = 8, lastAt = fullAt + full.size();
+    out += full + last;
+    QByteArray offsets, counts;
+    for (int i = 0; i < strips; ++i) {
+        offsets += Le(i + 1 < strips ? fullAt : lastAt, 4);
+        counts += Le(i + 1 < strips ? full.size() : last.size(), 4);
+    }
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    QVector<Entry> entries{{256, 4, 1, quint32(size.width())}, {257, 4, 1, quint32(size.height())}};
+    if (namedAgain.isValid())
+        entries += {{256, 4, 1, quint32(namedAgain.width())}, {257, 4, 1, quint32(namedAgain.height())}};
+    const quint32 tables = out.size() + 2 + 12 * (entries.size() + 8) + 4;   // after the directory
+    const quint32 offsetsAt = tables, countsAt = tables + offsets.size(), bitsAt = countsAt + counts.size();
+    entries += {{258, 3, 3, bitsAt},
+                {259, 3, 1, 8},
+                {262, 3, 1, 2},
+                {273, 4, quint32(strips), strips == 1 ? fullAt : offsetsAt},
+                {277, 3, 1, 3},
+                {278, 4, 1, kRows},
+                {279, 4, quint32(strips), strips == 1 ? quint32(full.size()) : countsAt},
+                {284, 3, 1, 1}};
+    out += Le(entries.size(), 2);
+    for (const Entry& e : entries)
+        out += Le(e.tag, 2) + Le(e.type, 2) + Le(e.count, 4) + Le(e.value, 4);
+    out += Le(0, 4) + offsets + counts + Le(8, 2) + Le(8, 2) + Le(8, 2);
+    return out;
+}
+
+// A TIFF of `directories` directories that overlap: each starts an entry
+// after the one before and holds the next `directories` entries, a picture
+// of 1 x 1 among them; the next offsets are entries of tags nobody reads.
+// Read whole, each directory reads most of the file again.
+inline QByteArray OverlappingTiff(int directories) {
+    const int count = directories + 1, base = 8;
+    QByteArray out = "II" + Le(42, 2) + Le(base, 4) + Le(count, 2);
+    for (int entry = 0; entry < count + directories; ++entry) {
+        if (entry == directories - 1 || entry == directories) {   // width, then length: 1 (short)
+            out += Le(entry == directories ? 257 : 256, 2) + Le(3, 2) + Le(1, 4) + Le(1, 2) + Le(count, 2);
+        } else if (entry < count) {   // a tag of no meaning; its last two bytes the next directory's count
+            out += Le(0x8000, 2) + Le(3, 2) + Le(1, 4) + Le(0, 2) + Le(count, 2);
+        } else {   // directory `entry - count`'s next offset, as tag and type
+            const int next = entry - count + 1;
+            out += Le(next < directories ? base + 12 * next : 0, 4) + Le(1, 4) + Le(1, 4);
+        }
+    }
+    return out;
+}
+
 inline bool Write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();

@@ -8,13 +8,15 @@
 // whose size the reader does not read itself is refused. WebP (lossy,
 // lossless, the extended form, animations) and TIFF (pages in either byte
 // order, BigTIFF) are read at their true sizes where Qt's plug-in decodes
-// them; the budget counts every frame and page. The hostile
+// them; the budget counts every frame and page, and a TIFF's tags as its
+// decoder takes them (a tag named twice at its first). The hostile
 // pictures are decoded in a process of their own, as the window does, and
 // its peak memory is read.
 #include "animationreader.h"
 #include "pictureloader.h"
 #include "picturefiles.h"
 #include "picturereader.h"
+#include "stderrcapture.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -67,6 +69,8 @@ private slots:
     void animationBounds();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
+    void refusalsLogged_data();
+    void refusalsLogged();
 };
 
 void TestPictureReader::readSize_data() {
@@ -214,6 +218,13 @@ void TestPictureReader::webpAndTiff_data() {
                                                     << "refused";
     QTest::newRow("TIFF claiming 0 x 400") << QByteArray("tiff") << Tiff({{red, QSize(0, 400)}}) << QSize()
                                            << "header";
+    // A size named twice: the decoder takes the first.
+    QTest::newRow("TIFF naming a smaller size after its own") << QByteArray("tiff")
+                                                              << BlankTiff(QSize(300, 200), QSize(30, 20))
+                                                              << QSize(300, 200) << "";
+    // Each directory read whole would read the file again.
+    QTest::newRow("TIFF whose 64 directories overlap") << QByteArray("tiff") << OverlappingTiff(64) << QSize()
+                                                       << "header";
     QByteArray beyond = Tiff({{red, {}}});
     beyond.replace(4, 4, Le(quint32(beyond.size() + 100), 4));   // the first directory beyond the file
     QTest::newRow("TIFF whose first directory lies beyond the file") << QByteArray("tiff") << beyond << QSize()
@@ -380,6 +391,9 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
             << "refused" << budget + slack;
         QTest::newRow("BigTIFF claiming 60000 x 60000")
             << Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}}, true, true) << false << "refused" << budget + slack;
+        // Decoded at its first size, whatever it names after.
+        QTest::newRow("TIFF of 9000 x 9000 naming 100 x 9000 after") << BlankTiff(QSize(9000, 9000), QSize(100, 9000))
+                                                                     << false << "refused" << budget + slack;
     }
 }
 
@@ -402,6 +416,38 @@ void TestPictureReader::hostileFilesWithinBudget() {
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
     const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
     QVERIFY2(grew <= limitMiB, qPrintable(line));
+}
+
+void TestPictureReader::refusalsLogged_data() {
+    QTest::addColumn<QByteArray>("bytes");   // empty: no file
+    QTest::addColumn<bool>("animation");
+    using namespace PictureFiles;
+    const QByteArray huge = Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}});
+    QTest::newRow("PNG claiming 100000 x 100000") << PngClaiming(100000, 100000) << false;
+    QTest::newRow("WebP cut in its header") << Webp(64, 64, Qt::red, false).left(24) << false;
+    QTest::newRow("TIFF claiming 60000 x 60000") << huge << false;
+    QTest::newRow("the same TIFF named as an animation") << huge << true;
+    QTest::newRow("no file") << QByteArray() << false;
+}
+
+// A picture the window is given and refuses, before or after decoding,
+// has its reason in the log.
+void TestPictureReader::refusalsLogged() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, animation);
+    const QString path = m_dir.filePath(QStringLiteral("logged"));
+    QFile::remove(path);
+    QVERIFY(bytes.isEmpty() || PictureFiles::Write(path, bytes));
+    StderrCapture log;
+    QVERIFY(log.IsActive());
+    QVector<LoadedPicture> results;
+    CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
+                           [&results](LoadedPicture picture) { results << std::move(picture); });
+    QCOMPARE(results.size(), 1);
+    QVERIFY(!results.first().size.isValid());
+    const QString why = results.first().why;
+    QVERIFY(!why.isEmpty());
+    QVERIFY2(log.Text().contains(why), qPrintable(why));
 }
 
 int main(int argc, char* argv[]) {
