@@ -447,7 +447,11 @@ void TestWatchPositions::nextPreviousStorm() {
                                     .arg(save.time)));
         }
     }
-    QVERIFY(total > 0);
+    // With lookups that fail, a video opened before its stored position was
+    // read starts at its beginning and saves nothing below that position:
+    // in a storm that may be every video, and then nothing is saved.
+    if (trouble != QLatin1String("lookups"))
+        QVERIFY(total > 0);
 }
 
 void TestWatchPositions::failedLookupKeepsStoredPosition_data() {
