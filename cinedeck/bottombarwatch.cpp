@@ -50,10 +50,9 @@ bool CBottomBar::WatchPositionOf(const QString& id, const QString& pick, WatchSa
     QString opened;
     int current = 0, total = 0;
     bool ended = false;
-    // Not while its session is being opened or sought: its position is
-    // not the place resumed yet.
-    if (media->GetItem() == id && (!wnd || (wnd->OpenedFileId() == id && !wnd->IsOpening())) &&
-        media->GetState() != MEDIA_STATE_SEEKING) {
+    // Not while its session is being opened: its position is not the place
+    // resumed yet. While it is sought, the place is the seek's target.
+    if (media->GetItem() == id && (!wnd || (wnd->OpenedFileId() == id && !wnd->IsOpening()))) {
         opened = id;
         Player::PlaceReached(current, total);
         // The decode thread reports the end itself; a later save must not

@@ -97,12 +97,13 @@ public:
     // new file is loading); watch positions are saved only for it.
     QString OpenedFileId() const { return m_openedId; }
     // The place the media session open now has reached (`current` of
-    // `total` seconds): its position, or, when it stopped while a seek was
-    // still to be made (a resume held back by a stalled transfer), the
-    // place that seek was to go to.
+    // `total` seconds): its position, or, while a seek is still to be made
+    // or under way (a resume held back by a stalled transfer, a seek that
+    // waits for a slow host), the place that seek goes to.
     static void PlaceReached(int& current, int& total);
-    // The place where the session of file `id` broke off, when its reopen
-    // has not brought it back yet (`seconds` of `total`); false otherwise.
+    // The place where the session of file `id` broke off, or was left to
+    // be opened again there (a definition switch), when no session of the
+    // file has opened since (`seconds` of `total`); false otherwise.
     bool BrokeOffAt(const QString& id, int& seconds, int& total) const;
     // The lowest position the session of file `id` may save: a session
     // that started without the file's stored position (its lookup failed)
@@ -119,9 +120,10 @@ public:
     // to the end, so that the stored end ends neither this session's saves
     // nor its reopens.
     void TakeLateWatch();
-    // An open of the session is under way (its media is not the one
-    // resumed yet).
-    bool IsOpening() const { return m_timerOpen != 0 || OpenPending(); }
+    // An open of the session is under way, or has ended without its result
+    // taken yet (its media is not the one resumed yet: a reopen's new
+    // session stands at its start until the resume is made).
+    bool IsOpening() const { return m_timerOpen != 0 || m_open.result != nullptr; }
 
     // Commands and keys (playercommands.cpp).
     void HandleUp() override;
@@ -262,8 +264,9 @@ private:
         std::shared_ptr<const std::atomic<int>> result;
     };
     OpenRequest m_open;
-    // Where the session of a file broke off (stopped before its end), for
-    // its next start until one has opened.
+    // Where the session of a file broke off (stopped before its end) or was
+    // left to be opened again (a definition switch), for its next start
+    // until one has opened.
     struct BreakOff {
         QString id;
         int seconds = 0;

@@ -146,7 +146,7 @@ void Player::PlaceReached(int& current, int& total) {
     Media* media = Media::GetInstance();
     media->GetProgress(current, total);
     const qint64 pending = media->GetSeek();
-    if (pending >= 0 && media->GetState() != MEDIA_STATE_SEEKING)
+    if (pending >= 0)
         current = static_cast<int>(qMax<qint64>(pending - media->GetVideoFirstPos(), 0) / 1000);
 }
 

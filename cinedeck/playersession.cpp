@@ -197,6 +197,10 @@ void Player::SwitchDisplay(int type, bool retainPositon) {
         if (current > 0 && current < total) {
             m_bReopen = true;
             m_reopenPos = current;
+            // Until the new session opens, this is where the file is: what
+            // a close or a leave saves meanwhile.
+            if (!m_openedId.isEmpty())
+                m_breakOff = BreakOff{m_openedId, current, total};
         } else if (m_renewing && m_renewPos > 0) {
             // The session was closed while the URLs were renewed.
             m_bReopen = true;

@@ -11,6 +11,12 @@ chmod 700 "$root/run"
 export TMPDIR="$root/tmp" XDG_RUNTIME_DIR="$root/run" XDG_CACHE_HOME="$root/cache" \
        XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" HOME="$root/home"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Without a session bus named, the D-Bus library would start one itself
+# (fork, then look around in the child before its exec): in a sanitizer
+# build another thread may hold the allocator's lock at the fork, and the
+# child, and the program waiting for it, then hang for good. A test that
+# wants a bus runs under dbus-run-session, which names its own.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$root/run/no-bus}
 # Allocations of system libraries that live until the process ends.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}

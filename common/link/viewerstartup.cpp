@@ -28,7 +28,7 @@ ViewerStartup::ViewerStartup(const QString& appId) : m_appId(appId) {
 
 ViewerStartup::~ViewerStartup() {
     ViewerNames::GiveUp();
-    ViewerNames::HoldLock(nullptr);
+    ViewerNames::HoldLock(nullptr, QString());
     m_lock.reset();
     TempFolder::Forget();
 }
@@ -85,7 +85,7 @@ bool ViewerStartup::Claim() {
         ::umask(mask);
     }
     if (taken) {
-        ViewerNames::HoldLock(m_lock.get());
+        ViewerNames::HoldLock(m_lock.get(), m_lockPath);
         return true;
     }
     // Another instance, or a folder that takes no lock (full, read-only: a

@@ -71,16 +71,21 @@ int ClipSeconds(int n) {
     return 60 * n;
 }
 
-// A small grey clip without sound, a key frame every second.
-bool MakeClip(const QString& path, int seconds) {
+// A small grey clip without sound, a key frame every second. `noisy`: a
+// noise picture, some 128 KB a second, so that a seek of a few seconds
+// lies past what the reader holds and asks the host again.
+bool MakeClip(const QString& path, int seconds, bool noisy = false) {
+    const QString source = noisy ? QStringLiteral("nullsrc=s=160x120:r=10:d=%1,geq=random(1)*255:128:128")
+                                 : QStringLiteral("color=c=gray:s=160x90:r=10:d=%1");
+    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"),        QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     source.arg(seconds),         QStringLiteral("-g"),    QStringLiteral("10"),
+                     QStringLiteral("-c:v"),      QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    if (path.endsWith(QLatin1String(".mp4")))
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("color=c=gray:s=160x90:r=10:d=%1").arg(seconds), QStringLiteral("-g"),
-                  QStringLiteral("10"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                  QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), args << path);
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
@@ -134,6 +139,8 @@ private slots:
     void longerStreamIsNoCut_data();
     void longerStreamIsNoCut();
     void stallTipWaitsForRealStall();
+    void closeMidWaySavesPlace_data();
+    void closeMidWaySavesPlace();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -440,7 +447,11 @@ void TestWatchPositions::nextPreviousStorm() {
                                     .arg(save.time)));
         }
     }
-    QVERIFY(total > 0);
+    // With lookups that fail, a video opened before its stored position was
+    // read starts at its beginning and saves nothing below that position:
+    // in a storm that may be every video, and then nothing is saved.
+    if (trouble != QLatin1String("lookups"))
+        QVERIFY(total > 0);
 }
 
 void TestWatchPositions::failedLookupKeepsStoredPosition_data() {
@@ -982,6 +993,74 @@ void TestWatchPositions::stallTipWaitsForRealStall() {
     QVERIFY(!tip);
     QVERIFY(!loading);
     ExpectEndSavedOnce(1, 6);
+}
+
+void TestWatchPositions::closeMidWaySavesPlace_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("during a seek") << "seek";
+    QTest::newRow("during a definition switch") << "switch";
+    // The switch's open has ended, its result not taken yet: the new
+    // session stands at its start until the place is sought.
+    QTest::newRow("as the switch's open ends") << "opened";
+}
+
+// A video that played from its stored 70 s is closed while its host
+// holds back every further request: during a seek 10 s on (an MPEG-TS
+// stream, whose seek reads the host), or while it is opened again for a
+// definition switch, or once the switch's open has ended. The close saves
+// the place the video is going to: the seek's target, or the place the
+// switch left.
+void TestWatchPositions::closeMidWaySavesPlace() {
+    QFETCH(QString, way);
+    const bool seek = way == QLatin1String("seek");
+    const bool opened = way == QLatin1String("opened");
+    if (seek) {
+        const QString stream = QStringLiteral("noisy.ts");
+        if (!QFileInfo::exists(m_dir.filePath(stream)))
+            QVERIFY(MakeClip(m_dir.filePath(stream), ClipSeconds(2), true));
+        QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"play", QJsonObject{{Pick(2), PlayEntry(stream)}}}})
+                     .isEmpty());
+    }
+    StoreHistory({{2, 70}});
+    SendList(FileId(2));
+    QVERIFY(WaitPlaying(FileId(2), 71));
+    QVERIFY(Saves(2).isEmpty());   // the periodic save is 30 s away
+    const int marker = LastSeq();
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + (seek ? QStringLiteral("noisy.ts") : ClipName(2))},
+                               {"delay_ms", opened ? 1000 : 60000}, {"times", opened ? QJsonValue(1) : QJsonValue()}}));
+    Media* media = Media::GetInstance();
+    int target = 0;
+    if (seek) {
+        target = Position() + 10;
+        QTest::keyClick(m_window.get(), Qt::Key_Right);
+        QVERIFY(media->GetState() == MEDIA_STATE_SEEKING);
+    } else {
+        target = Position();
+        m_window->onChangeDisplay(1);
+        QVERIFY(m_window->IsOpening());
+    }
+    if (opened) {
+        // The open closes the session and opens it anew; the close comes
+        // once that open has ended, with no event handled in between.
+        QVERIFY(QTest::qWaitFor([&] { return !media->GetOpenFlag(); }, kWaitMs));
+        QElapsedTimer opening;
+        opening.start();
+        while (!media->GetOpenFlag() && opening.elapsed() < kWaitMs)
+            QThread::msleep(10);
+        QVERIFY(media->GetOpenFlag());
+        QThread::msleep(300);   // its result is in by now
+    } else {
+        QTest::qWait(1000);   // the seek's or the open's request is under way
+        QVERIFY(seek ? media->GetState() == MEDIA_STATE_SEEKING : m_window->IsOpening());
+    }
+    CloseWindow();
+    QList<Save> saves;
+    for (const Save& save : Saves(2))
+        if (save.seq > marker)
+            saves << save;
+    QCOMPARE(saves.size(), 1);
+    QVERIFY2(qAbs(saves.first().time - target) <= 1 && !saves.first().end,
+             qPrintable(QStringLiteral("%1, going to %2").arg(saves.first().time).arg(target)));
 }
 
 QTEST_MAIN(TestWatchPositions)

@@ -1,8 +1,11 @@
 // The four viewers as processes, at their ends and at starts they refuse,
 // in a temporary folder of their own:
-// - a clean end (the host's "EXIT", the host's death) leaves neither the
-//   viewer's lock file nor its server's socket in the folder, so that
-//   another user sharing the folder then starts the same viewer there;
+// - a clean end (the host's "EXIT", the host's death, the end of its X
+//   server, as when its user logs out) leaves neither the viewer's lock
+//   file nor its server's socket in the folder, so that another user
+//   sharing the folder then starts the same viewer there;
+// - a viewer whose names were removed under it and taken by a new instance
+//   leaves the new instance's names at its end;
 // - a temporary folder that does not exist, and one whose path leaves no
 //   room for the server socket's name, are refused with their cause, and
 //   nothing is made anywhere: not in the folder, not in the current
@@ -18,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -82,12 +86,23 @@ private slots:
     void cleanEndFreesNames();
     void startRefused_data();
     void startRefused();
+    void oldEndKeepsNewNames_data();
+    void oldEndKeepsNewNames();
 
 private:
     // The viewer's environment as this user: its temporary folder `tmp`.
     QProcessEnvironment Env(const QString& program, const QString& tmp) const;
     // Skips the document viewer without an X server (its web engine).
     bool NeedsDisplay(const QString& program) const;
+    // An X server of the test's own (Xvfb), which the test can end; its
+    // display name, empty when none could be started.
+    QString StartOwnDisplay();
+    // `env` made to run the viewer on an X server of the test's own; false
+    // when none could be started.
+    bool OnOwnDisplay(QProcessEnvironment& env);
+    // Starts the viewer with `env` and has the stand-in host (started
+    // first) connect to it; its window is up and its event loop runs.
+    bool StartConnected(const QString& program, const QProcessEnvironment& env, QString& why);
     // Starts the viewer as the other user in `shared` (the stand-in host
     // not running); true once its lock and its server's socket, both the
     // other user's, stand in the folder. `why` holds its log otherwise.
@@ -95,6 +110,7 @@ private:
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<LineProcess> m_viewer;
+    std::unique_ptr<QProcess> m_display;
     QTemporaryDir m_scratch;
 };
 
@@ -109,6 +125,57 @@ void TestViewerEnds::initTestCase() {
 void TestViewerEnds::cleanup() {
     m_viewer.reset();
     m_host.reset();
+    if (m_display) {
+        m_display->kill();
+        m_display->waitForFinished(10000);
+        m_display.reset();
+    }
+}
+
+QString TestViewerEnds::StartOwnDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return QString();
+    m_display = std::make_unique<QProcess>();
+    m_display->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+    QByteArray out;
+    (void)QTest::qWaitFor(
+        [&] {
+            out += m_display->readAllStandardOutput();
+            return out.contains('\n') || m_display->state() == QProcess::NotRunning;
+        },
+        kWaitMs);
+    return out.contains('\n') ? QLatin1Char(':') + QString::fromLatin1(out.trimmed()) : QString();
+}
+
+bool TestViewerEnds::OnOwnDisplay(QProcessEnvironment& env) {
+    const QString display = StartOwnDisplay();
+    if (display.isEmpty())
+        return false;
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Its event loop's "connected..." tells that its window is up.
+    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("1"));
+    return true;
+}
+
+bool TestViewerEnds::StartConnected(const QString& program, const QProcessEnvironment& env, QString& why) {
+    m_host = StartLockedStandin(env);
+    if (!m_host) {
+        why = QStringLiteral("the stand-in host did not start");
+        return false;
+    }
+    m_viewer = std::make_unique<LineProcess>(ViewerProgram(program), QStringList{}, env);
+    if (!m_viewer->Start()) {
+        why = QStringLiteral("the viewer did not start");
+        return false;
+    }
+    m_host->Write(QStringLiteral("connect %1 %2").arg(program).arg(kWaitMs));
+    const bool connected = !m_host->WaitResult(QStringLiteral("CONNECTED"), kWaitMs + 5000).isEmpty();
+    why = QString::fromLocal8Bit(m_viewer->Stderr().right(3000));
+    return connected;
 }
 
 bool TestViewerEnds::NeedsDisplay(const QString& program) const {
@@ -135,44 +202,54 @@ QProcessEnvironment TestViewerEnds::Env(const QString& program, const QString& t
 
 void TestViewerEnds::cleanEndFreesNames_data() {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<bool>("exitRecord");   // else the host is killed
+    QTest::addColumn<QString>("end");   // "exit": the host's EXIT; "host": the host killed; "x": the X server ends
     for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"}) {
-        QTest::addRow("%s, EXIT", program) << QString::fromLatin1(program) << true;
-        QTest::addRow("%s, the host killed", program) << QString::fromLatin1(program) << false;
+        QTest::addRow("%s, EXIT", program) << QString::fromLatin1(program) << "exit";
+        QTest::addRow("%s, the host killed", program) << QString::fromLatin1(program) << "host";
+        QTest::addRow("%s, the X server gone", program) << QString::fromLatin1(program) << "x";
     }
 }
 
 // The viewer and the stand-in host run in a temporary folder that every
-// user shares; the viewer ends cleanly, by the host's "EXIT" or at its
-// alive check once the host was killed: exit code 0, and none of its names
-// stays. Another user then starts the same viewer in that folder.
+// user shares; the viewer ends cleanly, by the host's "EXIT", at its alive
+// check once the host was killed (exit code 0), or as its X server ends
+// (the user logged out; the platform ends the viewer through exit()): none
+// of its names stays. Another user then starts the same viewer in that
+// folder.
 void TestViewerEnds::cleanEndFreesNames() {
     QFETCH(QString, program);
-    QFETCH(bool, exitRecord);
-    if (NeedsDisplay(program))
-        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    QFETCH(QString, end);
     OtherUser::SharedFolder shared;
     QVERIFY(shared.IsValid());
-    const QProcessEnvironment env = Env(program, shared.Path());
+    QProcessEnvironment env = Env(program, shared.Path());
+    if (end == QLatin1String("x")) {
+        if (!OnOwnDisplay(env))
+            QSKIP("no X server of the test's own: Xvfb is missing or did not start");
+    } else if (NeedsDisplay(program)) {
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    }
 
-    m_host = StartLockedStandin(env);
-    QVERIFY(m_host);
-    m_viewer = std::make_unique<LineProcess>(ViewerProgram(program), QStringList{}, env);
-    QVERIFY(m_viewer->Start());
-    m_host->Write(QStringLiteral("connect %1 %2").arg(program).arg(kWaitMs));
-    QVERIFY2(!m_host->WaitResult(QStringLiteral("CONNECTED"), kWaitMs + 5000).isEmpty(),
-             m_viewer->Stderr().right(3000).constData());
+    QString why;
+    QVERIFY2(StartConnected(program, env, why), qPrintable(why));
     QCOMPARE(LeftNames(shared.Path(), program), (QStringList{LockName(program), AppId::ForProgram(program)}));
 
-    if (exitRecord) {
+    if (end == QLatin1String("exit")) {
         m_host->Write(QStringLiteral("send ") + ExitRecord(program));
-    } else {
+    } else if (end == QLatin1String("host")) {
         m_host->Process().kill();   // its lock file stays behind, its holder gone
         QVERIFY(m_host->WaitFinished(10000));
+    } else {
+        // Once its window is up and its event loop runs: the viewer is idle.
+        QVERIFY2(QTest::qWaitFor([&] { return m_viewer->Stderr().contains("connected..."); }, kWaitMs),
+                 m_viewer->Stderr().right(3000).constData());
+        m_display->kill();
+        QVERIFY(m_display->waitForFinished(10000));
     }
     QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
-    QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Process().exitStatus() == QProcess::NormalExit, m_viewer->Stderr().right(3000).constData());
+    // The platform's own code when its X server has gone.
+    QVERIFY2(m_viewer->Process().exitCode() == (end == QLatin1String("x") ? 1 : 0),
+             m_viewer->Stderr().right(3000).constData());
     QCOMPARE(LeftNames(shared.Path(), program), QStringList());
     m_viewer.reset();
     m_host.reset();
@@ -183,7 +260,6 @@ void TestViewerEnds::cleanEndFreesNames() {
     // The stand-in host's lock file, left by its kill (here or above), is
     // the host's, not the viewer's; another user's viewer would refuse it.
     QFile::remove(shared.FilePath(HostLockName()));
-    QString why;
     QVERIFY2(OtherUserStarts(program, shared, why), qPrintable(why));
 }
 
@@ -303,6 +379,52 @@ void TestViewerEnds::startRefused() {
     if (!missing)
         QCOMPARE(LeftNames(folder, program), QStringList());
     QVERIFY(!QFileInfo::exists(QDir(folder).filePath(HostLockName())));
+}
+
+void TestViewerEnds::oldEndKeepsNewNames_data() {
+    QTest::addColumn<QString>("program");
+    for (const char* program : {"cinedeck", "pixframe"})
+        QTest::newRow(program) << QString::fromLatin1(program);
+}
+
+// A viewer runs when its temporary folder is cleaned (its lock file and its
+// socket removed); a new start of the same viewer then takes both names.
+// When the first one then ends through exit() (its X server gone), the
+// new instance's names stay: it ends with its own files only.
+void TestViewerEnds::oldEndKeepsNewNames() {
+    QFETCH(QString, program);
+    // Short, so that the socket's name fits wherever the suite runs.
+    QTemporaryDir folder(QStringLiteral("/tmp/kestu-names-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QProcessEnvironment env = Env(program, folder.path());
+    if (!OnOwnDisplay(env))
+        QSKIP("no X server of the test's own: Xvfb is missing or did not start");
+    QString why;
+    QVERIFY2(StartConnected(program, env, why), qPrintable(why));
+    QVERIFY2(QTest::qWaitFor([&] { return m_viewer->Stderr().contains("connected..."); }, kWaitMs),
+             m_viewer->Stderr().right(3000).constData());
+    const QStringList names{LockName(program), AppId::ForProgram(program)};
+    QCOMPARE(LeftNames(folder.path(), program), names);
+    for (const QString& name : names)
+        QVERIFY(QFile::remove(folder.filePath(name)));
+
+    // The new instance on a screen of its own, which stays.
+    QProcessEnvironment newEnv = Env(program, folder.path());
+    newEnv.remove(QStringLiteral("DISPLAY"));
+    newEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    LineProcess newer(ViewerProgram(program), QStringList{}, newEnv);
+    QVERIFY(newer.Start());
+    QVERIFY2(QTest::qWaitFor([&] { return LeftNames(folder.path(), program) == names || !newer.IsRunning(); },
+                             kWaitMs),
+             newer.Stderr().right(3000).constData());
+    QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
+
+    m_display->kill();
+    QVERIFY(m_display->waitForFinished(10000));
+    QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Process().exitCode() == 1, m_viewer->Stderr().right(3000).constData());
+    QCOMPARE(LeftNames(folder.path(), program), names);
+    QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestViewerEnds)
