@@ -54,6 +54,9 @@ QMap<QString, QStringList> Recipes() {
     r["ts_late_audio.ts"] = Video("320x180", 4) + QStringList{"-itsoffset", "1"} + Tone(48000, 3) + X264() + aac +
                             QStringList{"-f", "mpegts"};
     r["audio_only.m4a"] = Tone(22050, 3) + aac + QStringList{"-ac", "1"};
+    // A 6-s song (as the music player plays it), big enough that its
+    // second 3 lies well past what an open reads.
+    r["song_6s.m4a"] = Tone(44100, 6) + QStringList{"-c:a", "aac", "-b:a", "256k", "-ac", "2", "-movflags", "+faststart"};
     r["audio_96k_6ch.mka"] = Tone(96000, 1) + QStringList{"-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0",
         "-c:a", "flac"};
     r["audio_ends_early.mp4"] = Video("320x180", 5) + Tone(44100, 3) + X264() + aac;

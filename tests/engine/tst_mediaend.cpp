@@ -310,6 +310,9 @@ void TestMediaEnd::seekDuringStall_data() {
     QTest::newRow("mkv, back") << "h264_aac.mkv" << 1 << false;
     QTest::newRow("ts, back") << "h264_aac.ts" << 1 << false;
     QTest::newRow("mkv, past the stall") << "h264_aac.mkv" << 5 << false;
+    QTest::newRow("mp4, to the very end") << "h264_aac.mp4" << 6 << false;
+    QTest::newRow("song, back") << "song_6s.m4a" << 1 << false;
+    QTest::newRow("song, to the very end") << "song_6s.m4a" << 6 << false;
     QTest::newRow("mp4, cut after the seek") << "h264_aac.mp4" << 1 << true;
     QTest::newRow("mkv, cut after the seek") << "h264_aac.mkv" << 1 << true;
 }
