@@ -167,6 +167,9 @@ void TestMediaUrl::playOnAfterWatchdogStop() {
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED && media->StreamFailed(); },
                                   30000));
     m_service.Admin("DELETE", "script");
+    // From here the limit is no part of the test: a loaded machine may take
+    // longer than 2 s for the seek's new transfer.
+    media->SetIoTimeout(30);
     int current = 0, total = 0;
     media->GetProgress(current, total);
     QCOMPARE(total, 6);
