@@ -376,8 +376,10 @@ void TestMediaEnd::seekDuringStall() {
 void TestMediaEnd::seekDuringOpen() {
     const QString file = QStringLiteral("h264_aac.mp4");
     QVERIFY(!TestMedia::Path(file).isEmpty());
+    // Long enough that the open surely still waits once the service's log
+    // (slow on a loaded machine) shows the request.
     const QJsonObject script{{"path", "/media/" + file},
-                             {"media_end", QJsonObject{{"at", 2000}, {"how", "stall"}, {"for_ms", 3000}}}};
+                             {"media_end", QJsonObject{{"at", 2000}, {"how", "stall"}, {"for_ms", 10000}}}};
     QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
     Fresh();
     Media* media = Media::GetInstance();
@@ -390,9 +392,8 @@ void TestMediaEnd::seekDuringOpen() {
         const QByteArray log = m_service.Admin("GET", "requests?path=/media/" + file);
         return !QJsonDocument::fromJson(log).object()["requests"].toArray().isEmpty();
     };
-    const bool opening = EngineTest::WaitUntil([&] {
-        return media->GetRunner().behavior == RUNNER_OPEN && mediaAsked() && !media->GetOpenFlag();
-    }, 30000);
+    const bool opening = EngineTest::WaitUntil(mediaAsked, 30000) && media->GetRunner().behavior == RUNNER_OPEN &&
+                         !media->GetOpenFlag();
     media->ChangeProgress(-5);
     open.join();
     QVERIFY(opening);
