@@ -147,7 +147,7 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
         const PlayedSpan span = media->Played();
         LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret,
                                        static_cast<long long>(m_reachUs == INT64_MIN ? -1 : m_reachUs / 1000),
-                                       static_cast<long long>(span.Known() ? (span.startUs + span.lengthUs) / 1000 : -1));
+                                       static_cast<long long>(span.Known() ? span.EndUs() / 1000 : -1));
         media->SetInputBrokeOff(true);
     } else {
         LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF");
@@ -176,7 +176,7 @@ bool CDemuxThread::EndsShort() const {
     if (m_reachUs == INT64_MIN || !span.Known() || span.lengthUs == 0 || span.guessed)
         return false;
     const qint64 slack = std::max<qint64>(kEndSlackUs, span.lengthUs / 100);
-    return m_reachUs < span.startUs + span.lengthUs - slack;
+    return m_reachUs < INT64_MAX - slack && m_reachUs + slack < span.EndUs();
 }
 
 int CDemuxThread::PushPacketToQueue(AVPacket* packet) {

@@ -132,7 +132,17 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     if (Cancelled())
         return Fail(AVERROR_EXIT);
 
-    SetState(MEDIA_STATE_PLAYING);
+    {
+        // A seek asked while the open ran had no session to seek in (its
+        // target counts from nothing); left pending, it would hold the new
+        // session's frames back for ever. One asked from now on is carried
+        // out.
+        Sync lock(&m_mutexSeek);
+        if (m_seekPos >= 0)
+            LogManager::GetInstance()->Msg(3, "[Media]seek asked during the open dropped");
+        m_seekPos = -1;
+        SetState(MEDIA_STATE_PLAYING);
+    }
     {
         Sync lock(&m_mutexProgress);
         m_playTime = QDateTime::currentSecsSinceEpoch();
@@ -347,10 +357,13 @@ void Media::CloseLocked() {
             avcodec_free_context(&m_acc);
             avformat_close_input(&m_fc);
         } else {
-            // A thread that did not stop may still use them: kept alive.
-            LogManager::GetInstance()->Msg(4, "[Media]threads left running, contexts not freed");
+            // A thread that did not stop may still use them: kept until
+            // it has ended.
+            LogManager::GetInstance()->Msg(4, "[Media]threads left running, contexts kept until they end");
+            m_leftBehind.append({m_fc, m_vcc, m_acc});
         }
     }
+    FreeLeftBehind();
     if (IMainWindow* w = getMainWindow())
         w->CleanData();
     Reset();
@@ -380,6 +393,24 @@ bool Media::WaitSameTransferQuit() {
             return !abandoned;
         QThread::msleep(2);
     }
+}
+
+void Media::FreeLeftBehind() {
+    if (m_leftBehind.isEmpty())
+        return;
+    ThreadManager* tm = ThreadManager::GetInstance();
+    for (const EngineThread& t : kSessionThreads) {
+        if (tm->AbandonedRunning(t.type))
+            return;
+    }
+    LogManager::GetInstance()->Msg(3, "[Media]left threads ended: %d kept session(s) freed",
+                                   static_cast<int>(m_leftBehind.size()));
+    for (LeftBehind& kept : m_leftBehind) {
+        avcodec_free_context(&kept.vcc);
+        avcodec_free_context(&kept.acc);
+        avformat_close_input(&kept.fc);
+    }
+    m_leftBehind.clear();
 }
 
 void Media::Reset() {

@@ -183,6 +183,8 @@ private:
     void CloseLocked();
     // False when a thread had to be abandoned.
     bool WaitSameTransferQuit();
+    // Frees the contexts kept for abandoned threads once none of them runs.
+    void FreeLeftBehind();
     void GetCodecContex(AVCodecContext*& cc, int stream);
     bool Cancelled() const;
     static QString Clock(int seconds);
@@ -205,6 +207,14 @@ private:
     AVFormatContext* m_fc = nullptr;
     AVCodecContext* m_vcc = nullptr;
     AVCodecContext* m_acc = nullptr;
+    // The contexts of sessions closed while a thread of theirs still ran
+    // (abandoned by the registry): that thread may still use them.
+    struct LeftBehind {
+        AVFormatContext* fc;
+        AVCodecContext* vcc;
+        AVCodecContext* acc;
+    };
+    QList<LeftBehind> m_leftBehind;
     double m_v_base = 0, m_a_base = 0;
     AVRational m_v_timebase{0, 1}, m_a_timebase{0, 1};
     int m_progress_by = 0;

@@ -21,6 +21,18 @@ qint64 StreamDurationUs(const AVStream* st) {
     return -1;
 }
 
+// a + b and a - b held at the ends of qint64: a length or a start read from
+// a file (a track's tag, a stream's start) may be anything.
+qint64 Add(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
+
+qint64 Sub(qint64 a, qint64 b) {
+    qint64 diff = 0;
+    return __builtin_sub_overflow(a, b, &diff) ? (b < 0 ? INT64_MAX : INT64_MIN) : diff;
+}
+
 // The stream's start in microseconds; the container's (or 0) when unknown.
 qint64 StreamStartUs(const AVFormatContext* fc, const AVStream* st) {
     if (st->start_time != AV_NOPTS_VALUE)
@@ -46,14 +58,18 @@ PlayedSpan PlayedSpan::Of(const AVFormatContext* fc, int video, int audio) {
         anyStream = true;
         const qint64 d = StreamDurationUs(st);
         if (d >= 0)
-            end = std::max(end, s + d);
+            end = std::max(end, Add(s, d));
     }
     span.startUs = anyStream ? start : containerStart;
     // The container's end, where the played streams' own ends are unknown
     // or lie beyond it.
     if (containerLength >= 0)
-        end = end == INT64_MIN ? containerStart + containerLength : std::min(end, containerStart + containerLength);
+        end = end == INT64_MIN ? Add(containerStart, containerLength) : std::min(end, Add(containerStart, containerLength));
     if (end != INT64_MIN)
-        span.lengthUs = std::max<qint64>(end - span.startUs, 0);
+        span.lengthUs = std::max<qint64>(Sub(end, span.startUs), 0);
     return span;
+}
+
+qint64 PlayedSpan::EndUs() const {
+    return Add(startUs, lengthUs);
 }

@@ -24,6 +24,8 @@ struct PlayedSpan {
     static PlayedSpan Of(const AVFormatContext* fc, int video, int audio);
 
     bool Known() const { return lengthUs >= 0; }
+    // The absolute end (startUs + lengthUs, held at the end of qint64).
+    qint64 EndUs() const;
     // Whole seconds, -1 when unknown.
     int Seconds() const { return Known() ? static_cast<int>(lengthUs / 1000000) : -1; }
 };

@@ -193,3 +193,12 @@ bool ThreadManager::IsAllFinished(int types) {
     }
     return true;
 }
+
+bool ThreadManager::AbandonedRunning(int type) {
+    Sync lock(&m_mutex);
+    for (CBaseThread* t : m_abandonedList) {
+        if (t->GetType() == type && !t->isFinished())
+            return true;
+    }
+    return false;
+}

@@ -67,6 +67,8 @@ public:
     void Destroy();
     // Whether every thread whose type shares a bit with `types` finished.
     bool IsAllFinished(int types);
+    // Whether an abandoned thread of the type still runs.
+    bool AbandonedRunning(int type);
 
 private:
     ThreadManager();

@@ -9,6 +9,7 @@
 #include "threadmanager.h"
 
 #include <QMutex>
+#include <QThread>
 #include <atomic>
 
 extern "C" {
@@ -20,6 +21,7 @@ QMutex s_mutex;
 TestConsumers::Stats s_stats;
 int s_lastSeekSerial = -1;
 std::atomic<double> s_pace{0};
+std::atomic<int> s_stopDelayMs{0};
 
 void Record(bool video, qint64 pts, int serial) {
     Sync lock(&s_mutex);
@@ -85,6 +87,8 @@ public:
             if (pace > 0 && durationMs > 0)
                 Nap(static_cast<int>(durationMs / pace));
         }
+        if (const int delay = s_stopDelayMs.load())
+            QThread::msleep(static_cast<unsigned long>(delay));
     }
 
 private:
@@ -142,6 +146,10 @@ void TestConsumers::Register() {
 
 void TestConsumers::SetPace(double pace) {
     s_pace = pace;
+}
+
+void TestConsumers::SetStopDelay(int ms) {
+    s_stopDelayMs = ms;
 }
 
 TestConsumers::Stats TestConsumers::Take() {

@@ -13,6 +13,9 @@ namespace TestConsumers {
 void Register();
 // 0 = as fast as possible; otherwise that many times real time.
 void SetPace(double pace);
+// How long a consumer told to stop goes on before it ends (a sound device
+// slow to let go); 0 at once.
+void SetStopDelay(int ms);
 
 struct SeekStart {
     qint64 target;     // absolute milliseconds

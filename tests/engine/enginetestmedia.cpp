@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtGlobal>
@@ -53,6 +54,9 @@ QMap<QString, QStringList> Recipes() {
     r["ts_late_audio.ts"] = Video("320x180", 4) + QStringList{"-itsoffset", "1"} + Tone(48000, 3) + X264() + aac +
                             QStringList{"-f", "mpegts"};
     r["audio_only.m4a"] = Tone(22050, 3) + aac + QStringList{"-ac", "1"};
+    // A 6-s song (as the music player plays it), big enough that its
+    // second 3 lies well past what an open reads.
+    r["song_6s.m4a"] = Tone(44100, 6) + QStringList{"-c:a", "aac", "-b:a", "256k", "-ac", "2", "-movflags", "+faststart"};
     r["audio_96k_6ch.mka"] = Tone(96000, 1) + QStringList{"-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0",
         "-c:a", "flac"};
     r["audio_ends_early.mp4"] = Video("320x180", 5) + Tone(44100, 3) + X264() + aac;
@@ -69,10 +73,28 @@ QMap<QString, QStringList> Recipes() {
                           aac + QStringList{"-c:s", "mov_text", "-movflags", "+faststart"};
     r["longer_sub.mkv"] = Video("320x180", 6) + Tone(44100, 6) + QStringList{"-i", kSubtitlesFile} + three + X264() +
                           aac + QStringList{"-c:s", "srt"};
+    // Audio that starts 1 s after the picture (its track's DURATION tag, as
+    // this muxer writes it, is the track's end, not its length).
+    r["late_audio.mkv"] = Video("320x180", 4) + QStringList{"-itsoffset", "1"} + Tone(48000, 3) + X264() + aac;
     for (const char* kind : {"mp4", "mkv", "ts"})
         r[QStringLiteral("longer_audio.") + kind] = Video("320x180", 6) + Tone(44100, 6) + Tone(44100, 12) + three +
                                                      X264() + aac;
     return r;
+}
+
+// late_audio.mkv with every track's DURATION tag ("HH:MM:SS.nnnnnnnnn")
+// overwritten in place by `value` (of the same 18 characters).
+QByteArray WithDurationTags(const QByteArray& mkv, const QByteArray& value) {
+    QByteArray out = mkv;
+    static const QRegularExpression tag(QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{9}"));
+    QRegularExpressionMatchIterator it = tag.globalMatch(QString::fromLatin1(mkv.constData(), mkv.size()));
+    int found = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out.replace(m.capturedStart(), value.size(), value);
+        ++found;
+    }
+    return found > 0 && value.size() == 18 ? out : QByteArray();
 }
 
 bool Run(const QStringList& args, const QString& out, bool pipe) {
@@ -109,6 +131,15 @@ bool Make(const QString& name, const QString& path) {
         QFile f(tmp);
         ok = src.open(QIODevice::ReadOnly) && f.open(QIODevice::WriteOnly) &&
              f.write(src.read(src.size() * 6 / 10)) > 0;
+    } else if (name.endsWith(QLatin1String("_tags.mkv"))) {
+        // Tags too long to add to a start, below zero, or no time at all.
+        const QMap<QString, QByteArray> values = {{"huge_tags.mkv", "9223372036854.7750"},
+                                                  {"negative_tags.mkv", "-00:00:04.00000000"},
+                                                  {"garbage_tags.mkv", "zz:zz:zz.zzzzzzzzz"}};
+        QFile src(TestMedia::Path(QStringLiteral("late_audio.mkv")));
+        QFile f(tmp);
+        const QByteArray made = src.open(QIODevice::ReadOnly) ? WithDurationTags(src.readAll(), values.value(name)) : QByteArray();
+        ok = !made.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(made) == made.size();
     } else {
         const QMap<QString, QStringList> recipes = Recipes();
         if (!recipes.contains(name)) {

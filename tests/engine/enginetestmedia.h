@@ -9,9 +9,11 @@ namespace TestMedia {
 // The path of the named file, made when missing; empty (and a warning)
 // when ffmpeg fails. Names: h264_aac.mp4 (also .mkv, .ts, .flv),
 // odd_width.mp4, hevc10_pq.mp4, vp9_opus.webm, ts_late_audio.ts,
-// audio_only.m4a, audio_96k_6ch.mka, audio_ends_early.mp4, truncated.mp4,
+// audio_only.m4a, song_6s.m4a, audio_96k_6ch.mka, audio_ends_early.mp4, truncated.mp4,
 // no_duration.mkv, long_h264.mp4, longer_sub.mp4 (.mkv), longer_audio.mp4
-// (.mkv, .ts), not_media.txt, empty.mp4.
+// (.mkv, .ts), late_audio.mkv and its copies with hostile track length tags
+// huge_tags.mkv, negative_tags.mkv, garbage_tags.mkv, not_media.txt,
+// empty.mp4.
 QString Path(const QString& name);
 QString Folder();
 // The byte of the media file at `path` at which its packets of second

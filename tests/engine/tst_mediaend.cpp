@@ -9,7 +9,8 @@
 // truncated one's) reports no cloud file. The length is that of the streams
 // played: a subtitle track or a second audio track that runs on is no part
 // of it. A seek made while the media host stalls leaves no error behind: the
-// real end after it is an end, and a real read error after it a cut.
+// real end after it is an end, and a real read error after it a cut. A seek
+// asked while the open still waits for the host holds nothing back.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestconsumers.h"
@@ -28,6 +29,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <atomic>
+#include <thread>
 #include <QtTest>
 
 class TestMediaEnd : public QObject {
@@ -50,6 +53,7 @@ private slots:
     void localEndReportsNoCloudFile();
     void seekDuringStall_data();
     void seekDuringStall();
+    void seekDuringOpen();
 
 private:
     void PlayList();
@@ -117,6 +121,11 @@ void TestMediaEnd::end_data() {
     QTest::newRow("longer second audio, mp4") << "longer_audio.mp4" << 6 << 6;
     QTest::newRow("longer second audio, mkv") << "longer_audio.mkv" << 6 << 6;
     QTest::newRow("longer second audio, ts") << "longer_audio.ts" << 6 << 6;
+    // Track lengths that do not hold: the container's length stands.
+    QTest::newRow("audio starts late, mkv") << "late_audio.mkv" << 4 << 4;
+    QTest::newRow("length tags past any time") << "huge_tags.mkv" << 4 << 4;
+    QTest::newRow("length tags below zero") << "negative_tags.mkv" << 4 << 4;
+    QTest::newRow("length tags no time") << "garbage_tags.mkv" << 4 << 4;
 }
 
 QJsonArray TestMediaEnd::HistoryRequests() {
@@ -301,6 +310,9 @@ void TestMediaEnd::seekDuringStall_data() {
     QTest::newRow("mkv, back") << "h264_aac.mkv" << 1 << false;
     QTest::newRow("ts, back") << "h264_aac.ts" << 1 << false;
     QTest::newRow("mkv, past the stall") << "h264_aac.mkv" << 5 << false;
+    QTest::newRow("mp4, to the very end") << "h264_aac.mp4" << 6 << false;
+    QTest::newRow("song, back") << "song_6s.m4a" << 1 << false;
+    QTest::newRow("song, to the very end") << "song_6s.m4a" << 6 << false;
     QTest::newRow("mp4, cut after the seek") << "h264_aac.mp4" << 1 << true;
     QTest::newRow("mkv, cut after the seek") << "h264_aac.mkv" << 1 << true;
 }
@@ -356,6 +368,42 @@ void TestMediaEnd::seekDuringStall() {
         QCOMPARE(args["time"].toString(), QString("6"));
         QCOMPARE(args["watch_end"].toString(), QString("true"));
     }
+}
+
+// Left pressed while the open waits for a stalled host (the window's open
+// thread runs Open; the key asks for a seek from the position of nothing):
+// the session that opens plays its frames to its end.
+void TestMediaEnd::seekDuringOpen() {
+    const QString file = QStringLiteral("h264_aac.mp4");
+    QVERIFY(!TestMedia::Path(file).isEmpty());
+    // Long enough that the open surely still waits once the service's log
+    // (slow on a loaded machine) shows the request.
+    const QJsonObject script{{"path", "/media/" + file},
+                             {"media_end", QJsonObject{{"at", 2000}, {"how", "stall"}, {"for_ms", 10000}}}};
+    QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+    Fresh();
+    Media* media = Media::GetInstance();
+    media->Close();
+    std::atomic<int> result{1};
+    std::thread open([&] {
+        result = media->Open(m_service.MediaUrl(file), nullptr, Media::Source::Service, QStringLiteral("a"));
+    });
+    const auto mediaAsked = [&] {
+        const QByteArray log = m_service.Admin("GET", "requests?path=/media/" + file);
+        return !QJsonDocument::fromJson(log).object()["requests"].toArray().isEmpty();
+    };
+    const bool opening = EngineTest::WaitUntil(mediaAsked, 30000) && media->GetRunner().behavior == RUNNER_OPEN &&
+                         !media->GetOpenFlag();
+    media->ChangeProgress(-5);
+    open.join();
+    QVERIFY(opening);
+    QCOMPARE(result.load(), 0);
+    QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
+    // 6 s at 25 frames a second, shown rather than dropped as stale.
+    QVERIFY2(TestConsumers::Take().videoFrames > 100, qPrintable(QString::number(TestConsumers::Take().videoFrames)));
+    const QJsonArray sent = HistoryRequests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().toObject()["args"].toObject()["time"].toString(), QString("6"));
 }
 
 QTEST_GUILESS_MAIN(TestMediaEnd)

@@ -1,6 +1,6 @@
 // The media session over HTTP: playing and seeking from the stand-in
 // service, the I/O watchdog against a server that stalls in the middle of
-// a stream and one that never answers, closing and quitting while an open
+// a stream (and a play on from where it stopped) and one that never answers, closing and quitting while an open
 // is still running, the URL-age rule (URLs only, not local files), and the
 // addresses the open thread takes (http and https only, nothing that
 // reaches another input of FFmpeg's).
@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 extern "C" {
@@ -43,6 +44,8 @@ private slots:
 
     void playsAndSeeks();
     void stallMidStream();
+    void playOnAfterWatchdogStop_data();
+    void playOnAfterWatchdogStop();
     void openNeverAnswered();
     void closeWhileOpening();
     void quitOpenThenOpenAnother();
@@ -137,6 +140,44 @@ void TestMediaUrl::stallMidStream() {
     t.restart();
     media->Close();
     QVERIFY2(t.elapsed() < kPromptMs, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestMediaUrl::playOnAfterWatchdogStop_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("mp4") << "h264_aac.mp4";
+    QTest::newRow("mkv") << "h264_aac.mkv";
+}
+
+// The host stalls at second 3 of the 6-s clip far longer than the limit:
+// the watchdog stops the session as broken off. The host is back and play
+// goes on from the place shown (as the transport bar's play does, with a
+// seek on the same input): the abort of the stopped read does not stay
+// behind, the clip plays to its real end and that end is no break.
+void TestMediaUrl::playOnAfterWatchdogStop() {
+    QFETCH(QString, file);
+    const QString path = TestMedia::Path(file);
+    QVERIFY(!path.isEmpty());
+    const qint64 at = TestMedia::ByteAt(path, 3);
+    QVERIFY(at > 0);
+    const QJsonObject script{{"path", "/media/" + file},
+                             {"media_end", QJsonObject{{"at", at}, {"how", "stall"}, {"for_ms", 600000}}}};
+    QVERIFY(m_service.Admin("POST", "script", QJsonDocument(script).toJson()).contains("\"ok\""));
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(m_service.MediaUrl(file)), 0);
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED && media->StreamFailed(); },
+                                  30000));
+    m_service.Admin("DELETE", "script");
+    // From here the limit is no part of the test: a loaded machine may take
+    // longer than 2 s for the seek's new transfer.
+    media->SetIoTimeout(30);
+    int current = 0, total = 0;
+    media->GetProgress(current, total);
+    QCOMPARE(total, 6);
+    QString label;
+    media->Seek(current, label);
+    QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().lastVideoPts >= 5800; }, 30000));
+    QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+    QVERIFY(!media->InputBrokeOff());
 }
 
 // No answer at all: the watchdog aborts the first attempt after the limit

@@ -234,6 +234,7 @@ private slots:
         }
         QCOMPARE(counted->quitCalls.load(), 1 + 31);
         QVERIFY(!tm()->IsFinished(THREAD_OPEN));   // still registered at the limit
+        QVERIFY(!tm()->AbandonedRunning(THREAD_OPEN));
 
         QVERIFY(askAgain(31));                     // abandoned now
         QVERIFY(!askAgain(32));                    // gone for the callers
@@ -244,6 +245,8 @@ private slots:
         QVERIFY(stuck);                            // running: not deleted
         QVERIFY(stuck->isRunning());
         QVERIFY(!stuck->GetValid());
+        QVERIFY(tm()->AbandonedRunning(THREAD_OPEN));
+        QVERIFY(!tm()->AbandonedRunning(THREAD_DEMUX));
         const int beats = counted->beats.load();
         QTRY_VERIFY(counted->beats.load() > beats);   // really still working
 
@@ -252,6 +255,7 @@ private slots:
 
         g_releaseAll = true;
         QVERIFY(stuck->wait(5000));
+        QVERIFY(!tm()->AbandonedRunning(THREAD_OPEN));   // finished, not yet deleted
         tm()->CleanThread();
         QVERIFY(stuck.isNull());
         QTRY_VERIFY((tm()->CleanThread(), next.isNull()));
