@@ -148,11 +148,13 @@ void TestMediaUrl::playOnAfterWatchdogStop_data() {
     QTest::newRow("mkv") << "h264_aac.mkv";
 }
 
-// The host stalls at second 3 of the 6-s clip far longer than the limit:
-// the watchdog stops the session as broken off. The host is back and play
-// goes on from the place shown (as the transport bar's play does, with a
-// seek on the same input): the abort of the stopped read does not stay
-// behind, the clip plays to its real end and that end is no break.
+// The host stalls at second 3 of the 6-s clip far longer than the limit
+// (15 s): the watchdog stops the session as broken off. Play goes on from
+// the place shown (as the transport bar's play does, with a seek on the
+// same input): the abort of the stopped read does not stay behind, the clip
+// plays to its real end and that end is no break. The host is back for new
+// transfers at once, and for the stalled one once its 15 s are over: a
+// seek whose place the input still holds reads on from that transfer.
 void TestMediaUrl::playOnAfterWatchdogStop() {
     QFETCH(QString, file);
     const QString path = TestMedia::Path(file);
@@ -160,7 +162,7 @@ void TestMediaUrl::playOnAfterWatchdogStop() {
     const qint64 at = TestMedia::ByteAt(path, 3);
     QVERIFY(at > 0);
     const QJsonObject script{{"path", "/media/" + file},
-                             {"media_end", QJsonObject{{"at", at}, {"how", "stall"}, {"for_ms", 600000}}}};
+                             {"media_end", QJsonObject{{"at", at}, {"how", "stall"}, {"for_ms", 15000}}}};
     QVERIFY(m_service.Admin("POST", "script", QJsonDocument(script).toJson()).contains("\"ok\""));
     Media* media = Media::GetInstance();
     QCOMPARE(media->Open(m_service.MediaUrl(file)), 0);
@@ -168,8 +170,9 @@ void TestMediaUrl::playOnAfterWatchdogStop() {
                                   30000));
     m_service.Admin("DELETE", "script");
     // From here the limit is no part of the test: a loaded machine may take
-    // longer than 2 s for the seek's new transfer.
-    media->SetIoTimeout(30);
+    // longer than 2 s for the seek's new transfer, and the stalled one goes
+    // on only after its 15 s.
+    media->SetIoTimeout(60);
     int current = 0, total = 0;
     media->GetProgress(current, total);
     QCOMPARE(total, 6);
