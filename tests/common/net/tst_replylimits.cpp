@@ -76,7 +76,10 @@ private slots:
 };
 
 // A 512 MiB body without a length: the request ends at the API cap of
-// 8 MiB, and the memory sampled while it runs never grows by much more.
+// 8 MiB, and the memory sampled while it runs never grows by much more
+// (the margin is wide enough for what a sanitizer build keeps of freed read
+// buffers: 73 MiB was seen on a loaded machine; a body read whole grows by
+// 512 MiB and more).
 void TestReplyLimits::memoryStaysNearTheCap() {
     QVERIFY(m_service.Script({{"path", "/huge"}, {"stream", QJsonObject{{"bytes", 512 * kMiB}, {"length", false}}}}));
     const qint64 before = Resident();
@@ -90,7 +93,7 @@ void TestReplyLimits::memoryStaysNearTheCap() {
     sample.stop();
     peak = qMax(peak, Resident());
     QCOMPARE(body, QByteArray("untouched"));
-    QVERIFY2(peak - before < Options::kApiReplyBytes + 64 * kMiB,
+    QVERIFY2(peak - before < Options::kApiReplyBytes + 128 * kMiB,
              qPrintable(QStringLiteral("grew by %1 MiB").arg((peak - before) / kMiB)));
 }
 
