@@ -43,8 +43,9 @@ int TimeOf(const QString& text, QChar separator, int unitMs) {
     return (ms < INT_MIN || ms > INT_MAX) ? -1 : static_cast<int>(ms);
 }
 
+// A cue may start at the very start of the video (0 ms).
 bool IsComplete(const LyricsItem& item) {
-    return !item.content.isEmpty() && item.no >= 1 && item.begin >= 1 && item.end >= item.begin;
+    return !item.content.isEmpty() && item.no >= 1 && item.begin >= 0 && item.end >= item.begin;
 }
 
 }   // namespace
@@ -70,14 +71,15 @@ bool Lyrics::ParseSrt(const QStringList& lines) {
             }
         }
         if (line.size() == kSrtTimingLength && line.contains(kSrtArrow)) {
-            if (pending.no < 1 || pending.begin >= 1 || pending.end >= 1)
+            // A number before it, and no times yet (-1 until read).
+            if (pending.no < 1 || pending.begin >= 0 || pending.end >= 0)
                 return false;
             const QStringList parts = line.split(kSrtArrow, Qt::SkipEmptyParts);
             if (parts.size() != 2)
                 return false;
             pending.begin = TimeOf(parts.at(0), QLatin1Char(','), 1);
             pending.end = TimeOf(parts.at(1), QLatin1Char(','), 1);
-            if (pending.begin < 1 || pending.end < pending.begin)
+            if (pending.begin < 0 || pending.end < pending.begin)
                 return false;
             continue;
         }

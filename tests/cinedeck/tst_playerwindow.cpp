@@ -2,8 +2,9 @@
 // the stand-in service behind the client: host commands and their tips,
 // the account-state notices, the definition kept across a URL renewal, a
 // local file that wins over a pending cloud open, play addresses that are
-// no http(s) address refused as failed opens, key repeats, and the keys
-// typed while the side list has the keyboard focus.
+// no http(s) address refused as failed opens, key repeats, the keys typed
+// while the side list has the keyboard focus, and a subtitle whose first
+// cue starts at 0 ms shown from the start.
 #include "bottombar.h"
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
@@ -16,11 +17,14 @@
 #include "filenode.h"
 #include "hostileaddresses.h"
 #include "lineprocess.h"
+#include "lyrics.h"
+#include "lyricwnd.h"
 #include "media.h"
 #include "mediastate.h"
 #include "player.h"
 #include "playerexit.h"
 #include "playlistview.h"
+#include "requester.h"
 #include "siderbar.h"
 #include "standinservice.h"
 #include "stderrcapture.h"
@@ -30,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -263,6 +268,41 @@ private slots:
 
         m_window->OpenLocalFile(m_dir.filePath(QStringLiteral("clip.MP4")));
         QCOMPARE(m_window->TipLabel()->text(), QStringLiteral("    不支持该文件格式"));
+    }
+
+    // The subtitle chosen for the video starts at 0 ms, as many do: its
+    // first cue shows over the picture from the start.
+    void subtitleFromTheStart() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        const QJsonObject subtitle{{"sid", "s1"},   {"language", "chi"}, {"title", QStringLiteral("简体")},
+                                   {"type", "srt"}, {"file_id", "901"},  {"url", "{base}/subtitle/start.srt"}};
+        // Ten seconds: the transport bar's refresh surely comes within them.
+        const QString text = QStringLiteral("1\n00:00:00,000 --> 00:00:10,000\n从头开始\n\n"
+                                            "2\n00:00:12,000 --> 00:00:13,000\n第二句\n");
+        QVERIFY(!m_service
+                     .Admin(QStringLiteral("state"), "POST",
+                            QJsonObject{{"subtitles", QJsonObject{{"pk1", QJsonObject{{"autoload", "s1"},
+                                                                                     {"list", QJsonArray{subtitle}}}}}},
+                                        {"subtitle_files", QJsonObject{{"start.srt", text}}}})
+                     .isEmpty());
+        // As the program's start-up does; for this test only.
+        DataCenter::getInstance()->SetSubtitleStore(Lyrics::getInstance());
+        DataCenter::getInstance()->SetSubtitleService(Requester::getInstance());
+        const auto unset = qScopeGuard([] {
+            DataCenter::getInstance()->SetSubtitleStore(nullptr);
+            DataCenter::getInstance()->SetSubtitleService(nullptr);
+            Lyrics::getInstance()->Reset();
+        });
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        Folder();
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
+        auto* overlay = m_window->findChild<CLyricWnd*>();
+        QVERIFY(overlay);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay->text(), QStringLiteral("从头开始"), kServiceWaitMs);
     }
 
     void refusedPlayAddresses_data() {

@@ -104,8 +104,17 @@ private slots:
         QTest::newRow("truncated timing line") << cue1 + "2\n00:00:04,000 --> 00:0" << false << one;
         QTest::newRow("one-digit hours is text") << QByteArray("1\n0:00:01,500 --> 0:00:03,000\ntext\n") << false
                                                  << QStringList();
-        QTest::newRow("cue at 0 ms") << QByteArray("1\n00:00:00,000 --> 00:00:01,000\nx\n") << false
-                                     << QStringList();
+        // A cue may start at the very start; the other rules stay.
+        QTest::newRow("cue at 0 ms") << QByteArray("1\n00:00:00,000 --> 00:00:01,000\nx\n\n2\n00:00:02,000 --> "
+                                                   "00:00:03,000\ny\n")
+                                     << true << QStringList{"1 0-1000 x", "2 2000-3000 y"};
+        QTest::newRow("cue from 0 to 0 ms") << QByteArray("1\n00:00:00,000 --> 00:00:00,000\nx\n") << true
+                                            << QStringList{"1 0-0 x"};
+        QTest::newRow("cue at 0 ms, second timing line")
+            << QByteArray("1\n00:00:00,000 --> 00:00:00,000\n00:00:01,000 --> 00:00:02,000\nx\n") << false
+            << QStringList();
+        QTest::newRow("cue before 0 ms") << QByteArray("1\n00:00:-1,000 --> 00:00:01,000\nx\n") << false
+                                         << QStringList();
         QTest::newRow("end before begin") << QByteArray("1\n00:00:03,000 --> 00:00:02,000\nx\n") << false
                                           << QStringList();
         QTest::newRow("timing without number") << QByteArray("00:00:01,000 --> 00:00:02,000\nx\n") << false
@@ -239,6 +248,22 @@ private slots:
         QString got = QStringLiteral("stale");
         store()->GetContent(time, got);
         QCOMPARE(got, content);
+    }
+
+    // A file whose first cue starts at 0 ms shows that cue from the start.
+    void cueAtStartShows() {
+        store()->Load(Write(QStringLiteral("start.srt"), "1\n00:00:00,000 --> 00:00:02,000\nfirst\n\n"
+                                                          "2\n00:00:03,000 --> 00:00:04,000\nsecond\n"));
+        QVERIFY(store()->IsLoad());
+        QString got;
+        for (int t : {0, 2000}) {
+            store()->GetContent(t, got);
+            QCOMPARE(got, QStringLiteral("first"));
+        }
+        store()->GetContent(2001, got);
+        QVERIFY(got.isEmpty());
+        store()->GetContent(-1, got);   // nothing open
+        QVERIFY(got.isEmpty());
     }
 
     // Cues of a failed file stay listed but never show; an .ass cue with an
