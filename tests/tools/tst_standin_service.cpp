@@ -1,7 +1,8 @@
 // The stand-in cloud service, run as the tests of the client will run it:
 // media with byte ranges, scripted replies, a request that is never
 // answered, streamed bodies (sized, slow, without end), media files that
-// end early (truncated, cut off, stalled) or stall a while, the request log,
+// end early (truncated, cut off, stalled), stall a while or come as a live
+// transcode sends them (without a length or byte ranges), the request log,
 // the play request through the encoding library, the TLS listener with its
 // private authority, the second host on another loopback address, the
 // static web pages and the thumbnail host's signed addresses.
@@ -407,6 +408,36 @@ private slots:
         else
             QVERIFY2(took.elapsed() < pauseMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(Logged("/media/clip.bin").size(), 1);
+    }
+    // A media file sent as a live transcode sends it: whole from its start
+    // (a Range is ignored), up to byte 1000 or its end, without a length or
+    // byte ranges; the body ends when the connection closes.
+    void mediaLive_data() {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("at");
+        QTest::newRow("ends early") << QByteArray() << 1000;
+        QTest::newRow("ends early, range ignored") << QByteArray("bytes=400-") << 1000;
+        QTest::newRow("whole") << QByteArray() << CLIP_SIZE;
+    }
+    void mediaLive() {
+        QFETCH(QByteArray, range);
+        QFETCH(int, at);
+        // For every request: Qt's client may take the close that ends the
+        // body for a lost connection and ask once more (seen under load).
+        Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", at}, {"how", "live"}}}});
+        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        const Answer a = Send(request);
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.error, QNetworkReply::NoError);
+        QVERIFY(!a.headers.contains("content-length"));
+        QVERIFY(!a.headers.contains("accept-ranges"));
+        QVERIFY(!a.headers.contains("content-range"));
+        QCOMPARE(a.headers.value("connection"), QByteArray("close"));
+        QCOMPARE(a.body, Clip().left(at));
+        const int asked = Logged("/media/clip.bin").size();
+        QVERIFY2(asked == 1 || asked == 2, qPrintable(QString::number(asked)));
     }
     void badMediaEndIsRefused_data() {
         QTest::addColumn<QJsonObject>("script");

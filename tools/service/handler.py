@@ -10,6 +10,7 @@ from http.server import BaseHTTPRequestHandler
 from urllib.parse import unquote, urlsplit
 
 import admin
+import media
 import packed
 import routes
 from httpparse import BadRequest, parse_form, query_args, read_body, text
@@ -167,10 +168,20 @@ class Handler(BaseHTTPRequestHandler):
         """The media route's answer for a file that ends at byte `at`: served
         as if it were that long (truncate), or as it is with its body stopping
         there (cut: the connection closes; stall: it is held without a word,
-        for `for_ms` only when given, the rest of the body then following)."""
-        if end["how"] == "truncate":
+        for `for_ms` only when given, the rest of the body then following),
+        or as a live transcode sends it up to there (live: whole, without
+        byte ranges and without a length, the connection closed at its
+        end)."""
+        if end["how"] in ("truncate", "live"):
             req.media_size = end["at"]
+        if end["how"] == "truncate":
             return self._routed(req)
+        if end["how"] == "live":
+            if req.method not in ("GET", "HEAD"):
+                return self._routed(req)
+            reply = media.serve(req, ranges=False)
+            reply.unannounced = reply.file_range is not None
+            return reply
         reply = self._routed(req)
         if reply.file_range:
             reply.file_stop = (end["at"], end["how"], end.get("for_ms"))
@@ -191,6 +202,9 @@ class Handler(BaseHTTPRequestHandler):
             data = packed.zeros(reply.stream["encoding"], reply.stream.get("unpacked", packed.MIB))
             reply.stream = dict(reply.stream, bytes=len(data), data=data)
             reply.headers["Content-Encoding"] = reply.stream["encoding"]
+        if reply.unannounced:
+            length = None   # the body ends when the connection does
+            self.close_connection = True
         if reply.stream is not None:
             length = reply.stream.get("bytes")
             if not reply.stream.get("length", length is not None):

@@ -41,7 +41,9 @@ def _byte_range(header, size):
     return first, min(last, size - 1)
 
 
-def serve(req):
+def serve(req, ranges=True):
+    """The file with byte ranges; without `ranges`, whole (a Range is
+    ignored) and without Accept-Ranges, as a live transcode sends it."""
     full = resolve(req.media_dir, unquote(req.path[len(PREFIX):]))
     if full is None:
         return json_reply({"state": False, "error": "no such media file"}, 404)
@@ -50,6 +52,8 @@ def serve(req):
     if req.media_size is not None:
         size = min(size, req.media_size)
     kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
+    if not ranges:
+        return Reply(200, b"", kind, {}, (full, 0, size))
     headers = {"Accept-Ranges": "bytes"}
     span = _byte_range(req.headers.get("Range"), size)
     if span == "unsatisfiable":

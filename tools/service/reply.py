@@ -20,6 +20,9 @@ class Reply:
         # without a word; with a pause, a stall lasts that long and the body
         # then goes on.
         self.file_stop = None
+        # The body's length is not announced: it ends when the connection
+        # closes.
+        self.unannounced = False
 
 
 def to_text(value):

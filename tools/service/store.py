@@ -19,7 +19,7 @@ SCRIPT_FIELDS = {
     "media_end": dict,
 }
 # How a media file served under a script's "media_end" ends at its byte "at".
-MEDIA_ENDS = ("cut", "stall", "truncate")
+MEDIA_ENDS = ("cut", "stall", "truncate", "live")
 # Fields of a streamed body and their types.
 STREAM_FIELDS = {"bytes": (int, type(None)), "chunk": int, "interval_ms": int, "length": bool,
                  "encoding": str, "unpacked": int}
