@@ -179,6 +179,9 @@ bool CDecodeThread::CheckEnd() {
         Nap(kDrainNapMs);
         return true;
     }
+    // The media ends where its input did, whatever length its header named.
+    if (!media->InputBrokeOff())
+        media->EndAtInputEnd();
     int current = 0, total = 0;
     media->GetProgress(current, total);
     if (m_reportWatched && !m_item.isEmpty() && media->InputBrokeOff()) {

@@ -9,6 +9,7 @@
 #include "mediastate.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "transferend.h"
 
 #include <algorithm>
 
@@ -55,6 +56,7 @@ void CDemuxThread::run() {
     }
     m_readErrorLimit = media->Options().readErrorLimit;
     m_reachUs = INT64_MIN;
+    m_soughtUs = INT64_MIN;
     m_sought = false;
     while (!m_quit) {
         switch (media->GetState()) {
@@ -136,21 +138,45 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     if (m_eofQueued)
         return;
     Media* media = Media::GetInstance();
-    // The error of this read, not one the input kept from an earlier read
-    // that a seek has left behind.
-    const bool readError = ret != AVERROR_EOF && fc->pb && fc->pb->error < 0;
-    const bool endsShort = !readError && EndsShort();
-    if (endsShort && media->RepeatsShortEnd(m_reachUs, m_sought)) {
-        LogManager::GetInstance()->Msg(3, "[warning]input ends short again at %lld ms: the file ends there",
-                                       static_cast<long long>(m_reachUs / 1000));
-    } else if (readError || endsShort) {
-        const PlayedSpan span = media->Played();
-        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret,
-                                       static_cast<long long>(m_reachUs == INT64_MIN ? -1 : m_reachUs / 1000),
-                                       static_cast<long long>(span.Known() ? span.EndUs() / 1000 : -1));
+    const TransferEnd::Kind transfer = TransferEnd::Of(fc);
+    const qint64 endUs = EndReached();
+    const PlayedSpan span = media->Played();
+    const long long endMs = endUs == INT64_MIN ? -1 : endUs / 1000;
+    const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
+    switch (transfer) {
+    case TransferEnd::Kind::Cut:
+        // Fewer bytes than announced: the rest plays once the session opens
+        // again at the place reached.
+        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret, endMs, lengthMs);
         media->SetInputBrokeOff(true);
-    } else {
-        LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF");
+        break;
+    case TransferEnd::Kind::Delivered:
+    case TransferEnd::Kind::Unannounced:
+        // The transfer brought all it had: this is the media's end, wherever
+        // its container puts it.
+        if (EndsShort()) {
+            LogManager::GetInstance()->Msg(3, "[demux]input %s, ends at %lld ms short of the %lld ms named: its end",
+                                           TransferEnd::Name(transfer), endMs, lengthMs);
+            media->SetInputEndsAt(endUs);
+        } else {
+            LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF (%s)", TransferEnd::Name(transfer));
+        }
+        break;
+    default: {
+        // The error of this read, not one the input kept from an earlier
+        // read that a seek has left behind.
+        const bool readError = ret != AVERROR_EOF && fc->pb && fc->pb->error < 0;
+        const bool endsShort = !readError && EndsShort();
+        if (endsShort && media->RepeatsShortEnd(endUs, m_sought)) {
+            LogManager::GetInstance()->Msg(3, "[warning]input ends short again at %lld ms: it ends there", endMs);
+        } else if (readError || endsShort) {
+            LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret, endMs, lengthMs);
+            media->SetInputBrokeOff(true);
+        } else {
+            LogManager::GetInstance()->Msg(1, "net stream AVERROR_EOF");
+        }
+        break;
+    }
     }
     // What was read plays out either way.
     PushEOFPacket();
@@ -168,15 +194,21 @@ void CDemuxThread::Reach(AVFormatContext* fc, const AVPacket* packet) {
     m_reachUs = std::max(m_reachUs, reach);
 }
 
+qint64 CDemuxThread::EndReached() const {
+    // Nothing read since a seek: the input holds nothing past its target.
+    return m_reachUs != INT64_MIN ? m_reachUs : m_soughtUs;
+}
+
 bool CDemuxThread::EndsShort() const {
     // Without a length to compare with (or only a guess from the bit rate),
     // an end is taken as it comes. The length is that of the streams
     // played: a longer stream set aside is never read to its end.
     const PlayedSpan span = Media::GetInstance()->Played();
-    if (m_reachUs == INT64_MIN || !span.Known() || span.lengthUs == 0 || span.guessed)
+    const qint64 endUs = EndReached();
+    if (endUs == INT64_MIN || !span.Known() || span.lengthUs == 0 || span.guessed)
         return false;
     const qint64 slack = std::max<qint64>(kEndSlackUs, span.lengthUs / 100);
-    return m_reachUs < INT64_MAX - slack && m_reachUs + slack < span.EndUs();
+    return endUs < INT64_MAX - slack && endUs + slack < span.EndUs();
 }
 
 int CDemuxThread::PushPacketToQueue(AVPacket* packet) {
@@ -260,9 +292,11 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     m_eofQueued = false;
     // The end is judged afresh from the new place.
     m_reachUs = INT64_MIN;
+    m_soughtUs = target < INT64_MAX / 1000 ? target * 1000 : INT64_MAX;
     media->SetInputRead(m_reachUs, false);
     m_sought = true;
     media->SetInputBrokeOff(false);
+    media->SetInputEndsAt(INT64_MIN);
     media->FinishSeek(request);
     LogManager::GetInstance()->Msg(1, "--------------------seek success!");
     return true;

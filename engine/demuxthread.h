@@ -2,15 +2,21 @@
 // queue, executes pending seeks and queues the drain packets at the end of
 // the input. A packet the queue cannot take yet is held and offered again
 // before anything new is read. Read errors in a row beyond the session's
-// limit stop the session as broken off. The end of the input counts as the
-// media's end only when it came without a read error and the packets read
-// reach the length of the streams played (Media::Played), or when a clean
-// end short of it comes again where the last one of the same file came
-// (Media::RepeatsShortEnd); otherwise what was read plays out and the
-// session is marked as broken off (Media::InputBrokeOff). The reads after a
-// seek are judged for the new place: no error or end the input kept from a
-// read before it (a read the session aborted itself to let the seek in, a
-// stall given up) stays behind.
+// limit stop the session as broken off. The end of the input is judged by
+// its transfer (TransferEnd), not by the length its container names: a
+// transfer that brought every byte it announced, a local file read to its
+// end, or one that announced no length and ended, is the media's end; where
+// it came short of the length named, the session's length becomes that
+// once what was read has played (Media::SetInputEndsAt). A transfer cut
+// before the bytes it announced is no end: what was read plays out and the
+// session is marked as broken off (Media::InputBrokeOff), to be opened
+// again at the place reached. An input whose transfer cannot be told (a
+// playlist's segments) ends when its packets reach the length of the
+// streams played (Media::Played), or when a clean end short of it comes
+// again where the last one of the same file came (Media::RepeatsShortEnd).
+// The reads after a seek are judged for the new place: no error or end the
+// input kept from a read before it (a read the session aborted itself to
+// let the seek in, a stall given up) stays behind.
 #pragma once
 
 #include "enginethread.h"
@@ -42,13 +48,15 @@ private:
     // of the end, and a read from the context's buffer would find it ended.
     static void ForgetEarlierReads(AVFormatContext* fc);
     // The input ended (`ret`: the failed read): drain packets are queued
-    // once, and a read error or an end short of the length marks the
-    // session as broken off.
+    // once, and a transfer cut off marks the session as broken off.
     void OnInputEnd(AVFormatContext* fc, int ret);
     // Extends the reach by a packet read.
     void Reach(AVFormatContext* fc, const AVPacket* packet);
-    // Whether the packets read stop well short of the played streams' known
-    // length.
+    // Where what was read since the open or the last seek ends (absolute
+    // microseconds): the reach, or the seek's target when nothing has been
+    // read since; INT64_MIN when neither.
+    qint64 EndReached() const;
+    // Whether that end lies well short of the played streams' known length.
     bool EndsShort() const;
     void DropHeld(const char* why);
     // Waits up to `ms` or until a seek, a resume or a change of the queue.
@@ -61,6 +69,8 @@ private:
     // The furthest end of a packet read since the open or the last seek,
     // in AV_TIME_BASE units; INT64_MIN while none has been read.
     qint64 m_reachUs = INT64_MIN;
+    // The target of the last seek, absolute microseconds; INT64_MIN none.
+    qint64 m_soughtUs = INT64_MIN;
     // A seek was made in this session (a reopen resumes with one).
     bool m_sought = false;
 };

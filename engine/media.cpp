@@ -444,7 +444,11 @@ void Media::Reset() {
     g_error = 0;
     m_streamFailed = false;
     m_inputBrokeOff = false;
-    m_span = PlayedSpan();
+    {
+        Sync lock(&m_mutexProgress);
+        m_span = PlayedSpan();
+    }
+    m_inputEndsUs = INT64_MIN;
     SetInputRead(INT64_MIN, false);
     m_hdrFlag = 0;
     m_isUrl = false;

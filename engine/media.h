@@ -142,16 +142,26 @@ public:
     // thread; cleared by an executed seek and by the next Open or Close.
     bool InputBrokeOff() const { return m_inputBrokeOff.load(); }
     void SetInputBrokeOff(bool brokeOff) { m_inputBrokeOff = brokeOff; }
-    // A clean end short of the length (no read error), reached after a seek
-    // (as a reopen at the place reached resumes), at the place where the
-    // last such end of the same file came: the file holds no more than that
-    // (a length its container claims but its streams lack, a file stored
-    // short), so that end is its end, not one more reopen. Every such end
-    // is recorded.
+    // For an input whose transfer cannot be told (TransferEnd::Unknown: a
+    // playlist's segments): a clean end short of the length (no read
+    // error), reached after a seek (as a reopen at the place reached
+    // resumes), at the place where the last such end of the same file came:
+    // the input holds no more than that (a length its playlist claims but
+    // its segments lack), so that end is its end, not one more reopen.
+    // Every such end is recorded.
     bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
     // The span of what the session plays (its picture and its audio, not
     // the container's other streams); its length is the session's length.
-    PlayedSpan Played() const { return m_span; }
+    PlayedSpan Played();
+    // The input ended at `endUs` (absolute), short of the length its
+    // container named, with every byte of it read (INT64_MIN: not so, or
+    // not known since the last seek): there the session's media ends.
+    void SetInputEndsAt(qint64 endUs) { m_inputEndsUs = endUs; }
+    // Once what was read has played (the decode thread at the end): the
+    // session's length becomes where its input ended, when that came short
+    // of the length named, for the time shown and the place saved at the
+    // end.
+    void EndAtInputEnd();
 
     // What the input has given since the open or the last executed seek (the
     // demux thread): how far its packets of the played streams reach
@@ -198,10 +208,11 @@ private:
     std::atomic<bool> m_isUrl{false};
     int m_cur_vs = -1, m_cur_as = -1, m_cur_ss = -1;
     int m_totalSeconds = 0;
-    // Written by Open while no engine thread runs.
+    // Under m_mutexProgress, as the length it gives.
     PlayedSpan m_span;
     std::atomic<qint64> m_inputReachUs{INT64_MIN};
     std::atomic<bool> m_inputEnded{false};
+    std::atomic<qint64> m_inputEndsUs{INT64_MIN};
     int m_currentSeconds = 0, m_currentMillSeconds = 0;
     qint64 m_playTime = 0;
     AVFormatContext* m_fc = nullptr;

@@ -196,6 +196,26 @@ int Media::GetProgressBy() {
     return m_progress_by;
 }
 
+PlayedSpan Media::Played() {
+    Sync lock(&m_mutexProgress);
+    return m_span;
+}
+
+void Media::EndAtInputEnd() {
+    const qint64 endUs = m_inputEndsUs.load();
+    if (endUs == INT64_MIN)
+        return;
+    Sync lock(&m_mutexProgress);
+    const PlayedSpan span = m_span.EndingAt(endUs);
+    if (span.lengthUs == m_span.lengthUs)
+        return;
+    LogManager::GetInstance()->Msg(3, "[Media]the input ends at %lld ms: length %lld ms, not %lld ms",
+                                   static_cast<long long>(endUs / 1000), static_cast<long long>(span.lengthUs / 1000),
+                                   static_cast<long long>(m_span.lengthUs / 1000));
+    m_span = span;
+    m_totalSeconds = m_span.Seconds();
+}
+
 void Media::SetInputRead(qint64 reachUs, bool ended) {
     m_inputReachUs = reachUs;
     m_inputEnded = ended;

@@ -67,9 +67,22 @@ PlayedSpan PlayedSpan::Of(const AVFormatContext* fc, int video, int audio) {
         end = end == INT64_MIN ? Add(containerStart, containerLength) : std::min(end, Add(containerStart, containerLength));
     if (end != INT64_MIN)
         span.lengthUs = std::max<qint64>(Sub(end, span.startUs), 0);
+    // A length of nothing (a header naming 0) is no length either: the
+    // media it names has at least one picture or sound.
+    if (span.lengthUs == 0 || span.lengthUs > kMaxLengthUs)
+        span.lengthUs = -1;
     return span;
 }
 
 qint64 PlayedSpan::EndUs() const {
     return Add(startUs, lengthUs);
+}
+
+PlayedSpan PlayedSpan::EndingAt(qint64 endUs) const {
+    PlayedSpan span = *this;
+    if (endUs >= startUs) {
+        span.lengthUs = std::min(Sub(endUs, startUs), kMaxLengthUs);
+        span.guessed = false;
+    }
+    return span;
 }

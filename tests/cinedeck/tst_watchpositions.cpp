@@ -1,8 +1,10 @@
 // The watch positions of the player window, in this process with the
 // stand-in host as its peer and the stand-in service behind the client and
 // as the media host, which cuts, truncates and stalls transfers on demand.
-// Each position is proven from the watch saves the service received: a cut
-// or truncated transfer is no end (the video opens again where it stopped),
+// Each position is proven from the watch saves the service received: a
+// transfer cut short of the bytes it announced is no end (the video opens
+// again where it stopped), a video ends where its media ends whatever its
+// header names (also one stored short, one sent without a length),
 // a storm of next/previous keys saves every position on its own file, a
 // failed position lookup or a repeated host record keeps the stored
 // position, leaving a video saves its position, and a stall shows the
@@ -39,6 +41,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -136,6 +139,8 @@ private slots:
     void nextAndCloseSaveVideoLeft();
     void seekDuringStallEnds_data();
     void seekDuringStallEnds();
+    void everyVideoEnds_data();
+    void everyVideoEnds();
     void longerStreamIsNoCut_data();
     void longerStreamIsNoCut();
     void stallTipWaitsForRealStall();
@@ -352,12 +357,12 @@ void TestWatchPositions::ChooseInList(int row) {
 void TestWatchPositions::brokenTransferResumes_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("connection closed mid-file") << "cut";
-    QTest::newRow("file truncated") << "truncate";
 }
 
-// The media host ends the transfer at second 8 of a 60-s video: what was
-// read plays, then the session opens again at the place reached (not
-// reported watched to the end, the next video not started), and plays on.
+// The media host ends the transfer at second 8 of a 60-s video, short of
+// the bytes it announced: what was read plays, then the session opens again
+// at the place reached (not reported watched to the end, the next video not
+// started), and plays on.
 void TestWatchPositions::brokenTransferResumes() {
     QFETCH(QString, how);
     QVERIFY(Script(MediaEnd(1, 8, how.toLatin1().constData())));
@@ -902,6 +907,70 @@ void TestWatchPositions::seekDuringStallEnds() {
     QVERIFY2(WaitPlaying(FileId(2)), "the next video did not open");
     QTest::qWait(500);   // a second report would come now
     ExpectEndSavedOnce(1, ClipSeconds(1));
+}
+
+void TestWatchPositions::everyVideoEnds_data() {
+    QTest::addColumn<QString>("clip");      // of the engine tests
+    QTest::addColumn<QString>("how");       // how the host sends it: "" as it is, or its media_end
+    QTest::addColumn<int>("percent");       // of its bytes sent
+    QTest::addColumn<int>("minTime");       // the end saved, seconds
+    QTest::addColumn<int>("maxTime");
+    // An upload that stopped: 30 % of a 30-s video's bytes, its header
+    // still naming 30 s, sent whole with its length.
+    QTest::newRow("mp4 stored short") << "clip_30s.mp4" << "truncate" << 30 << 5 << 15;
+    // 10 s whose header and track tags name 60 s.
+    QTest::newRow("mkv naming 60 s") << "long_claim.mkv" << "" << 100 << 10 << 10;
+    // 2 s whose header names 5 x 10^15 ms.
+    QTest::newRow("mkv naming 5e15 ms") << "huge_claim.mkv" << "" << 100 << 1 << 2;
+    // A live transcode: no length, no byte ranges, the connection closed
+    // at its end.
+    QTest::newRow("ts sent without a length") << "h264_aac.ts" << "live" << 100 << 5 << 6;
+}
+
+// Video 1 ends where its media ends, whatever its header says: the end is
+// saved once, at a place the media holds, the time bar never shows a length
+// past the one named, neither a reopen nor the reconnect tip comes, and the
+// next video opens.
+void TestWatchPositions::everyVideoEnds() {
+    QFETCH(QString, clip);
+    QFETCH(QString, how);
+    QFETCH(int, percent);
+    QFETCH(int, minTime);
+    QFETCH(int, maxTime);
+    QVERIFY(UseClip(clip));
+    if (!how.isEmpty()) {
+        const qint64 at = QFileInfo(m_dir.filePath(clip)).size() * percent / 100;
+        QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                                   {"media_end", QJsonObject{{"at", at}, {"how", how}}}}));
+    }
+    SendList(FileId(1));
+    auto* time = m_window->findChild<QLabel*>(QStringLiteral("time"));
+    QVERIFY(time);
+    Media* media = Media::GetInstance();
+    bool reconnectTip = false;
+    bool brokeOff = false;
+    QStringList longTimes;
+    static const QRegularExpression kHours(QStringLiteral("(\\d+):\\d\\d:\\d\\d$"));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     reconnectTip = reconnectTip || m_window->TipLabel()->text() == kReconnectTip;
+                     brokeOff = brokeOff || (media->GetItem() == FileId(1) && media->StreamFailed());
+                     const QRegularExpressionMatch hours = kHours.match(time->text());
+                     if (hours.hasMatch() && hours.captured(1).toInt() > 0 && !longTimes.contains(time->text()))
+                         longTimes << time->text();
+                     return m_window->OpenedFileId() == FileId(2) && media->GetItem() == FileId(2);
+                 },
+                 kWaitMs),
+             "the next video did not open");
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    QVERIFY(saves.last().end);
+    QVERIFY2(saves.last().time >= minTime && saves.last().time <= maxTime,
+             qPrintable(QStringLiteral("end saved at %1 s").arg(saves.last().time)));
+    QCOMPARE(saves.size(), 1);
+    QVERIFY(!reconnectTip);
+    QVERIFY(!brokeOff);
+    QCOMPARE(longTimes, QStringList());
 }
 
 void TestWatchPositions::longerStreamIsNoCut_data() {

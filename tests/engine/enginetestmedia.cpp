@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -79,6 +81,17 @@ QMap<QString, QStringList> Recipes() {
     for (const char* kind : {"mp4", "mkv", "ts"})
         r[QStringLiteral("longer_audio.") + kind] = Video("320x180", 6) + Tone(44100, 6) + Tone(44100, 12) + three +
                                                      X264() + aac;
+    r["clip_30s.mp4"] =
+        Video("320x180", 30) + Tone(44100, 30) + X264() + aac + QStringList{"-ac", "2", "-movflags", "+faststart"};
+    // The sources of the clips whose header names another length.
+    r["clip_10s.mkv"] = Video("320x180", 10) + Tone(44100, 10) + X264() + aac + QStringList{"-ac", "2"};
+    r["clip_2s.mkv"] = Video("320x180", 2) + Tone(44100, 2) + X264() + aac + QStringList{"-ac", "2"};
+    // Shorter than a second: picture and sound, sound alone, one picture.
+    r["clip_600ms.mp4"] = QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=0.6", "-f", "lavfi", "-i",
+                                      "sine=f=440:r=44100:d=0.6"} +
+                          X264() + aac + QStringList{"-ac", "2", "-movflags", "+faststart"};
+    r["song_600ms.m4a"] = QStringList{"-f", "lavfi", "-i", "sine=f=440:r=44100:d=0.6"} + aac;
+    r["one_frame.mp4"] = Video("320x180", 1) + X264() + QStringList{"-frames:v", "1"};
     return r;
 }
 
@@ -95,6 +108,69 @@ QByteArray WithDurationTags(const QByteArray& mkv, const QByteArray& value) {
         ++found;
     }
     return found > 0 && value.size() == 18 ? out : QByteArray();
+}
+
+// A Matroska file with the length in its segment's header (the Duration
+// element, an 8-byte float of milliseconds) overwritten by `ms`.
+QByteArray WithSegmentDuration(const QByteArray& mkv, double ms) {
+    static const QByteArray kDuration("\x44\x89\x88", 3);
+    const int at = mkv.indexOf(kDuration);
+    if (at < 0 || at + kDuration.size() + 8 > mkv.size())
+        return QByteArray();
+    quint64 bits = 0;
+    std::memcpy(&bits, &ms, sizeof bits);
+    QByteArray out = mkv;
+    for (int i = 0; i < 8; ++i)
+        out[at + kDuration.size() + i] = static_cast<char>(bits >> (56 - 8 * i));
+    return out;
+}
+
+// An MP4 file with the lengths of its header, its tracks and their media
+// (the version-0 boxes "mvhd", "tkhd" and "mdhd") overwritten by 0.
+QByteArray WithZeroLengths(const QByteArray& mp4) {
+    QByteArray out = mp4;
+    // Only inside the "moov" box (its size in the 4 bytes before its type).
+    const int moov = out.indexOf("moov");
+    if (moov < 4)
+        return QByteArray();
+    quint32 size = 0;
+    for (int i = moov - 4; i < moov; ++i)
+        size = size << 8 | static_cast<quint8>(out.at(i));
+    const qint64 end = qMin<qint64>(out.size(), moov - 4 + qint64(size));
+    int found = 0;
+    // The duration's offset after the box's type in each box.
+    for (const auto& box : {std::make_pair(QByteArray("mvhd"), 20), std::make_pair(QByteArray("mdhd"), 20),
+                            std::make_pair(QByteArray("tkhd"), 24)}) {
+        for (int at = out.indexOf(box.first, moov); at >= 0; at = out.indexOf(box.first, at + 4)) {
+            if (at + box.second + 4 > end)
+                break;
+            if (out.at(at + 4) != 0)   // version 1: 8-byte times
+                continue;
+            out.replace(at + box.second, 4, QByteArray(4, '\0'));
+            ++found;
+        }
+    }
+    return found >= 3 ? out : QByteArray();
+}
+
+// What the header of a clip that names another length than it holds is
+// made from: the source clip, the segment's length, the tracks' DURATION
+// tags (empty: the tags renamed, so that the segment's length stands).
+struct Claim {
+    const char* source;
+    double ms;
+    QByteArray tags;
+};
+const QMap<QString, Claim>& Claims() {
+    static const QMap<QString, Claim> claims = {
+        // 10 s named 60 s, in the header and in the tracks' tags.
+        {"long_claim.mkv", {"clip_10s.mkv", 60000.0, "00:01:00.000000000"}},
+        // 2 s named 5 x 10^15 ms: past any time.
+        {"huge_claim.mkv", {"clip_2s.mkv", 5e15, QByteArray()}},
+        // 2 s named -60 s.
+        {"negative_claim.mkv", {"clip_2s.mkv", -60000.0, "-00:01:00.00000000"}},
+    };
+    return claims;
 }
 
 bool Run(const QStringList& args, const QString& out, bool pipe) {
@@ -131,6 +207,21 @@ bool Make(const QString& name, const QString& path) {
         QFile f(tmp);
         ok = src.open(QIODevice::ReadOnly) && f.open(QIODevice::WriteOnly) &&
              f.write(src.read(src.size() * 6 / 10)) > 0;
+    } else if (Claims().contains(name)) {
+        const Claim claim = Claims().value(name);
+        QFile src(TestMedia::Path(QString::fromLatin1(claim.source)));
+        QByteArray made = src.open(QIODevice::ReadOnly) ? WithSegmentDuration(src.readAll(), claim.ms) : QByteArray();
+        if (claim.tags.isEmpty())
+            made.replace("DURATION", "DURATIOX");
+        else
+            made = WithDurationTags(made, claim.tags);
+        QFile f(tmp);
+        ok = !made.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(made) == made.size();
+    } else if (name == QLatin1String("zero_claim.mp4")) {
+        QFile src(TestMedia::Path(QStringLiteral("h264_aac.mp4")));
+        const QByteArray made = src.open(QIODevice::ReadOnly) ? WithZeroLengths(src.readAll()) : QByteArray();
+        QFile f(tmp);
+        ok = !made.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(made) == made.size();
     } else if (name.endsWith(QLatin1String("_tags.mkv"))) {
         // Tags too long to add to a start, below zero, or no time at all.
         const QMap<QString, QByteArray> values = {{"huge_tags.mkv", "9223372036854.7750"},

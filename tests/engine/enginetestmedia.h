@@ -13,7 +13,12 @@ namespace TestMedia {
 // no_duration.mkv, long_h264.mp4, longer_sub.mp4 (.mkv), longer_audio.mp4
 // (.mkv, .ts), late_audio.mkv and its copies with hostile track length tags
 // huge_tags.mkv, negative_tags.mkv, garbage_tags.mkv, not_media.txt,
-// empty.mp4.
+// empty.mp4, clip_30s.mp4, clips whose header names another length than
+// they hold: long_claim.mkv (10 s named 60 s), huge_claim.mkv (2 s named
+// 5 x 10^15 ms), negative_claim.mkv (2 s named -60 s), zero_claim.mp4
+// (6 s named 0 s), and clips shorter than a
+// second: clip_600ms.mp4,
+// song_600ms.m4a, one_frame.mp4 (a single picture).
 QString Path(const QString& name);
 QString Folder();
 // The byte of the media file at `path` at which its packets of second

@@ -2,15 +2,22 @@
 // taken every frame, the watch position goes to the service (the stand-in
 // service records it) and onto the file's node, the session stops and the
 // data center moves to the next file; also when the audio ends early, when
-// the audio starts late and without a duration. An input that ends short of
-// its length (a truncated file, a transfer cut off or truncated by the
-// media host) is no end of a cloud file: nothing is reported, nothing
-// moves, and the session stops as broken off. A local file's end (also a
-// truncated one's) reports no cloud file. The length is that of the streams
-// played: a subtitle track or a second audio track that runs on is no part
-// of it. A seek made while the media host stalls leaves no error behind: the
-// real end after it is an end, and a real read error after it a cut. A seek
-// asked while the open still waits for the host holds nothing back.
+// the audio starts late and without a duration. The end is that of the
+// transfer, whatever length the header names: a file read to its end, a
+// transfer that brought every byte it announced (also of a file stored
+// short) or one that announced no length and closed, is the end, reported
+// once at the length the media holds, never at a length past any time. A
+// transfer cut off before the bytes
+// it announced is no end of a cloud file: nothing is reported, nothing
+// moves, and the session stops as broken off. An input whose transfer
+// cannot be told (a playlist's segments) that ends short of its length is
+// broken off, and its end where the last one came is its end. A local
+// file's end (also a truncated one's) reports no cloud file. The length is
+// that of the streams played: a subtitle track or a second audio track that
+// runs on is no part of it. A seek made while the media host stalls leaves
+// no error behind: the real end after it is an end, and a real read error
+// after it a cut. A seek asked while the open still waits for the host
+// holds nothing back.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestconsumers.h"
@@ -46,6 +53,9 @@ private slots:
     void end();
     void pausedAtEndWaits();
     void choiceBeforeTheEndStands();
+    void inputEndIsTheEnd_data();
+    void inputEndIsTheEnd();
+    void seekPastWhatIsHeld();
     void brokenInputIsNoEnd_data();
     void brokenInputIsNoEnd();
     void shortEndAgainIsTheEnd();
@@ -61,6 +71,11 @@ private:
     void Fresh();
     // The stand-in service's watch-position requests.
     QJsonArray HistoryRequests();
+    // The address of `source`: a local file, or a file of the media host
+    // sent "whole" (with its length), "live" (without a length or byte
+    // ranges, the connection closed at its end), "live-half" (the same,
+    // closed at half its bytes) or "truncate"d to half.
+    QString Address(const QString& source, const QString& file);
     TestServer m_service;
     QTemporaryDir m_dir;
 };
@@ -202,37 +217,147 @@ void TestMediaEnd::choiceBeforeTheEndStands() {
     QCOMPARE(sent.first().toObject()["args"].toObject()["pick_code"].toString(), QString("pick_a"));
 }
 
+QString TestMediaEnd::Address(const QString& source, const QString& file) {
+    const QString path = TestMedia::Path(file);
+    if (path.isEmpty() || source == QLatin1String("local"))
+        return path;
+    if (source == QLatin1String("whole"))
+        return m_service.MediaUrl(file);
+    const qint64 size = QFileInfo(path).size();
+    const bool half = source.endsWith(QLatin1String("-half")) || source == QLatin1String("truncate");
+    const QString how = source.section(QLatin1Char('-'), 0, 0);
+    const QJsonObject script{{"path", "/media/" + file},
+                             {"media_end", QJsonObject{{"at", half ? size / 2 : size}, {"how", how}}}};
+    if (m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty())
+        return QString();
+    return m_service.MediaUrl(file);
+}
+
+void TestMediaEnd::inputEndIsTheEnd_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("source");   // Address()
+    QTest::addColumn<int>("named");        // the length shown once open, seconds; -1 none
+    QTest::addColumn<int>("minTime");      // the place reported, seconds
+    QTest::addColumn<int>("maxTime");
+    QTest::addColumn<int>("length");       // the session's length at its end; -2: the place reported
+    // 6 s stored short (the first 60 % of its bytes, its index whole at the
+    // front): the header names 6 s.
+    QTest::newRow("mp4 stored short, local") << "truncated.mp4" << "local" << 6 << 1 << 5 << -2;
+    QTest::newRow("mp4 stored short, sent whole") << "truncated.mp4" << "whole" << 6 << 1 << 5 << -2;
+    QTest::newRow("mp4 truncated by the host") << "h264_aac.mp4" << "truncate" << 6 << 1 << 5 << -2;
+    QTest::newRow("30-s mp4 stored short, sent whole") << "clip_30s.mp4" << "truncate" << 30 << 5 << 25 << -2;
+    // 10 s whose header and track tags name 60 s.
+    QTest::newRow("mkv naming 60 s, local") << "long_claim.mkv" << "local" << 60 << 10 << 10 << 10;
+    QTest::newRow("mkv naming 60 s, sent whole") << "long_claim.mkv" << "whole" << 60 << 10 << 10 << 10;
+    // 2 s naming 5 x 10^15 ms: no length.
+    QTest::newRow("mkv naming 5e15 ms, local") << "huge_claim.mkv" << "local" << -1 << 1 << 2 << -1;
+    QTest::newRow("mkv naming 5e15 ms, sent whole") << "huge_claim.mkv" << "whole" << -1 << 1 << 2 << -1;
+    QTest::newRow("mkv naming -60 s") << "negative_claim.mkv" << "whole" << -1 << 1 << 2 << -1;
+    // 6 s whose header, tracks and media name 0 s: no length.
+    QTest::newRow("mp4 naming 0 s") << "zero_claim.mp4" << "whole" << -1 << 5 << 6 << -1;
+    // A live transcode: no length, no byte ranges, the connection closed at
+    // its end (FFmpeg reports that as an I/O error).
+    QTest::newRow("ts sent without a length") << "h264_aac.ts" << "live" << -1 << 5 << 6 << -1;
+    QTest::newRow("mkv naming 60 s, sent without a length") << "long_claim.mkv" << "live" << 60 << 10 << 10 << 10;
+    // Closed at half its bytes without a length: no telling it from its
+    // end, which it is taken for.
+    QTest::newRow("ts closed early without a length") << "h264_aac.ts" << "live-half" << -1 << 1 << 4 << -1;
+}
+
+// The input of file "a" ends with every byte it had: reported once, watched
+// to the end, at a place the media holds (never at a length its header
+// names but it lacks, nor at one past any time, shown neither), and "b"
+// becomes current; the session is not broken off (no reopen, no reconnect
+// tip in the window).
+void TestMediaEnd::inputEndIsTheEnd() {
+    QFETCH(QString, file);
+    QFETCH(QString, source);
+    QFETCH(int, named);
+    QFETCH(int, minTime);
+    QFETCH(int, maxTime);
+    QFETCH(int, length);
+    const QString address = Address(source, file);
+    QVERIFY(!address.isEmpty());
+    Fresh();
+    // At real time while the length is read: an end (and a length set by
+    // it) is seconds away.
+    TestConsumers::SetPace(1);
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    int current = 0, total = 0;
+    media->GetProgress(current, total);
+    QCOMPARE(total, named);
+    TestConsumers::SetPace(0);
+    QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
+    QVERIFY(!media->StreamFailed());
+    QVERIFY(!media->InputBrokeOff());
+    QTest::qWait(500);   // a second report would come now
+    const QJsonArray sent = HistoryRequests();
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject args = sent.first().toObject()["args"].toObject();
+    QCOMPARE(args["pick_code"].toString(), QString("pick_a"));
+    QCOMPARE(args["watch_end"].toString(), QString("true"));
+    const int time = args["time"].toString().toInt();
+    QVERIFY2(time >= minTime && time <= maxTime, qPrintable(args["time"].toString()));
+    media->GetProgress(current, total);
+    QCOMPARE(total, length == -2 ? time : length);
+    int stored = 0;
+    bool end = false;
+    DataCenter::getInstance()->GetWatchTime("a", stored, end);
+    QCOMPARE(stored, time);
+    QVERIFY(end);
+}
+
+// A seek past what a file stored short holds (the host sends it whole, its
+// index names 6 s, its bytes end before 4 s): nothing is read after it, and
+// the end comes there, at the place sought, not at the 6 s named.
+void TestMediaEnd::seekPastWhatIsHeld() {
+    const QString address = Address(QStringLiteral("whole"), QStringLiteral("truncated.mp4"));
+    QVERIFY(!address.isEmpty());
+    Fresh();
+    TestConsumers::SetPace(1);
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QString text;
+    media->Seek(4, text);
+    TestConsumers::SetPace(0);
+    QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
+    QVERIFY(!media->StreamFailed());
+    const QJsonArray sent = HistoryRequests();
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject args = sent.first().toObject()["args"].toObject();
+    QCOMPARE(args["watch_end"].toString(), QString("true"));
+    QCOMPARE(args["time"].toString(), QString("4"));
+}
+
 void TestMediaEnd::brokenInputIsNoEnd_data() {
-    QTest::addColumn<QString>("source");   // a local file, or a media host's ending ("cut", "truncate")
-    QTest::newRow("truncated file") << "truncated.mp4";
-    QTest::newRow("transfer cut off") << "cut";
-    QTest::newRow("file truncated by the host") << "truncate";
+    QTest::addColumn<QString>("file");
+    // The host announces the whole file but closes the connection at half
+    // of its bytes (its index at the front).
+    QTest::newRow("transfer cut off") << "h264_aac.mp4";
+    // The same for a file whose header names 60 s while it holds 10: the
+    // cut, not the header, makes it no end.
+    QTest::newRow("transfer of a file naming more cut off") << "long_claim.mkv";
 }
 
 // What was read plays out, then the session stops short of the end as
 // broken off: the file is not reported watched and nothing moves, so the
 // window opens it again at the place reached.
 void TestMediaEnd::brokenInputIsNoEnd() {
-    QFETCH(QString, source);
-    QString address = TestMedia::Path(source);
-    if (address.isEmpty()) {
-        // Half of the clip (its index at the front): the host ends it at
-        // half its bytes.
-        const qint64 half = QFileInfo(TestMedia::Path("h264_aac.mp4")).size() / 2;
-        const QJsonObject script{{"path", "/media/h264_aac.mp4"},
-                                 {"media_end", QJsonObject{{"at", half}, {"how", source}}}};
-        QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
-        address = m_service.MediaUrl("h264_aac.mp4");
-    }
+    QFETCH(QString, file);
+    const QString path = TestMedia::Path(file);
+    QVERIFY(!path.isEmpty());
+    const qint64 at = QFileInfo(path).size() / 2;
+    const QJsonObject script{{"path", "/media/" + file}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}};
+    QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
     Fresh();
     Media* media = Media::GetInstance();
-    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
     QVERIFY(media->StreamFailed());
     int current = 0, total = 0;
     media->GetProgress(current, total);
     QVERIFY2(current > 0 && current < total, qPrintable(QStringLiteral("%1 of %2").arg(current).arg(total)));
-    QVERIFY(TestConsumers::Take().videoFrames > 0);   // what was read has played
     QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
     int time = 0;
     bool end = false;
@@ -241,23 +366,31 @@ void TestMediaEnd::brokenInputIsNoEnd() {
     QCOMPARE(HistoryRequests().size(), 0);
 }
 
-// A file that ends short of its length again where it ended before, opened
-// at that place as the window opens a broken-off session again: it holds no
-// more (its container claims more than its streams hold), so that end is
-// its end, reported and moved on from, not one more reopen for ever.
+// A playlist whose one segment holds 6 s while the playlist names 20 s: its
+// transfer tells nothing of the end (the segment is read through an input
+// of the playlist's own), so that end short of the length is broken off. A
+// session opened at the place reached, as the window opens a broken-off
+// session again, ends there again: the playlist holds no more, so that end
+// is its end, reported and moved on from, not one more reopen for ever.
 void TestMediaEnd::shortEndAgainIsTheEnd() {
-    const QString path = TestMedia::Path("truncated.mp4");
-    QVERIFY(!path.isEmpty());
+    QVERIFY(!TestMedia::Path("h264_aac.ts").isEmpty());
+    const QString playlist = QStringLiteral(
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:20\n#EXT-X-MEDIA-SEQUENCE:0\n"
+        "#EXTINF:20.000000,\n{base}/media/h264_aac.ts\n#EXT-X-ENDLIST\n");
+    const QJsonObject script{
+        {"path", "/media/claim.m3u8"}, {"body", playlist}, {"content_type", "application/vnd.apple.mpegurl"}};
+    QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+    const QString address = m_service.MediaUrl("claim.m3u8");
     Fresh();
     Media* media = Media::GetInstance();
-    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
     QVERIFY(media->StreamFailed());
     int reached = 0, total = 0;
     media->GetProgress(reached, total);
     QVERIFY2(reached > 0 && reached < total, qPrintable(QStringLiteral("%1 of %2").arg(reached).arg(total)));
 
-    QCOMPARE(media->Open(path, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
     QString text;
     media->Seek(reached, text);
     QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));

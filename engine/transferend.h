@@ -1,0 +1,31 @@
+// How the bytes of a session's input ended, told from the input's I/O
+// context once the demuxer has reported the input's end. The length of the
+// transfer is what its source announced (an HTTP reply's Content-Length or
+// Content-Range, a local file's size), counted from the byte the transfer
+// began at (also a transfer that restarted at a byte range): every byte
+// announced arrived, or the transfer broke off before them, or it announced
+// no length at all (a live transcode closing its connection at its end). A
+// container's own claim of its length plays no part here. Inputs whose
+// demuxer reads the media through inputs of its own (a playlist's segments)
+// cannot be told this way.
+#pragma once
+
+struct AVFormatContext;
+
+class TransferEnd {
+public:
+    enum class Kind {
+        // Every byte announced arrived (a local file read to its end).
+        Delivered,
+        // The transfer broke off (or was aborted) before the bytes it
+        // announced.
+        Cut,
+        // No length was announced; the transfer ended as it could.
+        Unannounced,
+        // Not told by the I/O context (no context of its own, a playlist).
+        Unknown,
+    };
+
+    static Kind Of(AVFormatContext* fc);
+    static const char* Name(Kind kind);
+};
