@@ -195,17 +195,16 @@ bool CDecodeThread::CheckEnd() {
         media->SetState(MEDIA_STATE_STOPPED);
         return true;
     }
-    if (m_reportWatched && current < 1) {
-        Nap(200);
-        return true;
-    }
+    // A clip of any length ends here, also one shorter than a second (its
+    // length and position are 0 s).
     m_endReported = true;
     LogManager::GetInstance()->Msg(1, "[decode]end of stream at %d of %d s", current, total);
     if (m_reportWatched) {
         // The file this session played is reported and moved on from, not
         // one chosen meanwhile. A session that named no file (a local file)
         // reports nothing and moves on only while no file has been chosen.
-        UpdateFinishedProcess(m_item, total > 0 ? total : current);
+        // Without a length, the place reached is its end.
+        UpdateFinishedProcess(m_item, total > 0 ? total : qMax(current, 0));
         media->SetState(MEDIA_STATE_STOPPED);
         DataCenter::getInstance()->GoNextAfter(m_item);
         return true;

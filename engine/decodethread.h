@@ -4,8 +4,9 @@
 // once every opened decoder has given out its last frame after a drain
 // packet and the renderers have taken every frame (and the last sound has
 // been heard), the session's length becomes where its input ended when that
-// came short of the length its header named (Media::EndAtInputEnd), the
-// video is reported as watched to the end at that length and the data
+// came short of the length its header named (Media::EndAtInputEnd), a clip
+// of any length (also one under a second) is reported as watched to the
+// end at that length (or, without one, at the place reached) and the data
 // center moves to the next file; in the music player's session the data
 // center moves by the play mode instead (SessionOptions::reportWatched).
 // The report and the move are made for the session's item only (the file

@@ -4,7 +4,8 @@
 // Each position is proven from the watch saves the service received: a
 // transfer cut short of the bytes it announced is no end (the video opens
 // again where it stopped), a video ends where its media ends whatever its
-// header names (also one stored short, one sent without a length),
+// header names (also one stored short, one sent without a length, one
+// shorter than a second),
 // a storm of next/previous keys saves every position on its own file, a
 // failed position lookup or a repeated host record keeps the stored
 // position, leaving a video saves its position, and a stall shows the
@@ -922,6 +923,7 @@ void TestWatchPositions::everyVideoEnds_data() {
     QTest::newRow("mkv naming 60 s") << "long_claim.mkv" << "" << 100 << 10 << 10;
     // 2 s whose header names 5 x 10^15 ms.
     QTest::newRow("mkv naming 5e15 ms") << "huge_claim.mkv" << "" << 100 << 1 << 2;
+    QTest::newRow("0.6-s clip") << "clip_600ms.mp4" << "" << 100 << 0 << 0;
     // A live transcode: no length, no byte ranges, the connection closed
     // at its end.
     QTest::newRow("ts sent without a length") << "h264_aac.ts" << "live" << 100 << 5 << 6;

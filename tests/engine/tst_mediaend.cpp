@@ -6,8 +6,8 @@
 // transfer, whatever length the header names: a file read to its end, a
 // transfer that brought every byte it announced (also of a file stored
 // short) or one that announced no length and closed, is the end, reported
-// once at the length the media holds, never at a length past any time. A
-// transfer cut off before the bytes
+// once at the length the media holds, never at a length past any time; a
+// clip shorter than a second ends too. A transfer cut off before the bytes
 // it announced is no end of a cloud file: nothing is reported, nothing
 // moves, and the session stops as broken off. An input whose transfer
 // cannot be told (a playlist's segments) that ends short of its length is
@@ -262,6 +262,11 @@ void TestMediaEnd::inputEndIsTheEnd_data() {
     // Closed at half its bytes without a length: no telling it from its
     // end, which it is taken for.
     QTest::newRow("ts closed early without a length") << "h264_aac.ts" << "live-half" << -1 << 1 << 4 << -1;
+    // Shorter than a second: its length and its place are 0 s.
+    QTest::newRow("0.6-s clip") << "clip_600ms.mp4" << "whole" << 0 << 0 << 0 << 0;
+    QTest::newRow("0.6-s clip without a length") << "clip_600ms.mp4" << "live" << 0 << 0 << 0 << 0;
+    QTest::newRow("0.6-s sound") << "song_600ms.m4a" << "whole" << 0 << 0 << 0 << 0;
+    QTest::newRow("one picture") << "one_frame.mp4" << "whole" << 0 << 0 << 0 << 0;
 }
 
 // The input of file "a" ends with every byte it had: reported once, watched

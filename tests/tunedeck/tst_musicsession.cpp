@@ -57,6 +57,7 @@ private slots:
         QVERIFY(MakeTone(Song("offset.ts"), "offset", 440, 2));
         QVERIFY(MakeTone(Song("short.mkv"), "short", 440, 2));
         QVERIFY(MakeTone(Song("long.ogg"), "ogg", 440, 20));
+        QVERIFY(MakeTone(Song("brief.mp3"), "mp3", 440, 0.6));
     }
 
     void init() {
@@ -66,13 +67,15 @@ private slots:
     void cleanup() { Media::GetInstance()->Close(); }
 
     // Each song plays from 0 to its end, then the list moves on: also one
-    // whose timestamps start at 10 s, and one whose sound stops long
-    // before the container's length. The cover picture is never decoded.
+    // whose timestamps start at 10 s, one whose sound stops long before the
+    // container's length, and one shorter than a second. The cover picture
+    // is never decoded.
     void songEndsAndMovesOn_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("mp3 with cover") << "a.mp3";
         QTest::newRow("timestamps from 10 s") << "offset.ts";
         QTest::newRow("sound shorter than the file") << "short.mkv";
+        QTest::newRow("shorter than a second") << "brief.mp3";
     }
     void songEndsAndMovesOn() {
         QFETCH(QString, file);
