@@ -106,6 +106,14 @@ int Player::ResumeTarget(bool reopen, int reopenPos, int total, int watch, bool 
 void Player::ApplyResume(const QString& id) {
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
+    // Played to its end before its open was taken here (a clip shorter than
+    // the window's wait): the end its session reported stays the file's,
+    // and there is nothing to resume.
+    if (media->GetState() == MEDIA_STATE_STOPPED && !media->StreamFailed()) {
+        LogManager::GetInstance()->Msg(1, "%s ended before its open was taken", id.toUtf8().constData());
+        m_breakOff = BreakOff();
+        return;
+    }
     int current = 0, total = 0;
     media->GetProgress(current, total);
     int watch = -1;

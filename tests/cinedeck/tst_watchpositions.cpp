@@ -5,7 +5,7 @@
 // transfer cut short of the bytes it announced is no end (the video opens
 // again where it stopped), a video ends where its media ends whatever its
 // header names (also one stored short, one sent without a length, one
-// shorter than a second),
+// shorter than a second, one that ended before the window took its open),
 // a storm of next/previous keys saves every position on its own file, a
 // failed position lookup or a repeated host record keeps the stored
 // position, leaving a video saves its position, and a stall shows the
@@ -33,6 +33,7 @@
 #include "runner.h"
 #include "siderbar.h"
 #include "standinservice.h"
+#include "threadmanager.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -142,6 +144,7 @@ private slots:
     void seekDuringStallEnds();
     void everyVideoEnds_data();
     void everyVideoEnds();
+    void endBeforeOpenTaken();
     void longerStreamIsNoCut_data();
     void longerStreamIsNoCut();
     void stallTipWaitsForRealStall();
@@ -165,9 +168,9 @@ private:
     void Unscript() { m_service.Admin(QStringLiteral("script"), "DELETE"); }
     // A script that ends the transfers of clip n at its second `seconds`.
     QJsonObject MediaEnd(int n, int seconds, const char* how) const;
-    // File 1 plays `clip` of the media folder (one of the engine tests'
+    // File n plays `clip` of the media folder (one of the engine tests'
     // clips, copied there when missing).
-    bool UseClip(const QString& clip);
+    bool UseClip(const QString& clip, int n = 1);
     // Waits until the window plays file `id` past second `after`.
     bool WaitPlaying(const QString& id, int after = 0);
     int Position() const;
@@ -316,14 +319,14 @@ QJsonObject TestWatchPositions::MediaEnd(int n, int seconds, const char* how) co
                        {"media_end", QJsonObject{{"at", at}, {"how", QLatin1String(how)}}}};
 }
 
-bool TestWatchPositions::UseClip(const QString& clip) {
+bool TestWatchPositions::UseClip(const QString& clip, int n) {
     const QString path = m_dir.filePath(clip);
     if (!QFileInfo::exists(path)) {
         const QString made = TestMedia::Path(clip);
         if (made.isEmpty() || !QFile::copy(made, path))
             return false;
     }
-    const QJsonObject play{{Pick(1), PlayEntry(clip)}};
+    const QJsonObject play{{Pick(n), PlayEntry(clip)}};
     return !m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"play", play}}).isEmpty();
 }
 
@@ -973,6 +976,40 @@ void TestWatchPositions::everyVideoEnds() {
     QVERIFY(!reconnectTip);
     QVERIFY(!brokeOff);
     QCOMPARE(longTimes, QStringList());
+}
+
+// The last video of the folder, a 2-s clip, plays to its end before the
+// window takes its open (the open waits for the host a moment, and the
+// window is busy the while): that end stays its end, on the file and at the
+// service, also once the window has taken the open and closed.
+void TestWatchPositions::endBeforeOpenTaken() {
+    const QString clip = QStringLiteral("huge_claim.mkv");   // 2 s, no length
+    QVERIFY(UseClip(clip, kFiles));
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", 0}, {"how", "stall"}, {"for_ms", 1500}}},
+                               {"times", 1}}));
+    SendList(FileId(kFiles));
+    QVERIFY(QTest::qWaitFor([] { return !ThreadManager::GetInstance()->IsFinished(THREAD_OPEN); }, kWaitMs));
+    // No event of the window runs until the clip has ended.
+    DataCenter* dc = DataCenter::getInstance();
+    int time = -1;
+    bool end = false;
+    QElapsedTimer held;
+    held.start();
+    while (!end && held.elapsed() < kWaitMs) {
+        QThread::msleep(10);
+        dc->GetWatchTime(FileId(kFiles), time, end);
+    }
+    QVERIFY2(end, "the clip did not end");
+    // The window takes the open (the last video: nothing plays next).
+    QVERIFY(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(kFiles); }, kWaitMs));
+    CloseWindow();
+    const QList<Save> saves = Saves(kFiles);
+    QVERIFY(!saves.isEmpty());
+    QVERIFY2(saves.last().end, qPrintable(QStringLiteral("saved at %1 s, not at its end").arg(saves.last().time)));
+    QCOMPARE(saves.size(), 1);
+    dc->GetWatchTime(FileId(kFiles), time, end);
+    QVERIFY2(end, qPrintable(QStringLiteral("the video is at %1 s, not at its end").arg(time)));
 }
 
 void TestWatchPositions::longerStreamIsNoCut_data() {
