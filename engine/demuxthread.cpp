@@ -145,6 +145,16 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
     switch (transfer) {
     case TransferEnd::Kind::Cut:
+        // Cut again where the last cut of this file came, in a session
+        // opened again at that place: the host sends no more of it than
+        // that (a length announced past its bytes), so there it ends. A
+        // transfer the session gave up itself (a stall) tells nothing.
+        if (fc->pb->error != AVERROR_EXIT && media->RepeatsShortEnd(endUs, m_sought, true)) {
+            LogManager::GetInstance()->Msg(3, "[warning]input cut again at %lld ms: it ends there", endMs);
+            if (EndsShort())
+                media->SetInputEndsAt(endUs);
+            break;
+        }
         // Fewer bytes than announced: the rest plays once the session opens
         // again at the place reached.
         LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret, endMs, lengthMs);

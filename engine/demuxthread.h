@@ -10,7 +10,8 @@
 // once what was read has played (Media::SetInputEndsAt). A transfer cut
 // before the bytes it announced is no end: what was read plays out and the
 // session is marked as broken off (Media::InputBrokeOff), to be opened
-// again at the place reached. An input whose transfer cannot be told (a
+// again at the place reached; cut again there, where the last cut of the
+// same file came, it ends there (Media::RepeatsShortEnd). An input whose transfer cannot be told (a
 // playlist's segments) ends when its packets reach the length of the
 // streams played (Media::Played), or when a clean end short of it comes
 // again where the last one of the same file came (Media::RepeatsShortEnd).

@@ -493,13 +493,15 @@ QString Media::GetUrl() {
     return m_url;
 }
 
-bool Media::RepeatsShortEnd(qint64 reachUs, bool afterSeek) {
+bool Media::RepeatsShortEnd(qint64 reachUs, bool afterSeek, bool samePlace) {
     // Packets of a session reopened at a place may start a little before it
     // (at a key frame) and end a little past where the last one stopped.
     constexpr qint64 kSameEndUs = 1000000;
     Sync lock(&m_mutexItem);
-    const bool repeated =
-        afterSeek && !m_item.isEmpty() && m_item == m_shortEndItem && reachUs <= m_shortEndUs + kSameEndUs;
+    qint64 past = 0;   // how far this end lies past the last one
+    const bool fits = !__builtin_sub_overflow(reachUs, m_shortEndUs, &past);
+    const bool near = fits && past <= kSameEndUs && (!samePlace || past >= -kSameEndUs);
+    const bool repeated = afterSeek && !m_item.isEmpty() && m_item == m_shortEndItem && near;
     m_shortEndItem = m_item;
     m_shortEndUs = reachUs;
     return repeated;

@@ -143,13 +143,17 @@ public:
     bool InputBrokeOff() const { return m_inputBrokeOff.load(); }
     void SetInputBrokeOff(bool brokeOff) { m_inputBrokeOff = brokeOff; }
     // For an input whose transfer cannot be told (TransferEnd::Unknown: a
-    // playlist's segments): a clean end short of the length (no read
-    // error), reached after a seek (as a reopen at the place reached
-    // resumes), at the place where the last such end of the same file came:
+    // playlist's segments), a clean end short of the length (no read
+    // error), and for a transfer cut before the bytes it announced, the cut
+    // itself: reached after a seek (as a reopen at the place reached
+    // resumes), at the place where the last such end of the same file came,
     // the input holds no more than that (a length its playlist claims but
-    // its segments lack), so that end is its end, not one more reopen.
-    // Every such end is recorded.
-    bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
+    // its segments lack, a length its host announces past the bytes it
+    // sends), so that end is its end, not one more reopen. A clean end
+    // counts at or before that place; with `samePlace` (a cut) only within
+    // a second of it, so that a cut after a seek back is still no end. Every
+    // such end is recorded.
+    bool RepeatsShortEnd(qint64 reachUs, bool afterSeek, bool samePlace = false);
     // The span of what the session plays (its picture and its audio, not
     // the container's other streams); its length is the session's length.
     PlayedSpan Played();

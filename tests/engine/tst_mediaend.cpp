@@ -9,7 +9,8 @@
 // once at the length the media holds, never at a length past any time; a
 // clip shorter than a second ends too. A transfer cut off before the bytes
 // it announced is no end of a cloud file: nothing is reported, nothing
-// moves, and the session stops as broken off. An input whose transfer
+// moves, and the session stops as broken off; cut again where it broke, in
+// a session opened again there, it ends there. An input whose transfer
 // cannot be told (a playlist's segments) that ends short of its length is
 // broken off, and its end where the last one came is its end. A local
 // file's end (also a truncated one's) reports no cloud file. The length is
@@ -58,6 +59,7 @@ private slots:
     void seekPastWhatIsHeld();
     void brokenInputIsNoEnd_data();
     void brokenInputIsNoEnd();
+    void shortEndAgainIsTheEnd_data();
     void shortEndAgainIsTheEnd();
     void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
@@ -337,12 +339,15 @@ void TestMediaEnd::seekPastWhatIsHeld() {
 
 void TestMediaEnd::brokenInputIsNoEnd_data() {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("missing");   // bytes missing at the end, 0: half of them
     // The host announces the whole file but closes the connection at half
     // of its bytes (its index at the front).
-    QTest::newRow("transfer cut off") << "h264_aac.mp4";
+    QTest::newRow("transfer cut off") << "h264_aac.mp4" << 0;
     // The same for a file whose header names 60 s while it holds 10: the
     // cut, not the header, makes it no end.
-    QTest::newRow("transfer of a file naming more cut off") << "long_claim.mkv";
+    QTest::newRow("transfer of a file naming more cut off") << "long_claim.mkv" << 0;
+    // One byte short of the length announced is a cut too.
+    QTest::newRow("transfer cut one byte short") << "h264_aac.mp4" << 1;
 }
 
 // What was read plays out, then the session stops short of the end as
@@ -350,9 +355,11 @@ void TestMediaEnd::brokenInputIsNoEnd_data() {
 // window opens it again at the place reached.
 void TestMediaEnd::brokenInputIsNoEnd() {
     QFETCH(QString, file);
+    QFETCH(int, missing);
     const QString path = TestMedia::Path(file);
     QVERIFY(!path.isEmpty());
-    const qint64 at = QFileInfo(path).size() / 2;
+    const qint64 size = QFileInfo(path).size();
+    const qint64 at = missing > 0 ? size - missing : size / 2;
     const QJsonObject script{{"path", "/media/" + file}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}};
     QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
     Fresh();
@@ -371,21 +378,42 @@ void TestMediaEnd::brokenInputIsNoEnd() {
     QCOMPARE(HistoryRequests().size(), 0);
 }
 
-// A playlist whose one segment holds 6 s while the playlist names 20 s: its
-// transfer tells nothing of the end (the segment is read through an input
-// of the playlist's own), so that end short of the length is broken off. A
+void TestMediaEnd::shortEndAgainIsTheEnd_data() {
+    QTest::addColumn<QString>("input");
+    // A playlist whose one segment holds 6 s while the playlist names 20 s:
+    // its transfer tells nothing of the end (the segment is read through an
+    // input of the playlist's own), so that end short of the length is
+    // broken off.
+    QTest::newRow("playlist naming more") << "playlist";
+    // A host that cuts every transfer of the file one byte short of the
+    // length it announces: a cut, so no end the first time.
+    QTest::newRow("host cutting one byte short") << "cut";
+}
+
+// The input ends short of its length and the session stops as broken off. A
 // session opened at the place reached, as the window opens a broken-off
-// session again, ends there again: the playlist holds no more, so that end
-// is its end, reported and moved on from, not one more reopen for ever.
+// session again, ends there again: the input holds no more, so that end is
+// its end, reported and moved on from, not one more reopen for ever.
 void TestMediaEnd::shortEndAgainIsTheEnd() {
+    QFETCH(QString, input);
     QVERIFY(!TestMedia::Path("h264_aac.ts").isEmpty());
-    const QString playlist = QStringLiteral(
-        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:20\n#EXT-X-MEDIA-SEQUENCE:0\n"
-        "#EXTINF:20.000000,\n{base}/media/h264_aac.ts\n#EXT-X-ENDLIST\n");
-    const QJsonObject script{
-        {"path", "/media/claim.m3u8"}, {"body", playlist}, {"content_type", "application/vnd.apple.mpegurl"}};
+    QJsonObject script;
+    QString address;
+    if (input == QLatin1String("cut")) {
+        const QString file = QStringLiteral("h264_aac.mp4");
+        const qint64 size = QFileInfo(TestMedia::Path(file)).size();
+        QVERIFY(size > 1);
+        script = QJsonObject{{"path", "/media/" + file}, {"media_end", QJsonObject{{"at", size - 1}, {"how", "cut"}}}};
+        address = m_service.MediaUrl(file);
+    } else {
+        const QString playlist = QStringLiteral(
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:20\n#EXT-X-MEDIA-SEQUENCE:0\n"
+            "#EXTINF:20.000000,\n{base}/media/h264_aac.ts\n#EXT-X-ENDLIST\n");
+        script = QJsonObject{
+            {"path", "/media/claim.m3u8"}, {"body", playlist}, {"content_type", "application/vnd.apple.mpegurl"}};
+        address = m_service.MediaUrl("claim.m3u8");
+    }
     QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
-    const QString address = m_service.MediaUrl("claim.m3u8");
     Fresh();
     Media* media = Media::GetInstance();
     QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
@@ -394,9 +422,25 @@ void TestMediaEnd::shortEndAgainIsTheEnd() {
     int reached = 0, total = 0;
     media->GetProgress(reached, total);
     QVERIFY2(reached > 0 && reached < total, qPrintable(QStringLiteral("%1 of %2").arg(reached).arg(total)));
+    QString text;
+    if (input == QLatin1String("cut")) {
+        // Sought back to 1 s and cut at half the bytes, well before the
+        // last cut; then at the place reached, cut at the end again, but not
+        // where the last cut (at half) came: each still no end.
+        const qint64 end = qint64(script["media_end"].toObject()["at"].toDouble());
+        for (const qint64 at : {end / 2, end}) {
+            m_service.Admin("DELETE", "script");
+            const QJsonObject cut{{"path", script["path"]}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}};
+            QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(cut).toJson()).isEmpty());
+            QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+            media->Seek(at == end ? reached : 1, text);
+            QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
+            QVERIFY2(media->StreamFailed(), qPrintable(QStringLiteral("cut at byte %1").arg(at)));
+            QCOMPARE(HistoryRequests().size(), 0);
+        }
+    }
 
     QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
-    QString text;
     media->Seek(reached, text);
     QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
     QVERIFY(!media->StreamFailed());
@@ -477,7 +521,10 @@ void TestMediaEnd::seekDuringStall() {
     QVERIFY(mediaEnd(QJsonObject{{"at", at}, {"how", "stall"}, {"for_ms", kStallMs}}));
     Fresh();
     Media* media = Media::GetInstance();
-    QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::Service, QStringLiteral("a")), 0);
+    // A session of its own file where it is cut: a cut where the last cut of
+    // the same file came, after a seek, would be its end.
+    const QString item = cutAfter ? file : QStringLiteral("a");
+    QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::Service, item), 0);
     // The read has waited a second or more (the watchdog's record counts
     // whole seconds).
     QVERIFY(EngineTest::WaitUntil([&] {
