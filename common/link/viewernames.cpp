@@ -1,6 +1,7 @@
 #include "viewernames.h"
 
 #include "communication.h"
+#include "firstatexit.h"
 #include "hostlink.h"
 #include "log.h"
 #include "madename.h"
@@ -36,8 +37,9 @@ void GiveUpAtExit() {
 }   // namespace
 
 void ViewerNames::HoldLock(std::unique_ptr<QLockFile> lock, const QString& path) {
-    static const bool atExit = std::atexit(GiveUpAtExit) == 0;
+    static const bool atExit = FirstAtExit::Add(GiveUpAtExit) && std::atexit(GiveUpAtExit) == 0;
     (void)atExit;
+    FirstAtExit::ArmThisThread();
     if (s_lock)
         Keep(s_lock);
     s_lock = lock.release();

@@ -9,10 +9,12 @@
 // removed while the lock still keeps a new instance from listening under
 // the name, then the lock file. The players, which end their process at
 // once instead of returning from main(), give them up before they go; the
-// other viewers give them up as main() returns; a viewer that ends through
-// exit() (its X server gone) gives them up at that exit. Only a viewer
-// killed from outside leaves them behind, and the same user's next start
-// takes them over.
+// other viewers give them up as main() returns. A viewer that ends through
+// exit() (its X server gone) gives them up as the first thing exit() does
+// (FirstAtExit), before any other clean-up of the process that might fail,
+// and, should exit() come from a thread that is not armed for that, at
+// least in an atexit() handler. Only a viewer killed from outside leaves
+// them behind, and the same user's next start takes them over.
 //
 // The lock object is never unlocked: QLockFile removes its file by name,
 // whoever's it is by then. Its file is removed here instead, and the object
@@ -29,7 +31,8 @@ class QLockFile;
 class ViewerNames {
 public:
     // Takes over the lock the viewer has taken, and its file. The first
-    // call also has exit() give up whatever is still held then.
+    // call also has exit() give up whatever is still held then, and arms
+    // the calling thread for that (FirstAtExit).
     static void HoldLock(std::unique_ptr<QLockFile> lock, const QString& path);
     // The host link whose server the viewer listens with (forgotten when
     // the link is destroyed).

@@ -7,6 +7,8 @@
 // - a viewer whose names were removed under it and taken by a new instance
 //   leaves the new instance's names at its end, by the host's "EXIT" as
 //   when its X server goes, and the new instance still answers the host;
+// - a player whose X server goes while it plays (its sound and picture
+//   threads at work) ends without a crash and leaves no name;
 // - a temporary folder that does not exist, and one whose path leaves no
 //   room for the server socket's name, are refused with their cause, and
 //   nothing is made anywhere: not in the folder, not in the current
@@ -15,10 +17,14 @@
 // process is ended by the test once its log has said why (its exit code is
 // ViewerStartup's, checked in tst_tempfolder).
 #include "appid.h"
+#include "cinedeck/endtoendkit.h"
 #include "lineprocess.h"
 #include "log.h"
 #include "otheruser.h"
+#include "standinservice.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -89,6 +95,16 @@ QStringList FilesAt(const QString& folder, const QStringList& names) {
     return files;
 }
 
+// The players' session with the stand-in service: the login, the folder
+// and the file the video player plays, and the song the music player
+// plays (the same clip: sound and picture).
+const QString kCookie = QStringLiteral("UID=10001_demo");
+const QString kFolder = QStringLiteral("2001");
+const QString kFile = QStringLiteral("v1");
+const QString kPick = QStringLiteral("pkv1");
+const QString kSong = QStringLiteral("s1");
+const QString kSongPick = QStringLiteral("pks1");
+constexpr int kClipSeconds = 120;   // far longer than any wait of the test
 }   // namespace
 
 class TestViewerEnds : public QObject {
@@ -104,6 +120,8 @@ private slots:
     void startRefused();
     void oldEndKeepsNewNames_data();
     void oldEndKeepsNewNames();
+    void xGoneInPlayback_data();
+    void xGoneInPlayback();
 
 private:
     // The viewer's environment as this user: its temporary folder `tmp`.
@@ -127,6 +145,15 @@ private:
     // cleanEndFreesNames) and judges how it ended: without a crash, with
     // that end's code. Empty, or what was wrong, with the viewer's log.
     QString EndOf(const QString& program, const QString& end);
+    // The host's record that has the player play the clip.
+    QString PlayRecord(const QString& program) const;
+    // The stand-in service with the clip to play, started once; false
+    // (with `why`) when it cannot be.
+    bool ServeClip(QString& why);
+
+    StandinService m_service;
+    QString m_serviceConfig;
+    QString m_clipSha1;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<LineProcess> m_viewer;
     std::unique_ptr<QProcess> m_display;
@@ -512,6 +539,113 @@ void TestViewerEnds::oldEndKeepsNewNames() {
                  newer.Stderr().right(3000).constData());
     }
     QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
+}
+
+void TestViewerEnds::xGoneInPlayback_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("opening");   // as soon as the host's record is taken; else while the clip plays
+    // Each a few times: a crash there was not seen in every run.
+    for (const char* program : {"cinedeck", "tunedeck"}) {
+        for (int round = 1; round <= 3; ++round)
+            QTest::addRow("%s, opening, round %d", program, round) << QString::fromLatin1(program) << true;
+        for (int round = 1; round <= 3; ++round)
+            QTest::addRow("%s, playing, round %d", program, round) << QString::fromLatin1(program) << false;
+    }
+}
+
+bool TestViewerEnds::ServeClip(QString& why) {
+    if (!m_serviceConfig.isEmpty())
+        return true;
+    const QString clip = m_scratch.filePath(QStringLiteral("clip.mp4"));
+    if (!MakeRedBlueClip(clip, 6, kClipSeconds - 6)) {
+        why = QStringLiteral("the clip could not be made with the ffmpeg command");
+        return false;
+    }
+    QFile f(clip);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = f.errorString();
+        return false;
+    }
+    m_clipSha1 = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+    const QString url = QStringLiteral("{base}/media/clip.mp4");
+    const QJsonObject play{{"user_def", 1},
+                           {"file_name", "clip.mp4"},
+                           {"video_url", QJsonArray{QJsonObject{{"url", url}, {"definition", 1}, {"title", "标清"}}}}};
+    const QJsonObject state{
+        {"users", QJsonArray{QJsonObject{{"user_id", "10001"}, {"cookie", kCookie}}}},
+        {"files", QJsonArray{QJsonObject{
+                      {"id", kFile}, {"pick", kPick}, {"sha1", m_clipSha1}, {"name", "clip.mp4"}, {"parent", kFolder}}}},
+        {"folders", QJsonArray{QJsonObject{{"id", kFolder}, {"name", "demo"}, {"parent", "0"}, {"pick", "fpk"}}}},
+        {"play", QJsonObject{{kPick, play}}},
+        {"music", QJsonObject{{kSongPick, QJsonObject{{"url", url}}}}}};
+    if (!m_service.Start(state, m_scratch.path())) {
+        why = m_service.Error();
+        return false;
+    }
+    m_serviceConfig = m_service.WriteClientConfig();
+    why = QStringLiteral("no client configuration written");
+    return !m_serviceConfig.isEmpty();
+}
+
+QString TestViewerEnds::PlayRecord(const QString& program) const {
+    const QString file = program == QLatin1String("cinedeck")
+                             ? QStringLiteral("clip.mp4|%1|%2|%3|%4").arg(kFile, kPick, m_clipSha1, kFolder)
+                             : QStringLiteral("%1.song|%1|%2|S1|%3").arg(kSong, kSongPick, kFolder);
+    const QJsonObject record{{"user", "10001"},
+                             {"cookie", kCookie},
+                             {"parent", kFolder},
+                             {"id", program == QLatin1String("cinedeck") ? kFile : kSong},
+                             {"isNew", 1},
+                             {"setting", 0},
+                             {"version", "30.1"},
+                             {"files", QJsonArray{file}}};
+    return QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+// The player opens or plays a clip (sound into the sound server, the
+// picture on its X server) when its X server goes: its sound and picture
+// threads stop, and it ends at once, before the rest of the process's
+// clean-up takes the sound server's client, the GL driver and Qt's own
+// objects down under its threads (those that open, read and fetch the
+// play address too); so it ends without a crash, with the platform's code
+// 1, and leaves none of its names.
+void TestViewerEnds::xGoneInPlayback() {
+    QFETCH(QString, program);
+    QFETCH(bool, opening);
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("no sound server (PULSE_SERVER; test.sh starts one)");
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        QSKIP("needs the ffmpeg and pactl commands");
+    QString why;
+    QVERIFY2(ServeClip(why), qPrintable(why));
+    QTemporaryDir folder(QStringLiteral("/tmp/kestu-play-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QProcessEnvironment env = Env(program, folder.path());
+    if (!OnOwnDisplay(env))
+        QSKIP("no X server of the test's own: Xvfb is missing or did not start");
+    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_serviceConfig);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    QVERIFY2(StartConnected(program, env, why), qPrintable(why));
+    m_host->Write(PlayRecord(program));
+    QVERIFY2(!m_host->WaitLine(QStringLiteral("MAININFOR")).isEmpty(), m_viewer->Stderr().right(3000).constData());
+    if (!opening) {
+        // Playing: its sound stream is on the server (the sound thread
+        // writes to it), and the video player draws with the GL driver.
+        const auto playing = [&] {
+            return SoundFrom(m_viewer->Pid()) &&
+                   (program != QLatin1String("cinedeck") || m_viewer->Stderr().contains("[video]GL "));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return playing() || !m_viewer->IsRunning(); }, kWaitMs),
+                 m_viewer->Stderr().right(3000).constData());
+        QVERIFY2(m_viewer->IsRunning(), m_viewer->Stderr().right(3000).constData());
+    }
+
+    m_display->kill();
+    QVERIFY(m_display->waitForFinished(10000));
+    const QString ended = EndOf(program, QStringLiteral("x"));
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    QCOMPARE(LeftNames(folder.path(), program), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestViewerEnds)
