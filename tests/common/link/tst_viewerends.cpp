@@ -545,12 +545,11 @@ void TestViewerEnds::xGoneInPlayback_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("opening");   // as soon as the host's record is taken; else while the clip plays
     // Each a few times: a crash there was not seen in every run.
-    for (const char* program : {"cinedeck", "tunedeck"}) {
-        for (int round = 1; round <= 3; ++round)
-            QTest::addRow("%s, opening, round %d", program, round) << QString::fromLatin1(program) << true;
-        for (int round = 1; round <= 3; ++round)
-            QTest::addRow("%s, playing, round %d", program, round) << QString::fromLatin1(program) << false;
-    }
+    for (const QString& program : {QStringLiteral("cinedeck"), QStringLiteral("tunedeck")})
+        for (const bool opening : {true, false})
+            for (int round = 1; round <= 3; ++round)
+                QTest::addRow("%s, %s, round %d", qPrintable(program), opening ? "opening" : "playing", round)
+                    << program << opening;
 }
 
 bool TestViewerEnds::ServeClip(QString& why) {
