@@ -2,9 +2,9 @@
 
 #include "common.h"
 #include "log.h"
+#include "randomtag.h"
 #include "tempfolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,11 +45,10 @@ bool PeerIsThisUser(qintptr descriptor, uint& uid) {
 
 // A name of this process's own beside `path`, shorter than any server
 // name: the server listens under it before its socket is moved to `path`.
+// Drawn at random, so that no other user of the shared folder can put a
+// file there first and so keep the server from listening.
 QString ListeningPath(const QString& path) {
-    static std::atomic<int> s_made{0};
-    return QFileInfo(path).absolutePath() + QStringLiteral("/.kestu-%1-%2")
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(++s_made);
+    return QFileInfo(path).absolutePath() + QStringLiteral("/.kestu-%1").arg(RandomTag());
 }
 }   // namespace
 

@@ -1,5 +1,7 @@
 #include "madename.h"
 
+#include "randomtag.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -7,14 +9,14 @@
 #include <unistd.h>
 
 void MadeName::Note(const QString& path) {
-    static std::atomic<int> s_noted{0};
     m_held = false;
     m_path = QFile::encodeName(path);
-    // Beside the name, in the same folder, named by this process and this
-    // record: two records of one file (the server's own and the viewer's,
-    // for an end through exit() on another thread) never meet there.
-    m_aside = m_path + ".gone-" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
-              QByteArray::number(++s_noted);
+    // Beside the name, in the same folder, drawn at random for this record:
+    // two records of one file (the server's own and the viewer's, for an
+    // end through exit() on another thread) never meet there, and no other
+    // user can put a file there first and so have the removal fall back to
+    // removing by name.
+    m_aside = m_path + ".gone-" + QFile::encodeName(RandomTag());
     m_held = !path.isEmpty() && ::lstat(m_path.constData(), &m_made) == 0;
 }
 
