@@ -9,8 +9,11 @@
 // exit() does there (the destruction of that thread's thread-local
 // objects), when that thread is armed: the GUI thread once armed, and a
 // worker thread (CBaseThread) while it runs. They run once, however many
-// threads end the process, and also when main() returns on an armed
-// thread. A step must not wait without a bound for another thread.
+// threads end the process: an armed thread that calls exit() while another
+// runs them waits until they are done (most end the process), so that its
+// exit() never goes on to the clean-up under them. They also run when
+// main() returns on an armed thread. A step must not wait without a bound
+// for another thread.
 #pragma once
 
 class FirstAtExit {
