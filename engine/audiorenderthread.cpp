@@ -65,11 +65,14 @@ void CAudioRenderThread::OpenDevice() {
 
 void CAudioRenderThread::run() {
     CBaseThread::run();
+    if (!Enter())
+        return;   // the process is ending: the device is not opened again
     const AudioRenderOptions options = Options();
     PrepareOutput(g_outSampleRates, g_outChannels);
     OpenDevice();
     Loop(OutAudioFrameQueue::GetInstance(), options.blockScreenSaver, options.pausedSleepMs);
     Close();
+    Leave();
 }
 
 void CAudioRenderThread::Render(AVFrame* frame, qint64 pts, int serial) {

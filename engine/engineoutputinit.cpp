@@ -1,6 +1,7 @@
 #include "engineoutputinit.h"
 
 #include "audiorenderthread.h"
+#include "playerexit.h"
 #include "threadmanager.h"
 #include "videorenderthread.h"
 
@@ -15,4 +16,5 @@ void EngineOutputInit() {
     ThreadManager* tm = ThreadManager::GetInstance();
     tm->RegisterType(THREAD_VIDEODECODE, &ThreadManager::Construct<CVideoRenderThread>);
     tm->RegisterType(THREAD_AUDIODECODE, &ThreadManager::Construct<CAudioRenderThread>);
+    PlayerExit::EndAtOnceOnExit();
 }

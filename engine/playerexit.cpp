@@ -1,13 +1,28 @@
 #include "playerexit.h"
 
 #include "fileurlthread.h"
+#include "firstatexit.h"
 #include "log.h"
 #include "mainwindow.h"
 #include "media.h"
 #include "processexit.h"
+#include "renderthread.h"
 #include "viewernames.h"
 
+#include <QCoreApplication>
+
 bool PlayerExit::s_endProcess = true;
+
+void PlayerExit::EndOnExit() {
+    const bool stopped = CRenderThread::StopAll(kExitStopMs);
+    if (!stopped)
+        LogManager::GetInstance()->Msg(4, "the render threads did not stop within %d ms as the process ends",
+                                       kExitStopMs);
+    if (!s_endProcess || (stopped && !QCoreApplication::instance()))
+        return;   // main() has returned: the player's own end
+    LogManager::GetInstance()->Msg(3, "the process ends through exit(): ended at once, without its own clean-up");
+    killApplication(1);
+}
 
 void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending) {
     IMainWindow* registered = window;
@@ -36,4 +51,9 @@ void PlayerExit::StopUrlThread(CFileUrlThread* urlThread) {
 void PlayerExit::EndProcess() {
     if (s_endProcess)
         killApplication(0);
+}
+
+void PlayerExit::EndAtOnceOnExit() {
+    static const bool added = FirstAtExit::Add(&PlayerExit::EndOnExit);
+    (void)added;
 }

@@ -2,7 +2,9 @@
 // stopped at once, the viewer's names in the temporary folder given up,
 // the play-URL thread stopped, then the process ended at once. Nothing is
 // waited for beyond the threads' own bounded waits, and no thread is ever
-// killed.
+// killed. An end through exit() (the X server gone) stops picture and
+// sound and ends the process at once, before anything else of its
+// clean-up.
 #pragma once
 
 class CFileUrlThread;
@@ -25,7 +27,26 @@ public:
     static void EndProcess();
     // Tests that close windows inside their own process turn it off.
     static void SetEndProcess(bool end) { s_endProcess = end; }
+    // Has an end of the process through exit() that the player did not ask
+    // for (Qt's X platform plugin calls exit(1) when the X server has gone,
+    // as Xlib does), on whichever thread, go as the player's own ends go,
+    // before anything else of the process's clean-up (FirstAtExit): the
+    // viewer's names given up first (ViewerNames), then the render threads
+    // stopped, and with them the sound device (CRenderThread::StopAll, at
+    // most kExitStopMs), then, while the application object lives, the
+    // process ended at once with code 1, the platform's code (EndProcess's
+    // way). The process's own clean-up (atexit() handlers, static objects,
+    // Qt's and the libraries' own: the sound server's client, the GL
+    // driver) would otherwise run under the player's other threads, which
+    // may be in the middle of an open or a network request, using Qt, the
+    // log and FFmpeg. Once main() has returned (the players destroy the
+    // application object first), only the render threads are stopped.
+    // Once, at start-up.
+    static void EndAtOnceOnExit();
+    static constexpr int kExitStopMs = 5000;
 
 private:
+    static void EndOnExit();
+
     static bool s_endProcess;
 };

@@ -41,9 +41,12 @@ int CVideoRenderThread::DisplayLead() {
 
 void CVideoRenderThread::run() {
     CBaseThread::run();
+    if (!Enter())
+        return;   // the process is ending
     Loop(OutVideoFrameQueue::GetInstance(), Options().blockScreenSaver, 100);
     if (IMainWindow* wnd = getMainWindow())
         wnd->CleanData();
+    Leave();
 }
 
 void CVideoRenderThread::OnPaused() {

@@ -1,11 +1,17 @@
 #include "basethread.h"
 
+#include "firstatexit.h"
 #include "log.h"
 #include "sync.h"
 
 #include <pthread.h>
 
-CBaseThread::CBaseThread() : QThread(nullptr) {}
+CBaseThread::CBaseThread() : QThread(nullptr) {
+    // Should the thread end the process through exit() while it runs, what
+    // must come first then does (both signals come on the thread itself).
+    connect(this, &QThread::started, this, &FirstAtExit::ArmThisThread, Qt::DirectConnection);
+    connect(this, &QThread::finished, this, &FirstAtExit::DisarmThisThread, Qt::DirectConnection);
+}
 
 CBaseThread::~CBaseThread() = default;
 

@@ -5,6 +5,8 @@
 // A subclass's run() first calls CBaseThread::run() and then works until
 // its Quit() has been called. Quit() only raises a stop request: it runs
 // with the registry's mutex held and must not call the registry.
+// While it runs, the thread is armed for an end of the process through
+// exit() (FirstAtExit).
 #pragma once
 
 #include <QMutex>

@@ -2,15 +2,20 @@
 
 #include "common.h"
 #include "log.h"
+#include "randomtag.h"
 #include "tempfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPair>
 #include <QTimer>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 const qint64 Communication::kMaxUnreadBytes =
@@ -36,6 +41,14 @@ bool PeerIsThisUser(qintptr descriptor, uint& uid) {
         return false;
     uid = cred.uid;
     return cred.uid == ::geteuid();
+}
+
+// A name of this process's own beside `path`, shorter than any server
+// name: the server listens under it before its socket is moved to `path`.
+// Drawn at random, so that no other user of the shared folder can put a
+// file there first and so keep the server from listening.
+QString ListeningPath(const QString& path) {
+    return QFileInfo(path).absolutePath() + QStringLiteral("/.kestu-%1").arg(RandomTag());
 }
 }   // namespace
 
@@ -95,16 +108,30 @@ bool Communication::start() {
         m_nameTaken.Log("host-link server name");
         return false;
     }
-    QLocalServer::removeServer(path);
-    if (!m_pLocalServer->listen(path)) {
-        m_nameTaken = ForeignName::Of(path);   // taken meanwhile
-        if (m_nameTaken.IsSet())
-            m_nameTaken.Log("host-link server name");
+    // The server listens under a name of its own and its socket is then
+    // moved to the viewer's name, replacing in one step one that a killed
+    // instance left: the server, when it closes, removes the name it
+    // listened under, and the viewer's name may be another instance's by
+    // then (the folder cleaned under this one). The viewer's name is given
+    // up by stop(), only while it is still this socket.
+    if (!m_pLocalServer->listen(ListeningPath(path))) {
         LogManager::GetInstance()->Msg(
             4, "Application Error: failed to start listening to %s server, error %d",
             m_name.toUtf8().constData(), static_cast<int>(m_pLocalServer->serverError()));
         return false;
     }
+    if (::rename(QFile::encodeName(m_pLocalServer->fullServerName()).constData(),
+                 QFile::encodeName(path).constData()) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_pLocalServer->close();
+        m_nameTaken = ForeignName::Of(path);   // taken meanwhile
+        if (m_nameTaken.IsSet())
+            m_nameTaken.Log("host-link server name");
+        LogManager::GetInstance()->Msg(4, "Application Error: failed to start listening to %s server: %s",
+                                       m_name.toUtf8().constData(), m_error.toUtf8().constData());
+        return false;
+    }
+    m_made.Note(path);
     return true;
 }
 
@@ -124,6 +151,10 @@ void Communication::stop() {
     }
     m_pLocalSocket = nullptr;
     m_connect = false;
+    // The viewer's name first, while the socket still keeps its file from
+    // being given to another: removed only while it is this server's.
+    m_made.RemoveIfMade();
+    // Removes only the name it listened under, moved away at the start.
     m_pLocalServer->close();
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foreignname.h"
+#include "madename.h"
 #include "sendoutcome.h"
 
 #include <QByteArray>
@@ -36,8 +37,10 @@ public:
     // (NameTaken() then tells whose) or is too long for a local socket
     // (NameTooLong()).
     bool start();
-    // Closes the server (its socket file goes) and the current host
-    // connection (after what was written to it).
+    // Closes the server and the current host connection (after what was
+    // written to it). Its socket file goes while it is still the one the
+    // server made; one that another instance put under the name since (the
+    // folder cleaned under this one) stays.
     void stop();
     // Writes `msg` to the current host connection. With none, the message is
     // held (at most kMaxPending, for kPendingMs) and written when the host
@@ -108,6 +111,7 @@ private:
     QList<Pending> m_pending;
     QTimer* m_holdTimer = nullptr;
     ForeignName m_nameTaken;
+    MadeName m_made;   // the socket file under the name
     QString m_error;   // why start() refused, when it did before listening
     bool m_tooLong = false;
 };

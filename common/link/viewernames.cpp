@@ -1,46 +1,27 @@
 #include "viewernames.h"
 
 #include "communication.h"
+#include "firstatexit.h"
 #include "hostlink.h"
 #include "log.h"
+#include "madename.h"
 
-#include <QFile>
 #include <QLockFile>
 #include <QPointer>
-#include <atomic>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
-// A name this process made in the folder, and the file it made there.
-struct MadeName {
-    QByteArray path;
-    struct stat made {};
-    std::atomic<bool> held{false};
-};
-
 QLockFile* s_lock = nullptr;
 QPointer<CHostLink> s_server;
 MadeName s_lockName;
 MadeName s_serverName;
 
-void Note(MadeName& name, const QString& path) {
-    name.held = false;
-    name.path = QFile::encodeName(path);
-    name.held = !path.isEmpty() && ::lstat(name.path.constData(), &name.made) == 0;
-}
-
-// Only the file this process made: one put there since by another
-// instance (the folder was cleaned meanwhile) or by another user stays.
-void RemoveIfMade(const MadeName& name) {
-    if (!name.held)
-        return;
-    struct stat now {};
-    if (::lstat(name.path.constData(), &now) == 0 && now.st_dev == name.made.st_dev &&
-        now.st_ino == name.made.st_ino && now.st_ctim.tv_sec == name.made.st_ctim.tv_sec &&
-        now.st_ctim.tv_nsec == name.made.st_ctim.tv_nsec)
-        ::unlink(name.path.constData());
+// Given-up locks, kept (never destroyed: QLockFile's destructor unlocks,
+// which removes by name) until the process ends.
+void Keep(QLockFile* lock) {
+    static auto* const kept = new std::vector<QLockFile*>;
+    kept->push_back(lock);
 }
 
 // The viewer ends through exit() without leaving main(): the platform does
@@ -50,32 +31,43 @@ void RemoveIfMade(const MadeName& name) {
 // nothing the GUI thread changes but the flags (the lock's own hold ends
 // with the process).
 void GiveUpAtExit() {
-    RemoveIfMade(s_serverName);
-    RemoveIfMade(s_lockName);
+    s_serverName.RemoveIfMade();
+    s_lockName.RemoveIfMade();
 }
 }   // namespace
 
-void ViewerNames::HoldLock(QLockFile* lock, const QString& path) {
-    static const bool atExit = std::atexit(GiveUpAtExit) == 0;
+void ViewerNames::HoldLock(std::unique_ptr<QLockFile> lock, const QString& path) {
+    static const bool atExit = FirstAtExit::Add(GiveUpAtExit) && std::atexit(GiveUpAtExit) == 0;
     (void)atExit;
-    s_lock = lock;
-    Note(s_lockName, lock ? path : QString());
+    FirstAtExit::ArmThisThread();
+    if (s_lock)
+        Keep(s_lock);
+    s_lock = lock.release();
+    if (s_lock)
+        s_lockName.Note(path);
+    else
+        s_lockName.Forget();
 }
 
 void ViewerNames::HoldServer(CHostLink* link) {
     s_server = link;
-    Note(s_serverName, link ? Communication::ServerPath(link->AppIdentifier()) : QString());
+    if (link)
+        s_serverName.Note(Communication::ServerPath(link->AppIdentifier()));
+    else
+        s_serverName.Forget();
 }
 
 void ViewerNames::GiveUp() {
-    const bool held = s_server || (s_lock && s_lock->isLocked());
-    s_serverName.held = false;
-    s_lockName.held = false;
+    const bool held = s_server || s_lock;
+    // The server removes its own socket file, while it is still its own.
     if (s_server)
         s_server->Stop();
     s_server = nullptr;
-    if (s_lock && s_lock->isLocked())
-        s_lock->unlock();
+    s_serverName.Forget();
+    s_lockName.RemoveIfMade();
+    if (s_lock)
+        Keep(s_lock);
+    s_lock = nullptr;
     if (held)
         LogManager::GetInstance()->Msg(1, "the viewer's names in the temporary folder given up");
 }

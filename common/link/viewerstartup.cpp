@@ -28,8 +28,6 @@ ViewerStartup::ViewerStartup(const QString& appId) : m_appId(appId) {
 
 ViewerStartup::~ViewerStartup() {
     ViewerNames::GiveUp();
-    ViewerNames::HoldLock(nullptr, QString());
-    m_lock.reset();
     TempFolder::Forget();
 }
 
@@ -85,7 +83,7 @@ bool ViewerStartup::Claim() {
         ::umask(mask);
     }
     if (taken) {
-        ViewerNames::HoldLock(m_lock.get(), m_lockPath);
+        ViewerNames::HoldLock(std::move(m_lock), m_lockPath);
         return true;
     }
     // Another instance, or a folder that takes no lock (full, read-only: a

@@ -1,10 +1,10 @@
 // The start-up steps every viewer's main() shares: the temporary folder
-// resolved once (TempFolder), the single-instance lock (held until the
-// object is destroyed, so keep it alive for the whole run), the start of
-// the host program when it is not running, and the look of Qt's own texts
-// (font "PingFang SC" 10 pt, Qt's Chinese catalogue). The object's end is
-// the viewer's clean end: its names in the temporary folder are given up
-// (ViewerNames).
+// resolved once (TempFolder), the single-instance lock (once taken, held by
+// ViewerNames until the object is destroyed, so keep it alive for the whole
+// run), the start of the host program when it is not running, and the look
+// of Qt's own texts (font "PingFang SC" 10 pt, Qt's Chinese catalogue). The
+// object's end is the viewer's clean end: its names in the temporary folder
+// are given up (ViewerNames).
 #pragma once
 
 #include <QLockFile>
@@ -57,7 +57,7 @@ private:
     bool m_folderFound = false;
     QString m_folderProblem;   // why the temporary folder cannot be used
     QString m_lockPath;                  // in the folder as resolved
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_lock;   // until taken (then ViewerNames holds it)
     QProcess m_host;
     int m_exitCode = 0;
 };

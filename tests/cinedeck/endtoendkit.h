@@ -1,6 +1,7 @@
 // Helpers of the video player's end-to-end test: a private X server, what
-// is on its screen (through the ffmpeg command's x11grab), and the sample
-// clip made with the ffmpeg command.
+// is on its screen (through the ffmpeg command's x11grab), the sample clip
+// made with the ffmpeg command, and the sound streams a process has on the
+// sound server.
 #pragma once
 
 #include <QByteArray>
@@ -135,4 +136,15 @@ inline bool MakeRedBlueClip(const QString& path, int red = 6, int blue = 14) {
                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                   path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+// Whether the process `pid` has a sound stream on the sound server (asked
+// with the pactl command).
+inline bool SoundFrom(qint64 pid) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(10000))
+        return false;
+    return QString::fromUtf8(pactl.readAllStandardOutput())
+        .contains(QStringLiteral("application.process.id = \"%1\"").arg(pid));
 }

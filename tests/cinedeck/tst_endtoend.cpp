@@ -70,8 +70,6 @@ private:
     bool StartPair(int savePeriodMs = 1500);
     // The player's environment (the host's without `player`).
     QProcessEnvironment Env(bool player, int savePeriodMs = 1500) const;
-    // Whether the process `pid` has a sound stream on the sound server.
-    static bool SoundFrom(qint64 pid);
     // The time of day, in ms, of the first line of the player's log `log`
     // that holds `text`; -1 for none.
     static int LogTime(const QString& log, const QString& text);
@@ -174,15 +172,6 @@ int TestEndToEnd::LogTime(const QString& log, const QString& text) {
         return at.isValid() ? at.msecsSinceStartOfDay() : -1;
     }
     return -1;
-}
-
-bool TestEndToEnd::SoundFrom(qint64 pid) {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(10000))
-        return false;
-    return QString::fromUtf8(pactl.readAllStandardOutput())
-        .contains(QStringLiteral("application.process.id = \"%1\"").arg(pid));
 }
 
 bool TestEndToEnd::StartPair(int savePeriodMs) {

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,7 @@ private slots:
     void otherUsersNamesAreRefused_data();
     void otherUsersNamesAreRefused();
     void otherUsersConnectionsAreRefused();
+    void otherUsersNamesBesideTheServer();
 
 private:
     std::unique_ptr<OtherUser::SharedFolder> m_shared;
@@ -206,6 +208,68 @@ void TestLocalPeers::otherUsersConnectionsAreRefused() {
     host.write("own");
     host.flush();
     QTRY_COMPARE(owner.chunks.join(), QByteArray("own"));
+}
+
+// The other user puts files and links, beforehand, at every name it can
+// foresee that the server would use beside its own for a moment: the name
+// it listens under before its socket is moved to the viewer's name, and the
+// name its socket is moved aside to when it is given up. The server still
+// listens, serves this user's host, and at its end leaves only what the
+// other user made.
+void TestLocalPeers::otherUsersNamesBesideTheServer() {
+    const QString path = Communication::ServerPath(kViewerId);
+    const QByteArray folder = QFile::encodeName(m_shared->Path());
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray aside = QFile::encodeName(path) + ".gone-" + pid + '-';
+    constexpr int kPlanted = 200;   // the names of this process's first servers
+    // Made before the fork: the child only makes the files.
+    std::vector<QByteArray> listening, asides;
+    for (int i = 1; i <= kPlanted; ++i) {
+        listening.push_back(folder + "/.kestu-" + pid + '-' + QByteArray::number(i));
+        asides.push_back(aside + QByteArray::number(i));
+    }
+    OtherUser::Child other;
+    QVERIFY(other.Start([&listening, &asides](const std::function<void()>& ready) {
+        for (size_t i = 0; i < listening.size(); ++i) {
+            const char* name = listening[i].constData();
+            // A socket, a plain file and a link to the other user's own.
+            if (i % 3 == 0 ? OtherUser::ListenAt(name) < 0
+                           : i % 3 == 1 ? !OtherUser::PlantLockFile(name) : ::symlink("/tmp", name) != 0)
+                return 1;
+            if (!OtherUser::PlantLockFile(asides[i].constData()))
+                return 2;
+        }
+        ready();
+        for (;;)
+            ::pause();
+    }));
+    QVERIFY2(other.WaitReady(), "the other user could not make its files");
+    const QStringList planted =
+        QDir(m_shared->Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QCOMPARE(planted.size(), 2 * kPlanted);
+
+    {
+        Owner owner;
+        Communication com(&owner, kViewerId);
+        QVERIFY2(com.start(), qPrintable(com.ErrorString()));
+        QCOMPARE(OtherUser::OwnerOf(path), static_cast<qint64>(::geteuid()));
+        QLocalSocket host;
+        host.connectToServer(path);
+        QVERIFY(host.waitForConnected(5000));
+        QTRY_COMPARE(owner.connects, 1);
+        com.stop();
+    }
+    const QStringList left =
+        QDir(m_shared->Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList gone, added;
+    for (const QString& name : planted)
+        if (!left.contains(name))
+            gone << name;
+    for (const QString& name : left)
+        if (!planted.contains(name))
+            added << name;
+    QCOMPARE(gone.join(QStringLiteral(", ")), QString());
+    QCOMPARE(added.join(QStringLiteral(", ")), QString());
 }
 
 QTEST_MAIN(TestLocalPeers)

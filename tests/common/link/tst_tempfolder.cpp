@@ -2,9 +2,11 @@
 // exist or is no folder, and one whose path leaves no room for the name of
 // the viewer's server socket. The start is refused with exit code 1, the
 // user is told the folder and the cause, and nothing is made anywhere: not
-// in the current directory, not at the root, not in the folder.
+// in the current directory, not at the root, not in the folder. A folder
+// that leaves room for the name, however little, is used.
 #include "appid.h"
 #include "communication.h"
+#include "hostlink.h"
 #include "log.h"
 #include "messagewatcher.h"
 #include "refusedlink.h"
@@ -13,6 +15,7 @@
 #include "viewerstartup.h"
 
 #include <QApplication>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -64,6 +67,7 @@ private slots:
 
     void claimRefused_data();
     void claimRefused();
+    void serverAtLongestName();
     void serverNameTooLong();
 };
 
@@ -134,6 +138,27 @@ void TestTempFolder::claimRefused() {
         QCOMPARE(Entries(folder), QStringList());
     else
         QVERIFY(!QFileInfo(folder).isDir());
+}
+
+// The longest socket name a local socket takes (107 bytes): the viewer
+// starts there, its server listens under the name and takes the host's
+// connection, and leaves nothing behind at its end.
+void TestTempFolder::serverAtLongestName() {
+    const QString folder = FolderForSocketPath(107);
+    QVERIFY(QDir().mkpath(folder));
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    const QString server = folder + QLatin1Char('/') + kViewerId;
+    QCOMPARE(QFile::encodeName(server).size(), 107);
+    {
+        ViewerStartup startup(kViewerId);
+        QVERIFY(startup.Claim());
+        CHostLink link(nullptr, kViewerId, 16);
+        QVERIFY2(link.Start(), qPrintable(m_log->Text()));
+        QLocalSocket host;
+        host.connectToServer(server);
+        QVERIFY(host.waitForConnected(10000));
+    }
+    QCOMPARE(Entries(folder), QStringList());
 }
 
 // The server itself, started in a folder whose path leaves no room for its

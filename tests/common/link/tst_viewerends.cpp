@@ -5,7 +5,10 @@
 //   file nor its server's socket in the folder, so that another user
 //   sharing the folder then starts the same viewer there;
 // - a viewer whose names were removed under it and taken by a new instance
-//   leaves the new instance's names at its end;
+//   leaves the new instance's names at its end, by the host's "EXIT" as
+//   when its X server goes, and the new instance still answers the host;
+// - a player whose X server goes while it plays (its sound and picture
+//   threads at work) ends without a crash and leaves no name;
 // - a temporary folder that does not exist, and one whose path leaves no
 //   room for the server socket's name, are refused with their cause, and
 //   nothing is made anywhere: not in the folder, not in the current
@@ -14,10 +17,14 @@
 // process is ended by the test once its log has said why (its exit code is
 // ViewerStartup's, checked in tst_tempfolder).
 #include "appid.h"
+#include "cinedeck/endtoendkit.h"
 #include "lineprocess.h"
 #include "log.h"
 #include "otheruser.h"
+#include "standinservice.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -26,6 +33,7 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +81,30 @@ QStringList LeftNames(const QString& folder, const QString& program) {
             left << name;
     return left;
 }
+
+// The files standing at `names` in `folder`, by device and inode ("" for
+// none).
+QStringList FilesAt(const QString& folder, const QStringList& names) {
+    QStringList files;
+    for (const QString& name : names) {
+        struct stat st {};
+        files << (::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st) == 0
+                      ? QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino)
+                      : QString());
+    }
+    return files;
+}
+
+// The players' session with the stand-in service: the login, the folder
+// and the file the video player plays, and the song the music player
+// plays (the same clip: sound and picture).
+const QString kCookie = QStringLiteral("UID=10001_demo");
+const QString kFolder = QStringLiteral("2001");
+const QString kFile = QStringLiteral("v1");
+const QString kPick = QStringLiteral("pkv1");
+const QString kSong = QStringLiteral("s1");
+const QString kSongPick = QStringLiteral("pks1");
+constexpr int kClipSeconds = 120;   // far longer than any wait of the test
 }   // namespace
 
 class TestViewerEnds : public QObject {
@@ -88,6 +120,8 @@ private slots:
     void startRefused();
     void oldEndKeepsNewNames_data();
     void oldEndKeepsNewNames();
+    void xGoneInPlayback_data();
+    void xGoneInPlayback();
 
 private:
     // The viewer's environment as this user: its temporary folder `tmp`.
@@ -107,7 +141,19 @@ private:
     // not running); true once its lock and its server's socket, both the
     // other user's, stand in the folder. `why` holds its log otherwise.
     bool OtherUserStarts(const QString& program, const OtherUser::SharedFolder& shared, QString& why);
+    // Waits for the viewer to end after `end` ("exit", "host", "x": see
+    // cleanEndFreesNames) and judges how it ended: without a crash, with
+    // that end's code. Empty, or what was wrong, with the viewer's log.
+    QString EndOf(const QString& program, const QString& end);
+    // The host's record that has the player play the clip.
+    QString PlayRecord(const QString& program) const;
+    // The stand-in service with the clip to play, started once; false
+    // (with `why`) when it cannot be.
+    bool ServeClip(QString& why);
 
+    StandinService m_service;
+    QString m_serviceConfig;
+    QString m_clipSha1;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<LineProcess> m_viewer;
     std::unique_ptr<QProcess> m_display;
@@ -245,22 +291,8 @@ void TestViewerEnds::cleanEndFreesNames() {
         m_display->kill();
         QVERIFY(m_display->waitForFinished(10000));
     }
-    QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
-    if (end == QLatin1String("x") && program == QLatin1String("pagelens") &&
-        m_viewer->Process().exitStatus() == QProcess::CrashExit) {
-        // The web engine's threads may still use the X connection while the
-        // platform's exit() runs (seen once in some sixty runs, Xlib's own
-        // fatal-error exit beside Qt's): a crash in that teardown is theirs.
-        // What it must not do is leave the names behind, checked below.
-        qInfo("the viewer crashed in its teardown after its X server went:\n%s",
-              m_viewer->Stderr().right(1000).constData());
-    } else {
-        QVERIFY2(m_viewer->Process().exitStatus() == QProcess::NormalExit,
-                 m_viewer->Stderr().right(3000).constData());
-        // The platform's own code when its X server has gone.
-        QVERIFY2(m_viewer->Process().exitCode() == (end == QLatin1String("x") ? 1 : 0),
-                 m_viewer->Stderr().right(3000).constData());
-    }
+    const QString ended = EndOf(program, end);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(LeftNames(shared.Path(), program), QStringList());
     m_viewer.reset();
     m_host.reset();
@@ -272,6 +304,35 @@ void TestViewerEnds::cleanEndFreesNames() {
     // the host's, not the viewer's; another user's viewer would refuse it.
     QFile::remove(shared.FilePath(HostLockName()));
     QVERIFY2(OtherUserStarts(program, shared, why), qPrintable(why));
+}
+
+QString TestViewerEnds::EndOf(const QString& program, const QString& end) {
+    const bool ended = m_viewer->WaitFinished(kWaitMs);
+    const QString log = QString::fromLocal8Bit(m_viewer->Stderr().right(3000));
+    if (!ended)
+        return QStringLiteral("the viewer did not end:\n") + log;
+    const bool crashed = m_viewer->Process().exitStatus() == QProcess::CrashExit ||
+                         // A sanitizer build reports a crash itself and ends
+                         // with code 1.
+                         m_viewer->Stderr().contains("DEADLYSIGNAL") ||
+                         m_viewer->Stderr().contains("ERROR: AddressSanitizer");
+    if (crashed && end == QLatin1String("x") && program == QLatin1String("pagelens")) {
+        // The web engine's threads may still use the X connection while the
+        // platform's exit() runs (seen once in some sixty runs, Xlib's own
+        // fatal-error exit beside Qt's): a crash in that teardown is theirs.
+        // What it must not do is leave the names behind, checked by the
+        // caller.
+        qInfo("the viewer crashed in its teardown after its X server went:\n%s", qPrintable(log.right(1000)));
+        return QString();
+    }
+    if (crashed)
+        return QStringLiteral("the viewer crashed:\n") + log;
+    // The platform's own code when its X server has gone.
+    const int code = end == QLatin1String("x") ? 1 : 0;
+    if (m_viewer->Process().exitCode() != code)
+        return QStringLiteral("the viewer ended with code %1, not %2:\n").arg(m_viewer->Process().exitCode()).arg(code) +
+               log;
+    return QString();
 }
 
 bool TestViewerEnds::OtherUserStarts(const QString& program, const OtherUser::SharedFolder& shared, QString& why) {
@@ -394,19 +455,35 @@ void TestViewerEnds::startRefused() {
 
 void TestViewerEnds::oldEndKeepsNewNames_data() {
     QTest::addColumn<QString>("program");
-    for (const char* program : {"cinedeck", "pixframe"})
-        QTest::newRow(program) << QString::fromLatin1(program);
+    QTest::addColumn<QString>("end");   // "exit": the host's EXIT; "x": the X server ends
+    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"}) {
+        QTest::addRow("%s, EXIT", program) << QString::fromLatin1(program) << "exit";
+        QTest::addRow("%s, the X server gone", program) << QString::fromLatin1(program) << "x";
+    }
 }
 
 // A viewer runs when its temporary folder is cleaned (its lock file and its
 // socket removed); a new start of the same viewer then takes both names.
-// When the first one then ends through exit() (its X server gone), the
-// new instance's names stay: it ends with its own files only.
+// When the first one then ends, cleanly by the host's "EXIT" or through
+// exit() as its X server goes, the new instance's names stay: it ends with
+// its own files only. The new instance still answers the host: its server
+// takes a new connection and, where the viewer acknowledges lists, a record.
 void TestViewerEnds::oldEndKeepsNewNames() {
     QFETCH(QString, program);
+    QFETCH(QString, end);
+    if (NeedsDisplay(program))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
     // Short, so that the socket's name fits wherever the suite runs.
     QTemporaryDir folder(QStringLiteral("/tmp/kestu-names-XXXXXX"));
     QVERIFY(folder.isValid());
+    // The new instance: on the suite's X server, which stays, or without
+    // one.
+    QProcessEnvironment newEnv = Env(program, folder.path());
+    newEnv.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("1"));
+    if (newEnv.value(QStringLiteral("DISPLAY")).isEmpty())
+        newEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else
+        newEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcessEnvironment env = Env(program, folder.path());
     if (!OnOwnDisplay(env))
         QSKIP("no X server of the test's own: Xvfb is missing or did not start");
@@ -419,23 +496,155 @@ void TestViewerEnds::oldEndKeepsNewNames() {
     for (const QString& name : names)
         QVERIFY(QFile::remove(folder.filePath(name)));
 
-    // The new instance on a screen of its own, which stays.
-    QProcessEnvironment newEnv = Env(program, folder.path());
-    newEnv.remove(QStringLiteral("DISPLAY"));
-    newEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     LineProcess newer(ViewerProgram(program), QStringList{}, newEnv);
     QVERIFY(newer.Start());
     QVERIFY2(QTest::qWaitFor([&] { return LeftNames(folder.path(), program) == names || !newer.IsRunning(); },
                              kWaitMs),
              newer.Stderr().right(3000).constData());
     QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
+    const QStringList newFiles = FilesAt(folder.path(), names);
+
+    if (end == QLatin1String("exit")) {
+        m_host->Write(QStringLiteral("send ") + ExitRecord(program));
+    } else {
+        m_display->kill();
+        QVERIFY(m_display->waitForFinished(10000));
+    }
+    const QString ended = EndOf(program, end);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    QCOMPARE(LeftNames(folder.path(), program), names);
+    QCOMPARE(FilesAt(folder.path(), names), newFiles);
+    QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
+
+    // The host reaches the new instance under the name.
+    const int connectsBefore = newer.Stderr().count("connected...");
+    m_host->Write(QStringLiteral("connect %1 %2").arg(program).arg(kWaitMs));
+    QVERIFY2(!m_host->WaitResult(QStringLiteral("CONNECTED"), kWaitMs + 5000).isEmpty(),
+             qPrintable(m_host->Lines().join(QLatin1Char('\n'))));
+    QVERIFY2(QTest::qWaitFor([&] { return newer.Stderr().count("connected...") > connectsBefore; }, kWaitMs),
+             newer.Stderr().right(3000).constData());
+    if (program != QLatin1String("pagelens")) {
+        // A list record is acknowledged (the document viewer acknowledges
+        // none).
+        m_host->Write(QStringLiteral(R"(send {"parent":"after-old-end"})"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (const QString& line : m_host->LinesOf(QStringLiteral("MAININFOR")))
+                             if (LineProcess::Fields(line).value(QStringLiteral("parent")) ==
+                                 QLatin1String("after-old-end"))
+                                 return true;
+                         return false;
+                     },
+                     kWaitMs),
+                 newer.Stderr().right(3000).constData());
+    }
+    QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
+}
+
+void TestViewerEnds::xGoneInPlayback_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("opening");   // as soon as the host's record is taken; else while the clip plays
+    // Each a few times: a crash there was not seen in every run.
+    for (const QString& program : {QStringLiteral("cinedeck"), QStringLiteral("tunedeck")})
+        for (const bool opening : {true, false})
+            for (int round = 1; round <= 3; ++round)
+                QTest::addRow("%s, %s, round %d", qPrintable(program), opening ? "opening" : "playing", round)
+                    << program << opening;
+}
+
+bool TestViewerEnds::ServeClip(QString& why) {
+    if (!m_serviceConfig.isEmpty())
+        return true;
+    const QString clip = m_scratch.filePath(QStringLiteral("clip.mp4"));
+    if (!MakeRedBlueClip(clip, 6, kClipSeconds - 6)) {
+        why = QStringLiteral("the clip could not be made with the ffmpeg command");
+        return false;
+    }
+    QFile f(clip);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = f.errorString();
+        return false;
+    }
+    m_clipSha1 = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+    const QString url = QStringLiteral("{base}/media/clip.mp4");
+    const QJsonObject play{{"user_def", 1},
+                           {"file_name", "clip.mp4"},
+                           {"video_url", QJsonArray{QJsonObject{{"url", url}, {"definition", 1}, {"title", "标清"}}}}};
+    const QJsonObject state{
+        {"users", QJsonArray{QJsonObject{{"user_id", "10001"}, {"cookie", kCookie}}}},
+        {"files", QJsonArray{QJsonObject{
+                      {"id", kFile}, {"pick", kPick}, {"sha1", m_clipSha1}, {"name", "clip.mp4"}, {"parent", kFolder}}}},
+        {"folders", QJsonArray{QJsonObject{{"id", kFolder}, {"name", "demo"}, {"parent", "0"}, {"pick", "fpk"}}}},
+        {"play", QJsonObject{{kPick, play}}},
+        {"music", QJsonObject{{kSongPick, QJsonObject{{"url", url}}}}}};
+    if (!m_service.Start(state, m_scratch.path())) {
+        why = m_service.Error();
+        return false;
+    }
+    m_serviceConfig = m_service.WriteClientConfig();
+    why = QStringLiteral("no client configuration written");
+    return !m_serviceConfig.isEmpty();
+}
+
+QString TestViewerEnds::PlayRecord(const QString& program) const {
+    const QString file = program == QLatin1String("cinedeck")
+                             ? QStringLiteral("clip.mp4|%1|%2|%3|%4").arg(kFile, kPick, m_clipSha1, kFolder)
+                             : QStringLiteral("%1.song|%1|%2|S1|%3").arg(kSong, kSongPick, kFolder);
+    const QJsonObject record{{"user", "10001"},
+                             {"cookie", kCookie},
+                             {"parent", kFolder},
+                             {"id", program == QLatin1String("cinedeck") ? kFile : kSong},
+                             {"isNew", 1},
+                             {"setting", 0},
+                             {"version", "30.1"},
+                             {"files", QJsonArray{file}}};
+    return QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+// The player opens or plays a clip (sound into the sound server, the
+// picture on its X server) when its X server goes: its sound and picture
+// threads stop, and it ends at once, before the rest of the process's
+// clean-up takes the sound server's client, the GL driver and Qt's own
+// objects down under its threads (those that open, read and fetch the
+// play address too); so it ends without a crash, with the platform's code
+// 1, and leaves none of its names.
+void TestViewerEnds::xGoneInPlayback() {
+    QFETCH(QString, program);
+    QFETCH(bool, opening);
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("no sound server (PULSE_SERVER; test.sh starts one)");
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        QSKIP("needs the ffmpeg and pactl commands");
+    QString why;
+    QVERIFY2(ServeClip(why), qPrintable(why));
+    QTemporaryDir folder(QStringLiteral("/tmp/kestu-play-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QProcessEnvironment env = Env(program, folder.path());
+    if (!OnOwnDisplay(env))
+        QSKIP("no X server of the test's own: Xvfb is missing or did not start");
+    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_serviceConfig);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    QVERIFY2(StartConnected(program, env, why), qPrintable(why));
+    m_host->Write(PlayRecord(program));
+    QVERIFY2(!m_host->WaitLine(QStringLiteral("MAININFOR")).isEmpty(), m_viewer->Stderr().right(3000).constData());
+    if (!opening) {
+        // Playing: its sound stream is on the server (the sound thread
+        // writes to it), and the video player draws with the GL driver.
+        const auto playing = [&] {
+            return SoundFrom(m_viewer->Pid()) &&
+                   (program != QLatin1String("cinedeck") || m_viewer->Stderr().contains("[video]GL "));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return playing() || !m_viewer->IsRunning(); }, kWaitMs),
+                 m_viewer->Stderr().right(3000).constData());
+        QVERIFY2(m_viewer->IsRunning(), m_viewer->Stderr().right(3000).constData());
+    }
 
     m_display->kill();
     QVERIFY(m_display->waitForFinished(10000));
-    QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
-    QVERIFY2(m_viewer->Process().exitCode() == 1, m_viewer->Stderr().right(3000).constData());
-    QCOMPARE(LeftNames(folder.path(), program), names);
-    QVERIFY2(newer.IsRunning(), newer.Stderr().right(3000).constData());
+    const QString ended = EndOf(program, QStringLiteral("x"));
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    QCOMPARE(LeftNames(folder.path(), program), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestViewerEnds)
