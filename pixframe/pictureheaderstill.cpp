@@ -13,6 +13,8 @@ namespace {
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr int kPngHeaderBytes = 8 + 8 + 13;   // signature, chunk length and type, IHDR
 constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before the size included
+constexpr int kMaxPngChunks = 4096;           // chunks before the data looked at for "tRNS"
+constexpr int kScaledReadRowBytes = 16;       // a row read, and the sums of the rows it goes into
 
 qint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<qint32>(b.constData() + at);
@@ -76,7 +78,8 @@ bool IsPng(QIODevice* device, qint64 at) {
     return ReadAt(device, at, kPngSignature.size()) == kPngSignature;
 }
 
-bool ReadPng(QIODevice* device, qint64 at, Still& out) {
+bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead) {
+    out = Still();
     const QByteArray head = ReadAt(device, at, kPngHeaderBytes);
     if (head.size() < kPngHeaderBytes || !head.startsWith(kPngSignature) || head.mid(12, 4) != "IHDR" ||
         qFromBigEndian<quint32>(head.constData() + 8) != 13)
@@ -84,36 +87,82 @@ bool ReadPng(QIODevice* device, qint64 at, Still& out) {
     const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
     const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
     const int depth = static_cast<quint8>(head[24]);
+    const int colour = static_cast<quint8>(head[25]);
+    const bool interlaced = head[28] != 0;
     const quint32 most = std::numeric_limits<qint32>::max();
     if (width == 0 || height == 0 || width > most || height > most ||
         (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16))
         return false;
     out.size = QSize(int(width), int(height));
-    out.bytesPerPixel = depth == 16 ? 8 : 4;
+    // A transparent colour ("tRNS", before the data) gives grey or colour
+    // an alpha channel.
+    bool transparent = false;
+    qint64 chunk = at + kPngHeaderBytes + 4;
+    for (int i = 0; i < kMaxPngChunks; ++i) {
+        const QByteArray header = ReadAt(device, chunk, 8);
+        if (header.size() < 8 || header.mid(4, 4) == "IDAT" || header.mid(4, 4) == "IEND")
+            break;
+        if (header.mid(4, 4) == "tRNS") {
+            transparent = true;
+            break;
+        }
+        chunk += 12 + qint64(qFromBigEndian<quint32>(header.constData()));
+    }
+    const bool alpha = colour == 4 || colour == 6 || transparent;
+    if (colour == 0 && !(depth == 16 && transparent)) {
+        // Grey: a bit or a byte a pixel (a palette of greys), 16 bits.
+        out.bitsPerPixel = depth == 1 && !transparent ? 1 : depth == 16 ? 16 : 8;
+        NotOnScreen(out);
+    } else if (colour == 3) {
+        out.bitsPerPixel = depth == 1 ? 1 : 8;   // a palette
+        NotOnScreen(out);
+    } else if (depth == 16) {
+        // 64 bits a pixel; with alpha unpremultiplied, copied premultiplied
+        // to scale it; for the screen converted in place.
+        out.bitsPerPixel = 64;
+        out.convertBytesPerPixel = alpha ? 8 : 0;
+    } else {
+        out.convertBytesPerPixel = alpha ? 4 : 0;
+        // Rows of the whole width, read and added into the smaller ones.
+        out.scaledRead = scaledRead && !interlaced;
+        if (out.scaledRead)
+            out.workBytes = qint64(width) * kScaledReadRowBytes;
+    }
     return true;
 }
 
 bool ReadBmp(QIODevice* device, Still& out) {
-    const QByteArray head = ReadAt(device, 0, 26);
+    out = Still();
+    const QByteArray head = ReadAt(device, 0, 30);
     if (head.size() < 26 || !head.startsWith("BM"))
         return false;
     const qint32 infoSize = Le32(head, 14);
     qint64 width = 0, height = 0;
+    int bits = 0;
     if (infoSize == 12) {   // the OS/2 header: sides of 16 bits
         width = qFromLittleEndian<quint16>(head.constData() + 18);
         height = qFromLittleEndian<quint16>(head.constData() + 20);
-    } else if (infoSize >= 40) {
+        bits = qFromLittleEndian<quint16>(head.constData() + 24);
+    } else if (infoSize >= 40 && head.size() >= 30) {
         width = Le32(head, 18);
         height = qAbs(qint64(Le32(head, 22)));   // negative: stored top down
+        bits = qFromLittleEndian<quint16>(head.constData() + 28);
     }
     if (width <= 0 || height <= 0 || height > std::numeric_limits<qint32>::max())
         return false;
     out.size = QSize(int(width), int(height));
-    out.bytesPerPixel = 4;
+    if (bits <= 8) {
+        out.bitsPerPixel = bits == 1 ? 1 : 8;   // a palette
+        NotOnScreen(out);
+    } else {
+        // 32 bits (16 with their masks) may carry alpha: unpremultiplied.
+        out.convertBytesPerPixel = bits == 24 ? 0 : 4;
+    }
     return true;
 }
 
 bool ReadNetpbm(QIODevice* device, Still& out) {
+    out = Still();
     const QByteArray magic = ReadAt(device, 0, 2);
     if (magic.size() < 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6')
         return false;
@@ -123,7 +172,10 @@ bool ReadNetpbm(QIODevice* device, Still& out) {
     if (width <= 0 || height <= 0)
         return false;
     out.size = QSize(int(width), int(height));
-    out.bytesPerPixel = 4;
+    // A bitmap or grey map: a bit or a byte a pixel, copied to 32 bits.
+    if (magic[1] != '3' && magic[1] != '6')
+        NotOnScreen(out);
+    out.bitsPerPixel = magic[1] == '3' || magic[1] == '6' ? 32 : magic[1] == '1' || magic[1] == '4' ? 1 : 8;
     return true;
 }
 
