@@ -39,6 +39,7 @@ constexpr qint64 kMost = qint64(1) << 62;
 constexpr int kStrileBytes = 16;         // a strip's or tile's place and length, in memory
 constexpr int kMaxJpegSegments = 1024;   // strips or tiles whose JPEG streams are looked at
 constexpr int kJpegHeadBytes = 65536;    // read of each, up to its first scan
+constexpr qint64 kTallestJpeg = 65535;   // rows of the tallest frame a JPEG names
 constexpr int kBlock = 8;
 constexpr int kCoefficientBlockBytes = 64 * 2;
 
@@ -265,34 +266,73 @@ private:
         return true;
     }
 
+    // The value at `index` of the entry at `entry` (an unsigned integer
+    // type, its values where it points); false when it lies outside the
+    // file.
+    bool ValueAt(const QByteArray& table, int entry, quint64 index, quint64& out) const {
+        const quint16 type = quint16(Uint(table, entry + 2, 2));
+        const int bytes = TypeBytes(type);
+        const int countBytes = m_big ? 8 : 4;
+        const int fieldBytes = m_big ? 8 : 4;
+        const quint64 count = Uint(table, entry + 4, countBytes);
+        if ((type != 1 && type != 3 && type != 4 && type != 16) || index >= count)
+            return false;
+        if (count <= quint64(fieldBytes / bytes)) {
+            out = Uint(table, entry + 4 + countBytes + int(index) * bytes, bytes);
+            return true;
+        }
+        const quint64 at = Uint(table, entry + 4 + countBytes, fieldBytes) + index * quint64(bytes);
+        const QByteArray data = at < quint64(m_fileBytes) ? ReadAt(m_device, qint64(at), bytes) : QByteArray();
+        if (data.size() < bytes)
+            return false;
+        out = Uint(data, 0, bytes);
+        return true;
+    }
+
     // The coefficients libjpeg gathers for the most costly of the streams
     // of `f`'s strips or tiles (each `segment` large, `components` each):
     // none for a stream read in one scan, as its frame header states them
-    // for one of several scans, and those of a whole segment for one whose
-    // header does not tell within its first bytes (or of more segments
-    // than are looked at).
+    // for one of several scans (the last strip of a plane may be taller
+    // than the others), and those of a whole segment for one whose header
+    // does not tell within its first bytes (for the last strip, of the
+    // tallest frame a JPEG has). Of more segments than are looked at, the
+    // last strip of each plane is looked at, the others count whole.
     qint64 JpegCoefficients(const Fields& f, const QByteArray& table, qint64 segmentWidth, qint64 segmentLength,
-                            qint64 components) const {
-        const qint64 whole = Mul(Mul(Mul(CeilDiv(segmentWidth, kBlock), CeilDiv(segmentLength, kBlock)), components),
-                                 kCoefficientBlockBytes);
-        QVector<quint64> offsets, counts;
-        if (f.offsetsEntry < 0 || f.countsEntry < 0 || !Values(table, f.offsetsEntry, kMaxJpegSegments + 1, offsets) ||
-            !Values(table, f.countsEntry, kMaxJpegSegments + 1, counts) || offsets.size() > kMaxJpegSegments)
-            return whole;
-        qint64 most = 0;
-        QSet<quint64> seen;
-        for (int i = 0; i < offsets.size() && i < counts.size(); ++i) {
-            if (seen.contains(offsets.at(i)))
-                continue;
-            seen.insert(offsets.at(i));
-            const int bytes = int(qMin<quint64>(counts.at(i), kJpegHeadBytes));
-            QByteArray head = ReadAt(m_device, Clamp(offsets.at(i)), bytes);
+                            qint64 segments, qint64 planes, qint64 components) const {
+        const auto coefficients = [&](qint64 rows) {
+            return Mul(Mul(Mul(CeilDiv(segmentWidth, kBlock), CeilDiv(rows, kBlock)), components), kCoefficientBlockBytes);
+        };
+        const qint64 whole = coefficients(segmentLength);
+        const bool tiled = f.tileWidth > 0 && f.tileLength > 0;
+        const qint64 perPlane = CeilDiv(segments, qMax<qint64>(1, planes));
+        const auto stream = [&](quint64 index) {
+            const bool last = !tiled && perPlane > 0 && qint64(index % quint64(perPlane)) == perPlane - 1;
+            const qint64 unknown = last ? coefficients(kTallestJpeg) : whole;
+            quint64 offset = 0, count = 0;
+            if (f.offsetsEntry < 0 || f.countsEntry < 0 || !ValueAt(table, f.offsetsEntry, index, offset) ||
+                !ValueAt(table, f.countsEntry, index, count))
+                return unknown;
+            QByteArray head = ReadAt(m_device, Clamp(offset), int(qMin<quint64>(count, kJpegHeadBytes)));
             QBuffer buffer(&head);
             buffer.open(QIODevice::ReadOnly);
             Jpeg jpeg;
-            if (!ReadJpeg(&buffer, jpeg))
-                return whole;
-            most = qMax(most, jpeg.coefficientBytes);
+            return ReadJpeg(&buffer, jpeg) ? jpeg.coefficientBytes : unknown;
+        };
+        qint64 most = 0;
+        if (segments > kMaxJpegSegments) {
+            most = whole;
+            for (qint64 plane = 1; plane <= planes; ++plane)
+                most = qMax(most, stream(quint64(plane * perPlane - 1)));
+            return most;
+        }
+        QSet<quint64> seen;
+        for (qint64 i = 0; i < segments; ++i) {
+            quint64 offset = 0;
+            const bool known = f.offsetsEntry >= 0 && ValueAt(table, f.offsetsEntry, quint64(i), offset);
+            if (known && seen.contains(offset) && qint64(i % qMax<qint64>(1, perPlane)) != perPlane - 1)
+                continue;
+            seen.insert(offset);
+            most = qMax(most, stream(quint64(i)));
         }
         return most;
     }
@@ -329,7 +369,8 @@ private:
             break;
         }
         case kJpeg:
-            codec = JpegCoefficients(f, table, segmentWidth, segmentLength, separate ? 1 : samples);
+            codec = JpegCoefficients(f, table, segmentWidth, segmentLength, segments, separate ? samples : 1,
+                                     separate ? 1 : samples);
             break;
         default:
             why = QStringLiteral("TIFF compressed with codec %1 refused: the memory its decoder takes is not known")

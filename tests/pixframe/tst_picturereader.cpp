@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 // A figure of this process's status (VmHWM: its peak memory, VmRSS: what
@@ -531,6 +532,16 @@ void TestPictureReader::decodedWithinPlan_data() {
         << QByteArray("tiff") << StripTiff(QSize(4000, 4000), 7, 0, separateScans(4000)) << false << "4000x4000";
     QTest::newRow("TIFF of 5900 x 5900 in one JPEG strip of separate scans")
         << QByteArray("tiff") << StripTiff(QSize(5900, 5900), 7, 0, separateScans(5900)) << false << "refused";
+    // Only the last strip's stream may be taller than a strip: looked at
+    // also among more strips than are looked at one by one.
+    const auto tallLast = [](int width, int rows) {
+        const auto calls = std::make_shared<int>(0);
+        return [width, rows, calls](int stripRows) {
+            return SeparateScanJpeg(quint16(width), quint16((*calls)++ == 0 ? stripRows : rows), 3);
+        };
+    };
+    QTest::newRow("TIFF of 4000 x 2048 in JPEG strips of a row, the last of separate scans naming 60000 rows")
+        << QByteArray("tiff") << StripTiff(QSize(4000, 2048), 7, 1, tallLast(4000, 60000)) << false << "refused";
     QTest::newRow("TIFF of 5800 x 5800 in one Deflate strip") << QByteArray("tiff")
                                                               << StripTiff(QSize(5800, 5800), 8, 0, deflate(5800, 3))
                                                               << false << "5800x5800";
