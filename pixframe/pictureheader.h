@@ -84,7 +84,7 @@ bool IsPng(QIODevice* device, qint64 at);
 // straight at the size asked; grey or a palette of a bit or a byte a
 // pixel, and 16-bit grey, are copied to 32 bits; 16 bits a channel decode
 // at 64 bits a pixel. `scaledRead` false: as an icon's decoder reads it,
-// whole.
+// whole, taken to have a transparent colour (its chunks not looked at).
 bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead = true);
 // The BMP on `device` (file header, then info header, from its start).
 bool ReadBmp(QIODevice* device, Still& out);

@@ -13,7 +13,7 @@ namespace {
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr int kPngHeaderBytes = 8 + 8 + 13;   // signature, chunk length and type, IHDR
 constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before the size included
-constexpr int kMaxPngChunks = 4096;           // chunks before the data looked at for "tRNS"
+constexpr int kMaxPngChunks = 64;             // chunks before the data looked at for "tRNS"
 constexpr int kScaledReadRowBytes = 16;       // a row read, and the sums of the rows it goes into
 
 qint32 Le32(const QByteArray& b, int at) {
@@ -95,17 +95,18 @@ bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead) {
         return false;
     out.size = QSize(int(width), int(height));
     // A transparent colour ("tRNS", before the data) gives grey or colour
-    // an alpha channel.
-    bool transparent = false;
+    // an alpha channel; so it counts when the data is not reached within
+    // the chunks looked at (none for an icon's: it may hold thousands).
+    bool transparent = true;
     qint64 chunk = at + kPngHeaderBytes + 4;
-    for (int i = 0; i < kMaxPngChunks; ++i) {
+    for (int i = 0; i < kMaxPngChunks && scaledRead; ++i) {
         const QByteArray header = ReadAt(device, chunk, 8);
-        if (header.size() < 8 || header.mid(4, 4) == "IDAT" || header.mid(4, 4) == "IEND")
-            break;
-        if (header.mid(4, 4) == "tRNS") {
-            transparent = true;
+        if (header.size() < 8 || header.mid(4, 4) == "IDAT" || header.mid(4, 4) == "IEND") {
+            transparent = false;
             break;
         }
+        if (header.mid(4, 4) == "tRNS")
+            break;
         chunk += 12 + qint64(qFromBigEndian<quint32>(header.constData()));
     }
     const bool alpha = colour == 4 || colour == 6 || transparent;
