@@ -15,7 +15,9 @@
 // no compression, LZW, Deflate, PackBits, CCITT, NeXT and ThunderScan;
 // PixarLog a 16-bit copy of every sample of a strip (of the whole image
 // when tiled); JPEG, where a strip's or tile's stream is progressive or has
-// its components in separate scans, the coefficients of that stream. A
+// its components in separate scans, the coefficients of that stream (the
+// headers of a file's streams are read up to a bound: past it, a stream
+// counts as one whose header is not known). A
 // strip whose bits come in reverse order is copied before decoding. Other
 // codecs (old-style JPEG, JBIG, SGILog, LZMA, ZSTD, WebP, LERC, and any
 // other number) hold what their streams ask for: they are refused. An
@@ -23,6 +25,7 @@
 #include "pictureheader.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QIODevice>
 #include <QSet>
 #include <QtEndian>
@@ -37,8 +40,11 @@ constexpr quint64 kMaxEntries = 0xffff;
 constexpr int kMaxSampleValues = 16;     // BitsPerSample values looked at
 constexpr qint64 kMost = qint64(1) << 62;
 constexpr int kStrileBytes = 16;         // a strip's or tile's place and length, in memory
-constexpr int kMaxJpegSegments = 1024;   // strips or tiles whose JPEG streams are looked at
-constexpr int kJpegHeadBytes = 65536;    // read of each, up to its first scan
+constexpr int kMaxJpegSegments = 1024;   // strips or tiles of an image whose JPEG streams are looked at
+constexpr int kMaxJpegLooks = 65536;     // of the whole file: beyond, a stream's header is not known
+constexpr qint64 kMaxJpegHeadBytes = qint64(64) << 20;   // read of the streams of the whole file
+constexpr int kJpegFirstBytes = 4096;    // read of a stream first, up to its first scan
+constexpr int kJpegHeadBytes = 65536;    // read of a stream whose first bytes do not reach it
 constexpr qint64 kTallestJpeg = 65535;   // rows of the tallest frame a JPEG names
 constexpr int kBlock = 8;
 constexpr int kCoefficientBlockBytes = 64 * 2;
@@ -289,6 +295,37 @@ private:
         return true;
     }
 
+    // The coefficients libjpeg gathers for the JPEG stream of `count`
+    // bytes at `offset` (none when it is read in one scan), as its header
+    // tells within its first bytes; -1 when it does not, or when the
+    // streams of the file have taken all that is read of them. Streams
+    // that several strips or directories share are read once.
+    qint64 StreamCoefficients(quint64 offset, quint64 count) {
+        const QPair<quint64, quint64> key(offset, count);
+        const auto known = m_jpegStreams.constFind(key);
+        if (known != m_jpegStreams.constEnd())
+            return known.value();
+        qint64 found = -1;
+        for (const int most : {kJpegFirstBytes, kJpegHeadBytes}) {
+            const int bytes = int(qMin<quint64>(count, quint64(most)));
+            if (m_jpegHeadBytes + bytes > kMaxJpegHeadBytes)
+                return -1;
+            m_jpegHeadBytes += bytes;
+            QByteArray head = ReadAt(m_device, Clamp(offset), bytes);
+            QBuffer buffer(&head);
+            buffer.open(QIODevice::ReadOnly);
+            Jpeg jpeg;
+            if (ReadJpeg(&buffer, jpeg)) {
+                found = jpeg.coefficientBytes;
+                break;
+            }
+            if (quint64(bytes) == count || head.size() < bytes)
+                break;   // the whole stream, or all the file has, was read
+        }
+        m_jpegStreams.insert(key, found);
+        return found;
+    }
+
     // The coefficients libjpeg gathers for the most costly of the streams
     // of `f`'s strips or tiles (each `segment` large, `components` each):
     // none for a stream read in one scan, as its frame header states them
@@ -298,35 +335,41 @@ private:
     // tallest frame a JPEG has). Of more segments than are looked at, the
     // last strip of each plane is looked at, the others count whole.
     qint64 JpegCoefficients(const Fields& f, const QByteArray& table, qint64 segmentWidth, qint64 segmentLength,
-                            qint64 segments, qint64 planes, qint64 components) const {
+                            qint64 segments, qint64 planes, qint64 components) {
         const auto coefficients = [&](qint64 rows) {
             return Mul(Mul(Mul(CeilDiv(segmentWidth, kBlock), CeilDiv(rows, kBlock)), components), kCoefficientBlockBytes);
         };
         const qint64 whole = coefficients(segmentLength);
         const bool tiled = f.tileWidth > 0 && f.tileLength > 0;
         const qint64 perPlane = CeilDiv(segments, qMax<qint64>(1, planes));
+        const auto last = [&](qint64 index) { return !tiled && perPlane > 0 && index % perPlane == perPlane - 1; };
         const auto stream = [&](quint64 index) {
-            const bool last = !tiled && perPlane > 0 && qint64(index % quint64(perPlane)) == perPlane - 1;
-            const qint64 unknown = last ? coefficients(kTallestJpeg) : whole;
+            const qint64 unknown = last(qint64(index)) ? coefficients(kTallestJpeg) : whole;
             quint64 offset = 0, count = 0;
             if (f.offsetsEntry < 0 || f.countsEntry < 0 || !ValueAt(table, f.offsetsEntry, index, offset) ||
                 !ValueAt(table, f.countsEntry, index, count))
                 return unknown;
-            QByteArray head = ReadAt(m_device, Clamp(offset), int(qMin<quint64>(count, kJpegHeadBytes)));
-            QBuffer buffer(&head);
-            buffer.open(QIODevice::ReadOnly);
-            Jpeg jpeg;
-            return ReadJpeg(&buffer, jpeg) ? jpeg.coefficientBytes : unknown;
+            const qint64 found = StreamCoefficients(offset, count);
+            return found < 0 ? unknown : found;
         };
         qint64 most = 0;
         if (segments > kMaxJpegSegments) {
             most = whole;
-            for (qint64 plane = 1; plane <= planes; ++plane)
+            for (qint64 plane = 1; plane <= planes; ++plane) {
+                if (++m_jpegLooks > kMaxJpegLooks)
+                    return qMax(most, coefficients(kTallestJpeg));
                 most = qMax(most, stream(quint64(plane * perPlane - 1)));
+            }
             return most;
         }
         QSet<quint64> seen;
         for (qint64 i = 0; i < segments; ++i) {
+            if (++m_jpegLooks > kMaxJpegLooks) {
+                // More streams than any file needs looked at: the rest
+                // count as their headers are not known.
+                most = qMax(most, last(segments - 1) ? coefficients(kTallestJpeg) : whole);
+                break;
+            }
             quint64 offset = 0;
             const bool known = f.offsetsEntry >= 0 && ValueAt(table, f.offsetsEntry, quint64(i), offset);
             if (known && seen.contains(offset) && qint64(i % qMax<qint64>(1, perPlane)) != perPlane - 1)
@@ -339,7 +382,7 @@ private:
 
     // What decoding the image `f` describes holds; false with `why` for a
     // codec whose memory is not known.
-    bool Decode(const Fields& f, const QByteArray& table, Still& image, QString& why) const {
+    bool Decode(const Fields& f, const QByteArray& table, Still& image, QString& why) {
         image = Still();
         image.size = QSize(int(f.width), int(f.length));
         const qint64 width = Clamp(f.width), length = Clamp(f.length);
@@ -409,6 +452,9 @@ private:
     QIODevice* m_device;
     qint64 m_fileBytes;
     qint64 m_directoryBytes = 0;   // of the directories read so far
+    QHash<QPair<quint64, quint64>, qint64> m_jpegStreams;   // JPEG streams looked at: coefficients, -1 unknown
+    int m_jpegLooks = 0;           // strips and tiles whose JPEG stream was asked for
+    qint64 m_jpegHeadBytes = 0;    // read of JPEG streams so far
     bool m_bigEndian = false;
     bool m_big = false;
 };

@@ -578,6 +578,40 @@ inline QByteArray OverlappingTiff(int directories) {
     return out;
 }
 
+// A TIFF of `directories` directories of 64 x `strips` pixels, each in
+// JPEG strips of a row whose streams start at a byte of their own in one
+// run of 64 KiB that holds no frame header; every directory names the
+// same strips.
+inline QByteArray JpegStripsTiff(int directories, int strips) {
+    const int kHeadBytes = 65536;
+    QByteArray out = "II" + Le(42, 2) + Le(0, 4);
+    const quint32 run = out.size();
+    out += QByteArray("\xff\xd8", 2) + QByteArray(kHeadBytes + strips, 0);
+    const quint32 offsetsAt = out.size();
+    for (int i = 0; i < strips; ++i)
+        out += Le(run + i, 4);
+    const quint32 countsAt = out.size();
+    for (int i = 0; i < strips; ++i)
+        out += Le(kHeadBytes, 4);
+    const quint32 bitsAt = out.size();
+    out += Le(8, 2) + Le(8, 2) + Le(8, 2);
+    int nextField = 4;
+    for (int d = 0; d < directories; ++d) {
+        const quint32 entries[][4] = {{256, 4, 1, 64},      {257, 4, 1, quint32(strips)},
+                                      {258, 3, 3, bitsAt},  {259, 3, 1, 7},
+                                      {262, 3, 1, 2},       {273, 4, quint32(strips), offsetsAt},
+                                      {277, 3, 1, 3},       {278, 4, 1, 1},
+                                      {279, 4, quint32(strips), countsAt}, {284, 3, 1, 1}};
+        out.replace(nextField, 4, Le(out.size(), 4));
+        out += Le(10, 2);
+        for (const auto& e : entries)
+            out += Le(e[0], 2) + Le(e[1], 2) + Le(e[2], 4) + Le(e[3], 4);
+        nextField = out.size();
+        out += Le(0, 4);
+    }
+    return out;
+}
+
 inline bool Write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();

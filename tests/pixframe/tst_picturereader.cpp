@@ -454,6 +454,11 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
             << "refused" << budget + slack;
         QTest::newRow("BigTIFF claiming 60000 x 60000")
             << Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}}, true, true) << false << "refused" << budget + slack;
+        // Each directory names the same 1024 JPEG strips, each a stream
+        // of its own whose header is not found: looked at once, and no
+        // more of them than a file needs (planned at once, not for hours).
+        QTest::newRow("TIFF of 20000 directories of 1024 JPEG strips") << JpegStripsTiff(20000, 1024) << false
+                                                                       << "64x1024" << budget + slack;
         // Decoded at its first size, whatever it names after.
         QTest::newRow("TIFF of 9000 x 9000 naming 100 x 9000 after") << BlankTiff(QSize(9000, 9000), QSize(100, 9000))
                                                                      << false << "refused" << budget + slack;
