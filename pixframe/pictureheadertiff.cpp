@@ -11,14 +11,16 @@
 // image (4 bytes a pixel; a byte for grey, a palette or bits, 2 for 16-bit
 // grey, 8 for 16-bit colour), the mapped file, the tables of the strips'
 // or tiles' places and lengths (16 bytes each), one strip or tile decoded
-// (all its planes), and the codec's own buffers: none worth counting for
+// (all its planes; an uncompressed image stored in one strip is read in
+// strips of some 8 KiB), and the codec's own buffers: none worth counting for
 // no compression, LZW, Deflate, PackBits, CCITT, NeXT and ThunderScan;
 // PixarLog a 16-bit copy of every sample of a strip (of the whole image
 // when tiled); JPEG, where a strip's or tile's stream is progressive or has
 // its components in separate scans, the coefficients of that stream (the
 // headers of a file's streams are read up to a bound: past it, a stream
 // counts as one whose header is not known). A
-// strip whose bits come in reverse order is copied before decoding. Other
+// strip whose bits come in reverse order is copied before decoding. The
+// file stays mapped until the image is scaled or turned. Other
 // codecs (old-style JPEG, JBIG, SGILog, LZMA, ZSTD, WebP, LERC, and any
 // other number) hold what their streams ask for: they are refused. An
 // image turned a quarter by its orientation tag (5 to 8) is copied turned.
@@ -87,7 +89,10 @@ enum Compression : quint64 {
     kDeflate = 32946,
 };
 
-constexpr quint64 kMinIsWhite = 0, kMinIsBlack = 1, kRgb = 2, kPalette = 3;
+constexpr quint64 kMinIsWhite = 0, kMinIsBlack = 1, kRgb = 2, kPalette = 3, kYCbCr = 6;
+constexpr qint64 kMaxSubsampling = 4;        // rows of a block of subsampled chroma
+constexpr qint64 kChoppedBytes = 8192;       // a strip of an uncompressed image cut up
+constexpr qint64 kMaxChoppedStrips = 1000000;   // strips it is cut into at most
 
 qint64 Mul(qint64 a, qint64 b) {
     return a != 0 && b > kMost / a ? kMost : a * b;
@@ -400,6 +405,17 @@ private:
         const qint64 segments = Mul(tiled ? Mul(CeilDiv(width, segmentWidth), CeilDiv(length, segmentLength))
                                           : CeilDiv(length, segmentLength),
                                     separate ? samples : 1);
+        // An uncompressed image of every sample in one strip is cut up by
+        // its decoder into strips of some 8 KiB (at least a row, or a row of
+        // subsampled blocks), each read on its own, unless that makes more
+        // strips than it lets a file name.
+        const qint64 blockRows = f.photometric == kYCbCr ? kMaxSubsampling : 1;
+        const qint64 blockBytes = Mul(rowBytes, blockRows);
+        const qint64 choppedRows = blockBytes > kChoppedBytes ? blockRows : kChoppedBytes / qMax<qint64>(1, blockBytes) * blockRows;
+        const bool chopped = f.compression == kNone && !separate && !tiled && segments == 1 &&
+                             CeilDiv(length, choppedRows) <= kMaxChoppedStrips;
+        const qint64 stripBytes = chopped ? qMin(segmentBytes, qMax(kChoppedBytes, blockBytes)) : segmentBytes;
+        const qint64 strips = chopped ? CeilDiv(length, choppedRows) : segments;
         qint64 codec = 0;
         switch (f.compression) {
         case kNone: case kCcittRle: case kCcittFax3: case kCcittFax4: case kLzw: case kAdobeDeflate:
@@ -439,12 +455,14 @@ private:
             image.bitsPerPixel = f.bits == 16 && f.photometric == kRgb ? 64 : 32;
             image.convertBytesPerPixel = alpha && !premultiplied ? image.bitsPerPixel / 8 : 0;
         }
-        const qint64 decoded = image.bitsPerPixel == 32 || tiled ? segmentBytes : rowBytes;
+        const qint64 decoded = image.bitsPerPixel == 32 || tiled ? stripBytes : rowBytes;
         // The floating point predictor undoes its differences in a copy.
         const qint64 predictor = f.predictor == 3 ? decoded : 0;
         // Bits in reverse order: each strip copied out of the mapped file.
         const qint64 file = f.fillOrder == 2 ? Mul(m_fileBytes, 2) : m_fileBytes;
-        image.workBytes = Add(Add(Add(Add(decoded, codec), predictor), file), Mul(segments, kStrileBytes));
+        image.workBytes = Add(Add(Add(Add(decoded, codec), predictor), file), Mul(strips, kStrileBytes));
+        // The file stays mapped while the image is scaled or turned.
+        image.heldBytes = m_fileBytes;
         image.turned = f.orientation >= 5 && f.orientation <= 8;
         return true;
     }

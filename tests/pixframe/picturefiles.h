@@ -511,10 +511,12 @@ inline QByteArray StripTiff(const QSize& size, quint16 compression, int rows,
                             int orientation = 1, const QSize& namedAgain = QSize()) {
     const int kRows = rows > 0 ? qMin(rows, size.height()) : size.height();
     const int strips = (size.height() + kRows - 1) / kRows;
-    const QByteArray full = strip(kRows), last = strip(size.height() - (strips - 1) * kRows);
-    QByteArray out = "II" + Le(42, 2) + Le(full.size() + last.size() + 8, 4);
-    const quint32 fullAt = 8, lastAt = fullAt + full.size();
-    out += full + last;
+    const QByteArray full = strip(kRows), last = strips > 1 ? strip(size.height() - (strips - 1) * kRows) : full;
+    const quint32 fullAt = 8, lastAt = strips > 1 ? fullAt + full.size() : fullAt;
+    QByteArray out = "II" + Le(42, 2) + Le(lastAt + last.size(), 4);
+    out += full;
+    if (strips > 1)
+        out += last;
     QByteArray offsets, counts;
     for (int i = 0; i < strips; ++i) {
         offsets += Le(i + 1 < strips ? fullAt : lastAt, 4);

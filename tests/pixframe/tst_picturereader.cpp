@@ -547,6 +547,18 @@ void TestPictureReader::decodedWithinPlan_data() {
     };
     QTest::newRow("TIFF of 4000 x 2048 in JPEG strips of a row, the last of separate scans naming 60000 rows")
         << QByteArray("tiff") << StripTiff(QSize(4000, 2048), 7, 1, tallLast(4000, 60000)) << false << "refused";
+    // Uncompressed in one strip: read in strips of some 8 KiB, beside the
+    // mapped file.
+    const auto raw = [](int width, int samples) {
+        return [width, samples](int rows) { return QByteArray(int(qint64(rows) * width * samples), '\x40'); };
+    };
+    QTest::newRow("TIFF of 6000 x 4000 with alpha in one uncompressed strip")
+        << QByteArray("tiff") << StripTiff(QSize(6000, 4000), 1, 0, raw(6000, 4), 4, 2) << false << "6000x4000";
+    // The file stays mapped while the picture is scaled or turned.
+    QTest::newRow("TIFF of 8400 x 2000 with alpha in one uncompressed strip, read scaled")
+        << QByteArray("tiff") << StripTiff(QSize(8400, 2000), 1, 0, raw(8400, 4), 4, 2) << false << "8192x1950";
+    QTest::newRow("TIFF of 5000 x 3000 in one uncompressed strip, turned a quarter")
+        << QByteArray("tiff") << StripTiff(QSize(5000, 3000), 1, 0, raw(5000, 3), 3, 0, 6) << false << "5000x3000";
     QTest::newRow("TIFF of 5800 x 5800 in one Deflate strip") << QByteArray("tiff")
                                                               << StripTiff(QSize(5800, 5800), 8, 0, deflate(5800, 3))
                                                               << false << "5800x5800";
