@@ -78,14 +78,22 @@ bool ReadGif(QIODevice* device, Still& out);
 
 // Whether a PNG's signature stands at `at`.
 bool IsPng(QIODevice* device, qint64 at);
-// The PNG at `at` (its signature, header chunk and the chunks up to its
-// data); false when the header cannot be read or states no valid size.
-// 8-bit colour (with or without alpha), not interlaced, is decoded
-// straight at the size asked; grey or a palette of a bit or a byte a
-// pixel, and 16-bit grey, are copied to 32 bits; 16 bits a channel decode
-// at 64 bits a pixel. `scaledRead` false: as an icon's decoder reads it,
-// whole, taken to have a transparent colour (its chunks not looked at).
-bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead = true);
+// What is looked at of a file's PNGs at most (an icon holds many): their
+// chunks, and the bytes their compressed text expands to.
+struct PngBudget {
+    int chunks = 1 << 18;
+    qint64 inflated = qint64(64) << 20;
+};
+// The PNG at `at` whose data ends at `end` (its signature, header chunk
+// and every chunk, within `budget`, counted down); false when the
+// header cannot be read or states no valid size. 8-bit colour (with or
+// without alpha), not interlaced, is decoded straight at the size asked;
+// grey or a palette of a bit or a byte a pixel, and 16-bit grey, are
+// copied to 32 bits; 16 bits a channel decode at 64 bits a pixel. Its
+// text chunks are decoded and kept beside it, and copied into strings.
+// `scaledRead` false: as an icon's decoder reads it, whole, taken to have
+// a transparent colour.
+bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead = true);
 // The BMP on `device` (file header, then info header, from its start).
 bool ReadBmp(QIODevice* device, Still& out);
 // The PBM, PGM or PPM on `device` (from its start: "P1" to "P6", width,

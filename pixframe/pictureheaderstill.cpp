@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <limits>
+#include <zlib.h>
 
 namespace PictureHeader {
 
@@ -13,7 +14,15 @@ namespace {
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr int kPngHeaderBytes = 8 + 8 + 13;   // signature, chunk length and type, IHDR
 constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before the size included
-constexpr int kMaxPngChunks = 64;             // chunks before the data looked at for "tRNS"
+constexpr qint64 kPngChunkBytes = 12;         // a chunk's length, type and checksum
+constexpr qint64 kMaxPngText = 8000000;       // the most of a text chunk its decoder keeps
+constexpr qint64 kMaxDeflateRatio = 1032;     // the most a deflate stream expands
+constexpr int kPngTextHeadBytes = 65536;      // read of a text chunk for the words before its text
+constexpr int kInflateBytes = 65536;          // a compressed text read and expanded at a time
+// What a byte of text holds: the decoder's copy, Qt's string of it (UTF-16)
+// and of the picture's description, which gathers every text, grown by
+// doubling.
+constexpr qint64 kTextCopies = 8;
 constexpr int kScaledReadRowBytes = 16;       // a row read, and the sums of the rows it goes into
 
 qint32 Le32(const QByteArray& b, int at) {
@@ -66,6 +75,106 @@ qint64 NetpbmNumber(QIODevice* device, int& budget) {
     return value;
 }
 
+// The bytes the deflate stream of `length` bytes at `at` expands to, up to
+// `most` (as far as it is whole), counted against `budget`; the most it
+// may expand to once the budget is spent.
+qint64 Inflated(QIODevice* device, qint64 at, qint64 length, qint64 most, qint64& budget) {
+    if (budget <= 0 || length <= 0)
+        return qMin(most, qMax<qint64>(0, length) * kMaxDeflateRatio);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return qMin(most, length * kMaxDeflateRatio);
+    QByteArray out(kInflateBytes, Qt::Uninitialized);
+    qint64 inflated = 0, read = 0;
+    int result = Z_OK;
+    while (result == Z_OK && inflated < most && read < length && budget > 0) {
+        QByteArray in = ReadAt(device, at + read, int(qMin<qint64>(length - read, kInflateBytes)));
+        if (in.isEmpty())
+            break;
+        read += in.size();
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(in.size());
+        while (result == Z_OK && stream.avail_in > 0 && inflated < most && budget > 0) {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            const qint64 produced = out.size() - qint64(stream.avail_out);
+            inflated += produced;
+            budget -= produced;
+            if (produced == 0 && result == Z_BUF_ERROR)
+                break;
+        }
+    }
+    inflateEnd(&stream);
+    // Not expanded to its end within the budget: what it may still become.
+    if (result == Z_OK && read < length && budget <= 0)
+        inflated += (length - read) * kMaxDeflateRatio;
+    return qMin(most, inflated);
+}
+
+// The text of the text chunk of `type` and `length` at `data`: the words
+// before its text (kept too), then the text, expanded where compressed.
+qint64 TextBytes(QIODevice* device, const QByteArray& type, qint64 data, qint64 length, PngBudget& budget) {
+    if (type == "tEXt")
+        return qMin(kMaxPngText, length);
+    // The keyword, and for international text whether it is compressed,
+    // the language and the keyword translated: three words, then the text.
+    const QByteArray head = ReadAt(device, data, int(qMin<qint64>(length, kPngTextHeadBytes)));
+    int at = head.indexOf('\0');
+    bool compressed = type != "iTXt";
+    if (at >= 0 && type == "iTXt") {
+        compressed = at + 1 < head.size() && head[at + 1] != 0;
+        at = head.indexOf('\0', at + 3);
+        at = at < 0 ? -1 : head.indexOf('\0', at + 1);
+    } else if (at >= 0) {
+        ++at;   // the compression method
+    }
+    if (at < 0 || at + 1 > head.size())
+        return compressed ? qMin(kMaxPngText, length * kMaxDeflateRatio) : qMin(kMaxPngText, length);
+    const qint64 words = at + 1;
+    if (!compressed)
+        return qMin(kMaxPngText, length);
+    return qMin(kMaxPngText, words + Inflated(device, data + words, length - words, kMaxPngText, budget.inflated));
+}
+
+// What a PNG's chunks from `chunk` up to `end` tell: a transparent
+// colour before the data, and the text the decoder reads (in chunks before
+// and after the data; compressed, expanded, up to what the decoder keeps
+// of a chunk). Walks and expands no more than `budget` allows: the data
+// past it counts as text of its size expanded as far as deflate goes,
+// before the data.
+struct PngChunks {
+    bool transparent = false;
+    qint64 textBytes = 0;
+};
+
+PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget) {
+    PngChunks out;
+    bool data = false;
+    while (chunk + kPngChunkBytes <= end) {
+        if (--budget.chunks < 0) {
+            out.transparent = out.transparent || !data;
+            out.textBytes += qMin(end - chunk, std::numeric_limits<qint64>::max() / kMaxDeflateRatio) * kMaxDeflateRatio;
+            break;
+        }
+        const QByteArray header = ReadAt(device, chunk, 8);
+        if (header.size() < 8)
+            break;
+        const qint64 length = qFromBigEndian<quint32>(header.constData());
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT")
+            data = true;
+        else if (type == "IEND")
+            break;
+        else if (type == "tRNS")
+            out.transparent = out.transparent || !data;
+        else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP")
+            out.textBytes += TextBytes(device, type, chunk + 8, qMin(length, end - chunk - kPngChunkBytes), budget);
+        chunk += kPngChunkBytes + length;
+    }
+    return out;
+}
+
 }   // namespace
 
 QByteArray ReadAt(QIODevice* device, qint64 at, int bytes) {
@@ -78,7 +187,7 @@ bool IsPng(QIODevice* device, qint64 at) {
     return ReadAt(device, at, kPngSignature.size()) == kPngSignature;
 }
 
-bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead) {
+bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead) {
     out = Still();
     const QByteArray head = ReadAt(device, at, kPngHeaderBytes);
     if (head.size() < kPngHeaderBytes || !head.startsWith(kPngSignature) || head.mid(12, 4) != "IHDR" ||
@@ -95,20 +204,14 @@ bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead) {
         return false;
     out.size = QSize(int(width), int(height));
     // A transparent colour ("tRNS", before the data) gives grey or colour
-    // an alpha channel; so it counts when the data is not reached within
-    // the chunks looked at (none for an icon's: it may hold thousands).
-    bool transparent = true;
-    qint64 chunk = at + kPngHeaderBytes + 4;
-    for (int i = 0; i < kMaxPngChunks && scaledRead; ++i) {
-        const QByteArray header = ReadAt(device, chunk, 8);
-        if (header.size() < 8 || header.mid(4, 4) == "IDAT" || header.mid(4, 4) == "IEND") {
-            transparent = false;
-            break;
-        }
-        if (header.mid(4, 4) == "tRNS")
-            break;
-        chunk += 12 + qint64(qFromBigEndian<quint32>(header.constData()));
-    }
+    // an alpha channel (an icon's PNG counts as transparent); the text is
+    // held beside the picture while it decodes, and with it after.
+    const PngChunks walked = WalkPng(device, at + kPngHeaderBytes + 4, end, budget);
+    const bool transparent = walked.transparent || !scaledRead;
+    const qint64 text = walked.textBytes > std::numeric_limits<qint64>::max() / kTextCopies
+                            ? std::numeric_limits<qint64>::max() / kTextCopies
+                            : walked.textBytes;
+    out.workBytes = out.heldBytes = text * kTextCopies;
     const bool alpha = colour == 4 || colour == 6 || transparent;
     if (colour == 0 && !(depth == 16 && transparent)) {
         // Grey: a bit or a byte a pixel (a palette of greys), 16 bits.
@@ -127,7 +230,7 @@ bool ReadPng(QIODevice* device, qint64 at, Still& out, bool scaledRead) {
         // Rows of the whole width, read and added into the smaller ones.
         out.scaledRead = scaledRead && !interlaced;
         if (out.scaledRead)
-            out.workBytes = qint64(width) * kScaledReadRowBytes;
+            out.workBytes += qint64(width) * kScaledReadRowBytes;
     }
     return true;
 }

@@ -51,6 +51,7 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
         return Refuse(why, QStringLiteral("icon whose table cannot be read refused"));
     const qint64 fileBytes = device->size();
     QHash<quint32, PictureHeader::Still> pngs;
+    PictureHeader::PngBudget budget;
     for (int i = 0; i < count; ++i) {
         const char* entry = table.constData() + i * kIconEntryBytes;
         const quint32 bytes = qFromLittleEndian<quint32>(entry + 8);
@@ -62,7 +63,7 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
             image = pngs.value(at);
         } else if (PictureHeader::IsPng(device, at)) {
             // Read whole, from a copy of its data.
-            if (!PictureHeader::ReadPng(device, at, image, false))
+            if (!PictureHeader::ReadPng(device, at, qint64(at) + bytes, image, budget, false))
                 return Refuse(why, QStringLiteral("icon whose image %1 is a PNG without a readable header refused").arg(i));
             image.workBytes = Sum(image.workBytes, bytes);
             pngs.insert(at, image);
@@ -134,8 +135,9 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
         return ReadImages(device, format, out, why);
     PictureHeader::Still still;
     bool read = false;
+    PictureHeader::PngBudget budget;
     if (format == "png")
-        read = PictureHeader::ReadPng(device, 0, still);
+        read = PictureHeader::ReadPng(device, 0, device->size(), still, budget);
     else if (format == "bmp")
         read = PictureHeader::ReadBmp(device, still);
     else if (format == "pbm" || format == "pgm" || format == "ppm")
@@ -166,9 +168,11 @@ qint64 ReadBytes(const PictureHeader::Still& image, const QSize& read) {
     }
     if (image.turned)
         most = qMax(most, Sum(image.heldBytes, Sum(result, result)));
-    // Scaled, it is in 32 or 64 bits already (64 converted in place).
+    // Scaled, it is in 32 or 64 bits already (64 converted in place); what
+    // the decoder held beside it while scaling it (a PNG's text) is held
+    // with it.
     if (at == image.size && image.readyBytesPerPixel > 0)
-        most = qMax(most, Sum(result, Bytes(at, image.readyBytesPerPixel)));
+        most = qMax(most, Sum(Sum(result, Bytes(at, image.readyBytesPerPixel)), image.heldBytes));
     return most;
 }
 

@@ -451,23 +451,39 @@ inline QByteArray ZeroZlib(qint64 count) {
     return out + QByteArray(tail, 4);
 }
 
-// A black PNG of 8-bit RGB, its data written directly.
-inline QByteArray ColourPng(quint32 w, quint32 h) {
-    const auto chunk = [](const char* type, const QByteArray& data) {
-        QByteArray out(4, 0);
-        PutBigEndian(out, 0, quint32(data.size()));
-        const QByteArray body = QByteArray(type, 4) + data;
-        QByteArray crc(4, 0);
-        PutBigEndian(crc, 0, Crc32(body));
-        return out + body + crc;
-    };
+// A PNG chunk: its length, type, data and checksum.
+inline QByteArray PngChunk(const char* type, const QByteArray& data) {
+    QByteArray out(4, 0);
+    PutBigEndian(out, 0, quint32(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, 0);
+    PutBigEndian(crc, 0, Crc32(body));
+    return out + body + crc;
+}
+
+// A black PNG of 8-bit RGB, its data written directly; `before` and
+// `after` are chunks put before and after its data.
+inline QByteArray ColourPng(quint32 w, quint32 h, const QByteArray& before = QByteArray(),
+                            const QByteArray& after = QByteArray()) {
     QByteArray header(13, 0);
     PutBigEndian(header, 0, w);
     PutBigEndian(header, 4, h);
     header[8] = 8;   // bits a sample
     header[9] = 2;   // RGB
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
-           chunk("IDAT", ZeroZlib((qint64(w) * 3 + 1) * h)) + chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + before +
+           PngChunk("IDAT", ZeroZlib((qint64(w) * 3 + 1) * h)) + after + PngChunk("IEND", QByteArray());
+}
+
+// `count` compressed texts ("zTXt", or "iTXt" flagged compressed) of
+// `bytes` letters each: a few kilobytes a megabyte.
+inline QByteArray PngTexts(const char* type, int count, int bytes) {
+    const QByteArray compressed = qCompress(QByteArray(bytes, 'a'), 9).mid(4);   // its zlib stream
+    const QByteArray words = qstrcmp(type, "iTXt") == 0 ? QByteArray("Comment\0\1\0\0\0", 12)
+                                                        : QByteArray("Comment\0\0", 9);
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += PngChunk(type, words + compressed);
+    return out;
 }
 
 // A JPEG of `w` x `h` whose `components` components (each 1 x 1, every

@@ -572,6 +572,13 @@ void TestPictureReader::decodedWithinPlan_data() {
     QTest::newRow("PNG of 6000 x 4000") << none << ColourPng(6000, 4000) << false << "6000x4000";
     QTest::newRow("PNG of 12000 x 6000, read scaled") << none << ColourPng(12000, 6000) << false << "8192x4096";
     QTest::newRow("grey PNG of 4000 x 3000") << none << GreyPng(4000, 3000, 90) << false << "4000x3000";
+    // Its text is decoded and kept beside it, then copied into strings.
+    QTest::newRow("PNG of 4000 x 3000 with a compressed comment of 1 MB")
+        << none << ColourPng(4000, 3000, PngTexts("zTXt", 1, 1000000)) << false << "4000x3000";
+    QTest::newRow("PNG of 16 x 16 with 10 compressed texts of 8 MB")
+        << none << ColourPng(16, 16, PngTexts("zTXt", 10, 7990000)) << false << "refused";
+    QTest::newRow("PNG of 16 x 16 with 10 compressed international texts of 8 MB after its data")
+        << none << ColourPng(16, 16, QByteArray(), PngTexts("iTXt", 10, 7990000)) << false << "refused";
     QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true << "3000x2000";
     QTest::newRow("BMP of 3000 x 2000") << none << Encode(Filled(3000, 2000, Qt::red), "BMP") << false
                                         << "3000x2000";
