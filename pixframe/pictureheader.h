@@ -117,14 +117,23 @@ struct Images {
 // ("VP8 ") or lossless ("VP8L") picture, or the extended form ("VP8X")
 // with its canvas and, for an animation, every frame ("ANMF") with its
 // own bitstream. The decoder keeps the whole file in memory; a lossless
-// bitstream decodes through a picture of its own (4 bytes a pixel), an
-// alpha plane through a byte a pixel (and a lossless plane through 4
-// more). An animation's frames are painted on a canvas of its own, and
+// bitstream decodes through a picture of its own (4 bytes a pixel) and the
+// tables its stream names (LosslessBytes), an alpha plane through a byte a
+// pixel (and a lossless plane through 4 more, and its tables). An animation's frames are painted on a canvas of its own, and
 // each read hands back a copy of it: both beside the frame being decoded.
 // A picture the file's flags say has alpha comes unpremultiplied (a copy
 // to scale it). False when the headers cannot be read or name an empty
 // image.
 bool ReadWebp(QIODevice* device, Images& out);
+
+// What a lossless WebP decoder holds for a picture of `size` whose image
+// stream (after the lossless header, or an alpha plane's after its byte
+// of flags) is the `length` bytes at `at`, besides the picture and its own
+// copy of it: the pictures inside the stream (its transforms' and the map
+// of its prefix-code groups) and the code tables of every group, as many
+// as the map may name (pictureheaderlossless.cpp). Where the stream cannot
+// be read that far, as many as a map of the picture's size may name.
+qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& size);
 
 // The TIFF on `device`: every image (each directory of the chain, classic
 // or BigTIFF, either byte order); a chain that returns to a directory seen

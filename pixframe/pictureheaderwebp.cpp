@@ -87,6 +87,7 @@ QByteArray Data(QIODevice* device, const Chunk& chunk, int bytes) {
 struct Bits {
     QSize size;
     qint64 work = 0;        // bytes a pixel held besides the picture
+    qint64 tables = 0;      // bytes held besides for a lossless stream's pictures and code tables
     bool alpha = false;     // a lossless bitstream says it has alpha
 };
 
@@ -108,6 +109,7 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out) {
             return false;   // an unknown version
         out.size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
         out.work = kPixelBytes;
+        out.tables = LosslessBytes(device, chunk.data + kVp8lHeaderBytes, chunk.length - kVp8lHeaderBytes, out.size);
         out.alpha = (bits >> kLosslessAlphaBit) & 1;
     } else {
         return false;
@@ -121,10 +123,13 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out) {
 bool Picture(QIODevice* device, Chunks chunks, Bits& out) {
     Chunk chunk;
     qint64 alpha = 0;
+    Chunk lossless;   // a lossless alpha plane's chunk
     while (chunks.Next(chunk)) {
         if (chunk.type == "ALPH") {
             const QByteArray method = Data(device, chunk, 1);
-            alpha = kAlphaPlaneBytes + (method.isEmpty() || (method[0] & 3) != 0 ? kPixelBytes : 0);
+            const bool compressed = method.isEmpty() || (method[0] & 3) != 0;
+            alpha = kAlphaPlaneBytes + (compressed ? kPixelBytes : 0);
+            lossless = compressed ? chunk : Chunk();
             continue;
         }
         if (chunk.type != "VP8 " && chunk.type != "VP8L")
@@ -132,6 +137,8 @@ bool Picture(QIODevice* device, Chunks chunks, Bits& out) {
         if (!Bitstream(device, chunk, out))
             return false;
         out.work += alpha;
+        if (!lossless.type.isEmpty())
+            out.tables += LosslessBytes(device, lossless.data + 1, lossless.length - 1, out.size);
         return true;
     }
     return false;
@@ -147,7 +154,7 @@ Still Decoded(const Bits& bits, bool alpha, qint64 fileBytes) {
     Still still;
     still.size = bits.size;
     still.convertBytesPerPixel = alpha ? kPixelBytes : 0;
-    still.workBytes = Bytes(bits.size, bits.work) + fileBytes;
+    still.workBytes = Bytes(bits.size, bits.work) + bits.tables + fileBytes;
     still.heldBytes = fileBytes;
     return still;
 }
@@ -213,7 +220,7 @@ bool ReadWebp(QIODevice* device, Images& out) {
         // The frame as its header and its bitstream state it, and what its
         // decoder holds besides.
         const QSize decoded = frame.expandedTo(bits.size);
-        largestFrame = qMax(largestFrame, Bytes(decoded, kPixelBytes + bits.work));
+        largestFrame = qMax(largestFrame, Bytes(decoded, kPixelBytes + bits.work) + bits.tables);
         out.sizes << frame << bits.size;
         ++out.count;
     }

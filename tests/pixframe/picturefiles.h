@@ -6,11 +6,13 @@
 // painted first: a grey JPEG of any size (baseline or progressive, a bit or
 // two a block), an animation of solid frames on a canvas of any size (a few
 // codes a frame), a black PNG or PBM of a bit a pixel, a black colour PNG
-// or TIFF strip whose zlib stream is written directly. WebP and TIFF
-// files (where Qt's plug-in writes WebP), their containers built here: an
-// animation's frames, a TIFF's pages, strips in Deflate, PixarLog or JPEG
-// (its components in separate scans), and headers that claim sizes far
-// beyond their data.
+// or TIFF strip whose zlib stream is written directly, a PNG's compressed
+// text (a few bytes a kilobyte). WebP and TIFF files (where Qt's plug-in
+// writes WebP), their containers built here: an animation's frames, a
+// lossless stream written bit by bit, a TIFF's pages, strips uncompressed
+// or in Deflate, PixarLog or JPEG (its components in separate scans), and
+// headers that claim sizes far beyond their data or name the same data
+// many times.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -574,6 +576,81 @@ inline QByteArray StripTiff(const QSize& size, quint16 compression, int rows,
 inline QByteArray BlankTiff(const QSize& size, const QSize& namedAgain = QSize()) {
     return StripTiff(
         size, 8, 64, [&size](int rows) { return ZeroZlib(qint64(rows) * size.width() * 3); }, 3, 0, 1, namedAgain);
+}
+
+// The bits of a lossless WebP stream, least significant first; a prefix
+// code's bits come most significant first.
+class LosslessBits {
+public:
+    void Put(quint32 value, int count) {
+        for (int i = 0; i < count; ++i)
+            Bit((value >> i) & 1);
+    }
+    void Code(quint32 code, int length) {
+        for (int i = length - 1; i >= 0; --i)
+            Bit((code >> i) & 1);
+    }
+    // A code of one symbol, 0: it takes no bits.
+    void OneSymbol() { Put(0x1, 4); }   // simple, one symbol, of 1 bit, 0
+    // A code of `alphabet` symbols whose first 256 are 8 bits long.
+    void Bytes(int alphabet) {
+        Put(0, 1);
+        Put(8, 4);   // 12 code length codes: 17, 18, 0 to 5, 16, 6, 7, 8
+        for (int i = 0; i < 12; ++i)
+            Put(i == 2 || i == 11 ? 1 : 0, 3);   // lengths 0 and 8, each a bit: "0" and "1"
+        Put(0, 1);   // every symbol's length follows
+        for (int s = 0; s < alphabet; ++s)
+            Put(s < 256 ? 1 : 0, 1);
+    }
+    QByteArray Data() const { return m_data + QByteArray(16, 0); }
+
+private:
+    void Bit(int bit) {
+        if (m_bits % 8 == 0)
+            m_data += char(0);
+        const int at = int(m_bits / 8);
+        m_data[at] = char(static_cast<quint8>(m_data.at(at)) | bit << (m_bits % 8));
+        ++m_bits;
+    }
+    QByteArray m_data;
+    qint64 m_bits = 0;
+};
+
+// A lossless image stream of `w` x `h` whose map of prefix-code groups
+// (a pixel a block of 4 x 4) names `groups` groups, each of codes of one
+// symbol: its pixels take no bits, the groups' code tables are what its
+// decoder holds. Cheap: some 5 bytes a group.
+inline QByteArray GroupsStream(int w, int h, int groups) {
+    LosslessBits bits;
+    bits.Put(0, 1);   // no transform
+    bits.Put(0, 1);   // no colour cache
+    bits.Put(1, 1);   // a map of groups,
+    bits.Put(0, 3);   // a pixel a block of 4 x 4
+    bits.Put(0, 1);   // the map: no colour cache, green and red a byte each
+    bits.Bytes(256 + 24);
+    bits.Bytes(256);
+    for (int i = 0; i < 3; ++i)
+        bits.OneSymbol();
+    const int blocks = ((w + 3) / 4) * ((h + 3) / 4);
+    for (int i = 0; i < blocks; ++i) {
+        const int group = i % groups;
+        bits.Code(quint32(group & 0xff), 8);
+        bits.Code(quint32(group >> 8), 8);
+    }
+    for (int i = 0; i < groups * 5; ++i)
+        bits.OneSymbol();
+    return bits.Data();
+}
+
+// A lossless WebP ("VP8L") of such a stream.
+inline QByteArray GroupsWebp(int w, int h, int groups) {
+    return Riff(RiffChunk("VP8L", char(0x2f) + Le(quint32(w - 1) | quint32(h - 1) << 14, 4) + GroupsStream(w, h, groups)));
+}
+
+// A lossy WebP of one colour whose alpha plane is such a stream.
+inline QByteArray GroupsAlphaWebp(int w, int h, int groups) {
+    return Riff(Vp8x(0x10, w, h) + RiffChunk("ALPH", char(0x01) + GroupsStream(w, h, groups)) +
+                Webp(w, h, Qt::red, false).mid(12));
 }
 
 // A TIFF of `directories` directories that overlap: each starts an entry

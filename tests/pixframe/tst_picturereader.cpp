@@ -517,6 +517,17 @@ void TestPictureReader::decodedWithinPlan_data() {
                                                               << "1x8192";
     QTest::newRow("the same named as an animation, its frames kept")
         << QByteArray("webp") << AnimatedWebp(QSize(24, 500000), small) << true << "1x8192";
+    // A lossless stream's code tables, one set a group its map names (a
+    // picture or an alpha plane): a few bytes of the file each, kilobytes
+    // held.
+    QTest::newRow("lossless WebP of 1024 x 1024 naming 65536 code groups")
+        << QByteArray("webp") << GroupsWebp(1024, 1024, 65536) << false << "refused";
+    QTest::newRow("WebP of 1024 x 1024 whose lossless alpha plane names 65536 code groups")
+        << QByteArray("webp") << GroupsAlphaWebp(1024, 1024, 65536) << false << "refused";
+    QTest::newRow("lossless WebP of 128 x 128 whose map of 1024 pixels names 256 code groups")
+        << QByteArray("webp") << GroupsWebp(128, 128, 256) << false << "128x128";
+    QTest::newRow("lossless WebP of 4000 x 3000") << QByteArray("webp") << Webp(4000, 3000, Qt::red, true) << false
+                                                  << "4000x3000";
     // TIFF codecs with buffers of their own: PixarLog a 16-bit copy of the
     // strip, JPEG whose components come in separate scans every
     // coefficient of it; Deflate none.
