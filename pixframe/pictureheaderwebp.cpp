@@ -121,6 +121,7 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out) {
 // size; an alpha plane is decoded into a plane of its own, a lossless one
 // (compression 1) through a lossless decoder's copy too.
 bool Picture(QIODevice* device, Chunks chunks, Bits& out) {
+    out = Bits();   // a frame's own
     Chunk chunk;
     qint64 alpha = 0;
     Chunk lossless;   // a lossless alpha plane's chunk

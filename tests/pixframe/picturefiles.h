@@ -319,15 +319,22 @@ struct WebpFrame {
 };
 
 // An animated WebP on a canvas of `canvas`: each frame a lossy picture of
-// its own, drawn without blending, `ms` milliseconds apiece, looping.
+// its own (with an alpha plane where its colour has alpha), drawn without
+// blending, `ms` milliseconds apiece, looping.
 inline QByteArray AnimatedWebp(const QSize& canvas, const QVector<WebpFrame>& frames, int ms = 100) {
-    QByteArray chunks = Vp8x(0x02, canvas.width(), canvas.height());
+    bool alpha = false;
+    for (const WebpFrame& f : frames)
+        alpha = alpha || f.color.alpha() < 255;
+    QByteArray chunks = Vp8x(alpha ? 0x12 : 0x02, canvas.width(), canvas.height());
     chunks += RiffChunk("ANIM", Le(0xffffffff, 4) + Le(0, 2));
     for (const WebpFrame& f : frames) {
         const QSize size = f.claimed.isValid() ? f.claimed : f.area.size();
         QByteArray data = Le(f.area.x() / 2, 3) + Le(f.area.y() / 2, 3) + Le(size.width() - 1, 3) +
                           Le(size.height() - 1, 3) + Le(ms, 3) + char(0x02);
-        data += Webp(f.area.width(), f.area.height(), f.color, false).mid(12);   // its "VP8 " chunk
+        // Its "VP8 " chunk, after its own header ("VP8X", 18 bytes) and
+        // alpha plane where it has one.
+        const int kExtendedBytes = 18;
+        data += Webp(f.area.width(), f.area.height(), f.color, false).mid(12 + (f.color.alpha() < 255 ? kExtendedBytes : 0));
         chunks += RiffChunk("ANMF", data);
     }
     return Riff(chunks);

@@ -528,6 +528,10 @@ void TestPictureReader::decodedWithinPlan_data() {
         << QByteArray("webp") << GroupsWebp(128, 128, 256) << false << "128x128";
     QTest::newRow("lossless WebP of 4000 x 3000") << QByteArray("webp") << Webp(4000, 3000, Qt::red, true) << false
                                                   << "4000x3000";
+    // Each frame's alpha plane is its own.
+    const QVector<WebpFrame> translucent(40, WebpFrame{QRect(0, 0, 1500, 1000), QColor(255, 0, 0, 128), {}});
+    QTest::newRow("animated WebP of 40 frames of 1500 x 1000 with alpha, named as an animation")
+        << QByteArray("webp") << AnimatedWebp(QSize(1500, 1000), translucent) << true << "1500x1000";
     // TIFF codecs with buffers of their own: PixarLog a 16-bit copy of the
     // strip, JPEG whose components come in separate scans every
     // coefficient of it; Deflate none.
