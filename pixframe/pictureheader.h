@@ -132,8 +132,11 @@ bool ReadWebp(QIODevice* device, Images& out);
 // copy of it: the pictures inside the stream (its transforms' and the map
 // of its prefix-code groups) and the code tables of every group, as many
 // as the map may name (pictureheaderlossless.cpp). Where the stream cannot
-// be read that far, as many as a map of the picture's size may name.
-qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& size);
+// be read that far, or its pictures before the map take more pixels than
+// `budget` has left (counted down for a whole file: its frames), as many
+// as a map of the picture's size may name.
+constexpr qint64 kMaxLosslessPixels = qint64(1) << 26;
+qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& size, qint64& budget);
 
 // The TIFF on `device`: every image (each directory of the chain, classic
 // or BigTIFF, either byte order); a chain that returns to a directory seen

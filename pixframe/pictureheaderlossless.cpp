@@ -193,9 +193,13 @@ qint64 SubSampled(qint64 size, int bits) {
     return (size + (qint64(1) << bits) - 1) >> bits;
 }
 
-// A picture inside the stream (of `pixels` pixels): its colour cache,
-// its codes, and its pixels, read past; false when they cannot be.
-bool SkipPicture(Bits& bits, qint64 pixels) {
+// A picture inside the stream (of `pixels` pixels, taken from `budget`):
+// its colour cache, its codes, and its pixels, read past; false when they
+// cannot be, or the budget has too few left.
+bool SkipPicture(Bits& bits, qint64 pixels, qint64& budget) {
+    if (pixels > budget)
+        return false;
+    budget -= pixels;
     int cacheBits = 0;
     if (bits.Read(1)) {
         cacheBits = int(bits.Read(4));
@@ -234,7 +238,7 @@ bool SkipPicture(Bits& bits, qint64 pixels) {
 
 }   // namespace
 
-qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& size) {
+qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& size, qint64& budget) {
     const qint64 width = qMax(1, size.width()), height = qMax(1, size.height());
     // Not read that far: as many groups as the largest entropy image may
     // name, each with the largest tables, and the largest pictures inside.
@@ -254,12 +258,12 @@ qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& s
         if (type == 0 || type == 1) {   // predictor, colour transform
             const int blockBits = int(bits.Read(3)) + 2;
             const qint64 pixels = SubSampled(xsize, blockBits) * SubSampled(height, blockBits);
-            if (!SkipPicture(bits, pixels))
+            if (!SkipPicture(bits, pixels, budget))
                 return worst;
             pictures += pixels;
         } else if (type == 3) {   // a colour table: rows packed
             const int colours = int(bits.Read(8)) + 1;
-            if (!SkipPicture(bits, colours))
+            if (!SkipPicture(bits, colours, budget))
                 return worst;
             pictures += colours;
             xsize = SubSampled(xsize, colours > 16 ? 0 : colours > 4 ? 1 : colours > 2 ? 2 : 3);

@@ -93,7 +93,7 @@ struct Bits {
 
 // The size a "VP8 " or "VP8L" chunk's bitstream states; false when the
 // chunk is neither or its header is malformed.
-bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out) {
+bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out, qint64& inner) {
     if (chunk.type == "VP8 ") {
         const QByteArray b = Data(device, chunk, kVp8HeaderBytes);
         if (b.isEmpty() || (static_cast<quint8>(b[0]) & 1) != 0 || b.mid(3, 3) != QByteArray("\x9d\x01\x2a", 3))
@@ -109,7 +109,8 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out) {
             return false;   // an unknown version
         out.size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
         out.work = kPixelBytes;
-        out.tables = LosslessBytes(device, chunk.data + kVp8lHeaderBytes, chunk.length - kVp8lHeaderBytes, out.size);
+        out.tables =
+            LosslessBytes(device, chunk.data + kVp8lHeaderBytes, chunk.length - kVp8lHeaderBytes, out.size, inner);
         out.alpha = (bits >> kLosslessAlphaBit) & 1;
     } else {
         return false;
@@ -120,7 +121,7 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out) {
 // The picture among `chunks` (an alpha plane, then its bitstream): its
 // size; an alpha plane is decoded into a plane of its own, a lossless one
 // (compression 1) through a lossless decoder's copy too.
-bool Picture(QIODevice* device, Chunks chunks, Bits& out) {
+bool Picture(QIODevice* device, Chunks chunks, Bits& out, qint64& inner) {
     out = Bits();   // a frame's own
     Chunk chunk;
     qint64 alpha = 0;
@@ -135,11 +136,11 @@ bool Picture(QIODevice* device, Chunks chunks, Bits& out) {
         }
         if (chunk.type != "VP8 " && chunk.type != "VP8L")
             continue;
-        if (!Bitstream(device, chunk, out))
+        if (!Bitstream(device, chunk, out, inner))
             return false;
         out.work += alpha;
         if (!lossless.type.isEmpty())
-            out.tables += LosslessBytes(device, lossless.data + 1, lossless.length - 1, out.size);
+            out.tables += LosslessBytes(device, lossless.data + 1, lossless.length - 1, out.size, inner);
         return true;
     }
     return false;
@@ -172,13 +173,14 @@ bool ReadWebp(QIODevice* device, Images& out) {
     // A file cut short still decodes as far as its data goes.
     const qint64 end = qMin(fileBytes, kChunkHeaderBytes + qint64(qFromLittleEndian<quint32>(riff.constData() + 4)));
     int budget = kMaxChunks;
+    qint64 inner = kMaxLosslessPixels;   // of the pictures inside lossless streams, read past
     Chunks chunks(device, kRiffHeaderBytes, end, budget);
     Chunk first;
     if (!chunks.Next(first))
         return false;
     Bits bits;
     if (first.type != "VP8X") {
-        if (!Bitstream(device, first, bits))
+        if (!Bitstream(device, first, bits, inner))
             return false;
         out.images << Decoded(bits, bits.alpha, fileBytes);
         out.sizes << bits.size;
@@ -193,7 +195,7 @@ bool ReadWebp(QIODevice* device, Images& out) {
     const QSize canvas(int(Le24(x, 4)) + 1, int(Le24(x, 7)) + 1);
     if (!(flags & kAnimationFlag)) {
         // A still picture: the canvas, and the bitstream that fills it.
-        if (!Picture(device, chunks, bits))
+        if (!Picture(device, chunks, bits, inner))
             return false;
         Still still = Decoded(bits, alpha, fileBytes);
         still.size = still.size.expandedTo(canvas);
@@ -216,7 +218,7 @@ bool ReadWebp(QIODevice* device, Images& out) {
             return false;
         const QSize frame(int(Le24(b, 6)) + 1, int(Le24(b, 9)) + 1);
         const qint64 frameEnd = qMin(end, chunk.data + chunk.length);
-        if (!Picture(device, Chunks(device, chunk.data + kFrameHeaderBytes, frameEnd, budget), bits))
+        if (!Picture(device, Chunks(device, chunk.data + kFrameHeaderBytes, frameEnd, budget), bits, inner))
             return false;
         // The frame as its header and its bitstream state it, and what its
         // decoder holds besides.

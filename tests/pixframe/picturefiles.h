@@ -649,6 +649,34 @@ inline QByteArray GroupsStream(int w, int h, int groups) {
     return bits.Data();
 }
 
+// An animated WebP on a canvas of 16384 x 16384 of `frames` lossless
+// frames of its size, each stream a predictor transform whose picture of
+// 4096 x 4096 pixels takes no bits (codes of one symbol): some 40 bytes a
+// frame, every pixel of its picture read past to reach the frame's codes.
+inline QByteArray TransformFramesWebp(int frames) {
+    const int side = 16384;
+    LosslessBits bits;
+    bits.Put(0x2f, 8);
+    bits.Put(side - 1, 14);
+    bits.Put(side - 1, 14);
+    bits.Put(0, 4);   // no alpha, version 0
+    bits.Put(1, 1);   // a transform:
+    bits.Put(0, 2);   // the predictor,
+    bits.Put(0, 3);   // a pixel a block of 4 x 4: its picture,
+    bits.Put(0, 1);   // without colour cache,
+    for (int i = 0; i < 5; ++i)
+        bits.OneSymbol();
+    bits.Put(0, 3);   // no more transforms, no colour cache, no map
+    for (int i = 0; i < 5; ++i)
+        bits.OneSymbol();
+    const QByteArray frame = Le(0, 3) + Le(0, 3) + Le(side - 1, 3) + Le(side - 1, 3) + Le(100, 3) + char(0) +
+                             RiffChunk("VP8L", bits.Data());
+    QByteArray chunks = Vp8x(0x02, side, side) + RiffChunk("ANIM", Le(0xffffffff, 4) + Le(0, 2));
+    for (int i = 0; i < frames; ++i)
+        chunks += RiffChunk("ANMF", frame);
+    return Riff(chunks);
+}
+
 // A lossless WebP ("VP8L") of such a stream.
 inline QByteArray GroupsWebp(int w, int h, int groups) {
     return Riff(RiffChunk("VP8L", char(0x2f) + Le(quint32(w - 1) | quint32(h - 1) << 14, 4) + GroupsStream(w, h, groups)));

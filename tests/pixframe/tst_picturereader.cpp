@@ -447,6 +447,11 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
             << AnimatedWebp(QSize(64, 64), {{QRect(0, 0, 64, 64), Qt::red, {}},
                                             {QRect(0, 0, 8, 8), Qt::blue, QSize(16000, 16000)}})
             << true << "refused" << budget + slack;
+        // Every frame's transform picture is read past to reach its codes:
+        // no more of them than a file needs (planned at once, not for
+        // hours).
+        QTest::newRow("animated WebP of 20000 lossless frames of 16384 x 16384, each with a transform of 16 Mpixels")
+            << TransformFramesWebp(20000) << false << "refused" << budget + slack;
     }
     if (CanRead("tiff")) {
         QTest::newRow("TIFF whose second page claims 60000 x 60000, named as an animation")
