@@ -16,6 +16,7 @@
 // scaled copy where the decoder cannot scale, every conversion copy, an
 // animation's canvas, a TIFF codec's own buffers.
 #include "animationreader.h"
+#include "losslesswebpfiles.h"
 #include "pictureloader.h"
 #include "picturefiles.h"
 #include "picturereader.h"
