@@ -27,6 +27,7 @@ constexpr int kLengthCodes = 24;
 constexpr int kDistanceCodes = 40;
 constexpr int kCodeLengthCodes = 19;
 constexpr int kMaxCodeLength = 15;
+constexpr qint64 kCodesCost = 4096;   // a picture's codes, read and built, in pixels read past
 constexpr int kMaxCacheBits = 11;
 constexpr int kMaxGroups = 65536;
 constexpr int kMaxUnmappedGroups = 1000;
@@ -91,13 +92,17 @@ public:
     // none of them.
     bool Build(const QVector<int>& lengths) {
         m_counts.fill(0, kMaxCodeLength + 1);
-        m_symbols.clear();
-        for (int length = 1; length <= kMaxCodeLength; ++length)
-            for (int s = 0; s < lengths.size(); ++s)
-                if (lengths.at(s) == length) {
-                    ++m_counts[length];
-                    m_symbols << s;
-                }
+        for (const int length : lengths)
+            ++m_counts[length];
+        // The symbols by length, then by value.
+        QVector<int> next(kMaxCodeLength + 1, 0);
+        for (int length = 2; length <= kMaxCodeLength; ++length)
+            next[length] = next.at(length - 1) + m_counts.at(length - 1);
+        m_symbols.fill(0, next.at(kMaxCodeLength) + m_counts.at(kMaxCodeLength));
+        for (int s = 0; s < lengths.size(); ++s)
+            if (lengths.at(s) > 0)
+                m_symbols[next[lengths.at(s)]++] = s;
+        m_counts[0] = 0;
         if (m_symbols.isEmpty())
             return false;
         if (m_symbols.size() == 1) {
@@ -193,13 +198,13 @@ qint64 SubSampled(qint64 size, int bits) {
     return (size + (qint64(1) << bits) - 1) >> bits;
 }
 
-// A picture inside the stream (of `pixels` pixels, taken from `budget`):
-// its colour cache, its codes, and its pixels, read past; false when they
-// cannot be, or the budget has too few left.
+// A picture inside the stream (of `pixels` pixels, taken from `budget`
+// with its codes): its colour cache, its codes, and its pixels, read past;
+// false when they cannot be, or the budget has too few left.
 bool SkipPicture(Bits& bits, qint64 pixels, qint64& budget) {
-    if (pixels > budget)
+    if (pixels + kCodesCost > budget)
         return false;
-    budget -= pixels;
+    budget -= pixels + kCodesCost;
     int cacheBits = 0;
     if (bits.Read(1)) {
         cacheBits = int(bits.Read(4));
