@@ -90,7 +90,8 @@ struct PngBudget {
 // without alpha), not interlaced, is decoded straight at the size asked;
 // grey or a palette of a bit or a byte a pixel, and 16-bit grey, are
 // copied to 32 bits; 16 bits a channel decode at 64 bits a pixel. Its
-// text chunks are decoded and kept beside it, and copied into strings.
+// text chunks are decoded and kept beside it, and copied into strings,
+// read through a buffer of the length the longest of them states.
 // `scaledRead` false: as an icon's decoder reads it, whole, taken to have
 // a transparent colour.
 bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead = true);

@@ -140,12 +140,15 @@ qint64 TextBytes(QIODevice* device, const QByteArray& type, qint64 data, qint64 
 // What a PNG's chunks from `chunk` up to `end` tell: a transparent
 // colour before the data, and the text the decoder reads (in chunks before
 // and after the data; compressed, expanded, up to what the decoder keeps
-// of a chunk). Walks and expands no more than `budget` allows: the data
-// past it counts as text of its size expanded as far as deflate goes,
-// before the data.
+// of a chunk), and the buffer it reads them into: cleared to the length
+// a chunk states, whatever the file holds (text chunks, a palette
+// suggestion, calibrations before the data). Walks and expands no more
+// than `budget` allows: the data past it counts as text of its size
+// expanded as far as deflate goes, before the data.
 struct PngChunks {
     bool transparent = false;
     qint64 textBytes = 0;
+    qint64 bufferBytes = 0;   // the decoder's buffer for them: the longest that a chunk states
 };
 
 PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget) {
@@ -170,6 +173,9 @@ PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget
             out.transparent = out.transparent || !data;
         else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP")
             out.textBytes += TextBytes(device, type, chunk + 8, qMin(length, end - chunk - kPngChunkBytes), budget);
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt" ||
+            (!data && (type == "sPLT" || type == "pCAL" || type == "sCAL")))
+            out.bufferBytes = qMax(out.bufferBytes, length + 1);
         chunk += kPngChunkBytes + length;
     }
     return out;
@@ -204,14 +210,15 @@ bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& bu
         return false;
     out.size = QSize(int(width), int(height));
     // A transparent colour ("tRNS", before the data) gives grey or colour
-    // an alpha channel (an icon's PNG counts as transparent); the text is
-    // held beside the picture while it decodes, and with it after.
+    // an alpha channel (an icon's PNG counts as transparent); the text and
+    // the buffer it was read into are held beside the picture while it
+    // decodes, and with it after.
     const PngChunks walked = WalkPng(device, at + kPngHeaderBytes + 4, end, budget);
     const bool transparent = walked.transparent || !scaledRead;
     const qint64 text = walked.textBytes > std::numeric_limits<qint64>::max() / kTextCopies
                             ? std::numeric_limits<qint64>::max() / kTextCopies
                             : walked.textBytes;
-    out.workBytes = out.heldBytes = text * kTextCopies;
+    out.workBytes = out.heldBytes = text * kTextCopies + walked.bufferBytes;
     const bool alpha = colour == 4 || colour == 6 || transparent;
     if (colour == 0 && !(depth == 16 && transparent)) {
         // Grey: a bit or a byte a pixel (a palette of greys), 16 bits.

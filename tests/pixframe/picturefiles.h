@@ -470,6 +470,14 @@ inline QByteArray PngChunk(const char* type, const QByteArray& data) {
     return out + body + crc;
 }
 
+// The start of a chunk of `type` that states `length` bytes: a keyword
+// and a few bytes of data, then whatever follows in the file.
+inline QByteArray PngChunkClaiming(const char* type, quint32 length) {
+    QByteArray out(4, 0);
+    PutBigEndian(out, 0, length);
+    return out + QByteArray(type, 4) + QByteArray("Comment\0\0", 9) + QByteArray(32, 0);
+}
+
 // A black PNG of 8-bit RGB, its data written directly; `before` and
 // `after` are chunks put before and after its data.
 inline QByteArray ColourPng(quint32 w, quint32 h, const QByteArray& before = QByteArray(),

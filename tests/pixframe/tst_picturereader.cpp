@@ -600,6 +600,12 @@ void TestPictureReader::decodedWithinPlan_data() {
         << none << ColourPng(16, 16, PngTexts("zTXt", 10, 7990000)) << false << "refused";
     QTest::newRow("PNG of 16 x 16 with 10 compressed international texts of 8 MB after its data")
         << none << ColourPng(16, 16, QByteArray(), PngTexts("iTXt", 10, 7990000)) << false << "refused";
+    // Read into a buffer cleared to the length the chunk states, whatever
+    // the file holds.
+    QTest::newRow("PNG of 8 x 8 whose text after its data states 500 MB")
+        << none << ColourPng(8, 8, QByteArray(), PngChunkClaiming("tEXt", 500000000)) << false << "refused";
+    QTest::newRow("PNG of 8 x 8 whose palette suggestion states 500 MB")
+        << none << ColourPng(8, 8, PngChunkClaiming("sPLT", 500000000)) << false << "refused";
     QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true << "3000x2000";
     QTest::newRow("BMP of 3000 x 2000") << none << Encode(Filled(3000, 2000, Qt::red), "BMP") << false
                                         << "3000x2000";
