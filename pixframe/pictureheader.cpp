@@ -12,6 +12,12 @@ constexpr int kMaxSegments = 4096;
 constexpr int kMaxStray = 65536;
 constexpr int kBlock = 8;                 // pixels a side of a DCT block
 constexpr qint64 kBlockBytes = 64 * 2;    // 64 coefficients of two bytes
+constexpr int kComment = 0xfe, kExif = 0xe1, kProfile = 0xe2;   // the markers the decoder saves
+// What a byte of a saved marker holds: a comment the decoder's copy, Qt's
+// string of it (UTF-16) and of the picture's description, grown by
+// doubling; Exif or a profile the decoder's copy and Qt's.
+constexpr qint64 kCommentCopies = 8;
+constexpr qint64 kMarkerCopies = 3;
 
 struct Component {
     int h = 0;
@@ -90,6 +96,7 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
     QSize size;
     QVector<Component> components;
     bool progressive = false;
+    qint64 markers = 0;
     for (int segments = 0; segments < kMaxSegments; ++segments) {
         // Stray bytes before a marker are skipped, as the decoder does.
         int c = Byte(device);
@@ -121,8 +128,13 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             out.components = components.size();
             out.multiScan = progressive || inScan < components.size();
             out.coefficientBytes = out.multiScan ? CoefficientBytes(size, components) : 0;
+            out.markerBytes = markers + qMax<qint64>(0, device->size() - device->pos());
             return true;
         }
+        if (marker == kComment)
+            markers += (length - 2) * kCommentCopies;
+        else if (marker == kExif || marker == kProfile)
+            markers += (length - 2) * kMarkerCopies;
         if (device->skip(length - 2) != length - 2)
             return false;
     }

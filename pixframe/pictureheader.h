@@ -3,7 +3,8 @@
 // holds every component) is decoded a row of blocks at a time, at any of
 // libjpeg's scales M/8; a progressive JPEG, or one whose components come in
 // separate scans, first gathers the coefficients of the whole picture (two
-// bytes each), whatever the scale. A GIF decoder paints every frame on a
+// bytes each), whatever the scale; either keeps the comments, Exif and
+// colour profiles it reads. A GIF decoder paints every frame on a
 // canvas of the logical screen's size, which the first frame's extent does
 // not tell. A PNG, a BMP and a PBM, PGM or PPM decode to the size their
 // header states (pictureheaderstill.cpp). A WebP (pictureheaderwebp.cpp)
@@ -34,6 +35,10 @@ struct Jpeg {
     int components = 0;
     bool multiScan = false;         // progressive, or components in separate scans
     qint64 coefficientBytes = 0;    // what a multi-scan decode holds besides the output
+    // What the decoder keeps of the markers it saves (comments, copied
+    // into strings; Exif and colour profiles, copied): those before the
+    // first scan as they are, and after it as much as the file holds.
+    qint64 markerBytes = 0;
 };
 
 // The layout of the JPEG on `device` (read from its start); false when the

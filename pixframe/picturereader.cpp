@@ -43,13 +43,14 @@ QSize JpegTargetAtMost(const QSize& full, int step) {
 }
 
 // What a JPEG read at `target` holds: the coefficients of a multi-scan
-// stream, the picture decoded at scale `step`/8 (a byte a pixel for grey,
-// copied to 32 bits to scale it or for the screen), and the picture scaled
-// from it to the target.
+// stream, the markers its decoder saves, the picture decoded at scale
+// `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or for
+// the screen), and the picture scaled from it to the target.
 qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& target) {
     const QSize decoded = JpegOutput(layout.size, step);
     const bool grey = layout.components == 1;
-    qint64 bytes = layout.coefficientBytes + PictureLayout::Bytes(decoded, grey ? 1 : kMinBytesPerPixel);
+    qint64 bytes = layout.coefficientBytes + layout.markerBytes +
+                   PictureLayout::Bytes(decoded, grey ? 1 : kMinBytesPerPixel);
     if (grey)
         bytes += PictureLayout::Bytes(decoded, kMinBytesPerPixel);
     if (decoded != target)
@@ -71,12 +72,11 @@ void PlanJpeg(const PictureHeader::Jpeg& layout, CPictureReader::Plan& plan) {
         }
     }
     plan.size = plan.read = QSize();
-    plan.refusal = layout.multiScan
-                       ? QStringLiteral("progressive JPEG of %1 x %2 pixels refused: it needs %3 MiB to decode")
-                             .arg(full.width())
-                             .arg(full.height())
-                             .arg(JpegBytes(layout, 1, JpegTargetAtMost(full, 1)) >> 20)
-                       : QStringLiteral("JPEG of %1 x %2 pixels refused").arg(full.width()).arg(full.height());
+    plan.refusal = QStringLiteral("%1 of %2 x %3 pixels refused: it needs %4 MiB to decode")
+                       .arg(layout.multiScan ? QStringLiteral("progressive JPEG") : QStringLiteral("JPEG"))
+                       .arg(full.width())
+                       .arg(full.height())
+                       .arg(JpegBytes(layout, 1, JpegTargetAtMost(full, 1)) >> 20);
 }
 
 }   // namespace

@@ -165,6 +165,15 @@ inline void JpegSegment(QByteArray& out, quint8 marker, const QByteArray& body) 
     out += body;
 }
 
+// `jpeg` with `count` segments of `marker` of 64 KiB each before its
+// frame (comments, Exif, colour profiles).
+inline QByteArray JpegWithMarkers(const QByteArray& jpeg, quint8 marker, int count) {
+    QByteArray segments;
+    for (int i = 0; i < count; ++i)
+        JpegSegment(segments, marker, QByteArray(65533, 'x'));
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
 // A grey JPEG of `w` x `h` (one component, every block mid-grey): one
 // scan of DC and AC codes, or, when `progressive`, the progressive DC scan
 // alone (the decoder then gathers the coefficients of the whole picture).

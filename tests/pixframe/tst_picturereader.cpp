@@ -590,6 +590,12 @@ void TestPictureReader::decodedWithinPlan_data() {
                                                             << "4000x3000 4000x3000";
     QTest::newRow("JPEG of 12000 x 6000 (grey)") << none << GreyJpeg(12000, 6000, false) << false
                                                  << "8192x4096 8192x4096";
+    // The markers its decoder saves: comments copied into strings, Exif
+    // and colour profiles copied.
+    QTest::newRow("JPEG of 64 x 64 after 1000 comments of 64 KiB")
+        << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xfe, 1000) << false << "refused";
+    QTest::newRow("JPEG of 64 x 64 after 1000 Exif segments of 64 KiB")
+        << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xe1, 1000) << false << "64x64";
     QTest::newRow("PNG of 6000 x 4000") << none << ColourPng(6000, 4000) << false << "6000x4000";
     QTest::newRow("PNG of 12000 x 6000, read scaled") << none << ColourPng(12000, 6000) << false << "8192x4096";
     QTest::newRow("grey PNG of 4000 x 3000") << none << GreyPng(4000, 3000, 90) << false << "4000x3000";
