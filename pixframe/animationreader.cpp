@@ -7,6 +7,12 @@
 #include <QImageReader>
 #include <QtMath>
 
+namespace {
+// Steps of a tenth a side at most taken to fit the frames kept beside a
+// frame's read.
+constexpr int kMaxShrinks = 64;
+}   // namespace
+
 int CAnimationReader::FramesToRead(qint64 canvasPixels, int count) {
     const qint64 byWork = canvasPixels > 0 ? kMaxWorkPixels / canvasPixels : 1;
     return int(qBound<qint64>(1, qMin<qint64>(qMax(count, 1), qMin<qint64>(kMaxFrames, byWork)), kMaxFrames));
@@ -42,6 +48,24 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
                                        frame.width(), frame.height(), frames);
     }
     plan.read = KeptSize(plan.read, frames);
+    // One frame's read at that size (scaled from the whole canvas or page
+    // it decodes), beside the frames kept: kept smaller where that does
+    // not fit.
+    for (int smaller = 0; smaller < kMaxShrinks; ++smaller) {
+        out.bytes = CPictureReader::ReadBytes(plan, plan.read) +
+                    qint64(plan.read.width()) * plan.read.height() * 4 * frames;
+        if (out.bytes <= kMaxBytes || plan.read == QSize(1, 1))
+            break;
+        plan.read = QSize(qMax(1, plan.read.width() * 9 / 10), qMax(1, plan.read.height() * 9 / 10));
+    }
+    if (out.bytes > kMaxBytes) {
+        out.why = QStringLiteral("animation of %1 x %2 pixels refused: its frames need %3 MiB to decode")
+                      .arg(plan.full.width())
+                      .arg(plan.full.height())
+                      .arg(out.bytes >> 20);
+        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
+        return out;
+    }
     CPictureReader::Prepare(reader, plan);
     out.size = plan.size;
     for (int i = 0; i < frames; ++i) {

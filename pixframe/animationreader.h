@@ -6,7 +6,10 @@
 // scaled down when the whole animation would take more). The bounds count
 // the true size of a frame as the plan read it (an icon's largest image,
 // not its table's size); a frame decoded larger than planned fails the
-// whole animation. A still picture reads as one frame. Thread-safe: every
+// whole animation. An animation whose frames, each read at the size kept
+// (what its decoder holds to read one, CPictureReader::ReadBytes), and the
+// frames kept together would take more than kMaxBytes is refused. A still
+// picture reads as one frame. Thread-safe: every
 // call reads on its own.
 #pragma once
 
@@ -27,6 +30,8 @@ public:
     // animation never takes more than one and a half budgets.
     static constexpr qint64 kMaxKeptPixels = CPictureReader::kMaxPixels / 2;
     static constexpr qint64 kMaxWorkPixels = CPictureReader::kMaxPixels * 16;
+    // One and a half decode budgets: a frame's read and the frames kept.
+    static constexpr qint64 kMaxBytes = CPictureReader::kBudgetBytes * 3 / 2;
     // Frames that ask for less (or nothing) are shown this long, as
     // browsers do.
     static constexpr int kShortDelayMs = 20;
@@ -37,6 +42,7 @@ public:
         QVector<QImage> frames;    // ready for the screen, at most `size`
         QVector<int> delays;       // milliseconds each frame stays
         int loops = -1;            // further rounds after the first; -1 for ever
+        qint64 bytes = 0;          // what reading them was planned to hold at most
         QString why;               // why there are no frames
     };
 

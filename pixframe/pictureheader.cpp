@@ -12,6 +12,12 @@ constexpr int kMaxSegments = 4096;
 constexpr int kMaxStray = 65536;
 constexpr int kBlock = 8;                 // pixels a side of a DCT block
 constexpr qint64 kBlockBytes = 64 * 2;    // 64 coefficients of two bytes
+constexpr int kComment = 0xfe, kExif = 0xe1, kProfile = 0xe2;   // the markers the decoder saves
+// What a byte of a saved marker holds: a comment the decoder's copy, Qt's
+// string of it (UTF-16) and of the picture's description, grown by
+// doubling; Exif or a profile the decoder's copy and Qt's.
+constexpr qint64 kCommentCopies = 8;
+constexpr qint64 kMarkerCopies = 3;
 
 struct Component {
     int h = 0;
@@ -90,6 +96,7 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
     QSize size;
     QVector<Component> components;
     bool progressive = false;
+    qint64 markers = 0;
     for (int segments = 0; segments < kMaxSegments; ++segments) {
         // Stray bytes before a marker are skipped, as the decoder does.
         int c = Byte(device);
@@ -118,10 +125,16 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             if (components.isEmpty() || inScan <= 0)
                 return false;
             out.size = size;
+            out.components = components.size();
             out.multiScan = progressive || inScan < components.size();
             out.coefficientBytes = out.multiScan ? CoefficientBytes(size, components) : 0;
+            out.markerBytes = markers + qMax<qint64>(0, device->size() - device->pos());
             return true;
         }
+        if (marker == kComment)
+            markers += (length - 2) * kCommentCopies;
+        else if (marker == kExif || marker == kProfile)
+            markers += (length - 2) * kMarkerCopies;
         if (device->skip(length - 2) != length - 2)
             return false;
     }
@@ -166,6 +179,82 @@ QSize GifCanvas(QIODevice* device) {
         }
     }
     return {};
+}
+
+void NotOnScreen(Still& image) {
+    image.convertBytesPerPixel = 4;
+    image.readyBytesPerPixel = 4;
+}
+
+bool ReadGif(QIODevice* device, Still& out) {
+    out = Still();
+    const QSize canvas = GifCanvas(device);
+    if (!canvas.isValid() || !device->seek(10))
+        return false;
+    out.size = canvas;
+    const int flags = Byte(device);
+    const int table = flags & 0x80 ? 3 << ((flags & 7) + 1) : 0;
+    if (flags < 0 || device->skip(2 + table) != 2 + table)
+        return true;   // decoded as far as it goes: the canvas alone
+    bool transparent = false;
+    int disposal = 0;
+    int restoreWidth = 0, restoreHeight = 0;
+    int blocks = 0;
+    // The data blocks up to the empty one.
+    const auto skipData = [&] {
+        for (int length = Byte(device); length > 0 && ++blocks < kMaxGifBlocks; length = Byte(device)) {
+            if (device->skip(length) != length)
+                return false;
+        }
+        return true;
+    };
+    for (; blocks < kMaxGifBlocks; ++blocks) {
+        const int kind = Byte(device);
+        if (kind == 0x21) {
+            const int label = Byte(device);
+            if (label == 0xf9) {   // graphic control: the next frame's disposal and transparency
+                const QByteArray control = device->read(Byte(device));
+                if (control.size() >= 4) {
+                    disposal = (static_cast<quint8>(control[0]) >> 2) & 7;
+                    transparent = transparent || (control[0] & 1);
+                }
+            }
+            if (label < 0 || !skipData())
+                break;
+        } else if (kind == 0x2c) {
+            const QByteArray frame = device->read(9);
+            if (frame.size() < 9)
+                break;
+            const auto le16 = [&frame](int at) {
+                return static_cast<quint8>(frame[at]) | static_cast<quint8>(frame[at + 1]) << 8;
+            };
+            if (disposal == 3) {
+                // The decoder keeps a copy of what the frame covers,
+                // within the canvas, each side the longest of any.
+                const int left = qMin(canvas.width() - 1, le16(0)), top = qMin(canvas.height() - 1, le16(2));
+                const int right = qMin(canvas.width() - 1, le16(0) + le16(4) - 1);
+                const int bottom = qMin(canvas.height() - 1, le16(2) + le16(6) - 1);
+                restoreWidth = qMax(restoreWidth, right - left + 1);
+                restoreHeight = qMax(restoreHeight, bottom - top + 1);
+            }
+            disposal = 0;
+            const int local = static_cast<quint8>(frame[8]);
+            const int colours = local & 0x80 ? 3 << ((local & 7) + 1) : 0;
+            if (device->skip(colours) != colours || Byte(device) < 0 || !skipData())
+                break;
+        } else {
+            break;   // the trailer, or data the decoder stops at
+        }
+    }
+    if (blocks >= kMaxGifBlocks) {
+        transparent = true;
+        restoreWidth = canvas.width();
+        restoreHeight = canvas.height();
+    }
+    // Transparent: the canvas has alpha, and a copy premultiplies it.
+    out.convertBytesPerPixel = transparent ? 4 : 0;
+    out.workBytes = out.heldBytes = qint64(qMax(0, restoreWidth)) * qMax(0, restoreHeight) * 4;
+    return true;
 }
 
 }   // namespace PictureHeader

@@ -3,18 +3,22 @@
 // holds every component) is decoded a row of blocks at a time, at any of
 // libjpeg's scales M/8; a progressive JPEG, or one whose components come in
 // separate scans, first gathers the coefficients of the whole picture (two
-// bytes each), whatever the scale. A GIF decoder paints every frame on a
+// bytes each), whatever the scale; either keeps the comments, Exif and
+// colour profiles it reads. A GIF decoder paints every frame on a
 // canvas of the logical screen's size, which the first frame's extent does
 // not tell. A PNG, a BMP and a PBM, PGM or PPM decode to the size their
 // header states (pictureheaderstill.cpp). A WebP (pictureheaderwebp.cpp)
 // and a TIFF (pictureheadertiff.cpp) hold several images, each decoded
-// whole, beside the file's data that their decoders keep in memory. Reads
-// at most the headers' bytes, every offset and length bounded by the
-// file; the device is left where the header ended.
+// whole, beside the file's data and working buffers that their decoders
+// keep in memory. What each decode holds besides its image (Still) was
+// measured on Qt 5.15's own decoders. Reads at most the headers' bytes,
+// every offset and length bounded by the file; the device is left where
+// the header ended.
 #pragma once
 
 #include <QByteArray>
 #include <QSize>
+#include <QString>
 #include <QVector>
 #include <QtGlobal>
 
@@ -28,8 +32,13 @@ QByteArray ReadAt(QIODevice* device, qint64 at, int bytes);
 
 struct Jpeg {
     QSize size;                     // the frame header's width and height
+    int components = 0;
     bool multiScan = false;         // progressive, or components in separate scans
     qint64 coefficientBytes = 0;    // what a multi-scan decode holds besides the output
+    // What the decoder keeps of the markers it saves (comments, copied
+    // into strings; Exif and colour profiles, copied): those before the
+    // first scan as they are, and after it as much as the file holds.
+    qint64 markerBytes = 0;
 };
 
 // The layout of the JPEG on `device` (read from its start); false when the
@@ -42,18 +51,55 @@ bool ReadJpeg(QIODevice* device, Jpeg& out);
 // data is no GIF, or a side of 0 has no frame to take it from.
 QSize GifCanvas(QIODevice* device);
 
-// One image as its decoder makes it.
+// One image as its decoder hands it back, and what decoding it holds.
+// Only a JPEG's and a PNG's decoder (of 8-bit colour, not interlaced)
+// decode straight at a smaller size; every other decodes the whole image,
+// and QImageReader scales it afterwards: smoothly, through a copy in 32
+// bits a pixel (64 for 16-bit samples) unless the image already is, and
+// premultiplied where it has alpha. The photo viewer then puts it in the
+// screen's format: a picture of fewer bytes a pixel is copied.
 struct Still {
     QSize size;
-    int bytesPerPixel = 4;   // at least what it takes on the screen
+    int bitsPerPixel = 32;          // as decoded: 1, 8, 16, 32 or 64
+    int convertBytesPerPixel = 0;   // the copy made before it is scaled (0: none)
+    int readyBytesPerPixel = 0;     // the copy made for the screen (0: none, or in place)
+    qint64 workBytes = 0;   // held besides while it decodes: buffers, a canvas, the file's data
+    qint64 heldBytes = 0;   // of those, what the decoder still holds while it is scaled
+    bool scaledRead = false;   // decoded straight at the size asked (its rows in workBytes)
+    bool turned = false;       // turned a quarter after it is read: a copy at the size read
 };
+
+// The copies made of an image of fewer than 32 bits a pixel: one in 32
+// bits before scaling, one for the screen.
+void NotOnScreen(Still& image);
+
+// A GIF's decode: every frame painted on the canvas (32 bits a pixel,
+// with alpha when a frame names a transparent colour), and, for a frame
+// whose place is restored after it, a copy of the part of the canvas it
+// covers. Walks every block of the file (at most kMaxGifBlocks; a file of
+// more counts as if every frame did both). False when it is no GIF.
+constexpr int kMaxGifBlocks = 1 << 22;
+bool ReadGif(QIODevice* device, Still& out);
 
 // Whether a PNG's signature stands at `at`.
 bool IsPng(QIODevice* device, qint64 at);
-// The PNG at `at` (its signature and header chunk); false when the header
-// cannot be read or states no valid size. A picture of 16 bits a channel
-// decodes at 8 bytes a pixel.
-bool ReadPng(QIODevice* device, qint64 at, Still& out);
+// What is looked at of a file's PNGs at most (an icon holds many): their
+// chunks, and the bytes their compressed text expands to.
+struct PngBudget {
+    int chunks = 1 << 18;
+    qint64 inflated = qint64(64) << 20;
+};
+// The PNG at `at` whose data ends at `end` (its signature, header chunk
+// and every chunk, within `budget`, counted down); false when the
+// header cannot be read or states no valid size. 8-bit colour (with or
+// without alpha), not interlaced, is decoded straight at the size asked;
+// grey or a palette of a bit or a byte a pixel, and 16-bit grey, are
+// copied to 32 bits; 16 bits a channel decode at 64 bits a pixel. Its
+// text chunks are decoded and kept beside it, and copied into strings,
+// read through a buffer of the length the longest of them states.
+// `scaledRead` false: as an icon's decoder reads it, whole, taken to have
+// a transparent colour.
+bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead = true);
 // The BMP on `device` (file header, then info header, from its start).
 bool ReadBmp(QIODevice* device, Still& out);
 // The PBM, PGM or PPM on `device` (from its start: "P1" to "P6", width,
@@ -64,32 +110,50 @@ bool ReadNetpbm(QIODevice* device, Still& out);
 // picture and its mask).
 bool ReadDib(QIODevice* device, qint64 at, qint32& width, qint32& height);
 
-// The images of a file that holds several (a WebP, a TIFF), each as its
-// decoder makes it.
+// The images of a file that holds several (a WebP, a TIFF), each as one
+// read of its decoder returns it, with what that read holds.
 struct Images {
     QVector<Still> images;    // the first is what a still read decodes
-    qint64 dataBytes = 0;     // what the decoder holds besides any one image
+    QVector<QSize> sizes;     // every image's own size (an animation's frames too)
     int count = 0;            // the images a read of every image returns
+    QString refusal;          // why the file is refused, when it is
 };
 
 // The WebP on `device` (its RIFF container from the start): a lossy
 // ("VP8 ") or lossless ("VP8L") picture, or the extended form ("VP8X")
 // with its canvas and, for an animation, every frame ("ANMF") with its
 // own bitstream. The decoder keeps the whole file in memory; a lossless
-// bitstream decodes through a picture of its own (8 bytes a pixel in
-// all), and an animation's frames are painted on a canvas held beside
-// the frame being decoded. False when the headers cannot be read or name
-// an empty image.
+// bitstream decodes through a picture of its own (4 bytes a pixel) and the
+// tables its stream names (LosslessBytes), an alpha plane through a byte a
+// pixel (and a lossless plane through 4 more, and its tables). An animation's frames are painted on a canvas of its own, and
+// each read hands back a copy of it: both beside the frame being decoded.
+// A picture the file's flags say has alpha comes unpremultiplied (a copy
+// to scale it). False when the headers cannot be read or name an empty
+// image.
 bool ReadWebp(QIODevice* device, Images& out);
 
-// The TIFF on `device`: the width and length of every image (each
-// directory of the chain, classic or BigTIFF, either byte order); a chain
-// that returns to a directory seen ends there, and a tag a directory names
-// twice counts at its first, as the decoder's do. The decoder maps the
-// file and decodes a strip or tile at a time beside the image (8 bytes a
-// pixel for samples of more than 8 bits). False when the headers cannot be
-// read, a directory names no size, directories overlap, or the chain is
-// longer than any file needs.
+// What a lossless WebP decoder holds for a picture of `size` whose image
+// stream (after the lossless header, or an alpha plane's after its byte
+// of flags) is the `length` bytes at `at`, besides the picture and its own
+// copy of it: the pictures inside the stream (its transforms' and the map
+// of its prefix-code groups) and the code tables of every group, as many
+// as the map may name (pictureheaderlossless.cpp). Where the stream cannot
+// be read that far, or its pictures before the map take more pixels than
+// `budget` has left (counted down for a whole file: its frames), as many
+// as a map of the picture's size may name.
+constexpr qint64 kMaxLosslessPixels = qint64(1) << 26;
+qint64 LosslessBytes(QIODevice* device, qint64 at, qint64 length, const QSize& size, qint64& budget);
+
+// The TIFF on `device`: every image (each directory of the chain, classic
+// or BigTIFF, either byte order); a chain that returns to a directory seen
+// ends there, and a tag a directory names twice counts at its first, as
+// the decoder's do. The decoder maps the file, holds the table of its
+// strips or tiles, and decodes a strip or tile at a time beside the image
+// through its codec's own buffers (pictureheadertiff.cpp); the image is
+// of a byte a pixel (grey, a palette), 2 (16-bit grey), 8 (16-bit colour)
+// or 4. False with `out.refusal` when the headers cannot be read, a
+// directory names no size, directories overlap, the chain is longer than
+// any file needs, or a codec's memory is not known.
 bool ReadTiff(QIODevice* device, Images& out);
 
 }   // namespace PictureHeader

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QtEndian>
 #include <limits>
+#include <zlib.h>
 
 namespace PictureHeader {
 
@@ -13,6 +14,16 @@ namespace {
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr int kPngHeaderBytes = 8 + 8 + 13;   // signature, chunk length and type, IHDR
 constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before the size included
+constexpr qint64 kPngChunkBytes = 12;         // a chunk's length, type and checksum
+constexpr qint64 kMaxPngText = 8000000;       // the most of a text chunk its decoder keeps
+constexpr qint64 kMaxDeflateRatio = 1032;     // the most a deflate stream expands
+constexpr int kPngTextHeadBytes = 65536;      // read of a text chunk for the words before its text
+constexpr int kInflateBytes = 65536;          // a compressed text read and expanded at a time
+// What a byte of text holds: the decoder's copy, Qt's string of it (UTF-16)
+// and of the picture's description, which gathers every text, grown by
+// doubling.
+constexpr qint64 kTextCopies = 8;
+constexpr int kScaledReadRowBytes = 16;       // a row read, and the sums of the rows it goes into
 
 qint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<qint32>(b.constData() + at);
@@ -64,6 +75,112 @@ qint64 NetpbmNumber(QIODevice* device, int& budget) {
     return value;
 }
 
+// The bytes the deflate stream of `length` bytes at `at` expands to, up to
+// `most` (as far as it is whole), counted against `budget`; the most it
+// may expand to once the budget is spent.
+qint64 Inflated(QIODevice* device, qint64 at, qint64 length, qint64 most, qint64& budget) {
+    if (budget <= 0 || length <= 0)
+        return qMin(most, qMax<qint64>(0, length) * kMaxDeflateRatio);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return qMin(most, length * kMaxDeflateRatio);
+    QByteArray out(kInflateBytes, Qt::Uninitialized);
+    qint64 inflated = 0, read = 0;
+    int result = Z_OK;
+    while (result == Z_OK && inflated < most && read < length && budget > 0) {
+        QByteArray in = ReadAt(device, at + read, int(qMin<qint64>(length - read, kInflateBytes)));
+        if (in.isEmpty())
+            break;
+        read += in.size();
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(in.size());
+        while (result == Z_OK && stream.avail_in > 0 && inflated < most && budget > 0) {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            const qint64 produced = out.size() - qint64(stream.avail_out);
+            inflated += produced;
+            budget -= produced;
+            if (produced == 0 && result == Z_BUF_ERROR)
+                break;
+        }
+    }
+    inflateEnd(&stream);
+    // Not expanded to its end within the budget: what it may still become.
+    if (result == Z_OK && read < length && budget <= 0)
+        inflated += (length - read) * kMaxDeflateRatio;
+    return qMin(most, inflated);
+}
+
+// The text of the text chunk of `type` and `length` at `data`: the words
+// before its text (kept too), then the text, expanded where compressed.
+qint64 TextBytes(QIODevice* device, const QByteArray& type, qint64 data, qint64 length, PngBudget& budget) {
+    if (type == "tEXt")
+        return qMin(kMaxPngText, length);
+    // The keyword, and for international text whether it is compressed,
+    // the language and the keyword translated: three words, then the text.
+    const QByteArray head = ReadAt(device, data, int(qMin<qint64>(length, kPngTextHeadBytes)));
+    int at = head.indexOf('\0');
+    bool compressed = type != "iTXt";
+    if (at >= 0 && type == "iTXt") {
+        compressed = at + 1 < head.size() && head[at + 1] != 0;
+        at = head.indexOf('\0', at + 3);
+        at = at < 0 ? -1 : head.indexOf('\0', at + 1);
+    } else if (at >= 0) {
+        ++at;   // the compression method
+    }
+    if (at < 0 || at + 1 > head.size())
+        return compressed ? qMin(kMaxPngText, length * kMaxDeflateRatio) : qMin(kMaxPngText, length);
+    const qint64 words = at + 1;
+    if (!compressed)
+        return qMin(kMaxPngText, length);
+    return qMin(kMaxPngText, words + Inflated(device, data + words, length - words, kMaxPngText, budget.inflated));
+}
+
+// What a PNG's chunks from `chunk` up to `end` tell: a transparent
+// colour before the data, and the text the decoder reads (in chunks before
+// and after the data; compressed, expanded, up to what the decoder keeps
+// of a chunk), and the buffer it reads them into: cleared to the length
+// a chunk states, whatever the file holds (text chunks, a palette
+// suggestion, calibrations before the data). Walks and expands no more
+// than `budget` allows: the data past it counts as text of its size
+// expanded as far as deflate goes, before the data.
+struct PngChunks {
+    bool transparent = false;
+    qint64 textBytes = 0;
+    qint64 bufferBytes = 0;   // the decoder's buffer for them: the longest that a chunk states
+};
+
+PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget) {
+    PngChunks out;
+    bool data = false;
+    while (chunk + kPngChunkBytes <= end) {
+        if (--budget.chunks < 0) {
+            out.transparent = out.transparent || !data;
+            out.textBytes += qMin(end - chunk, std::numeric_limits<qint64>::max() / kMaxDeflateRatio) * kMaxDeflateRatio;
+            break;
+        }
+        const QByteArray header = ReadAt(device, chunk, 8);
+        if (header.size() < 8)
+            break;
+        const qint64 length = qFromBigEndian<quint32>(header.constData());
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT")
+            data = true;
+        else if (type == "IEND")
+            break;
+        else if (type == "tRNS")
+            out.transparent = out.transparent || !data;
+        else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP")
+            out.textBytes += TextBytes(device, type, chunk + 8, qMin(length, end - chunk - kPngChunkBytes), budget);
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt" ||
+            (!data && (type == "sPLT" || type == "pCAL" || type == "sCAL")))
+            out.bufferBytes = qMax(out.bufferBytes, length + 1);
+        chunk += kPngChunkBytes + length;
+    }
+    return out;
+}
+
 }   // namespace
 
 QByteArray ReadAt(QIODevice* device, qint64 at, int bytes) {
@@ -76,7 +193,8 @@ bool IsPng(QIODevice* device, qint64 at) {
     return ReadAt(device, at, kPngSignature.size()) == kPngSignature;
 }
 
-bool ReadPng(QIODevice* device, qint64 at, Still& out) {
+bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead) {
+    out = Still();
     const QByteArray head = ReadAt(device, at, kPngHeaderBytes);
     if (head.size() < kPngHeaderBytes || !head.startsWith(kPngSignature) || head.mid(12, 4) != "IHDR" ||
         qFromBigEndian<quint32>(head.constData() + 8) != 13)
@@ -84,36 +202,78 @@ bool ReadPng(QIODevice* device, qint64 at, Still& out) {
     const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
     const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
     const int depth = static_cast<quint8>(head[24]);
+    const int colour = static_cast<quint8>(head[25]);
+    const bool interlaced = head[28] != 0;
     const quint32 most = std::numeric_limits<qint32>::max();
     if (width == 0 || height == 0 || width > most || height > most ||
         (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16))
         return false;
     out.size = QSize(int(width), int(height));
-    out.bytesPerPixel = depth == 16 ? 8 : 4;
+    // A transparent colour ("tRNS", before the data) gives grey or colour
+    // an alpha channel (an icon's PNG counts as transparent); the text and
+    // the buffer it was read into are held beside the picture while it
+    // decodes, and with it after.
+    const PngChunks walked = WalkPng(device, at + kPngHeaderBytes + 4, end, budget);
+    const bool transparent = walked.transparent || !scaledRead;
+    const qint64 text = walked.textBytes > std::numeric_limits<qint64>::max() / kTextCopies
+                            ? std::numeric_limits<qint64>::max() / kTextCopies
+                            : walked.textBytes;
+    out.workBytes = out.heldBytes = text * kTextCopies + walked.bufferBytes;
+    const bool alpha = colour == 4 || colour == 6 || transparent;
+    if (colour == 0 && !(depth == 16 && transparent)) {
+        // Grey: a bit or a byte a pixel (a palette of greys), 16 bits.
+        out.bitsPerPixel = depth == 1 && !transparent ? 1 : depth == 16 ? 16 : 8;
+        NotOnScreen(out);
+    } else if (colour == 3) {
+        out.bitsPerPixel = depth == 1 ? 1 : 8;   // a palette
+        NotOnScreen(out);
+    } else if (depth == 16) {
+        // 64 bits a pixel; with alpha unpremultiplied, copied premultiplied
+        // to scale it; for the screen converted in place.
+        out.bitsPerPixel = 64;
+        out.convertBytesPerPixel = alpha ? 8 : 0;
+    } else {
+        out.convertBytesPerPixel = alpha ? 4 : 0;
+        // Rows of the whole width, read and added into the smaller ones.
+        out.scaledRead = scaledRead && !interlaced;
+        if (out.scaledRead)
+            out.workBytes += qint64(width) * kScaledReadRowBytes;
+    }
     return true;
 }
 
 bool ReadBmp(QIODevice* device, Still& out) {
-    const QByteArray head = ReadAt(device, 0, 26);
+    out = Still();
+    const QByteArray head = ReadAt(device, 0, 30);
     if (head.size() < 26 || !head.startsWith("BM"))
         return false;
     const qint32 infoSize = Le32(head, 14);
     qint64 width = 0, height = 0;
+    int bits = 0;
     if (infoSize == 12) {   // the OS/2 header: sides of 16 bits
         width = qFromLittleEndian<quint16>(head.constData() + 18);
         height = qFromLittleEndian<quint16>(head.constData() + 20);
-    } else if (infoSize >= 40) {
+        bits = qFromLittleEndian<quint16>(head.constData() + 24);
+    } else if (infoSize >= 40 && head.size() >= 30) {
         width = Le32(head, 18);
         height = qAbs(qint64(Le32(head, 22)));   // negative: stored top down
+        bits = qFromLittleEndian<quint16>(head.constData() + 28);
     }
     if (width <= 0 || height <= 0 || height > std::numeric_limits<qint32>::max())
         return false;
     out.size = QSize(int(width), int(height));
-    out.bytesPerPixel = 4;
+    if (bits <= 8) {
+        out.bitsPerPixel = bits == 1 ? 1 : 8;   // a palette
+        NotOnScreen(out);
+    } else {
+        // 32 bits (16 with their masks) may carry alpha: unpremultiplied.
+        out.convertBytesPerPixel = bits == 24 ? 0 : 4;
+    }
     return true;
 }
 
 bool ReadNetpbm(QIODevice* device, Still& out) {
+    out = Still();
     const QByteArray magic = ReadAt(device, 0, 2);
     if (magic.size() < 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '6')
         return false;
@@ -123,7 +283,10 @@ bool ReadNetpbm(QIODevice* device, Still& out) {
     if (width <= 0 || height <= 0)
         return false;
     out.size = QSize(int(width), int(height));
-    out.bytesPerPixel = 4;
+    // A bitmap or grey map: a bit or a byte a pixel, copied to 32 bits.
+    if (magic[1] != '3' && magic[1] != '6')
+        NotOnScreen(out);
+    out.bitsPerPixel = magic[1] == '3' || magic[1] == '6' ? 32 : magic[1] == '1' || magic[1] == '4' ? 1 : 8;
     return true;
 }
 

@@ -29,8 +29,10 @@ constexpr int kVp8xBytes = 10;
 constexpr int kFrameHeaderBytes = 16;
 constexpr int kMaxChunks = 1 << 16;   // chunks read in all; real files have a few a frame
 constexpr quint8 kAnimationFlag = 0x02;
-constexpr int kPlainBytesPerPixel = 4;     // the decoded picture
-constexpr int kLosslessBytesPerPixel = 8;  // and the lossless decoder's own copy of it
+constexpr quint8 kAlphaFlag = 0x10;
+constexpr int kPixelBytes = 4;             // the decoded picture, and a lossless decoder's own copy of it
+constexpr int kAlphaPlaneBytes = 1;        // an alpha plane
+constexpr int kLosslessAlphaBit = 28;      // of a lossless header's 32 bits after its signature
 
 struct Chunk {
     QByteArray type;
@@ -80,16 +82,24 @@ QByteArray Data(QIODevice* device, const Chunk& chunk, int bytes) {
     return data.size() == bytes ? data : QByteArray();
 }
 
+// A decoded bitstream: its size, and what its decoder holds besides the
+// picture (a lossless decoder its own copy of it).
+struct Bits {
+    QSize size;
+    qint64 work = 0;        // bytes a pixel held besides the picture
+    qint64 tables = 0;      // bytes held besides for a lossless stream's pictures and code tables
+    bool alpha = false;     // a lossless bitstream says it has alpha
+};
+
 // The size a "VP8 " or "VP8L" chunk's bitstream states; false when the
 // chunk is neither or its header is malformed.
-bool Bitstream(QIODevice* device, const Chunk& chunk, Still& out) {
+bool Bitstream(QIODevice* device, const Chunk& chunk, Bits& out, qint64& inner) {
     if (chunk.type == "VP8 ") {
         const QByteArray b = Data(device, chunk, kVp8HeaderBytes);
         if (b.isEmpty() || (static_cast<quint8>(b[0]) & 1) != 0 || b.mid(3, 3) != QByteArray("\x9d\x01\x2a", 3))
             return false;   // only a key frame starts a picture
         out.size = QSize(qFromLittleEndian<quint16>(b.constData() + 6) & 0x3fff,
                          qFromLittleEndian<quint16>(b.constData() + 8) & 0x3fff);
-        out.bytesPerPixel = kPlainBytesPerPixel;
     } else if (chunk.type == "VP8L") {
         const QByteArray b = Data(device, chunk, kVp8lHeaderBytes);
         if (b.isEmpty() || static_cast<quint8>(b[0]) != 0x2f)
@@ -98,7 +108,10 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Still& out) {
         if (bits >> 29 != 0)
             return false;   // an unknown version
         out.size = QSize(int(bits & 0x3fff) + 1, int((bits >> 14) & 0x3fff) + 1);
-        out.bytesPerPixel = kLosslessBytesPerPixel;
+        out.work = kPixelBytes;
+        out.tables =
+            LosslessBytes(device, chunk.data + kVp8lHeaderBytes, chunk.length - kVp8lHeaderBytes, out.size, inner);
+        out.alpha = (bits >> kLosslessAlphaBit) & 1;
     } else {
         return false;
     }
@@ -106,46 +119,46 @@ bool Bitstream(QIODevice* device, const Chunk& chunk, Still& out) {
 }
 
 // The picture among `chunks` (an alpha plane, then its bitstream): its
-// size; with an alpha plane, decoded through a plane of its own.
-bool Picture(QIODevice* device, Chunks chunks, Still& out) {
+// size; an alpha plane is decoded into a plane of its own, a lossless one
+// (compression 1) through a lossless decoder's copy too.
+bool Picture(QIODevice* device, Chunks chunks, Bits& out, qint64& inner) {
+    out = Bits();   // a frame's own
     Chunk chunk;
-    bool alpha = false;
+    qint64 alpha = 0;
+    Chunk lossless;   // a lossless alpha plane's chunk
     while (chunks.Next(chunk)) {
         if (chunk.type == "ALPH") {
-            alpha = true;
+            const QByteArray method = Data(device, chunk, 1);
+            const bool compressed = method.isEmpty() || (method[0] & 3) != 0;
+            alpha = kAlphaPlaneBytes + (compressed ? kPixelBytes : 0);
+            lossless = compressed ? chunk : Chunk();
             continue;
         }
         if (chunk.type != "VP8 " && chunk.type != "VP8L")
             continue;
-        if (!Bitstream(device, chunk, out))
+        if (!Bitstream(device, chunk, out, inner))
             return false;
-        if (alpha)
-            out.bytesPerPixel = kLosslessBytesPerPixel;
+        out.work += alpha;
+        if (!lossless.type.isEmpty())
+            out.tables += LosslessBytes(device, lossless.data + 1, lossless.length - 1, out.size, inner);
         return true;
     }
     return false;
 }
 
-// An animation frame: the size its header states and the size of its
-// bitstream, both counted.
-bool Frame(QIODevice* device, const Chunk& chunk, qint64 end, int& budget, Images& out) {
-    const QByteArray b = Data(device, chunk, kFrameHeaderBytes);
-    if (b.isEmpty())
-        return false;
-    Still frame;
-    frame.size = QSize(int(Le24(b, 6)) + 1, int(Le24(b, 9)) + 1);
-    Still picture;
-    const qint64 frameEnd = qMin(end, chunk.data + chunk.length);
-    if (!Picture(device, Chunks(device, chunk.data + kFrameHeaderBytes, frameEnd, budget), picture))
-        return false;
-    frame.bytesPerPixel = picture.bytesPerPixel;
-    out.images << frame << picture;
-    ++out.count;
-    return true;
+qint64 Bytes(const QSize& size, qint64 bytesPerPixel) {
+    return qint64(size.width()) * size.height() * bytesPerPixel;
 }
 
-qint64 Bytes(const Still& still) {
-    return qint64(still.size.width()) * still.size.height() * still.bytesPerPixel;
+// A still picture: decoded into an image of its own, with alpha (as the
+// file's flags say) unpremultiplied; the file is held throughout.
+Still Decoded(const Bits& bits, bool alpha, qint64 fileBytes) {
+    Still still;
+    still.size = bits.size;
+    still.convertBytesPerPixel = alpha ? kPixelBytes : 0;
+    still.workBytes = Bytes(bits.size, bits.work) + bits.tables + fileBytes;
+    still.heldBytes = fileBytes;
+    return still;
 }
 
 }   // namespace
@@ -155,20 +168,22 @@ bool ReadWebp(QIODevice* device, Images& out) {
     const QByteArray riff = ReadAt(device, 0, kRiffHeaderBytes);
     if (riff.size() < kRiffHeaderBytes || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WEBP")
         return false;
+    // The decoder reads the whole file first, and holds it.
     const qint64 fileBytes = device->size();
     // A file cut short still decodes as far as its data goes.
     const qint64 end = qMin(fileBytes, kChunkHeaderBytes + qint64(qFromLittleEndian<quint32>(riff.constData() + 4)));
     int budget = kMaxChunks;
+    qint64 inner = kMaxLosslessPixels;   // of the pictures inside lossless streams, read past
     Chunks chunks(device, kRiffHeaderBytes, end, budget);
     Chunk first;
     if (!chunks.Next(first))
         return false;
-    out.dataBytes = fileBytes;   // the decoder reads the whole file first
+    Bits bits;
     if (first.type != "VP8X") {
-        Still picture;
-        if (!Bitstream(device, first, picture))
+        if (!Bitstream(device, first, bits, inner))
             return false;
-        out.images << picture;
+        out.images << Decoded(bits, bits.alpha, fileBytes);
+        out.sizes << bits.size;
         out.count = 1;
         return true;
     }
@@ -176,35 +191,50 @@ bool ReadWebp(QIODevice* device, Images& out) {
     if (x.isEmpty())
         return false;
     const quint8 flags = static_cast<quint8>(x[0]);
-    Still canvas;
-    canvas.size = QSize(int(Le24(x, 4)) + 1, int(Le24(x, 7)) + 1);
+    const bool alpha = flags & kAlphaFlag;
+    const QSize canvas(int(Le24(x, 4)) + 1, int(Le24(x, 7)) + 1);
     if (!(flags & kAnimationFlag)) {
         // A still picture: the canvas, and the bitstream that fills it.
-        Still picture;
-        if (!Picture(device, chunks, picture))
+        if (!Picture(device, chunks, bits, inner))
             return false;
-        canvas.bytesPerPixel = picture.bytesPerPixel;
-        out.images << canvas << picture;
+        Still still = Decoded(bits, alpha, fileBytes);
+        still.size = still.size.expandedTo(canvas);
+        out.images << still;
+        out.sizes << canvas << bits.size;
         out.count = 1;
         return true;
     }
     // An animation: every frame is decoded on its own, then painted on the
-    // canvas.
-    out.images << canvas;
+    // decoder's canvas; each read hands back a copy of the canvas, with
+    // alpha, unpremultiplied.
+    out.sizes << canvas;
     qint64 largestFrame = 0;
     Chunk chunk;
     while (chunks.Next(chunk)) {
         if (chunk.type != "ANMF")
             continue;
-        const int before = out.images.size();
-        if (!Frame(device, chunk, end, budget, out))
+        const QByteArray b = Data(device, chunk, kFrameHeaderBytes);
+        if (b.isEmpty())
             return false;
-        for (int i = before; i < out.images.size(); ++i)
-            largestFrame = qMax(largestFrame, Bytes(out.images.at(i)));
+        const QSize frame(int(Le24(b, 6)) + 1, int(Le24(b, 9)) + 1);
+        const qint64 frameEnd = qMin(end, chunk.data + chunk.length);
+        if (!Picture(device, Chunks(device, chunk.data + kFrameHeaderBytes, frameEnd, budget), bits, inner))
+            return false;
+        // The frame as its header and its bitstream state it, and what its
+        // decoder holds besides.
+        const QSize decoded = frame.expandedTo(bits.size);
+        largestFrame = qMax(largestFrame, Bytes(decoded, kPixelBytes + bits.work) + bits.tables);
+        out.sizes << frame << bits.size;
+        ++out.count;
     }
     if (out.count == 0 || budget < 0)
         return false;
-    out.dataBytes += largestFrame;
+    Still still;
+    still.size = canvas;
+    still.convertBytesPerPixel = kPixelBytes;
+    still.heldBytes = Bytes(canvas, kPixelBytes) + fileBytes;
+    still.workBytes = still.heldBytes + largestFrame;
+    out.images << still;
     return true;
 }
 

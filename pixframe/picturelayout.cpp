@@ -18,14 +18,23 @@ bool Refuse(QString& why, const QString& text) {
 }
 
 // One more image of the file; the first is what a still read decodes.
-void Add(Layout& out, const QSize& size, qint64 bytesPerPixel, bool first) {
+void AddSize(Layout& out, const QSize& size, bool first) {
     if (first)
         out.first = size;
     if (!out.largest.isValid() ||
         qint64(size.width()) * size.height() > qint64(out.largest.width()) * out.largest.height())
         out.largest = size;
     out.bounds = out.bounds.isValid() ? out.bounds.expandedTo(size) : size;
-    out.largestBytes = qMax(out.largestBytes, Bytes(size, bytesPerPixel));
+}
+
+// One more read of the file, of an image of its own size.
+void Add(Layout& out, const PictureHeader::Still& image, bool first) {
+    AddSize(out, image.size, first);
+    out.reads << image;
+}
+
+qint64 Sum(qint64 a, qint64 b) {
+    return a > kMostBytes - b ? kMostBytes : a + b;
 }
 
 // An icon: a table of images, each a PNG, decoded at the size its own
@@ -42,6 +51,7 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
         return Refuse(why, QStringLiteral("icon whose table cannot be read refused"));
     const qint64 fileBytes = device->size();
     QHash<quint32, PictureHeader::Still> pngs;
+    PictureHeader::PngBudget budget;
     for (int i = 0; i < count; ++i) {
         const char* entry = table.constData() + i * kIconEntryBytes;
         const quint32 bytes = qFromLittleEndian<quint32>(entry + 8);
@@ -51,12 +61,12 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
         PictureHeader::Still image;
         if (pngs.contains(at)) {
             image = pngs.value(at);
-            out.dataBytes = qMax<qint64>(out.dataBytes, bytes);
         } else if (PictureHeader::IsPng(device, at)) {
-            if (!PictureHeader::ReadPng(device, at, image))
+            // Read whole, from a copy of its data.
+            if (!PictureHeader::ReadPng(device, at, qint64(at) + bytes, image, budget, false))
                 return Refuse(why, QStringLiteral("icon whose image %1 is a PNG without a readable header refused").arg(i));
+            image.workBytes = Sum(image.workBytes, bytes);
             pngs.insert(at, image);
-            out.dataBytes = qMax<qint64>(out.dataBytes, bytes);
         } else {
             qint32 width = 0, height = 0;
             if (!PictureHeader::ReadDib(device, at, width, height))
@@ -64,8 +74,12 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
             const int tableWidth = static_cast<quint8>(entry[0]);
             const int tableHeight = static_cast<quint8>(entry[1]);
             image.size = QSize(tableWidth ? tableWidth : qMax(0, width), tableHeight ? tableHeight : qMax(0, height / 2));
+            // Read a byte a pixel or less with its mask, then copied to 32
+            // bits with alpha, unpremultiplied.
+            image.convertBytesPerPixel = 4;
+            image.workBytes = Bytes(image.size, 2);
         }
-        Add(out, image.size, image.bytesPerPixel, i == 0);
+        Add(out, image, i == 0);
     }
     out.images = count;
     return true;
@@ -76,12 +90,14 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
 bool ReadImages(QIODevice* device, const QByteArray& format, Layout& out, QString& why) {
     PictureHeader::Images images;
     const bool read = format == "webp" ? PictureHeader::ReadWebp(device, images) : PictureHeader::ReadTiff(device, images);
-    if (!read || images.images.isEmpty())
+    if (!images.refusal.isEmpty())
+        return Refuse(why, images.refusal);
+    if (!read || images.images.isEmpty() || images.sizes.isEmpty())
         return Refuse(why, QStringLiteral("%1 picture whose header cannot be read refused")
                                .arg(QString::fromLatin1(format.toUpper())));
-    for (int i = 0; i < images.images.size(); ++i)
-        Add(out, images.images.at(i).size, images.images.at(i).bytesPerPixel, i == 0);
-    out.dataBytes = images.dataBytes;
+    for (int i = 0; i < images.sizes.size(); ++i)
+        AddSize(out, images.sizes.at(i), i == 0);
+    out.reads = images.images;
     out.images = images.count;
     return true;
 }
@@ -89,7 +105,7 @@ bool ReadImages(QIODevice* device, const QByteArray& format, Layout& out, QStrin
 }   // namespace
 
 qint64 Bytes(const QSize& size, qint64 bytesPerPixel) {
-    if (!size.isValid() || size.isEmpty())
+    if (!size.isValid() || size.isEmpty() || bytesPerPixel <= 0)
         return 0;
     const qint64 pixels = qint64(size.width()) * size.height();
     return pixels > kMostBytes / bytesPerPixel ? kMostBytes : pixels * bytesPerPixel;
@@ -107,10 +123,10 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
     }
     if (format == "gif") {
         // Every frame is painted on the canvas; their number is the data's.
-        const QSize canvas = PictureHeader::GifCanvas(device);
-        if (!canvas.isValid())
+        PictureHeader::Still canvas;
+        if (!PictureHeader::ReadGif(device, canvas))
             return Refuse(why, QStringLiteral("GIF whose canvas cannot be read refused"));
-        Add(out, canvas, 4, true);
+        Add(out, canvas, true);
         return true;
     }
     if (format == "ico" || format == "cur")
@@ -119,8 +135,9 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
         return ReadImages(device, format, out, why);
     PictureHeader::Still still;
     bool read = false;
+    PictureHeader::PngBudget budget;
     if (format == "png")
-        read = PictureHeader::ReadPng(device, 0, still);
+        read = PictureHeader::ReadPng(device, 0, device->size(), still, budget);
     else if (format == "bmp")
         read = PictureHeader::ReadBmp(device, still);
     else if (format == "pbm" || format == "pgm" || format == "ppm")
@@ -131,9 +148,32 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
     if (!read)
         return Refuse(why, QStringLiteral("%1 picture whose header cannot be read refused")
                                .arg(QString::fromLatin1(format.toUpper())));
-    Add(out, still.size, still.bytesPerPixel, true);
+    Add(out, still, true);
     out.images = 1;
     return true;
+}
+
+qint64 ReadBytes(const PictureHeader::Still& image, const QSize& read) {
+    const QSize at = read.isValid() ? read : image.size;
+    if (image.scaledRead)
+        return Sum(Bytes(at, 4), image.workBytes);
+    const qint64 whole = (Bytes(image.size, image.bitsPerPixel) + 7) / 8;
+    const qint64 decoding = Sum(whole, image.workBytes);
+    qint64 most = decoding;
+    qint64 result = whole;   // the image QImageReader hands back
+    if (at != image.size) {
+        result = Bytes(at, image.bitsPerPixel == 64 ? 8 : 4);
+        const qint64 scaling = Sum(Sum(Sum(whole, image.heldBytes), Bytes(image.size, image.convertBytesPerPixel)), result);
+        most = qMax(most, scaling);
+    }
+    if (image.turned)
+        most = qMax(most, Sum(image.heldBytes, Sum(result, result)));
+    // Scaled, it is in 32 or 64 bits already (64 converted in place); what
+    // the decoder held beside it while scaling it (a PNG's text) is held
+    // with it.
+    if (at == image.size && image.readyBytesPerPixel > 0)
+        most = qMax(most, Sum(Sum(result, Bytes(at, image.readyBytesPerPixel)), image.heldBytes));
+    return most;
 }
 
 }   // namespace PictureLayout

@@ -1,7 +1,8 @@
 // What the decoder of a picture file will make of it, read from the file's
 // own headers before anything is decoded: the size of every image it
-// decodes (each image an icon holds, a GIF's canvas), the bytes each pixel
-// takes, and the data it holds besides. Only formats whose headers are
+// decodes (each image an icon holds, a GIF's canvas), and what each read
+// of one holds (PictureHeader::Still: the image as decoded, its copies,
+// and the buffers and data its decoder holds besides). Only formats whose headers are
 // read here can be planned: the photo viewer shows no other. An icon's
 // table names a size for each image, but its decoder decodes a PNG stored
 // inside at the PNG's own size, so each image's own header is read; a
@@ -14,6 +15,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 namespace PictureLayout {
 
@@ -21,8 +23,7 @@ struct Layout {
     QSize first;            // the image a still read decodes (a GIF's: its canvas)
     QSize largest;          // the largest image (in pixels) any read of the file decodes
     QSize bounds;           // each side the longest of any image's (pages of other shapes)
-    qint64 largestBytes = 0;   // the most any one image takes decoded (not for a JPEG: planned by its scale)
-    qint64 dataBytes = 0;   // data its decoder holds in memory besides (an icon's PNG, a WebP or TIFF file)
+    QVector<PictureHeader::Still> reads;   // what each read of an image holds (not for a JPEG: planned by its scale)
     int images = 0;         // the images the file holds (an icon's, a TIFF's); 0: as many as its data holds
     bool jpeg = false;
     PictureHeader::Jpeg jpegLayout;
@@ -36,5 +37,14 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
 // What `size` pixels take at `bytesPerPixel`, counted up to a bound far
 // beyond any budget (sides of up to 2^31 cannot overflow it).
 qint64 Bytes(const QSize& size, qint64 bytesPerPixel);
+
+// What reading `image` at `read` holds at its most (an invalid `read`:
+// at its own size). A decoder that decodes straight at the size asked
+// holds that image and its rows; any other first holds the whole image and
+// its buffers, then, to scale it, the whole image, a copy of it in 32 (or
+// 64) bits where it is in another format, and the scaled image; a picture
+// turned a quarter is copied turned; one not in a screen format is copied
+// into one. Counted up to the same bound.
+qint64 ReadBytes(const PictureHeader::Still& image, const QSize& read);
 
 }   // namespace PictureLayout

@@ -23,10 +23,14 @@ LoadedPicture Failed(const QString& path, const QString& why) {
     return picture;
 }
 
-LoadedPicture Still(const QString& path, const CPictureReader::Plan& plan, QImage image, const QString& why) {
+// The still picture on `file` read within `within` (an invalid size: as
+// shown), shown at `plan`'s size.
+LoadedPicture Still(const QString& path, const CPictureReader::Plan& plan, QIODevice* file, const QSize& within) {
     LoadedPicture picture;
     picture.path = path;
-    picture.why = why;
+    CPictureReader::Plan read;
+    QImage image = CPictureReader::Read(file, within, &picture.why, &read);
+    picture.planned = read.bytes;
     if (!image.isNull()) {
         picture.size = plan.size;
         picture.image = ScreenImage::Ready(std::move(image));
@@ -107,6 +111,7 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
         picture.path = path;
         picture.animation = true;
         picture.frames = CAnimationReader::Read(&file, cancel.get());
+        picture.planned = picture.frames.bytes;
         picture.size = picture.frames.frames.isEmpty() ? QSize() : picture.frames.size;
         picture.why = picture.frames.why;
         deliver(std::move(picture));
@@ -117,20 +122,19 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
         deliver(Failed(path, plan.refusal));
         return;
     }
-    QString why;
     if (Fits(plan.size, screen)) {
-        deliver(Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why));
+        deliver(Still(path, plan, &file, QSize()));
         return;
     }
     if (plan.scales) {
         // Decoded at the size of the view first: on the screen sooner.
-        LoadedPicture fitted = Still(path, plan, CPictureReader::Read(&file, screen, &why), why);
+        LoadedPicture fitted = Still(path, plan, &file, screen);
         const bool decoded = !fitted.image.isNull();
         deliver(std::move(fitted));
         if (!decoded || cancel->load())
             return;
         file.seek(0);
-        LoadedPicture full = Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why);
+        LoadedPicture full = Still(path, plan, &file, QSize());
         full.extra = true;
         if (!full.image.isNull())
             deliver(std::move(full));
@@ -138,5 +142,5 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
     }
     // A format that decodes whole (the window has a copy for the view
     // scaled from it afterwards, Fit).
-    deliver(Still(path, plan, CPictureReader::Read(&file, QSize(), &why), why));
+    deliver(Still(path, plan, &file, QSize()));
 }

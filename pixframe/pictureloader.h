@@ -33,6 +33,7 @@ struct LoadedPicture {
     bool extra = false;    // another copy of the picture delivered before
     bool animation = false;
     CAnimationReader::Animation frames;
+    qint64 planned = 0;    // what its decode was planned to hold at most
     QString why;           // why there is no picture
 };
 

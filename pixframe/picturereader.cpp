@@ -42,27 +42,41 @@ QSize JpegTargetAtMost(const QSize& full, int step) {
     return QSize(side(full.width()), side(full.height()));
 }
 
+// What a JPEG read at `target` holds: the coefficients of a multi-scan
+// stream, the markers its decoder saves, the picture decoded at scale
+// `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or for
+// the screen), and the picture scaled from it to the target.
+qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& target) {
+    const QSize decoded = JpegOutput(layout.size, step);
+    const bool grey = layout.components == 1;
+    qint64 bytes = layout.coefficientBytes + layout.markerBytes +
+                   PictureLayout::Bytes(decoded, grey ? 1 : kMinBytesPerPixel);
+    if (grey)
+        bytes += PictureLayout::Bytes(decoded, kMinBytesPerPixel);
+    if (decoded != target)
+        bytes += PictureLayout::Bytes(target, kMinBytesPerPixel);
+    return bytes;
+}
+
 // The JPEG part of a plan: the decoded size within the budget.
 void PlanJpeg(const PictureHeader::Jpeg& layout, CPictureReader::Plan& plan) {
     plan.scales = true;
-    const qint64 room = CPictureReader::kBudgetBytes - layout.coefficientBytes;
     const QSize full = layout.size;
     for (int step = JpegStep(full, plan.read); step >= 1; --step) {
-        const qint64 bytes = Pixels(JpegOutput(full, step)) * kMinBytesPerPixel;
-        if (bytes <= room) {
-            if (step < JpegStep(full, plan.read))
-                plan.read = JpegTargetAtMost(full, step);
-            plan.bytes = layout.coefficientBytes + bytes;
+        const QSize target = step < JpegStep(full, plan.read) ? JpegTargetAtMost(full, step) : plan.read;
+        const qint64 bytes = JpegBytes(layout, step, target);
+        if (bytes <= CPictureReader::kBudgetBytes) {
+            plan.read = target;
+            plan.bytes = bytes;
             return;
         }
     }
     plan.size = plan.read = QSize();
-    plan.refusal = layout.multiScan
-                       ? QStringLiteral("progressive JPEG of %1 x %2 pixels refused: it needs %3 MiB to decode")
-                             .arg(full.width())
-                             .arg(full.height())
-                             .arg((layout.coefficientBytes + Pixels(JpegOutput(full, 1)) * 4) >> 20)
-                       : QStringLiteral("JPEG of %1 x %2 pixels refused").arg(full.width()).arg(full.height());
+    plan.refusal = QStringLiteral("%1 of %2 x %3 pixels refused: it needs %4 MiB to decode")
+                       .arg(layout.multiScan ? QStringLiteral("progressive JPEG") : QStringLiteral("JPEG"))
+                       .arg(full.width())
+                       .arg(full.height())
+                       .arg(JpegBytes(layout, 1, JpegTargetAtMost(full, 1)) >> 20);
 }
 
 }   // namespace
@@ -113,15 +127,15 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     if (within.isValid() && !within.isEmpty() &&
         (plan.size.width() > within.width() || plan.size.height() > within.height()))
         plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    plan.reads = layout.reads;
     if (layout.jpeg) {
+        plan.jpeg = layout.jpegLayout;
         PlanJpeg(layout.jpegLayout, plan);
         return plan;
     }
-    // Sides of up to 2^31 pixels (a PPM's, say), and data as large as
-    // any header claims, are counted without overflow.
-    const qint64 most = std::numeric_limits<qint64>::max();
-    const qint64 bytes =
-        layout.largestBytes > most - layout.dataBytes ? most : layout.largestBytes + layout.dataBytes;
+    // Each image decoded at the size read (pages of other shapes scaled
+    // to it), with its decoder's buffers, copies and data.
+    const qint64 bytes = ReadBytes(plan, plan.read);
     if (bytes > kBudgetBytes) {
         plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: it needs %3 MiB to decode")
                            .arg(layout.largest.width())
@@ -132,6 +146,15 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     }
     plan.bytes = bytes;
     return plan;
+}
+
+qint64 CPictureReader::ReadBytes(const Plan& plan, const QSize& read) {
+    if (plan.scales)
+        return JpegBytes(plan.jpeg, JpegStep(plan.full, read), read);
+    qint64 most = 0;
+    for (const PictureHeader::Still& image : plan.reads)
+        most = qMax(most, PictureLayout::ReadBytes(image, read));
+    return most;
 }
 
 void CPictureReader::Prepare(QImageReader& reader, const Plan& plan) {

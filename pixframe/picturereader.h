@@ -6,10 +6,16 @@
 // where its format allows it, else refused, and a format whose headers are
 // not read there is refused. What the decoder then hands back is checked
 // against the plan: a larger image is dropped, the picture failed.
-//   - The budget: 2^26 pixels (8192 x 8192) at 4 bytes a pixel, 256 MiB. A
-//     format whose decoder holds more a pixel (a 16-bit PNG) gets fewer.
-//   - Most formats decode the whole picture before it is scaled: the full
-//     size counts; an icon's largest image counts, with its encoded data.
+//   - The budget: 2^26 pixels (8192 x 8192) at 4 bytes a pixel, 256 MiB.
+//   - What is counted is what the decode holds, as measured on Qt's own
+//     decoders (PictureHeader::Still): the image as decoded (a byte a
+//     pixel for grey, 8 for 16-bit colour), its decoder's buffers and the
+//     file's data it keeps, a canvas and its copy, and every copy made on
+//     the way: QImageReader scales an image whose decoder cannot scale
+//     while it decodes (all but JPEG's and PNG's of 8-bit colour) after
+//     decoding it whole, through a 32-bit premultiplied copy where it is
+//     in another format; it turns a TIFF by its orientation into a copy;
+//     and a picture not in the screen's format is copied into it.
 //   - A JPEG decodes at libjpeg's scales M/8 (QImageReader::setScaledSize),
 //     so the decoded size counts; a progressive JPEG, or one whose
 //     components come in separate scans, also holds the coefficients of
@@ -18,12 +24,15 @@
 //     (read from the header, not the first frame's extent): the canvas
 //     counts.
 //   - A WebP or TIFF decoder holds the file besides the picture: a WebP's
-//     canvas, its largest frame and (lossless) its own copy of the
-//     pixels; a TIFF's largest page, and a strip or tile of it.
+//     canvas and its copy, its largest frame and a lossless or alpha
+//     decoder's own planes; a TIFF's largest page, a strip or tile of it
+//     and its codec's buffers (a codec whose memory is not known refused).
 // What is shown is at most kMaxSide a side (larger pictures are read
 // scaled into it, keeping their aspect ratio), or smaller when asked for
 // (the size of the view). Thread-safe: every call reads on its own.
 #pragma once
+
+#include "pictureheader.h"
 
 #include <QImage>
 #include <QSize>
@@ -52,6 +61,8 @@ public:
         QSize read;        // the size it is decoded to (size, or smaller when asked)
         qint64 bytes = 0;  // what the decoder holds meanwhile
         bool scales = false;   // decoding smaller costs less (a JPEG)
+        PictureHeader::Jpeg jpeg;                // a JPEG's layout
+        QVector<PictureHeader::Still> reads;     // any other's images, each as one read decodes it
         QString refusal;   // why it is refused
         bool Refused() const { return !size.isValid(); }
     };
@@ -77,6 +88,10 @@ public:
     // invalid when it is refused. Sets nothing on the reader and leaves its
     // device where it was.
     static QSize BoundedSize(QImageReader& reader, QString* why = nullptr);
+
+    // What a read of the picture `plan` was made for holds at `read` at its
+    // most (for an animation, one frame's read; the frames kept besides).
+    static qint64 ReadBytes(const Plan& plan, const QSize& read);
 
     // Sets up `reader` (on `device`, its start) for `plan`: each image it
     // reads comes at `plan.read`.

@@ -5,10 +5,14 @@
 // straight into their format's bytes, or kept at a bit a pixel, never
 // painted first: a grey JPEG of any size (baseline or progressive, a bit or
 // two a block), an animation of solid frames on a canvas of any size (a few
-// codes a frame), a black PNG or PBM of a bit a pixel. WebP and TIFF
-// files (where Qt's plug-in writes WebP), their containers built here: an
-// animation's frames, a TIFF's pages, and headers that claim sizes far
-// beyond their data.
+// codes a frame), a black PNG or PBM of a bit a pixel, a black colour PNG
+// or TIFF strip whose zlib stream is written directly, a PNG's compressed
+// text (a few bytes a kilobyte). WebP and TIFF files (where Qt's plug-in
+// writes WebP), their containers built here: an animation's frames, a
+// TIFF's pages, strips uncompressed or in Deflate, PixarLog or JPEG (its
+// components in separate scans), and headers that claim sizes far beyond
+// their data or name the same data many times (lossless WebP streams
+// written bit by bit: losslesswebpfiles.h).
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -22,6 +26,7 @@
 #include <QRect>
 #include <QVector>
 #include <QtEndian>
+#include <functional>
 
 namespace PictureFiles {
 
@@ -150,19 +155,31 @@ inline QByteArray ScreenGif(quint16 w, quint16 h) {
     return out;
 }
 
+// Appends a JPEG marker segment: the marker, its length and `body`.
+inline void JpegSegment(QByteArray& out, quint8 marker, const QByteArray& body) {
+    out += char(0xff);
+    out += char(marker);
+    const int length = body.size() + 2;
+    out += char(length >> 8);
+    out += char(length & 0xff);
+    out += body;
+}
+
+// `jpeg` with `count` segments of `marker` of 64 KiB each before its
+// frame (comments, Exif, colour profiles).
+inline QByteArray JpegWithMarkers(const QByteArray& jpeg, quint8 marker, int count) {
+    QByteArray segments;
+    for (int i = 0; i < count; ++i)
+        JpegSegment(segments, marker, QByteArray(65533, 'x'));
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
 // A grey JPEG of `w` x `h` (one component, every block mid-grey): one
 // scan of DC and AC codes, or, when `progressive`, the progressive DC scan
 // alone (the decoder then gathers the coefficients of the whole picture).
 inline QByteArray GreyJpeg(quint16 w, quint16 h, bool progressive) {
     QByteArray out("\xff\xd8", 2);
-    const auto segment = [&out](quint8 marker, const QByteArray& body) {
-        out += char(0xff);
-        out += char(marker);
-        const int length = body.size() + 2;
-        out += char(length >> 8);
-        out += char(length & 0xff);
-        out += body;
-    };
+    const auto segment = [&out](quint8 marker, const QByteArray& body) { JpegSegment(out, marker, body); };
     segment(0xdb, QByteArray(1, 0) + QByteArray(64, 1));   // quantisation table 0
     QByteArray frame(1, 8);
     frame += char(h >> 8);
@@ -311,15 +328,22 @@ struct WebpFrame {
 };
 
 // An animated WebP on a canvas of `canvas`: each frame a lossy picture of
-// its own, drawn without blending, `ms` milliseconds apiece, looping.
+// its own (with an alpha plane where its colour has alpha), drawn without
+// blending, `ms` milliseconds apiece, looping.
 inline QByteArray AnimatedWebp(const QSize& canvas, const QVector<WebpFrame>& frames, int ms = 100) {
-    QByteArray chunks = Vp8x(0x02, canvas.width(), canvas.height());
+    bool alpha = false;
+    for (const WebpFrame& f : frames)
+        alpha = alpha || f.color.alpha() < 255;
+    QByteArray chunks = Vp8x(alpha ? 0x12 : 0x02, canvas.width(), canvas.height());
     chunks += RiffChunk("ANIM", Le(0xffffffff, 4) + Le(0, 2));
     for (const WebpFrame& f : frames) {
         const QSize size = f.claimed.isValid() ? f.claimed : f.area.size();
         QByteArray data = Le(f.area.x() / 2, 3) + Le(f.area.y() / 2, 3) + Le(size.width() - 1, 3) +
                           Le(size.height() - 1, 3) + Le(ms, 3) + char(0x02);
-        data += Webp(f.area.width(), f.area.height(), f.color, false).mid(12);   // its "VP8 " chunk
+        // Its "VP8 " chunk, after its own header ("VP8X", 18 bytes) and
+        // alpha plane where it has one.
+        const int kExtendedBytes = 18;
+        data += Webp(f.area.width(), f.area.height(), f.color, false).mid(12 + (f.color.alpha() < 255 ? kExtendedBytes : 0));
         chunks += RiffChunk("ANMF", data);
     }
     return Riff(chunks);
@@ -401,20 +425,140 @@ inline QByteArray Tiff(const QVector<TiffPage>& pages, bool bigEndian = false, b
     return out;
 }
 
-// A black TIFF of `size` (RGB, 8 bits a sample) in Deflate strips of 64
-// rows that share their data: a few kilobytes however large. When
-// `namedAgain` is valid, its directory names that size too, after its
-// own, in entries of their own.
-inline QByteArray BlankTiff(const QSize& size, const QSize& namedAgain = QSize()) {
-    constexpr int kRows = 64;
-    const auto deflated = [&size](int rows) {
-        return qCompress(QByteArray(rows * size.width() * 3, 0)).mid(4);   // a zlib stream, as Deflate is
+// A zlib stream of `count` zero bytes, written directly (a literal, then
+// copies of 258 bytes, each 13 bits): a few kilobytes a megabyte, without
+// the bytes themselves.
+inline QByteArray ZeroZlib(qint64 count) {
+    QByteArray out("\x78\x01", 2);
+    quint64 acc = 0;
+    int held = 0;
+    const auto bits = [&](quint32 value, int length) {   // least significant first
+        acc |= quint64(value) << held;
+        held += length;
+        while (held >= 8) {
+            out += char(acc & 0xff);
+            acc >>= 8;
+            held -= 8;
+        }
     };
+    const auto code = [&](quint32 value, int length) {   // a Huffman code: most significant first
+        quint32 reversed = 0;
+        for (int i = 0; i < length; ++i)
+            reversed |= ((value >> i) & 1) << (length - 1 - i);
+        bits(reversed, length);
+    };
+    bits(1, 1);   // the last block,
+    bits(1, 2);   // of the fixed codes
+    qint64 left = count;
+    if (left > 0) {
+        code(0x30, 8);   // the literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        code(0xc5, 8);   // length 258
+        code(0, 5);      // distance 1
+    }
+    for (; left > 0; --left)
+        code(0x30, 8);
+    code(0, 7);   // end of block
+    if (held > 0)
+        bits(0, 8 - held);
+    const quint32 adler = quint32(count % 65521) << 16 | 1;
+    char tail[4];
+    qToBigEndian(adler, tail);
+    return out + QByteArray(tail, 4);
+}
+
+// A PNG chunk: its length, type, data and checksum.
+inline QByteArray PngChunk(const char* type, const QByteArray& data) {
+    QByteArray out(4, 0);
+    PutBigEndian(out, 0, quint32(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, 0);
+    PutBigEndian(crc, 0, Crc32(body));
+    return out + body + crc;
+}
+
+// The start of a chunk of `type` that states `length` bytes: a keyword
+// and a few bytes of data, then whatever follows in the file.
+inline QByteArray PngChunkClaiming(const char* type, quint32 length) {
+    QByteArray out(4, 0);
+    PutBigEndian(out, 0, length);
+    return out + QByteArray(type, 4) + QByteArray("Comment\0\0", 9) + QByteArray(32, 0);
+}
+
+// A black PNG of 8-bit RGB, its data written directly; `before` and
+// `after` are chunks put before and after its data.
+inline QByteArray ColourPng(quint32 w, quint32 h, const QByteArray& before = QByteArray(),
+                            const QByteArray& after = QByteArray()) {
+    QByteArray header(13, 0);
+    PutBigEndian(header, 0, w);
+    PutBigEndian(header, 4, h);
+    header[8] = 8;   // bits a sample
+    header[9] = 2;   // RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + before +
+           PngChunk("IDAT", ZeroZlib((qint64(w) * 3 + 1) * h)) + after + PngChunk("IEND", QByteArray());
+}
+
+// `count` compressed texts ("zTXt", or "iTXt" flagged compressed) of
+// `bytes` letters each: a few kilobytes a megabyte.
+inline QByteArray PngTexts(const char* type, int count, int bytes) {
+    const QByteArray compressed = qCompress(QByteArray(bytes, 'a'), 9).mid(4);   // its zlib stream
+    const QByteArray words = qstrcmp(type, "iTXt") == 0 ? QByteArray("Comment\0\1\0\0\0", 12)
+                                                        : QByteArray("Comment\0\0", 9);
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += PngChunk(type, words + compressed);
+    return out;
+}
+
+// A JPEG of `w` x `h` whose `components` components (each 1 x 1, every
+// block black) come one a scan, one after the other: its decoder gathers
+// the coefficients of the whole picture before it puts out a row.
+inline QByteArray SeparateScanJpeg(quint16 w, quint16 h, int components) {
+    QByteArray out("\xff\xd8", 2);
+    const auto segment = [&out](quint8 marker, const QByteArray& body) { JpegSegment(out, marker, body); };
+    segment(0xdb, QByteArray(1, 0) + QByteArray(64, 1));
+    QByteArray frame(1, 8);
+    frame += char(h >> 8);
+    frame += char(h & 0xff);
+    frame += char(w >> 8);
+    frame += char(w & 0xff);
+    frame += char(components);
+    for (int c = 0; c < components; ++c)
+        frame += QByteArray(1, char(c + 1)) + QByteArray("\x11\x00", 2);
+    segment(0xc0, frame);
+    QByteArray oneCode(16, 0);
+    oneCode[0] = 1;
+    segment(0xc4, QByteArray(1, 0x00) + oneCode + QByteArray(1, 0x00));
+    segment(0xc4, QByteArray(1, 0x10) + oneCode + QByteArray(1, 0x00));
+    const qint64 bits = qint64((w + 7) / 8) * ((h + 7) / 8) * 2;   // DC 0 and the end of block, a block
+    for (int c = 0; c < components; ++c) {
+        segment(0xda, QByteArray("\x01", 1) + char(c + 1) + QByteArray("\x00\x00\x3f\x00", 4));
+        out += QByteArray(int(bits / 8), 0);
+        if (bits % 8)
+            out += char(0xff >> (bits % 8));
+    }
+    out += QByteArray("\xff\xd9", 2);
+    return out;
+}
+
+// A TIFF of one page of `size` in strips of `rows` rows (0: one strip),
+// each strip's stream made by `strip` from its rows (the full strips
+// share one); 3 samples (RGB) or 4 (RGB and alpha of the kind
+// `extraSamples` names), 8 bits each. When `namedAgain` is valid, its
+// directory names that size too, after its own, in entries of their own.
+inline QByteArray StripTiff(const QSize& size, quint16 compression, int rows,
+                            const std::function<QByteArray(int rows)>& strip, int samples = 3, int extraSamples = 0,
+                            int orientation = 1, const QSize& namedAgain = QSize()) {
+    const int kRows = rows > 0 ? qMin(rows, size.height()) : size.height();
     const int strips = (size.height() + kRows - 1) / kRows;
-    const QByteArray full = deflated(kRows), last = deflated(size.height() - (strips - 1) * kRows);
-    QByteArray out = "II" + Le(42, 2) + Le(full.size() + last.size() + 8, 4);
-    const quint32 fullAt = 8, lastAt = fullAt + full.size();
-    out += full + last;
+    const QByteArray full = strip(kRows), last = strips > 1 ? strip(size.height() - (strips - 1) * kRows) : full;
+    const quint32 fullAt = 8, lastAt = strips > 1 ? fullAt + full.size() : fullAt;
+    QByteArray out = "II" + Le(42, 2) + Le(lastAt + last.size(), 4);
+    out += full;
+    if (strips > 1)
+        out += last;
     QByteArray offsets, counts;
     for (int i = 0; i < strips; ++i) {
         offsets += Le(i + 1 < strips ? fullAt : lastAt, 4);
@@ -427,21 +571,35 @@ inline QByteArray BlankTiff(const QSize& size, const QSize& namedAgain = QSize()
     QVector<Entry> entries{{256, 4, 1, quint32(size.width())}, {257, 4, 1, quint32(size.height())}};
     if (namedAgain.isValid())
         entries += {{256, 4, 1, quint32(namedAgain.width())}, {257, 4, 1, quint32(namedAgain.height())}};
-    const quint32 tables = out.size() + 2 + 12 * (entries.size() + 8) + 4;   // after the directory
+    const int more = 8 + (samples > 3) + (orientation != 1);
+    const quint32 tables = out.size() + 2 + 12 * (entries.size() + more) + 4;   // after the directory
     const quint32 offsetsAt = tables, countsAt = tables + offsets.size(), bitsAt = countsAt + counts.size();
-    entries += {{258, 3, 3, bitsAt},
-                {259, 3, 1, 8},
-                {262, 3, 1, 2},
-                {273, 4, quint32(strips), strips == 1 ? fullAt : offsetsAt},
-                {277, 3, 1, 3},
-                {278, 4, 1, kRows},
+    entries += {{258, 3, quint32(samples), bitsAt}, {259, 3, 1, compression}, {262, 3, 1, 2}};
+    entries += {273, 4, quint32(strips), strips == 1 ? fullAt : offsetsAt};
+    if (orientation != 1)
+        entries += {274, 3, 1, quint32(orientation)};
+    entries += {{277, 3, 1, quint32(samples)},
+                {278, 4, 1, quint32(kRows)},
                 {279, 4, quint32(strips), strips == 1 ? quint32(full.size()) : countsAt},
                 {284, 3, 1, 1}};
+    if (samples > 3)
+        entries += {338, 3, 1, quint32(extraSamples)};
     out += Le(entries.size(), 2);
     for (const Entry& e : entries)
         out += Le(e.tag, 2) + Le(e.type, 2) + Le(e.count, 4) + Le(e.value, 4);
-    out += Le(0, 4) + offsets + counts + Le(8, 2) + Le(8, 2) + Le(8, 2);
+    out += Le(0, 4) + offsets + counts;
+    for (int i = 0; i < samples; ++i)
+        out += Le(8, 2);
     return out;
+}
+
+// A black TIFF of `size` (RGB, 8 bits a sample) in Deflate strips of 64
+// rows that share their data: a few kilobytes however large. When
+// `namedAgain` is valid, its directory names that size too, after its
+// own, in entries of their own.
+inline QByteArray BlankTiff(const QSize& size, const QSize& namedAgain = QSize()) {
+    return StripTiff(
+        size, 8, 64, [&size](int rows) { return ZeroZlib(qint64(rows) * size.width() * 3); }, 3, 0, 1, namedAgain);
 }
 
 // A TIFF of `directories` directories that overlap: each starts an entry
@@ -460,6 +618,40 @@ inline QByteArray OverlappingTiff(int directories) {
             const int next = entry - count + 1;
             out += Le(next < directories ? base + 12 * next : 0, 4) + Le(1, 4) + Le(1, 4);
         }
+    }
+    return out;
+}
+
+// A TIFF of `directories` directories of 64 x `strips` pixels, each in
+// JPEG strips of a row whose streams start at a byte of their own in one
+// run of 64 KiB that holds no frame header; every directory names the
+// same strips.
+inline QByteArray JpegStripsTiff(int directories, int strips) {
+    const int kHeadBytes = 65536;
+    QByteArray out = "II" + Le(42, 2) + Le(0, 4);
+    const quint32 run = out.size();
+    out += QByteArray("\xff\xd8", 2) + QByteArray(kHeadBytes + strips, 0);
+    const quint32 offsetsAt = out.size();
+    for (int i = 0; i < strips; ++i)
+        out += Le(run + i, 4);
+    const quint32 countsAt = out.size();
+    for (int i = 0; i < strips; ++i)
+        out += Le(kHeadBytes, 4);
+    const quint32 bitsAt = out.size();
+    out += Le(8, 2) + Le(8, 2) + Le(8, 2);
+    int nextField = 4;
+    for (int d = 0; d < directories; ++d) {
+        const quint32 entries[][4] = {{256, 4, 1, 64},      {257, 4, 1, quint32(strips)},
+                                      {258, 3, 3, bitsAt},  {259, 3, 1, 7},
+                                      {262, 3, 1, 2},       {273, 4, quint32(strips), offsetsAt},
+                                      {277, 3, 1, 3},       {278, 4, 1, 1},
+                                      {279, 4, quint32(strips), countsAt}, {284, 3, 1, 1}};
+        out.replace(nextField, 4, Le(out.size(), 4));
+        out += Le(10, 2);
+        for (const auto& e : entries)
+            out += Le(e[0], 2) + Le(e[1], 2) + Le(e[2], 4) + Le(e[3], 4);
+        nextField = out.size();
+        out += Le(0, 4);
     }
     return out;
 }

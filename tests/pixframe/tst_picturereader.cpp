@@ -11,8 +11,12 @@
 // them; the budget counts every frame and page, and a TIFF's tags as its
 // decoder takes them (a tag named twice at its first). The hostile
 // pictures are decoded in a process of their own, as the window does, and
-// its peak memory is read.
+// its peak memory is read; so is every kind of picture the viewer shows,
+// whose decode must hold no more than its plan: the whole image and its
+// scaled copy where the decoder cannot scale, every conversion copy, an
+// animation's canvas, a TIFF codec's own buffers.
 #include "animationreader.h"
+#include "losslesswebpfiles.h"
 #include "pictureloader.h"
 #include "picturefiles.h"
 #include "picturereader.h"
@@ -22,17 +26,50 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
-// The peak memory of this process, in MiB.
-qint64 PeakMiB() {
+// A figure of this process's status (VmHWM: its peak memory, VmRSS: what
+// it holds now), in KiB; -1 unknown.
+qint64 StatusKiB(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+        if (line.startsWith(field) && line.mid(int(qstrlen(field))).startsWith(':'))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// The peak memory of this process, in MiB.
+qint64 PeakMiB() {
+    const qint64 peak = StatusKiB("VmHWM");
+    return peak < 0 ? -1 : peak / 1024;
+}
+
+// The child: decodes `path` as the window does (an animation when asked),
+// with its decoder loaded beforehand, and prints how far its memory rose
+// above what it held before (its peak set back to that, where the kernel
+// lets it), what the decode was planned to hold, and what came out.
+int MeasureDecode(const QString& path, bool animation) {
+    QImageReader(path).canRead();   // the decoder's plug-in and libraries
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");   // the peak is what is resident now
+    clear.close();
+    const qint64 before = qMin(StatusKiB("VmRSS"), StatusKiB("VmHWM"));
+    qint64 planned = 0;
+    QStringList results;
+    CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
+                           [&](LoadedPicture picture) {
+                               planned = qMax(planned, picture.planned);
+                               results << (picture.size.isValid()
+                                               ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
+                                               : QStringLiteral("refused"));
+                           });
+    std::printf("grew %lld planned %lld: %s\n", (StatusKiB("VmHWM") - before) >> 10, planned >> 20,
+                qPrintable(results.join(QLatin1Char(' '))));
+    return 0;
 }
 
 // The child: decodes `path` as the window does (an animation when asked),
@@ -49,7 +86,29 @@ int DecodeAndReport(const QString& path, bool animation) {
     std::printf("grew %lld MiB: %s\n", PeakMiB() - before, qPrintable(results.join(QLatin1Char(' '))));
     return 0;
 }
+// What a child run of this program in `mode` prints for the picture at
+// `path`, in `env`; empty when it did not end well.
+QString ChildLine(const char* mode, const QString& path, bool animation, const QProcessEnvironment& env) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(mode), path, animation ? QStringLiteral("animation") : QStringLiteral("still")});
+    if (!child.waitForFinished(240000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QStringLiteral("the child failed: %1").arg(child.errorString());
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
 }   // namespace
+
+// What a decode may hold beside its plan: the pages of the file mapped or
+// read, a decoder's rows and tables, the process's own growth.
+constexpr qint64 kBesidesMiB = 16;
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's shadow: a byte for every 8 of the heap it marks.
+constexpr qint64 kSanitizerEighths = 1;
+#else
+constexpr qint64 kSanitizerEighths = 0;
+#endif
 
 class TestPictureReader : public QObject {
     Q_OBJECT
@@ -69,6 +128,8 @@ private slots:
     void animationBounds();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
+    void decodedWithinPlan_data();
+    void decodedWithinPlan();
     void refusalsLogged_data();
     void refusalsLogged();
 };
@@ -107,8 +168,10 @@ void TestPictureReader::files_data() {
     QTest::newRow("PNG") << Png(40, 30, Qt::red) << QSize(40, 30) << "";
     QTest::newRow("JPEG") << Jpeg(40, 30, Qt::blue) << QSize(40, 30) << "";
     QTest::newRow("GIF's first frame") << Gif(16, 8, {0, 255}) << QSize(16, 8) << "";
-    QTest::newRow("large PNG, read scaled") << GreyPng(10000, 5000, 90) << QSize(8192, 4096) << "";
-    QTest::newRow("large JPEG, decoded scaled") << Jpeg(10000, 5000, Qt::green) << QSize(8192, 4096) << "";
+    QTest::newRow("large PNG, read scaled") << ColourPng(10000, 5000) << QSize(8192, 4096) << "";
+    // Decoded at 7/8 and scaled to 8192 x 4096, it would hold 274 MiB: read
+    // at 6/8 instead.
+    QTest::newRow("large JPEG, decoded smaller to fit") << Jpeg(10000, 5000, Qt::green) << QSize(7499, 3749) << "";
     QTest::newRow("PNG claiming 60000 x 60000") << PngClaiming(60000, 60000) << QSize() << "refused";
     QTest::newRow("PNG claiming 9000 x 9000") << PngClaiming(9000, 9000) << QSize() << "refused";
     // Within the bound: read as far as its data goes, the rest blank.
@@ -119,14 +182,15 @@ void TestPictureReader::files_data() {
     // enough; a GIF's canvas is its logical screen.
     QTest::newRow("progressive JPEG of 24000 x 24000") << GreyJpeg(24000, 24000, true) << QSize() << "progressive";
     QTest::newRow("progressive JPEG of 4000 x 3000") << GreyJpeg(4000, 3000, true) << QSize(4000, 3000) << "";
-    QTest::newRow("one-pass JPEG of 24000 x 24000, decoded at a quarter")
-        << GreyJpeg(24000, 24000, false) << QSize(5999, 5999) << "";
+    // Grey, at a byte a pixel, copied to 32 bits to be scaled: at an eighth.
+    QTest::newRow("one-pass grey JPEG of 24000 x 24000, decoded at an eighth")
+        << GreyJpeg(24000, 24000, false) << QSize(2999, 2999) << "";
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << QSize() << "refused";
     QTest::newRow("GIF's canvas within the budget") << ScreenGif(300, 200) << QSize(300, 200) << "";
     QTest::newRow("GIF whose screen names no size: its first frame's") << ScreenGif(0, 0) << QSize(1, 1) << "";
     // An icon's PNG decodes at its own size, not its table's.
-    QTest::newRow("icon whose PNG is larger than its table, read scaled") << Icon(MonoPng(10000, 5000))
-                                                                          << QSize(8192, 4096) << "";
+    QTest::newRow("icon whose PNG is larger than its table, read scaled") << Icon(ColourPng(9000, 2000))
+                                                                          << QSize(8192, 1820) << "";
     QTest::newRow("icon of a 16000 x 16000 PNG, its table 256 x 256") << Icon(MonoPng(16000, 16000)) << QSize()
                                                                       << "refused";
     // Other formats whose size is read from their own header, and one whose
@@ -384,6 +448,11 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
             << AnimatedWebp(QSize(64, 64), {{QRect(0, 0, 64, 64), Qt::red, {}},
                                             {QRect(0, 0, 8, 8), Qt::blue, QSize(16000, 16000)}})
             << true << "refused" << budget + slack;
+        // Every frame's transform picture is read past to reach its codes:
+        // no more of them than a file needs (planned at once, not for
+        // hours).
+        QTest::newRow("animated WebP of 20000 lossless frames of 16384 x 16384, each with a transform of 16 Mpixels")
+            << TransformFramesWebp(20000) << false << "refused" << budget + slack;
     }
     if (CanRead("tiff")) {
         QTest::newRow("TIFF whose second page claims 60000 x 60000, named as an animation")
@@ -391,6 +460,11 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
             << "refused" << budget + slack;
         QTest::newRow("BigTIFF claiming 60000 x 60000")
             << Tiff({{Filled(8, 8, Qt::red), QSize(60000, 60000)}}, true, true) << false << "refused" << budget + slack;
+        // Each directory names the same 1024 JPEG strips, each a stream
+        // of its own whose header is not found: looked at once, and no
+        // more of them than a file needs (planned at once, not for hours).
+        QTest::newRow("TIFF of 20000 directories of 1024 JPEG strips") << JpegStripsTiff(20000, 1024) << false
+                                                                       << "64x1024" << budget + slack;
         // Decoded at its first size, whatever it names after.
         QTest::newRow("TIFF of 9000 x 9000 naming 100 x 9000 after") << BlankTiff(QSize(9000, 9000), QSize(100, 9000))
                                                                      << false << "refused" << budget + slack;
@@ -404,18 +478,178 @@ void TestPictureReader::hostileFilesWithinBudget() {
     QFETCH(qint64, limitMiB);
     const QString path = m_dir.filePath(QStringLiteral("hostile"));
     QVERIFY(PictureFiles::Write(path, bytes));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--decode"), path, animation ? QStringLiteral("animation") : QStringLiteral("still")});
-    QVERIFY(child.waitForFinished(240000));
-    QCOMPARE(child.exitCode(), 0);
-    const QString line = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    const QString line = ChildLine("--decode", path, animation, QProcessEnvironment::systemEnvironment());
     QVERIFY2(line.startsWith(QLatin1String("grew ")), qPrintable(line));
     qInfo("%s", qPrintable(line));
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
     const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
     QVERIFY2(grew <= limitMiB, qPrintable(line));
+}
+
+void TestPictureReader::decodedWithinPlan_data() {
+    QTest::addColumn<QByteArray>("format");   // the decoder it needs
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("animation");      // read as the window reads a ".gif"
+    QTest::addColumn<QString>("result");
+    using namespace PictureFiles;
+    const QByteArray none;
+    // Larger than the 8192 pixels shown a side: decoded whole, then scaled
+    // (unpremultiplied alpha through a premultiplied copy).
+    QTest::newRow("lossy WebP of 8400 x 2000") << QByteArray("webp") << Webp(8400, 2000, Qt::red, false) << false
+                                               << "8192x1950";
+    QTest::newRow("lossy WebP of 8400 x 2000 with alpha")
+        << QByteArray("webp") << Webp(8400, 2000, QColor(255, 0, 0, 128), false) << false << "8192x1950";
+    const auto deflate = [](int width, int samples) {
+        return [width, samples](int rows) { return ZeroZlib(qint64(rows) * width * samples); };
+    };
+    QTest::newRow("TIFF of 8400 x 2000, Deflate") << QByteArray("tiff") << StripTiff(QSize(8400, 2000), 8, 64, deflate(8400, 3))
+                                                  << false << "8192x1950";
+    QTest::newRow("TIFF of 8400 x 2000 with alpha, Deflate")
+        << QByteArray("tiff") << StripTiff(QSize(8400, 2000), 8, 64, deflate(8400, 4), 4) << false << "8192x1950";
+    QTest::newRow("TIFF of 16000 x 4000, Deflate") << QByteArray("tiff")
+                                                   << StripTiff(QSize(16000, 4000), 8, 64, deflate(16000, 3)) << false
+                                                   << "refused";
+    QTest::newRow("TIFF of 5000 x 3000 turned a quarter by its orientation")
+        << QByteArray("tiff") << StripTiff(QSize(5000, 3000), 8, 64, deflate(5000, 3), 3, 0, 6) << false << "5000x3000";
+    // An animation's canvas: the decoder's, and the copy each read hands
+    // back.
+    const QVector<WebpFrame> small{{QRect(0, 0, 16, 16), Qt::red, {}}, {QRect(0, 32, 16, 16), Qt::blue, {}}};
+    QTest::newRow("animated WebP of 546 bytes on a canvas of 24 x 2293776")
+        << QByteArray("webp") << AnimatedWebp(QSize(24, 2293776), small) << false << "refused";
+    QTest::newRow("the same named as an animation") << QByteArray("webp") << AnimatedWebp(QSize(24, 2293776), small)
+                                                    << true << "refused";
+    QTest::newRow("animated WebP on a canvas of 24 x 500000") << QByteArray("webp")
+                                                              << AnimatedWebp(QSize(24, 500000), small) << false
+                                                              << "1x8192";
+    QTest::newRow("the same named as an animation, its frames kept")
+        << QByteArray("webp") << AnimatedWebp(QSize(24, 500000), small) << true << "1x8192";
+    // A lossless stream's code tables, one set a group its map names (a
+    // picture or an alpha plane): a few bytes of the file each, kilobytes
+    // held.
+    QTest::newRow("lossless WebP of 1024 x 1024 naming 65536 code groups")
+        << QByteArray("webp") << GroupsWebp(1024, 1024, 65536) << false << "refused";
+    QTest::newRow("WebP of 1024 x 1024 whose lossless alpha plane names 65536 code groups")
+        << QByteArray("webp") << GroupsAlphaWebp(1024, 1024, 65536) << false << "refused";
+    QTest::newRow("lossless WebP of 128 x 128 whose map of 1024 pixels names 256 code groups")
+        << QByteArray("webp") << GroupsWebp(128, 128, 256) << false << "128x128";
+    QTest::newRow("lossless WebP of 4000 x 3000") << QByteArray("webp") << Webp(4000, 3000, Qt::red, true) << false
+                                                  << "4000x3000";
+    // Each frame's alpha plane is its own.
+    const QVector<WebpFrame> translucent(40, WebpFrame{QRect(0, 0, 1500, 1000), QColor(255, 0, 0, 128), {}});
+    QTest::newRow("animated WebP of 40 frames of 1500 x 1000 with alpha, named as an animation")
+        << QByteArray("webp") << AnimatedWebp(QSize(1500, 1000), translucent) << true << "1500x1000";
+    // TIFF codecs with buffers of their own: PixarLog a 16-bit copy of the
+    // strip, JPEG whose components come in separate scans every
+    // coefficient of it; Deflate none.
+    const auto pixarLog = [](int width, int samples) {
+        return [width, samples](int rows) { return ZeroZlib(qint64(rows) * width * samples * 2); };
+    };
+    QTest::newRow("TIFF of 4000 x 4000 in one PixarLog strip")
+        << QByteArray("tiff") << StripTiff(QSize(4000, 4000), 32909, 0, pixarLog(4000, 3)) << false << "4000x4000";
+    QTest::newRow("TIFF of 4000 x 4000 with alpha in one PixarLog strip")
+        << QByteArray("tiff") << StripTiff(QSize(4000, 4000), 32909, 0, pixarLog(4000, 4), 4, 2) << false
+        << "4000x4000";
+    QTest::newRow("TIFF of 5800 x 5800 in one PixarLog strip")
+        << QByteArray("tiff") << StripTiff(QSize(5800, 5800), 32909, 0, pixarLog(5800, 3)) << false << "refused";
+    const auto separateScans = [](int width) {
+        return [width](int rows) { return SeparateScanJpeg(quint16(width), quint16(rows), 3); };
+    };
+    QTest::newRow("TIFF of 4000 x 4000 in one JPEG strip of separate scans")
+        << QByteArray("tiff") << StripTiff(QSize(4000, 4000), 7, 0, separateScans(4000)) << false << "4000x4000";
+    QTest::newRow("TIFF of 5900 x 5900 in one JPEG strip of separate scans")
+        << QByteArray("tiff") << StripTiff(QSize(5900, 5900), 7, 0, separateScans(5900)) << false << "refused";
+    // Only the last strip's stream may be taller than a strip: looked at
+    // also among more strips than are looked at one by one.
+    const auto tallLast = [](int width, int rows) {
+        const auto calls = std::make_shared<int>(0);
+        return [width, rows, calls](int stripRows) {
+            return SeparateScanJpeg(quint16(width), quint16((*calls)++ == 0 ? stripRows : rows), 3);
+        };
+    };
+    QTest::newRow("TIFF of 4000 x 2048 in JPEG strips of a row, the last of separate scans naming 60000 rows")
+        << QByteArray("tiff") << StripTiff(QSize(4000, 2048), 7, 1, tallLast(4000, 60000)) << false << "refused";
+    // Uncompressed in one strip: read in strips of some 8 KiB, beside the
+    // mapped file.
+    const auto raw = [](int width, int samples) {
+        return [width, samples](int rows) { return QByteArray(int(qint64(rows) * width * samples), '\x40'); };
+    };
+    QTest::newRow("TIFF of 6000 x 4000 with alpha in one uncompressed strip")
+        << QByteArray("tiff") << StripTiff(QSize(6000, 4000), 1, 0, raw(6000, 4), 4, 2) << false << "6000x4000";
+    // The file stays mapped while the picture is scaled or turned.
+    QTest::newRow("TIFF of 8400 x 2000 with alpha in one uncompressed strip, read scaled")
+        << QByteArray("tiff") << StripTiff(QSize(8400, 2000), 1, 0, raw(8400, 4), 4, 2) << false << "8192x1950";
+    QTest::newRow("TIFF of 5000 x 3000 in one uncompressed strip, turned a quarter")
+        << QByteArray("tiff") << StripTiff(QSize(5000, 3000), 1, 0, raw(5000, 3), 3, 0, 6) << false << "5000x3000";
+    QTest::newRow("TIFF of 5800 x 5800 in one Deflate strip") << QByteArray("tiff")
+                                                              << StripTiff(QSize(5800, 5800), 8, 0, deflate(5800, 3))
+                                                              << false << "5800x5800";
+    // The ordinary formats: photos, screenshots, scans; larger than the
+    // view, and than the 8192 pixels shown.
+    QTest::newRow("JPEG of 4000 x 3000") << none << Jpeg(4000, 3000, Qt::darkCyan) << false << "4000x3000 4000x3000";
+    QTest::newRow("progressive JPEG of 4000 x 3000 (grey)") << none << GreyJpeg(4000, 3000, true) << false
+                                                            << "4000x3000 4000x3000";
+    QTest::newRow("JPEG of 12000 x 6000 (grey)") << none << GreyJpeg(12000, 6000, false) << false
+                                                 << "8192x4096 8192x4096";
+    // The markers its decoder saves: comments copied into strings, Exif
+    // and colour profiles copied.
+    QTest::newRow("JPEG of 64 x 64 after 1000 comments of 64 KiB")
+        << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xfe, 1000) << false << "refused";
+    QTest::newRow("JPEG of 64 x 64 after 1000 Exif segments of 64 KiB")
+        << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xe1, 1000) << false << "64x64";
+    QTest::newRow("PNG of 6000 x 4000") << none << ColourPng(6000, 4000) << false << "6000x4000";
+    QTest::newRow("PNG of 12000 x 6000, read scaled") << none << ColourPng(12000, 6000) << false << "8192x4096";
+    QTest::newRow("grey PNG of 4000 x 3000") << none << GreyPng(4000, 3000, 90) << false << "4000x3000";
+    // Its text is decoded and kept beside it, then copied into strings.
+    QTest::newRow("PNG of 4000 x 3000 with a compressed comment of 1 MB")
+        << none << ColourPng(4000, 3000, PngTexts("zTXt", 1, 1000000)) << false << "4000x3000";
+    QTest::newRow("PNG of 16 x 16 with 10 compressed texts of 8 MB")
+        << none << ColourPng(16, 16, PngTexts("zTXt", 10, 7990000)) << false << "refused";
+    QTest::newRow("PNG of 16 x 16 with 10 compressed international texts of 8 MB after its data")
+        << none << ColourPng(16, 16, QByteArray(), PngTexts("iTXt", 10, 7990000)) << false << "refused";
+    // Read into a buffer cleared to the length the chunk states, whatever
+    // the file holds.
+    QTest::newRow("PNG of 8 x 8 whose text after its data states 500 MB")
+        << none << ColourPng(8, 8, QByteArray(), PngChunkClaiming("tEXt", 500000000)) << false << "refused";
+    QTest::newRow("PNG of 8 x 8 whose palette suggestion states 500 MB")
+        << none << ColourPng(8, 8, PngChunkClaiming("sPLT", 500000000)) << false << "refused";
+    QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true << "3000x2000";
+    QTest::newRow("BMP of 3000 x 2000") << none << Encode(Filled(3000, 2000, Qt::red), "BMP") << false
+                                        << "3000x2000";
+    QTest::newRow("PBM of 6000 x 4000") << none << NetpbmBits(6000, 4000) << false << "6000x4000";
+    QTest::newRow("icon of a PNG of 3000 x 2000") << none << Icon(ColourPng(3000, 2000)) << false << "3000x2000";
+    QTest::newRow("icon of 8 entries on one black PNG of 8000 x 8000, named as an animation")
+        << none << Icon(MonoPng(8000, 8000), 8, 16) << true << "8000x8000";
+}
+
+// Every kind of picture decoded as the window decodes it, in a process of
+// its own: its memory rises no further than its plan (and what a process
+// holds besides: the file's pages, a decoder's rows and tables), or it is
+// refused before decoding.
+void TestPictureReader::decodedWithinPlan() {
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, animation);
+    QFETCH(QString, result);
+    if (!format.isEmpty() && !PictureFiles::CanRead(format.constData()))
+        QSKIP(qPrintable(QStringLiteral("no %1 decoder: Qt's image-formats plug-in (qt5-image-formats-plugins) "
+                                        "is not installed").arg(QString::fromLatin1(format))));
+    const QString path = m_dir.filePath(QStringLiteral("planned"));
+    QVERIFY(PictureFiles::Write(path, bytes));
+    // The sanitizer's allocator keeps freed memory aside for a while:
+    // here it hands it back at once, as the C library does.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    const QString line = ChildLine("--measure", path, animation, env);
+    QVERIFY2(line.startsWith(QLatin1String("grew ")), qPrintable(line));
+    qInfo("%s", qPrintable(line));
+    QCOMPARE(line.section(QLatin1String(": "), 1), result);
+    const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+    const qint64 planned = line.section(QLatin1Char(' '), 3, 3).section(QLatin1Char(':'), 0, 0).toLongLong();
+    if (result == QLatin1String("refused"))
+        QVERIFY2(grew <= kBesidesMiB, qPrintable(line));
+    else
+        QVERIFY2(grew <= planned + planned * kSanitizerEighths / 8 + kBesidesMiB, qPrintable(line));
 }
 
 void TestPictureReader::refusalsLogged_data() {
@@ -454,6 +688,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--decode") == 0)
         return DecodeAndReport(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "animation") == 0);
+    if (argc == 4 && qstrcmp(argv[1], "--measure") == 0)
+        return MeasureDecode(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "animation") == 0);
     TestPictureReader test;
     return QTest::qExec(&test, argc, argv);
 }
