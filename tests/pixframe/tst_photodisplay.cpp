@@ -52,6 +52,9 @@ const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
 const QColor kBlue(30, 30, 220);
 const QColor kAmber(230, 160, 20);
+// The rejected picture's own colour, far from the red of the error tip
+// over the view, so that a tip on the screen never counts as the picture.
+const QColor kMagenta(220, 30, 220);
 const int kHugeGrey = 160;
 const int kGifGrey = 90;   // the animation: this grey and white
 
@@ -205,7 +208,7 @@ void TestPhotoDisplay::initTestCase() {
     pictures[kPng].preview = Png(320, 240, kRed);   // never fetched: the small file's original is
     pictures[kPng].original = Png(320, 240, kBlue);
     pictures[kGif].preview = pictures[kGif].original = Gif(320, 240, {kGifGrey, 255}, 30);
-    pictures[kRejected].preview = pictures[kRejected].original = Png(320, 240, kRed);
+    pictures[kRejected].preview = pictures[kRejected].original = Png(320, 240, kMagenta);
     pictures[kHuge].preview = pictures[kHuge].original =
         Encode(Filled(10000, 5000, QColor(kHugeGrey, kHugeGrey, kHugeGrey), QImage::Format_Grayscale8), "JPEG", 80);
     pictures[kStray].preview = pictures[kStray].original = Png(320, 240, kBlue);
@@ -299,7 +302,7 @@ void TestPhotoDisplay::showsPicturesFromCache() {
     const QPixmap placeholder(QLatin1String(MainWindow::kRejectedImage));
     QVERIFY2(!placeholder.isNull(), "the image set has no placeholder picture");
     QCOMPARE(m_window->ImageView()->Source().toImage(), placeholder.toImage());
-    QCOMPARE(Count(kRed), 0);   // the picture itself is never fetched nor shown
+    QCOMPARE(Count(kMagenta), 0);   // the picture itself is never fetched nor shown
     QVERIFY(TipShows(QStringLiteral("图片违规")));
     QVERIFY(TipText().contains(QStringLiteral("申诉")));
     QCOMPARE(m_window->TipWindow()->Label()->styleSheet(), CTipWindow::StyleForType(2));
