@@ -86,6 +86,17 @@ int DecodeAndReport(const QString& path, bool animation) {
     std::printf("grew %lld MiB: %s\n", PeakMiB() - before, qPrintable(results.join(QLatin1Char(' '))));
     return 0;
 }
+
+// The child's environment. The sanitizer's allocator keeps freed memory
+// aside for a while: there it hands it back at once, as the C library
+// does, so that what a child held counts, not what it freed.
+QProcessEnvironment FreedHandedBack() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    return env;
+}
+
 // What a child run of this program in `mode` prints for the picture at
 // `path`, in `env`; empty when it did not end well.
 QString ChildLine(const char* mode, const QString& path, bool animation, const QProcessEnvironment& env) {
@@ -478,7 +489,7 @@ void TestPictureReader::hostileFilesWithinBudget() {
     QFETCH(qint64, limitMiB);
     const QString path = m_dir.filePath(QStringLiteral("hostile"));
     QVERIFY(PictureFiles::Write(path, bytes));
-    const QString line = ChildLine("--decode", path, animation, QProcessEnvironment::systemEnvironment());
+    const QString line = ChildLine("--decode", path, animation, FreedHandedBack());
     QVERIFY2(line.startsWith(QLatin1String("grew ")), qPrintable(line));
     qInfo("%s", qPrintable(line));
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
@@ -635,12 +646,7 @@ void TestPictureReader::decodedWithinPlan() {
                                         "is not installed").arg(QString::fromLatin1(format))));
     const QString path = m_dir.filePath(QStringLiteral("planned"));
     QVERIFY(PictureFiles::Write(path, bytes));
-    // The sanitizer's allocator keeps freed memory aside for a while:
-    // here it hands it back at once, as the C library does.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
-    const QString line = ChildLine("--measure", path, animation, env);
+    const QString line = ChildLine("--measure", path, animation, FreedHandedBack());
     QVERIFY2(line.startsWith(QLatin1String("grew ")), qPrintable(line));
     qInfo("%s", qPrintable(line));
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
