@@ -104,7 +104,13 @@ bool TestDocStartup::Send(const QJsonObject& record) {
     QJsonObject r = record;
     r.insert(QStringLiteral("kind"), QStringLiteral("doc"));
     m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
-    return !m_host->WaitResult(QStringLiteral("SENT")).isEmpty();
+    if (!m_host->WaitResult(QStringLiteral("SENT")).isEmpty())
+        return true;
+    // Why: the host's last lines and the viewer's log.
+    qWarning("the host did not send the record; its last lines:\n%s\nthe viewer's log:\n%s",
+             qPrintable(m_host->Lines().mid(qMax(0, m_host->Lines().size() - 8)).join(QLatin1Char('\n'))),
+             m_viewer ? m_viewer->Stderr().right(4000).constData() : "(none)");
+    return false;
 }
 
 void TestDocStartup::secondInstanceExitsAtOnce() {
