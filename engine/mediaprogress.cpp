@@ -114,6 +114,11 @@ void Media::SetProgress(qint64 dts) {
         m_currentSeconds = m_currentMillSeconds = -1;
         return;
     }
+    // A place past any time (timestamps that jump years ahead) is no place
+    // reached: the last one stands, never a wrapped or absurd count shown
+    // and saved.
+    if (dts > PlayedSpan::kMaxLengthUs / 1000)
+        return;
     m_currentMillSeconds = static_cast<int>(qMin<qint64>(dts, INT32_MAX));
     m_currentSeconds = static_cast<int>(dts / 1000);
 }

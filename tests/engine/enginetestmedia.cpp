@@ -217,6 +217,12 @@ bool Make(const QString& name, const QString& path) {
             made = WithDurationTags(made, claim.tags);
         QFile f(tmp);
         ok = !made.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(made) == made.size();
+    } else if (name == QLatin1String("years_jump.mkv")) {
+        // h264_aac.mkv whose timestamps from its second 2 on lie 5 x 10^9 s
+        // (about 158 years) further: in whole seconds past what an int holds.
+        ok = Run({"-i", TestMedia::Path(QStringLiteral("h264_aac.mkv")), "-c", "copy", "-bsf",
+                  "setts=ts=TS+gte(TS*TB\\,2)*5e9/TB"},
+                 tmp, false);
     } else if (name == QLatin1String("zero_claim.mp4")) {
         QFile src(TestMedia::Path(QStringLiteral("h264_aac.mp4")));
         const QByteArray made = src.open(QIODevice::ReadOnly) ? WithZeroLengths(src.readAll()) : QByteArray();

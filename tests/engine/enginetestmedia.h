@@ -16,9 +16,9 @@ namespace TestMedia {
 // empty.mp4, clip_30s.mp4, clips whose header names another length than
 // they hold: long_claim.mkv (10 s named 60 s), huge_claim.mkv (2 s named
 // 5 x 10^15 ms), negative_claim.mkv (2 s named -60 s), zero_claim.mp4
-// (6 s named 0 s), and clips shorter than a
-// second: clip_600ms.mp4,
-// song_600ms.m4a, one_frame.mp4 (a single picture).
+// (6 s named 0 s), clips shorter than a second: clip_600ms.mp4,
+// song_600ms.m4a, one_frame.mp4 (a single picture), and years_jump.mkv
+// (6 s whose timestamps jump 5 x 10^9 s ahead at its second 2).
 QString Path(const QString& name);
 QString Folder();
 // The byte of the media file at `path` at which its packets of second

@@ -13,7 +13,9 @@
 // a session opened again there, it ends there. An input whose transfer
 // cannot be told (a playlist's segments) that ends short of its length is
 // broken off, and its end where the last one came is its end. A local
-// file's end (also a truncated one's) reports no cloud file. The length is
+// file's end (also a truncated one's) reports no cloud file. Timestamps
+// that jump past any time move the place no further: the end is reported
+// at the last real place, never at a wrapped count. The length is
 // that of the streams played: a subtitle track or a second audio track that
 // runs on is no part of it. A seek made while the media host stalls leaves
 // no error behind: the real end after it is an end, and a real read error
@@ -257,6 +259,11 @@ void TestMediaEnd::inputEndIsTheEnd_data() {
     QTest::newRow("mkv naming -60 s") << "negative_claim.mkv" << "whole" << -1 << 1 << 2 << -1;
     // 6 s whose header, tracks and media name 0 s: no length.
     QTest::newRow("mp4 naming 0 s") << "zero_claim.mp4" << "whole" << -1 << 5 << 6 << -1;
+    // 6 s whose timestamps jump 5 x 10^9 s ahead at its second 2: no
+    // length, and a place past any time is none reached (the end comes at
+    // the place before the jump).
+    QTest::newRow("mkv jumping by years, local") << "years_jump.mkv" << "local" << -1 << 1 << 2 << -1;
+    QTest::newRow("mkv jumping by years, sent whole") << "years_jump.mkv" << "whole" << -1 << 1 << 2 << -1;
     // A live transcode: no length, no byte ranges, the connection closed at
     // its end (FFmpeg reports that as an I/O error).
     QTest::newRow("ts sent without a length") << "h264_aac.ts" << "live" << -1 << 5 << 6 << -1;
