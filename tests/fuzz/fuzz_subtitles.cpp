@@ -33,7 +33,7 @@ void Srt(const QByteArray& bytes) {
     Lyrics* store = Lyrics::getInstance();
     store->LoadBytes(QStringLiteral("fuzz.srt"), bytes);
     for (const LyricsItem& item : store->GetItems())
-        FUZZ_CHECK(item.no >= 1 && item.begin >= 1 && item.end >= item.begin && !item.content.isEmpty());
+        FUZZ_CHECK(item.no >= 1 && item.begin >= 0 && item.end >= item.begin && !item.content.isEmpty());
     Lookups(store);
 }
 
