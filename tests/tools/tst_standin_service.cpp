@@ -1,8 +1,9 @@
 // The stand-in cloud service, run as the tests of the client will run it:
 // media with byte ranges, scripted replies, a request that is never
 // answered, streamed bodies (sized, slow, without end), media files that
-// end early (truncated, cut off, stalled), stall a while or come as a live
-// transcode sends them (without a length or byte ranges), the request log,
+// end early (truncated, cut off, stalled, also with a reset connection),
+// stall a while or come as a live transcode sends them (without a length or
+// byte ranges), the request log,
 // the play request through the encoding library, the TLS listener with its
 // private authority, the second host on another loopback address, the
 // static web pages and the thumbnail host's signed addresses.
@@ -24,6 +25,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const int CLIP_SIZE = 300000;
@@ -439,6 +446,53 @@ private slots:
         const int asked = Logged("/media/clip.bin").size();
         QVERIFY2(asked == 1 || asked == 2, qPrintable(QString::number(asked)));
     }
+    // A cut or live body that ends with a reset connection: the client
+    // reads every byte up to the end first, then the reset (ECONNRESET),
+    // where a body without `reset` ends with a clean close.
+    void mediaEndsWithReset_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("cut") << "cut" << false;
+        QTest::newRow("cut, reset") << "cut" << true;
+        QTest::newRow("live") << "live" << false;
+        QTest::newRow("live, reset") << "live" << true;
+    }
+    void mediaEndsWithReset() {
+        QFETCH(QString, how);
+        QFETCH(bool, reset);
+        // The client reads slowly: what is still on its way when the host
+        // resets would be lost, so the host waits until it has arrived.
+        const int at = 200000;
+        Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", at}, {"how", how}, {"reset", reset}}}});
+        const int port = QUrl(m_base).port();
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const QByteArray request = "GET /media/clip.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QCOMPARE(::send(fd, request.constData(), request.size(), 0), ssize_t(request.size()));
+        QByteArray received;
+        int error = 0;
+        char chunk[4096];
+        for (;;) {
+            if (received.size() < 50000)
+                QThread::msleep(5);
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                error = n < 0 ? errno : 0;
+                break;
+            }
+            received.append(chunk, static_cast<int>(n));
+        }
+        ::close(fd);
+        const int headerEnd = received.indexOf("\r\n\r\n");
+        QVERIFY(headerEnd > 0);
+        QCOMPARE(received.mid(headerEnd + 4), Clip().left(at));
+        QCOMPARE(error, reset ? ECONNRESET : 0);
+    }
     void badMediaEndIsRefused_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::newRow("not a media path") << QJsonObject{{"path", "/pc/video/play"},
@@ -452,6 +506,10 @@ private slots:
                                                          {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"for_ms", 5}}}};
         QTest::newRow("negative stall") << QJsonObject{{"path", "/media/clip.bin"},
                                                        {"media_end", QJsonObject{{"at", 1}, {"how", "stall"}, {"for_ms", -5}}}};
+        QTest::newRow("a stall reset") << QJsonObject{{"path", "/media/clip.bin"},
+                                                      {"media_end", QJsonObject{{"at", 1}, {"how", "stall"}, {"reset", true}}}};
+        QTest::newRow("reset not true or false") << QJsonObject{{"path", "/media/clip.bin"},
+                                                                {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"reset", 1}}}};
     }
     void badMediaEndIsRefused() {
         QFETCH(QJsonObject, script);

@@ -3,8 +3,11 @@ it, then HTTP/1.1 requests, each logged, answered by a scripted reply when
 one matches, else by its route."""
 
 import base64
+import fcntl
 import socket
+import struct
 import sys
+import time
 import traceback
 from http.server import BaseHTTPRequestHandler
 from urllib.parse import unquote, urlsplit
@@ -18,6 +21,10 @@ from reply import Reply, fill_placeholders, json_reply, to_text
 
 TLS_RECORD = 0x16
 CHUNK = 64 * 1024
+# Linux: bytes of a socket's send queue not yet acknowledged by the peer.
+SIOCOUTQ = 0x5411
+# How long a reset waits for the client to take what was sent.
+RESET_WAIT_S = 20
 
 
 class Request:
@@ -171,7 +178,8 @@ class Handler(BaseHTTPRequestHandler):
         for `for_ms` only when given, the rest of the body then following),
         or as a live transcode sends it up to there (live: whole, without
         byte ranges and without a length, the connection closed at its
-        end)."""
+        end). With `reset`, a cut or live body ends with a reset connection
+        instead of a clean close."""
         if end["how"] in ("truncate", "live"):
             req.media_size = end["at"]
         if end["how"] == "truncate":
@@ -181,10 +189,12 @@ class Handler(BaseHTTPRequestHandler):
                 return self._routed(req)
             reply = media.serve(req, ranges=False)
             reply.unannounced = reply.file_range is not None
+            reply.reset = reply.unannounced and end.get("reset", False)
             return reply
         reply = self._routed(req)
         if reply.file_range:
             reply.file_stop = (end["at"], end["how"], end.get("for_ms"))
+            reply.reset = end.get("reset", False)
         return reply
 
     def _answer(self, req, reply):
@@ -225,8 +235,26 @@ class Handler(BaseHTTPRequestHandler):
             self._send_stream(reply.stream)
         elif reply.file_range:
             self._send_file(*reply.file_range, stop=reply.file_stop)
+            if reply.reset and self.close_connection:
+                self._reset()
         else:
             self.wfile.write(reply.body)
+
+    def _reset(self):
+        """Ends the connection with a reset (RST) instead of a clean close
+        (FIN), once the client's side has taken every byte sent: a reset
+        drops what is still on its way."""
+        self.wfile.flush()
+        sock = self.connection
+        stopping = self.server.app.store.stopping
+        deadline = time.monotonic() + RESET_WAIT_S
+        while time.monotonic() < deadline and not stopping.is_set():
+            unsent = struct.unpack("i", fcntl.ioctl(sock.fileno(), SIOCOUTQ, struct.pack("i", 0)))[0]
+            if unsent == 0:
+                break
+            stopping.wait(0.01)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        sock.close()   # before the server's own shutdown, which would send a clean close first
 
     def _send_stream(self, stream):
         """A body of filler bytes made while it is sent (or the stream's

@@ -23,6 +23,9 @@ class Reply:
         # The body's length is not announced: it ends when the connection
         # closes.
         self.unannounced = False
+        # The connection that ends the body is reset (RST) instead of closed
+        # cleanly, once the client has taken every byte sent.
+        self.reset = False
 
 
 def to_text(value):
