@@ -261,10 +261,11 @@ void CBottomBar::RefreshTick() {
         m_seekCount = 0;
         m_noProgressCount = 0;
         // A stream that broke off short of its end waits to be opened
-        // again at the place reached (the window's housekeeping).
+        // again at the place reached (the window's housekeeping), unless
+        // it gave out there.
         int current = 0, total = 0;
         Player::PlaceReached(current, total);
-        loading(state == MEDIA_STATE_STOPPED && media->StreamFailed() && current > 0);
+        loading(state == MEDIA_STATE_STOPPED && media->StreamFailed() && !media->InputGaveOut() && current > 0);
         m_showSeekLoading = false;
     }
     int ms = 0;

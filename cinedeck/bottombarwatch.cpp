@@ -50,6 +50,7 @@ bool CBottomBar::WatchPositionOf(const QString& id, const QString& pick, WatchSa
     QString opened;
     int current = 0, total = 0;
     bool ended = false;
+    bool gaveOut = false;
     // Not while its session is being opened: its position is not the place
     // resumed yet. While it is sought, the place is the seek's target.
     if (media->GetItem() == id && (!wnd || (wnd->OpenedFileId() == id && !wnd->IsOpening()))) {
@@ -61,6 +62,7 @@ bool CBottomBar::WatchPositionOf(const QString& id, const QString& pick, WatchSa
         bool watchedToEnd = false;
         dc->GetWatchTime(id, watched, watchedToEnd);
         ended = watchedToEnd && media->GetState() == MEDIA_STATE_STOPPED;
+        gaveOut = media->InputGaveOut();
     } else if (wnd && wnd->BrokeOffAt(id, current, total)) {
         opened = id;
     }
@@ -72,7 +74,9 @@ bool CBottomBar::WatchPositionOf(const QString& id, const QString& pick, WatchSa
                                        id.toUtf8().constData());
         return false;
     }
-    save = WatchSave{id, pickcode, current, end, entryOwns};
+    // A session that gave out short of its end holds less than the file,
+    // also when its place reached rounds to the length.
+    save = WatchSave{id, pickcode, current, end && !gaveOut, entryOwns};
     return true;
 }
 

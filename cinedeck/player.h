@@ -203,6 +203,10 @@ private:
     bool SessionAlive(const QString& id) const;
     void ApplyResume(const QString& id);
     void Housekeeping();
+    // The session of the opened file broke off where no reopening goes on
+    // (Media::InputGaveOut): its place is saved and the network error
+    // shown, once.
+    void GiveUpBrokenOff(int current, int total);
     void CheckAccountState();
     // Stops a pending or running open of a cloud URL.
     void StopCloudOpen();
@@ -273,6 +277,9 @@ private:
         int total = 0;
     };
     BreakOff m_breakOff;
+    // The file whose broken-off session was given up (GiveUpBrokenOff),
+    // until another open.
+    QString m_gaveOut;
     // The file whose session started without its stored position, and the
     // lowest position it may save once that is known (TakeLateWatch; -1
     // before).

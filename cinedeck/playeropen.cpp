@@ -38,6 +38,7 @@ void Player::OnOpenTick() {
     // the result of this open is taken for that file only.
     auto* thread = qobject_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, CMediaThread::Tag(m_selUrl, m_playingID)));
     m_open.id = m_playingID;
+    m_gaveOut.clear();
     m_open.result = thread ? thread->ResultHandle() : nullptr;
     if (!thread)
         LogManager::GetInstance()->Msg(3, "media-open thread refused");
@@ -222,15 +223,22 @@ void Player::Housekeeping() {
     Media* media = Media::GetInstance();
     int current = 0, total = 0;
     PlaceReached(current, total);
-    const bool brokeOff = media->GetState() == MEDIA_STATE_STOPPED && current > 0 && current < total;
+    const bool stopped = media->GetState() == MEDIA_STATE_STOPPED;
+    const bool brokeOff = stopped && current > 0 && current < total;
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
-    if (brokeOff && !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
-        media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally()) {
+    const bool ownSession = !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
+                            media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally();
+    if (stopped && ownSession && media->StreamFailed() && media->InputGaveOut()) {
+        GiveUpBrokenOff(current, total);
+    } else if (brokeOff && ownSession) {
         // Kept until a session of the file opens again: a start after a
         // failed reopen goes on from here too.
         m_breakOff = BreakOff{m_openedId, current, total};
-        if (CUtility::IsPlayConnected()) {
+        const int dueMs = media->ReopenDueInMs();
+        if (dueMs > 0) {
+            LogManager::GetInstance()->Msg(1, "reconnecting at %d s in %d ms", current, dueMs);
+        } else if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
             PlaceReached(current, total);
             if (current > 0 && current < total) {
@@ -246,6 +254,22 @@ void Player::Housekeeping() {
     LogManager::GetInstance()->Msg(3, "buffered %lld ms, queues %d packets, %d video, %d audio frames",
                                    static_cast<long long>(dc->GetBufferTime()), InputPacketQueue::GetInstance()->Size(),
                                    OutVideoFrameQueue::GetInstance()->Size(), OutAudioFrameQueue::GetInstance()->Size());
+}
+
+void Player::GiveUpBrokenOff(int current, int total) {
+    if (m_gaveOut == m_openedId)
+        return;
+    m_gaveOut = m_openedId;
+    // The host gives no more of the file, or no more can be asked of it:
+    // the place reached is kept as a place (the file holds more than
+    // arrived), and the user is told the network failed. A start of the
+    // file goes on from there.
+    if (current > 0 && current < total)
+        m_breakOff = BreakOff{m_openedId, current, total};
+    LogManager::GetInstance()->Msg(3, "%s broke off at %d s of %d with no way on", m_openedId.toUtf8().constData(),
+                                   current, total);
+    m_bottomBar->SaveWatchPosition(m_openedId);
+    DataCenter::getInstance()->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"));
 }
 
 void Player::StopCloudOpen() {

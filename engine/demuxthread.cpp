@@ -114,6 +114,7 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         }
         m_readErrors = 0;
         m_eofQueued = false;
+        media->NoteReach(TransferEnd::Reached(fc));
         Reach(fc, packet);
         media->SetInputRead(m_reachUs, false);
         m_held = packet;
@@ -145,20 +146,7 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
     switch (transfer) {
     case TransferEnd::Kind::Cut:
-        // Cut again where the last cut of this file came, in a session
-        // opened again at that place: the host sends no more of it than
-        // that (a length announced past its bytes), so there it ends. A
-        // transfer the session gave up itself (a stall) tells nothing.
-        if (fc->pb->error != AVERROR_EXIT && media->RepeatsShortEnd(endUs, m_sought, true)) {
-            LogManager::GetInstance()->Msg(3, "[warning]input cut again at %lld ms: it ends there", endMs);
-            if (EndsShort())
-                media->SetInputEndsAt(endUs);
-            break;
-        }
-        // Fewer bytes than announced: the rest plays once the session opens
-        // again at the place reached.
-        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at %lld ms of %lld ms", ret, endMs, lengthMs);
-        media->SetInputBrokeOff(true);
+        OnCut(fc, ret);
         break;
     case TransferEnd::Kind::Delivered:
     case TransferEnd::Kind::Unannounced:
@@ -192,6 +180,40 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     PushEOFPacket();
     m_eofQueued = true;
     media->SetInputRead(m_reachUs, true);
+}
+
+void CDemuxThread::OnCut(AVFormatContext* fc, int ret) {
+    Media* media = Media::GetInstance();
+    const qint64 endUs = EndReached();
+    const PlayedSpan span = media->Played();
+    const long long endMs = endUs == INT64_MIN ? -1 : endUs / 1000;
+    const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
+    const long long byte = TransferEnd::Reached(fc);
+    // What was read plays out either way, and then the session stops short
+    // of its end, never reported watched to it.
+    media->SetInputBrokeOff(true);
+    // A transfer the session gave up itself (a stall) says nothing of the
+    // host's bytes.
+    const bool aborted = fc->pb->error == AVERROR_EXIT;
+    // A transfer without a length tells nothing of what is left: only a
+    // length its header names past the place reached says that the session
+    // can go on there.
+    if (!aborted && !TransferEnd::Announced(fc) && !EndsShort()) {
+        LogManager::GetInstance()->Msg(3, "[warning]input without a length broke off (%d) at %lld ms, nothing named "
+                                          "past it: no way on", ret, endMs);
+        media->SetInputGaveOut(true);
+        return;
+    }
+    if (!aborted && media->CutAt(byte) == Media::CutVerdict::GivesOut) {
+        LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) again on %d reopenings: its "
+                                          "host gives no more", byte, endMs, Media::kCutReopenings);
+        media->SetInputGaveOut(true);
+        return;
+    }
+    // Fewer bytes than announced: the rest plays once the session opens
+    // again at the place reached.
+    LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld, %lld ms of %lld ms", ret, byte,
+                                   endMs, lengthMs);
 }
 
 void CDemuxThread::Reach(AVFormatContext* fc, const AVPacket* packet) {
@@ -306,6 +328,7 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     media->SetInputRead(m_reachUs, false);
     m_sought = true;
     media->SetInputBrokeOff(false);
+    media->SetInputGaveOut(false);
     media->SetInputEndsAt(INT64_MIN);
     media->FinishSeek(request);
     LogManager::GetInstance()->Msg(1, "--------------------seek success!");

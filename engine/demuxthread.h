@@ -5,15 +5,18 @@
 // limit stop the session as broken off. The end of the input is judged by
 // its transfer (TransferEnd), not by the length its container names: a
 // transfer that brought every byte it announced, a local file read to its
-// end, or one that announced no length and ended, is the media's end; where
-// it came short of the length named, the session's length becomes that
-// once what was read has played (Media::SetInputEndsAt). A transfer cut
-// before the bytes it announced is no end: what was read plays out and the
-// session is marked as broken off (Media::InputBrokeOff), to be opened
-// again at the place reached; cut again there, where the last cut of the
-// same file came, it ends there (Media::RepeatsShortEnd). An input whose transfer cannot be told (a
-// playlist's segments) ends when its packets reach the length of the
-// streams played (Media::Played), or when a clean end short of it comes
+// end, or one that announced no length and closed cleanly, is the media's
+// end; where it came short of the length named, the session's length
+// becomes that once what was read has played (Media::SetInputEndsAt). A
+// transfer cut before the bytes it announced, or one without a length that
+// broke off, is no end: what was read plays out and the session is marked
+// as broken off (Media::InputBrokeOff), to be opened again at the place
+// reached. Where the host gives no more (cut at the same byte on the
+// player's reopenings, Media::CutAt), or a transfer without a length broke
+// off with no length named past the place reached, the session gives out
+// there (Media::InputGaveOut): still no end. An input whose transfer cannot
+// be told (a playlist's segments) ends when its packets reach the length of
+// the streams played (Media::Played), or when a clean end short of it comes
 // again where the last one of the same file came (Media::RepeatsShortEnd).
 // The reads after a seek are judged for the new place: no error or end the
 // input kept from a read before it (a read the session aborted itself to
@@ -51,6 +54,9 @@ private:
     // The input ended (`ret`: the failed read): drain packets are queued
     // once, and a transfer cut off marks the session as broken off.
     void OnInputEnd(AVFormatContext* fc, int ret);
+    // The transfer was cut: broken off, to be opened again at the place
+    // reached, or given out where no reopening goes on.
+    void OnCut(AVFormatContext* fc, int ret);
     // Extends the reach by a packet read.
     void Reach(AVFormatContext* fc, const AVPacket* packet);
     // Where what was read since the open or the last seek ends (absolute

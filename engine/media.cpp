@@ -14,6 +14,7 @@
 #include "streamchoice.h"
 #include "sync.h"
 #include "threadmanager.h"
+#include "transferinput.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -98,6 +99,7 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     if (Cancelled())
         return Fail(AVERROR_EXIT);
     SetItem(item);
+    NoteOpenedItem(item);
     {
         Sync lock(&m_mutexProgress);
         m_playTime = 0;
@@ -176,6 +178,19 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
             return AVERROR(ENOMEM);
         m_fc->interrupt_callback.callback = interrupt_callback;
         m_fc->interrupt_callback.opaque = this;
+        // A network address is read through an input that keeps its
+        // transfer's first error (how the transfer ended, TransferEnd).
+        if (kind == MediaAddress::Kind::Web) {
+            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind));
+            if (ret < 0) {
+                avformat_free_context(m_fc);
+                m_fc = nullptr;
+                if (attempt > 0)
+                    LogManager::GetInstance()->Msg(3, "ret:%d, retry:%d", ret, attempt);
+                continue;
+            }
+        }
+        AVIOContext* input = m_fc->pb;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "max_delay", "500", 0);
         av_dict_set(&options, "buffer_size", "8192000", 0);
@@ -187,6 +202,8 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         av_dict_set(&options, "http_multiple", "0", 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
+        if (ret < 0)
+            TransferInput::Free(input);
         if (attempt > 0)
             LogManager::GetInstance()->Msg(3, "ret:%d, retry:%d", ret, attempt);
         if (ret >= 0)
@@ -355,7 +372,7 @@ void Media::CloseLocked() {
         if (allEnded) {
             avcodec_free_context(&m_vcc);
             avcodec_free_context(&m_acc);
-            avformat_close_input(&m_fc);
+            TransferInput::Close(&m_fc);
         } else {
             // A thread that did not stop may still use them: kept until
             // it has ended.
@@ -408,7 +425,7 @@ void Media::FreeLeftBehind() {
     for (LeftBehind& kept : m_leftBehind) {
         avcodec_free_context(&kept.vcc);
         avcodec_free_context(&kept.acc);
-        avformat_close_input(&kept.fc);
+        TransferInput::Close(&kept.fc);
     }
     m_leftBehind.clear();
 }
@@ -444,6 +461,7 @@ void Media::Reset() {
     g_error = 0;
     m_streamFailed = false;
     m_inputBrokeOff = false;
+    m_inputGaveOut = false;
     {
         Sync lock(&m_mutexProgress);
         m_span = PlayedSpan();
@@ -463,9 +481,6 @@ SessionOptions Media::Options() {
     return m_options.Get();
 }
 
-void Media::SetStreamFailed() {
-    m_streamFailed = true;
-}
 
 void Media::GetAVFormatContext(AVFormatContext*& fc) {
     fc = m_fc;
@@ -491,20 +506,6 @@ int Media::GetHdrFlag() {
 
 QString Media::GetUrl() {
     return m_url;
-}
-
-bool Media::RepeatsShortEnd(qint64 reachUs, bool afterSeek, bool samePlace) {
-    // Packets of a session reopened at a place may start a little before it
-    // (at a key frame) and end a little past where the last one stopped.
-    constexpr qint64 kSameEndUs = 1000000;
-    Sync lock(&m_mutexItem);
-    qint64 past = 0;   // how far this end lies past the last one
-    const bool fits = !__builtin_sub_overflow(reachUs, m_shortEndUs, &past);
-    const bool near = fits && past <= kSameEndUs && (!samePlace || past >= -kSameEndUs);
-    const bool repeated = afterSeek && !m_item.isEmpty() && m_item == m_shortEndItem && near;
-    m_shortEndItem = m_item;
-    m_shortEndUs = reachUs;
-    return repeated;
 }
 
 QString Media::GetItem() {

@@ -144,16 +144,40 @@ public:
     void SetInputBrokeOff(bool brokeOff) { m_inputBrokeOff = brokeOff; }
     // For an input whose transfer cannot be told (TransferEnd::Unknown: a
     // playlist's segments), a clean end short of the length (no read
-    // error), and for a transfer cut before the bytes it announced, the cut
-    // itself: reached after a seek (as a reopen at the place reached
-    // resumes), at the place where the last such end of the same file came,
-    // the input holds no more than that (a length its playlist claims but
-    // its segments lack, a length its host announces past the bytes it
-    // sends), so that end is its end, not one more reopen. A clean end
-    // counts at or before that place; with `samePlace` (a cut) only within
-    // a second of it, so that a cut after a seek back is still no end. Every
-    // such end is recorded.
-    bool RepeatsShortEnd(qint64 reachUs, bool afterSeek, bool samePlace = false);
+    // error): reached after a seek (as a reopen at the place reached
+    // resumes), at or before the place where the last such end of the same
+    // file came, the input holds no more than that (a length its playlist
+    // claims but its segments lack), so that end is its end, not one more
+    // reopen. Every such end is recorded.
+    bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
+    // A transfer of the session broke off at byte `byte` of its file
+    // (TransferEnd::Cut). Again at the same place only at the same byte as
+    // the last cut of the same file: a cut anywhere else resumes, however
+    // close in time. The same byte counts once for each session of the file
+    // opened after a cut (the player's reopenings), never for a transfer
+    // that a seek of the session made (its resume's included). Once it has
+    // come there on kCutReopenings reopenings, the host gives no more of
+    // the file than that: the session gives out (SetInputGaveOut).
+    enum class CutVerdict { Resume, GivesOut };
+    CutVerdict CutAt(qint64 byte);
+    static constexpr int kCutReopenings = 3;
+    // The session's transfer has brought the file's bytes up to `byte`:
+    // past the byte of its file's last cut, the host gives more than that,
+    // and the cut is forgotten.
+    void NoteReach(qint64 byte);
+    // How long after the session stopped as failed the player waits before
+    // it opens the file again, in milliseconds (0: at once): after a cut,
+    // a pause that grows with the reopenings the same byte has come on (1,
+    // 2, then 4 s), so that a host that recovers within a few seconds plays
+    // on.
+    int ReopenDueInMs();
+    // The session broke off where no reopening goes on: its host gives no
+    // more (CutAt), or a transfer without a length broke off with no length
+    // named past the place reached. What was read plays out; the session
+    // then stops as failed (StreamFailed), never reported watched to the
+    // end. Cleared by the next Open or Close.
+    bool InputGaveOut() const { return m_inputGaveOut.load(); }
+    void SetInputGaveOut(bool gaveOut) { m_inputGaveOut = gaveOut; }
     // The span of what the session plays (its picture and its audio, not
     // the container's other streams); its length is the session's length.
     PlayedSpan Played();
@@ -189,6 +213,9 @@ private:
 
     int OpenLocked(const QString& url, Source source, const QString& item);
     void SetItem(const QString& item);
+    // Whether the session of `item` that opens now is a reopening after a
+    // cut of that file (CutAt).
+    void NoteOpenedItem(const QString& item);
     int OpenInput(const QString& url, MediaAddress::Kind kind);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
@@ -254,10 +281,28 @@ private:
     std::atomic<const std::atomic<bool>*> m_cancel{nullptr};
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_streamFailed{false};
+    std::atomic<qint64> m_failedAtMs{0};   // monotonic, when StreamFailed was set
     std::atomic<bool> m_inputBrokeOff{false};
+    std::atomic<bool> m_inputGaveOut{false};
     // The last clean short end (RepeatsShortEnd), kept across sessions.
     QString m_shortEndItem;
     qint64 m_shortEndUs = 0;
+    // The last cut (CutAt), kept across sessions, under m_mutexItem: the
+    // file, the byte where its transfer broke and the reopenings that came
+    // there; and of the open session, whether it was opened after a cut of
+    // its file, whether it counted as a reopening, and whether it was cut.
+    struct LastCut {
+        QString item;
+        qint64 byte = -1;
+        int reopenings = 0;
+    };
+    LastCut m_cut;
+    // m_cut.byte while m_cut is of the open session's file, else INT64_MAX:
+    // read by NoteReach for every packet without the lock.
+    std::atomic<qint64> m_cutByte{INT64_MAX};
+    bool m_openedAfterCut = false;
+    bool m_cutCounted = false;
+    bool m_sessionCut = false;
     CSharedOptions<SessionOptions> m_options;
 
     QMutex m_sessionMutex;

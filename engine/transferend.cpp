@@ -1,5 +1,7 @@
 #include "transferend.h"
 
+#include "transferinput.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -32,9 +34,14 @@ TransferEnd::Kind TransferEnd::Of(AVFormatContext* fc) {
     const int64_t size = avio_size(pb);
     const bool failed = pb->error < 0 && pb->error != AVERROR_EOF;
     if (size < 0) {
-        // Aborted by the session (its watchdog, a close): no end of the
-        // media, whatever the transfer would have brought.
-        return pb->error == AVERROR_EXIT ? Kind::Cut : Kind::Unannounced;
+        // Aborted by the session (its watchdog, a close), or broken off:
+        // no end of the media, whatever the transfer would have brought.
+        // FFmpeg's HTTP reader reports a body without a length that ends
+        // with its connection's clean close as one that ended early (an I/O
+        // error); a reset connection, only on the first read that fails.
+        const int first = TransferInput::FirstError(fc);
+        const bool broke = first < 0 && first != AVERROR_EOF && first != AVERROR(EIO);
+        return pb->error == AVERROR_EXIT || broke ? Kind::Cut : Kind::Unannounced;
     }
     if (pb->pos >= size)
         return Kind::Delivered;
@@ -52,4 +59,13 @@ const char* TransferEnd::Name(Kind kind) {
     case Kind::Unannounced: return "unannounced";
     default: return "unknown";
     }
+}
+
+long long TransferEnd::Reached(AVFormatContext* fc) {
+    const long long source = TransferInput::Reached(fc);
+    return source >= 0 || !fc || !fc->pb ? source : fc->pb->pos;
+}
+
+bool TransferEnd::Announced(AVFormatContext* fc) {
+    return fc && fc->pb && avio_size(fc->pb) >= 0;
 }

@@ -15,7 +15,11 @@
 // one left a moment before. A seek made while the host stalls leaves no
 // error behind (the end that follows is an end), a stream set aside that
 // runs on past the streams played is no part of the video's length, and a
-// clip read whole shows no stall.
+// clip read whole shows no stall. A cut is never taken for the end: a
+// resume's seek cut where the first read was is no reopening, cuts near an
+// earlier one or at it again resume, and a host that gives no more than one
+// byte, or a transfer without a length that is reset, leaves the place
+// reached saved, the network tip shown and no reopening for ever.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
@@ -80,12 +84,14 @@ int ClipSeconds(int n) {
 // A small grey clip without sound, a key frame every second. `noisy`: a
 // noise picture, some 128 KB a second, so that a seek of a few seconds
 // lies past what the reader holds and asks the host again.
-bool MakeClip(const QString& path, int seconds, bool noisy = false) {
-    const QString source = noisy ? QStringLiteral("nullsrc=s=160x120:r=10:d=%1,geq=random(1)*255:128:128")
-                                 : QStringLiteral("color=c=gray:s=160x90:r=10:d=%1");
+// `source`: the lavfi picture, or a grey one.
+bool MakeClip(const QString& path, int seconds, bool noisy = false, const QString& source = QString()) {
+    const QString picture = !source.isEmpty() ? source
+                            : noisy ? QStringLiteral("nullsrc=s=160x120:r=10:d=%1,geq=random(1)*255:128:128")
+                                    : QStringLiteral("color=c=gray:s=160x90:r=10:d=%1");
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                      QStringLiteral("-f"),        QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     source.arg(seconds),         QStringLiteral("-g"),    QStringLiteral("10"),
+                     picture.arg(seconds),        QStringLiteral("-g"),    QStringLiteral("10"),
                      QStringLiteral("-c:v"),      QStringLiteral("libx264"), QStringLiteral("-preset"),
                      QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     if (path.endsWith(QLatin1String(".mp4")))
@@ -150,6 +156,11 @@ private slots:
     void stallTipWaitsForRealStall();
     void closeMidWaySavesPlace_data();
     void closeMidWaySavesPlace();
+    void resumeSeekIsNoReopening();
+    void cutsElsewhereResume_data();
+    void cutsElsewhereResume();
+    void hostGivesNoMore_data();
+    void hostGivesNoMore();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -183,6 +194,14 @@ private:
     QString ListRecord(const QString& id, int firstPick = 1) const;
     // A press on row `row` of the side list, shown first.
     void ChooseInList(int row);
+    // The host cuts every transfer of `clip` at byte `at` (reset: with a
+    // reset connection; live: sent without a length, as a live transcode).
+    bool CutEveryTransfer(const QString& clip, qint64 at, bool live = false, bool reset = false);
+    // The session of file 1 that plays now (`first`) or the next one the
+    // window opens breaks off short of its end.
+    bool SessionBreaksOff(bool first);
+    // The sessions opened of `clip`: its transfers from its first byte.
+    int Sessions(const QString& clip);
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -1169,6 +1188,156 @@ void TestWatchPositions::closeMidWaySavesPlace() {
     QCOMPARE(saves.size(), 1);
     QVERIFY2(qAbs(saves.first().time - target) <= 1 && !saves.first().end,
              qPrintable(QStringLiteral("%1, going to %2").arg(saves.first().time).arg(target)));
+}
+
+bool TestWatchPositions::CutEveryTransfer(const QString& clip, qint64 at, bool live, bool reset) {
+    Unscript();
+    QJsonObject end{{"at", at}, {"how", live ? "live" : "cut"}};
+    if (reset)
+        end.insert(QStringLiteral("reset"), true);
+    return Script(QJsonObject{{"path", QStringLiteral("/media/") + clip}, {"media_end", end}});
+}
+
+bool TestWatchPositions::SessionBreaksOff(bool first) {
+    Media* media = Media::GetInstance();
+    // A session opened again starts without the failure of the one before.
+    if (!first && !QTest::qWaitFor([&] { return media->GetItem() == FileId(1) && !media->StreamFailed(); }, 3 * kWaitMs))
+        return false;
+    return QTest::qWaitFor([&] { return media->GetItem() == FileId(1) && media->StreamFailed(); }, 3 * kWaitMs);
+}
+
+int TestWatchPositions::Sessions(const QString& clip) {
+    int sessions = 0;
+    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/media/") + clip)) {
+        const QString range = r.toObject().value(QLatin1String("headers")).toObject().value(QLatin1String("range")).toString();
+        sessions += range.isEmpty() || range == QLatin1String("bytes=0-") ? 1 : 0;
+    }
+    return sessions;
+}
+
+// A video stored at 59 s whose host cuts every transfer at its second 72
+// until it is opened again from its start: the session's first read
+// reaches the cut before the resume's seek, and the seek's own transfer is
+// cut at the same byte. A seek's transfer is no reopening: the session
+// breaks off, the video is opened again, served whole now, and plays on
+// past 72 s; nothing is saved watched to the end.
+void TestWatchPositions::resumeSeekIsNoReopening() {
+    // Grey but for a faint noise from 59 to 72 s: the first read reaches the
+    // cut at once, and the seek back to 59 s lies past what the reader holds,
+    // so it asks the host again.
+    const QString clip = QStringLiteral("resume.mp4");
+    if (!QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeClip(m_dir.filePath(clip), ClipSeconds(3), false,
+                         QStringLiteral("nullsrc=s=160x90:r=10:d=%1,geq=lum='if(between(T,59,72),126+random(1)*4,128)'"
+                                        ":cb=128:cr=128")));
+    QVERIFY(UseClip(clip, 3));
+    StoreHistory({{3, 59}});
+    const qint64 at = TestMedia::ByteAt(m_dir.filePath(clip), 72);
+    QVERIFY(at > 0);
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}}));
+    SendList(FileId(3));
+    Media* media = Media::GetInstance();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (media->GetItem() == FileId(3) && media->StreamFailed()) || !Saves(3).isEmpty(); }, kWaitMs));
+    Unscript();
+    QVERIFY2(WaitPlaying(FileId(3), 73), "the video did not play on past the cut");
+    CloseWindow();
+    const QList<Save> saves = Saves(3);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves)
+        QVERIFY2(!save.end && save.time >= 59 && save.time < ClipSeconds(3),
+                 qPrintable(QStringLiteral("saved at %1 s, end %2").arg(save.time).arg(save.end)));
+}
+
+void TestWatchPositions::cutsElsewhereResume_data() {
+    // Where the transfers of each session in turn are cut, in bytes from
+    // 40 % of the file.
+    QTest::addColumn<QList<int>>("cuts");
+    QTest::newRow("cut 25 KB further on, then 40 KB before") << QList<int>{0, 25000, -40000};
+    // A storage node failing a few seconds at one chunk.
+    QTest::newRow("cut at the same byte twice") << QList<int>{0, 0};
+}
+
+// A 30-s video whose transfers are cut at 40 % of its bytes, then, in the
+// session opened again, close to that byte or at it once more: each cut
+// resumes at the place reached; served whole at last, the video plays to
+// its real end, saved once watched to the end at 30 s.
+void TestWatchPositions::cutsElsewhereResume() {
+    QFETCH(QList<int>, cuts);
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    const qint64 first = QFileInfo(m_dir.filePath(clip)).size() * 40 / 100;
+    for (int i = 0; i < cuts.size(); ++i) {
+        // Changed while the session that broke off waits for its reopening.
+        QVERIFY(CutEveryTransfer(clip, first + cuts[i]));
+        if (i == 0)
+            SendList(FileId(1));
+        QVERIFY2(SessionBreaksOff(i == 0), qPrintable(QStringLiteral("session %1").arg(i + 1)));
+        const QList<Save> saves = Saves(1);
+        QVERIFY2(saves.isEmpty() || !saves.last().end, "saved watched to the end at a cut");
+    }
+    Unscript();
+    QVERIFY2(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(2); }, 3 * kWaitMs),
+             "the video did not play to its end");
+    QList<Save> ends;
+    for (const Save& save : Saves(1))
+        if (save.end)
+            ends << save;
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().time, 30);
+}
+
+void TestWatchPositions::hostGivesNoMore_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<bool>("live");       // sent without a length, its connection reset
+    QTest::addColumn<int>("sessions");    // the first and the reopenings
+    // Every transfer cut at 40 % of the bytes announced: three reopenings
+    // come to the same byte, then the host gives no more.
+    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << false << 4;
+    // A live transcode reset at 40 %: its header names 30 s, so it is opened
+    // again as a transfer with a length would be.
+    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << true << 4;
+    // Nothing names a length: no reopening could tell what is left.
+    QTest::newRow("ts sent without a length, reset") << "c30.ts" << true << 1;
+}
+
+// The host sends a video no further than one byte, however often it is
+// opened again: the place reached is saved, never as watched to the end,
+// the network tip tells the user, the loading animation stops, and the
+// video is not opened again for ever.
+void TestWatchPositions::hostGivesNoMore() {
+    QFETCH(QString, clip);
+    QFETCH(bool, live);
+    QFETCH(int, sessions);
+    if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 30));
+    QVERIFY(UseClip(clip));
+    QVERIFY(CutEveryTransfer(clip, QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, live, live));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                             m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                            m_window->OpenedFileId() == FileId(2);
+                 },
+                 4 * kWaitMs),
+             "the video was not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    const int reached = Position();
+    QVERIFY2(reached > 5 && reached < 30, qPrintable(QString::number(reached)));
+    QCOMPARE(Sessions(clip), sessions);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
+    // A housekeeping tick of the window (5 s) and more: no reopening.
+    QTest::qWait(6000);
+    QCOMPARE(Sessions(clip), sessions);
+    CloseWindow();
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves)
+        QVERIFY2(!save.end, qPrintable(QStringLiteral("saved watched to the end at %1 s").arg(save.time)));
+    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
 }
 
 QTEST_MAIN(TestWatchPositions)

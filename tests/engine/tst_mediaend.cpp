@@ -8,9 +8,11 @@
 // short) or one that announced no length and closed, is the end, reported
 // once at the length the media holds, never at a length past any time; a
 // clip shorter than a second ends too. A transfer cut off before the bytes
-// it announced is no end of a cloud file: nothing is reported, nothing
-// moves, and the session stops as broken off; cut again where it broke, in
-// a session opened again there, it ends there. An input whose transfer
+// it announced, or one without a length that broke off (its connection
+// reset), is no end of a cloud file: nothing is reported, nothing moves,
+// and the session stops as broken off; cut at the same byte on three
+// reopenings (never counting a seek's transfer), or without a length named
+// past the place reached, it gives out there, still no end. An input whose transfer
 // cannot be told (a playlist's segments) that ends short of its length is
 // broken off, and its end where the last one came is its end. A local
 // file's end (also a truncated one's) reports no cloud file. Timestamps
@@ -61,8 +63,8 @@ private slots:
     void seekPastWhatIsHeld();
     void brokenInputIsNoEnd_data();
     void brokenInputIsNoEnd();
-    void shortEndAgainIsTheEnd_data();
     void shortEndAgainIsTheEnd();
+    void hostCuttingAtOneByte();
     void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
     void seekDuringStall_data();
@@ -80,6 +82,10 @@ private:
     // ranges, the connection closed at its end), "live-half" (the same,
     // closed at half its bytes) or "truncate"d to half.
     QString Address(const QString& source, const QString& file);
+    // The host cuts every transfer of `file` at byte `at`.
+    bool CutAt(const QString& file, qint64 at);
+    // The session stops (sought first to `seekTo` seconds, unless negative).
+    bool SessionStops(int seekTo);
     TestServer m_service;
     QTemporaryDir m_dir;
 };
@@ -346,81 +352,79 @@ void TestMediaEnd::seekPastWhatIsHeld() {
 
 void TestMediaEnd::brokenInputIsNoEnd_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("missing");   // bytes missing at the end, 0: half of them
+    QTest::addColumn<QString>("how");     // the host's transfer: "cut" (with a length) or "live" (without)
+    QTest::addColumn<int>("missing");     // bytes missing at the end, 0: half of them
+    QTest::addColumn<bool>("reset");      // the connection is reset rather than closed
+    QTest::addColumn<bool>("gaveOut");    // no reopening goes on
     // The host announces the whole file but closes the connection at half
     // of its bytes (its index at the front).
-    QTest::newRow("transfer cut off") << "h264_aac.mp4" << 0;
+    QTest::newRow("transfer cut off") << "h264_aac.mp4" << "cut" << 0 << false << false;
     // The same for a file whose header names 60 s while it holds 10: the
     // cut, not the header, makes it no end.
-    QTest::newRow("transfer of a file naming more cut off") << "long_claim.mkv" << 0;
+    QTest::newRow("transfer of a file naming more cut off") << "long_claim.mkv" << "cut" << 0 << false << false;
     // One byte short of the length announced is a cut too.
-    QTest::newRow("transfer cut one byte short") << "h264_aac.mp4" << 1;
+    QTest::newRow("transfer cut one byte short") << "h264_aac.mp4" << "cut" << 1 << false << false;
+    QTest::newRow("transfer reset") << "h264_aac.mp4" << "cut" << 0 << true << false;
+    // A live transcode's connection reset at half: no end, whatever its
+    // length. Where its header names one past the place reached, the
+    // session opens again there as for a transfer with a length.
+    QTest::newRow("mkv sent without a length, reset") << "h264_aac.mkv" << "live" << 0 << true << false;
+    QTest::newRow("mkv naming 60 s, sent without a length, reset") << "long_claim.mkv" << "live" << 0 << true << false;
+    // Without a length named, nothing tells what is left: given out.
+    QTest::newRow("ts sent without a length, reset") << "h264_aac.ts" << "live" << 0 << true << true;
 }
 
 // What was read plays out, then the session stops short of the end as
 // broken off: the file is not reported watched and nothing moves, so the
-// window opens it again at the place reached.
+// window opens it again at the place reached (or, given out, tells the user).
 void TestMediaEnd::brokenInputIsNoEnd() {
     QFETCH(QString, file);
+    QFETCH(QString, how);
     QFETCH(int, missing);
+    QFETCH(bool, reset);
+    QFETCH(bool, gaveOut);
     const QString path = TestMedia::Path(file);
     QVERIFY(!path.isEmpty());
     const qint64 size = QFileInfo(path).size();
     const qint64 at = missing > 0 ? size - missing : size / 2;
-    const QJsonObject script{{"path", "/media/" + file}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}};
+    QJsonObject end{{"at", at}, {"how", how}};
+    if (reset)
+        end.insert("reset", true);
+    const QJsonObject script{{"path", "/media/" + file}, {"media_end", end}};
     QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
     Fresh();
     Media* media = Media::GetInstance();
     QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
     QVERIFY(media->StreamFailed());
+    QCOMPARE(media->InputGaveOut(), gaveOut);
     int current = 0, total = 0;
     media->GetProgress(current, total);
-    QVERIFY2(current > 0 && current < total, qPrintable(QStringLiteral("%1 of %2").arg(current).arg(total)));
+    if (!gaveOut)
+        QVERIFY2(current > 0 && current < total, qPrintable(QStringLiteral("%1 of %2").arg(current).arg(total)));
     QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
     int time = 0;
-    bool end = false;
-    DataCenter::getInstance()->GetWatchTime("a", time, end);
-    QVERIFY(!end);
+    bool watched = false;
+    DataCenter::getInstance()->GetWatchTime("a", time, watched);
+    QVERIFY(!watched);
     QCOMPARE(HistoryRequests().size(), 0);
 }
 
-void TestMediaEnd::shortEndAgainIsTheEnd_data() {
-    QTest::addColumn<QString>("input");
-    // A playlist whose one segment holds 6 s while the playlist names 20 s:
-    // its transfer tells nothing of the end (the segment is read through an
-    // input of the playlist's own), so that end short of the length is
-    // broken off.
-    QTest::newRow("playlist naming more") << "playlist";
-    // A host that cuts every transfer of the file one byte short of the
-    // length it announces: a cut, so no end the first time.
-    QTest::newRow("host cutting one byte short") << "cut";
-}
-
-// The input ends short of its length and the session stops as broken off. A
+// A playlist whose one segment holds 6 s while the playlist names 20 s: its
+// transfer tells nothing of the end (the segment is read through an input
+// of the playlist's own), so that end short of the length is broken off. A
 // session opened at the place reached, as the window opens a broken-off
-// session again, ends there again: the input holds no more, so that end is
-// its end, reported and moved on from, not one more reopen for ever.
+// session again, ends there again: the playlist holds no more, so that end
+// is its end, reported and moved on from, not one more reopen for ever.
 void TestMediaEnd::shortEndAgainIsTheEnd() {
-    QFETCH(QString, input);
     QVERIFY(!TestMedia::Path("h264_aac.ts").isEmpty());
-    QJsonObject script;
-    QString address;
-    if (input == QLatin1String("cut")) {
-        const QString file = QStringLiteral("h264_aac.mp4");
-        const qint64 size = QFileInfo(TestMedia::Path(file)).size();
-        QVERIFY(size > 1);
-        script = QJsonObject{{"path", "/media/" + file}, {"media_end", QJsonObject{{"at", size - 1}, {"how", "cut"}}}};
-        address = m_service.MediaUrl(file);
-    } else {
-        const QString playlist = QStringLiteral(
-            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:20\n#EXT-X-MEDIA-SEQUENCE:0\n"
-            "#EXTINF:20.000000,\n{base}/media/h264_aac.ts\n#EXT-X-ENDLIST\n");
-        script = QJsonObject{
-            {"path", "/media/claim.m3u8"}, {"body", playlist}, {"content_type", "application/vnd.apple.mpegurl"}};
-        address = m_service.MediaUrl("claim.m3u8");
-    }
+    const QString playlist = QStringLiteral(
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:20\n#EXT-X-MEDIA-SEQUENCE:0\n"
+        "#EXTINF:20.000000,\n{base}/media/h264_aac.ts\n#EXT-X-ENDLIST\n");
+    const QJsonObject script{
+        {"path", "/media/claim.m3u8"}, {"body", playlist}, {"content_type", "application/vnd.apple.mpegurl"}};
     QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+    const QString address = m_service.MediaUrl("claim.m3u8");
     Fresh();
     Media* media = Media::GetInstance();
     QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
@@ -429,25 +433,9 @@ void TestMediaEnd::shortEndAgainIsTheEnd() {
     int reached = 0, total = 0;
     media->GetProgress(reached, total);
     QVERIFY2(reached > 0 && reached < total, qPrintable(QStringLiteral("%1 of %2").arg(reached).arg(total)));
-    QString text;
-    if (input == QLatin1String("cut")) {
-        // Sought back to 1 s and cut at half the bytes, well before the
-        // last cut; then at the place reached, cut at the end again, but not
-        // where the last cut (at half) came: each still no end.
-        const qint64 end = qint64(script["media_end"].toObject()["at"].toDouble());
-        for (const qint64 at : {end / 2, end}) {
-            m_service.Admin("DELETE", "script");
-            const QJsonObject cut{{"path", script["path"]}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}};
-            QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(cut).toJson()).isEmpty());
-            QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
-            media->Seek(at == end ? reached : 1, text);
-            QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
-            QVERIFY2(media->StreamFailed(), qPrintable(QStringLiteral("cut at byte %1").arg(at)));
-            QCOMPARE(HistoryRequests().size(), 0);
-        }
-    }
 
     QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QString text;
     media->Seek(reached, text);
     QVERIFY(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 30000));
     QVERIFY(!media->StreamFailed());
@@ -456,6 +444,90 @@ void TestMediaEnd::shortEndAgainIsTheEnd() {
     const QJsonObject args = sent.first().toObject()["args"].toObject();
     QCOMPARE(args["pick_code"].toString(), QString("pick_a"));
     QCOMPARE(args["watch_end"].toString(), QString("true"));
+}
+
+bool TestMediaEnd::CutAt(const QString& file, qint64 at) {
+    m_service.Admin("DELETE", "script");
+    const QJsonObject cut{{"path", "/media/" + file}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}};
+    return !m_service.Admin("POST", "script", QJsonDocument(cut).toJson()).isEmpty();
+}
+
+bool TestMediaEnd::SessionStops(int seekTo) {
+    Media* media = Media::GetInstance();
+    const int serial = media->GetSerial();
+    if (seekTo >= 0) {
+        QString text;
+        media->Seek(seekTo, text);
+    }
+    // The stop of this session's reads (a seek raises the serial first).
+    return EngineTest::WaitUntil(
+        [&] { return (seekTo < 0 || media->GetSerial() != serial) && media->GetState() == MEDIA_STATE_STOPPED; },
+        30000);
+}
+
+// A host that cuts every transfer of file "a" at one byte. Its sessions
+// are opened again at the place reached, as the window does after a pause
+// that grows, and a seek of a session (its resume's included) makes a
+// transfer of its own that is cut there too. The same byte is the end of
+// what the host gives only once it has come there on three reopenings:
+// until then, every cut is broken off (a seek's transfer cut there adds no
+// reopening, a cut at another byte starts the count again); then the
+// session gives out, still broken off, never reported watched.
+void TestMediaEnd::hostCuttingAtOneByte() {
+    const QString file = QStringLiteral("h264_aac.mp4");
+    const qint64 size = QFileInfo(TestMedia::Path(file)).size();
+    QVERIFY(size > 1);
+    const qint64 at = size / 2;
+    const QString address = m_service.MediaUrl(file);
+    Fresh();
+    Media* media = Media::GetInstance();
+    int reached = 0;
+    // Each step: the byte of the cut, whether the session is opened anew
+    // (a reopening) or only sought back to 1 s in the session before,
+    // whether the session then gives out, and the longest pause before the
+    // next reopening.
+    struct Step {
+        qint64 byte;
+        bool reopen;
+        bool givesOut;
+        int pauseMs;
+    };
+    const Step steps[] = {
+        {at / 2, true, false, 4000},   // a cut elsewhere first: whatever came before, the count starts at `at`
+        {at, true, false, 1000},       // the first session cut there
+        {at, false, false, 1000},      // its seek back: no reopening
+        {at, true, false, 2000},       // reopening 1
+        {at, false, false, 2000},      // its seek back: no reopening
+        {at / 2, true, false, 1000},   // a reopening cut elsewhere
+        {at, true, false, 1000},       // the count starts again here
+        {at, true, false, 2000},       // reopening 1
+        {at, true, false, 4000},       // reopening 2
+        {at, true, true, 4000},        // reopening 3: the host gives no more
+    };
+    for (const Step& step : steps) {
+        const QString where = QStringLiteral("cut at byte %1 of %2, %3")
+                                  .arg(step.byte)
+                                  .arg(size)
+                                  .arg(step.reopen ? "reopened" : "sought back");
+        QVERIFY(CutAt(file, step.byte));
+        if (step.reopen) {
+            QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+            QVERIFY2(SessionStops(reached > 0 ? reached : -1), qPrintable(where));
+        } else {
+            QVERIFY2(SessionStops(1), qPrintable(where));
+        }
+        QVERIFY2(media->StreamFailed(), qPrintable(where));
+        QVERIFY2(media->InputGaveOut() == step.givesOut, qPrintable(where));
+        QVERIFY2(HistoryRequests().isEmpty(), qPrintable(where));
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+        // The pause before the next reopening: 1, 2, then 4 s at most, and
+        // it passes.
+        const int pause = media->ReopenDueInMs();
+        QVERIFY2(pause <= step.pauseMs, qPrintable(QStringLiteral("%1: %2 ms").arg(where).arg(pause)));
+        QVERIFY(EngineTest::WaitUntil([&] { return media->ReopenDueInMs() == 0; }, 10000));
+        int total = 0;
+        media->GetProgress(reached, total);
+    }
 }
 
 void TestMediaEnd::localEndReportsNoCloudFile_data() {

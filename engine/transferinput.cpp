@@ -1,0 +1,157 @@
+#include "transferinput.h"
+
+#include <atomic>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+constexpr int kBufferBytes = 32768;
+
+// The input whose seek runs on this thread: FFmpeg's context calls its own
+// seek only from within the seek (or size) asked of it, which only our
+// input asks.
+thread_local TransferInput* t_seeking = nullptr;
+// FFmpeg's seek of an address, the same for every input it opens.
+std::atomic<int64_t (*)(void*, int64_t, int)> s_sourceSeek{nullptr};
+
+class Seeking {
+public:
+    explicit Seeking(TransferInput* input) : m_before(t_seeking) { t_seeking = input; }
+    ~Seeking() { t_seeking = m_before; }
+
+private:
+    TransferInput* m_before;
+};
+}   // namespace
+
+int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitelist) {
+    auto* input = new TransferInput;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", whitelist, 0);
+    int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        delete input;
+        return ret;
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    if (buffer)
+        input->m_outer = avio_alloc_context(buffer, kBufferBytes, 0, input, &TransferInput::Read, nullptr,
+                                            &TransferInput::Seek);
+    if (!input->m_outer) {
+        av_free(buffer);
+        avio_closep(&input->m_source);
+        delete input;
+        return AVERROR(ENOMEM);
+    }
+    // The demuxers ask the input whether it can seek (a live transcode
+    // cannot), as they would ask FFmpeg's own.
+    input->m_outer->seekable = input->m_source->seekable;
+    input->m_sourceSeek = input->m_source->seek;
+    if (input->m_sourceSeek) {
+        s_sourceSeek = input->m_sourceSeek;
+        input->m_source->seek = &TransferInput::SourceSeek;
+    }
+    fc->pb = input->m_outer;
+    return 0;
+}
+
+TransferInput* TransferInput::Of(const AVIOContext* pb) {
+    return pb && pb->read_packet == &TransferInput::Read ? static_cast<TransferInput*>(pb->opaque) : nullptr;
+}
+
+void TransferInput::Free(AVIOContext* pb) {
+    TransferInput* input = Of(pb);
+    if (!input)
+        return;
+    av_freep(&input->m_outer->buffer);
+    avio_context_free(&input->m_outer);
+    avio_closep(&input->m_source);
+    delete input;
+}
+
+void TransferInput::Close(AVFormatContext** fc) {
+    if (!fc || !*fc)
+        return;
+    // A format context given an input of its own does not close it.
+    AVIOContext* pb = Of((*fc)->pb) ? (*fc)->pb : nullptr;
+    avformat_close_input(fc);
+    Free(pb);
+}
+
+int TransferInput::FirstError(const AVFormatContext* fc) {
+    const TransferInput* input = fc ? Of(fc->pb) : nullptr;
+    return input ? input->m_firstError : 0;
+}
+
+long long TransferInput::Reached(const AVFormatContext* fc) {
+    const TransferInput* input = fc ? Of(fc->pb) : nullptr;
+    if (!input)
+        return -1;
+    return input->m_brokeAt >= 0 ? input->m_brokeAt : input->m_source->pos;
+}
+
+int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
+    auto* input = static_cast<TransferInput*>(opaque);
+    AVIOContext* source = input->m_source;
+    input->Mirror();
+    const int ret = avio_read_partial(source, buf, size);
+    if (ret == 0)
+        return AVERROR_EOF;
+    input->Note(ret);
+    return ret;
+}
+
+int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
+    auto* input = static_cast<TransferInput*>(opaque);
+    const Seeking seeking(input);
+    if (whence & AVSEEK_SIZE)
+        return avio_size(input->m_source);
+    input->Mirror();
+    const int64_t ret = avio_seek(input->m_source, offset, whence);
+    // A seek a little ahead reads up to its place: what that read met is
+    // the input's as if it had read it itself.
+    AVIOContext* source = input->m_source;
+    if (ret < 0 && (source->error < 0 || source->eof_reached)) {
+        input->Note(source->error);
+        if (source->error < 0)
+            input->m_outer->error = source->error;
+        input->m_outer->eof_reached = source->eof_reached;
+    }
+    return ret;
+}
+
+int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
+    TransferInput* input = t_seeking;
+    if (!input)   // not asked through an input of ours
+        return s_sourceSeek.load()(opaque, offset, whence);
+    const int64_t ret = input->m_sourceSeek(opaque, offset, whence);
+    if (ret >= 0 && !(whence & AVSEEK_SIZE)) {
+        // A new transfer from the byte sought: nothing of the last one's
+        // failure is its own.
+        input->m_firstError = 0;
+        input->m_brokeAt = -1;
+        input->m_source->error = 0;
+    }
+    return ret;
+}
+
+void TransferInput::Mirror() {
+    // The two contexts act as one, as FFmpeg's alone would: whatever
+    // cleared our end or error (a seek, the session after one) clears
+    // its, and it tries its transfer again.
+    m_source->eof_reached = m_outer->eof_reached;
+    m_source->error = m_outer->error;
+}
+
+void TransferInput::Note(int error) {
+    // The session's own abort (its watchdog, a read giving way to a seek)
+    // says nothing of the transfer.
+    if (error < 0 && error != AVERROR_EOF && error != AVERROR_EXIT && m_firstError == 0) {
+        m_firstError = error;
+        m_brokeAt = m_source->pos;
+    }
+}

@@ -1,0 +1,56 @@
+// The input of a session that reads a network address, as its transfers
+// give it: an I/O context of our own over the one FFmpeg opens for the
+// address, which passes every read and seek through and keeps the first
+// read error of the transfer under way, with the byte where it came.
+// FFmpeg's HTTP reader reports a reset connection on the first read that
+// fails only; the reads after it report a body that ended early, as a
+// connection closed cleanly does, so that by the time the demuxer gives
+// up, the input's own error no longer tells a host that failed from one
+// that ended its body. A seek that makes FFmpeg ask the host again (a new
+// transfer, from the byte sought) starts afresh.
+#pragma once
+
+#include <cstdint>
+
+struct AVFormatContext;
+struct AVIOContext;
+
+class TransferInput {
+public:
+    // Opens `url` for reading as `fc`'s input (fc->pb), with fc's interrupt
+    // callback and the protocols `whitelist` names: 0, or a negative FFmpeg
+    // error (fc then has no input). Open fc with avformat_open_input after
+    // it and close it with Close.
+    static int Open(AVFormatContext* fc, const char* url, const char* whitelist);
+    // Frees an input of ours that was never handed to a format context (an
+    // avformat_open_input that failed frees the context but not its input).
+    static void Free(AVIOContext* pb);
+    // Closes `*fc` and frees it with its input, ours or FFmpeg's.
+    static void Close(AVFormatContext** fc);
+    // The first read error of `fc`'s transfer under way: 0 when none (the
+    // end of the input, and an abort of the session's own, are none); 0
+    // also for an input that is not ours (a local file).
+    static int FirstError(const AVFormatContext* fc);
+    // The byte of the file where `fc`'s transfer broke off, or, unbroken,
+    // up to which it has brought its data (also what a seek read ahead);
+    // -1 for an input that is not ours.
+    static long long Reached(const AVFormatContext* fc);
+
+private:
+    static TransferInput* Of(const AVIOContext* pb);
+    static int Read(void* opaque, uint8_t* buf, int size);
+    static int64_t Seek(void* opaque, int64_t offset, int whence);
+    // Stands for FFmpeg's own seek of the address: one that moves asks the
+    // host for a new transfer.
+    static int64_t SourceSeek(void* opaque, int64_t offset, int whence);
+    // Keeps `error` when it is the transfer's first.
+    void Note(int error);
+    // Gives FFmpeg's context the end and error of ours before it is asked.
+    void Mirror();
+
+    AVIOContext* m_source = nullptr;   // FFmpeg's context of the address
+    AVIOContext* m_outer = nullptr;    // ours, the format context's input
+    int64_t (*m_sourceSeek)(void*, int64_t, int) = nullptr;
+    int m_firstError = 0;
+    int64_t m_brokeAt = -1;
+};
