@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
     {
         MainWindow window;
         g_mainWnd.store(&window);
+        startup.CloseOnSignals(&window);
         window.show();
         result = app->exec();
         g_mainWnd.store(nullptr);

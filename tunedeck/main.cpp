@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
     {
         Player window;
         g_mainWnd.store(&window);
+        startup.CloseOnSignals(&window);
         window.show();
         result = app->exec();
         g_mainWnd.store(nullptr);

@@ -1,6 +1,7 @@
 #include "viewerstartup.h"
 
 #include "communication.h"
+#include "endsignals.h"
 #include "foreignname.h"
 #include "lockholder.h"
 #include "log.h"
@@ -68,6 +69,10 @@ bool ViewerStartup::Claim() {
         m_exitCode = 1;
         return false;
     }
+    // From here on SIGTERM, SIGINT and SIGHUP end the viewer through its
+    // window's close, which gives up the lock about to be taken (and a
+    // signal that comes before the window is up waits for it).
+    EndSignals::Install();
     bool taken = false;
     {
         // Another user may still swap a FIFO in between that look and the
@@ -86,6 +91,7 @@ bool ViewerStartup::Claim() {
         ViewerNames::HoldLock(std::move(m_lock), m_lockPath);
         return true;
     }
+    EndSignals::Restore();
     // Another instance, or a folder that takes no lock (full, read-only: a
     // stale lock then cannot be taken over either).
     // Only a lock file of this user that its holder keeps is an instance;
@@ -102,6 +108,10 @@ bool ViewerStartup::Claim() {
     problem.Report("lock file");
     m_exitCode = 1;
     return false;
+}
+
+void ViewerStartup::CloseOnSignals(QWidget* window) {
+    EndSignals::CloseWindow(window);
 }
 
 void ViewerStartup::StartHost() {

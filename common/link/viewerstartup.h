@@ -1,16 +1,19 @@
 // The start-up steps every viewer's main() shares: the temporary folder
 // resolved once (TempFolder), the single-instance lock (once taken, held by
 // ViewerNames until the object is destroyed, so keep it alive for the whole
-// run), the start of the host program when it is not running, and the look
-// of Qt's own texts (font "PingFang SC" 10 pt, Qt's Chinese catalogue). The
-// object's end is the viewer's clean end: its names in the temporary folder
-// are given up (ViewerNames).
+// run), the start of the host program when it is not running, the end
+// signals that close the main window as its close button does (EndSignals),
+// and the look of Qt's own texts (font "PingFang SC" 10 pt, Qt's Chinese
+// catalogue). The object's end is the viewer's clean end: its names in the
+// temporary folder are given up (ViewerNames).
 #pragma once
 
 #include <QLockFile>
 #include <QProcess>
 #include <QString>
 #include <memory>
+
+class QWidget;
 
 class ViewerStartup {
 public:
@@ -42,12 +45,18 @@ public:
     //    swapped a FIFO in under its name): logged, and the process ends
     //    with code 1 at once.
     // The lock file is read only when it is a regular file of this user.
+    // From just before the lock is taken, SIGTERM, SIGINT and SIGHUP no
+    // longer end the process at once (EndSignals): give the window to
+    // CloseOnSignals. A refused start ends on them as before.
     bool Claim();
     int ExitCode() const { return m_exitCode; }
     // Well above what taking the lock takes on a loaded machine.
     static constexpr int kLockLimitMs = 10000;
     // Starts the host, detached, unless its lock is held (RunMain).
     void StartHost();
+    // The main window, once made (before its event loop runs): SIGTERM,
+    // SIGINT and SIGHUP close it as its close button does, once.
+    void CloseOnSignals(QWidget* window);
     // The application font and Qt's translator (":/translations/qt_zh_CN.qm",
     // installed even when it fails to load). Needs the QApplication.
     static void InstallLook();

@@ -4,7 +4,10 @@
 // and open the clip; the picture is checked on the screen itself. The
 // player's log never shows the login cookie, the play parameter or the
 // signed play addresses. A close is at once for the user and does not
-// keep a new start of the player out while its last save goes out.
+// keep a new start of the player out while its last save goes out. A
+// signal from outside (SIGTERM, SIGINT, SIGHUP) closes it as its close
+// button does: its place saved, its names given up, exit code 0.
+#include "appid.h"
 #include "datacenter.h"
 #include "dirnode.h"
 #include "endtoendkit.h"
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -61,15 +65,18 @@ private slots:
     void endedStreamIsNotReopened();
     void subtitleShownAtItsTime();
     void closeWithUnansweredSave();
+    void signalClosesAndSaves_data();
+    void signalClosesAndSaves();
 
 private:
     QJsonObject State(const QJsonValue& play) const;
     QJsonObject PlayEntry(const QString& media) const;
     // The stand-in host (holding the host's lock) and the player connected;
-    // the player saves its watch position every `savePeriodMs`.
-    bool StartPair(int savePeriodMs = 1500);
+    // the player saves its watch position every `savePeriodMs`. Both use
+    // the temporary folder `tmp` when one is given.
+    bool StartPair(int savePeriodMs = 1500, const QString& tmp = QString());
     // The player's environment (the host's without `player`).
-    QProcessEnvironment Env(bool player, int savePeriodMs = 1500) const;
+    QProcessEnvironment Env(bool player, int savePeriodMs = 1500, const QString& tmp = QString()) const;
     // The time of day, in ms, of the first line of the player's log `log`
     // that holds `text`; -1 for none.
     static int LogTime(const QString& log, const QString& text);
@@ -145,8 +152,10 @@ void TestEndToEnd::cleanup() {
     m_host.reset();
 }
 
-QProcessEnvironment TestEndToEnd::Env(bool player, int savePeriodMs) const {
+QProcessEnvironment TestEndToEnd::Env(bool player, int savePeriodMs, const QString& tmp) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!tmp.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmp);
     // No host program may be started by the player: the stand-in holds the lock.
     QStringList path;
     for (const QString& dir : env.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
@@ -174,12 +183,12 @@ int TestEndToEnd::LogTime(const QString& log, const QString& text) {
     return -1;
 }
 
-bool TestEndToEnd::StartPair(int savePeriodMs) {
-    m_host = StartLockedStandin(Env(false));
+bool TestEndToEnd::StartPair(int savePeriodMs, const QString& tmp) {
+    m_host = StartLockedStandin(Env(false, savePeriodMs, tmp));
     if (!m_host)
         return false;
     m_viewer = std::make_unique<LineProcess>(BuildPath(QStringLiteral("cinedeck/cinedeck")), QStringList{},
-                                             Env(true, savePeriodMs));
+                                             Env(true, savePeriodMs, tmp));
     if (!m_viewer->Start())
         return false;
     // Retried until the player listens: a sanitizer build on a loaded
@@ -478,6 +487,82 @@ void TestEndToEnd::closeWithUnansweredSave() {
     QCOMPARE(WatchUpdates().size(), 1);
     m_host->Write(QStringLiteral(R"(send {"id":"EXIT"})"));
     QVERIFY(next.WaitFinished(kWaitMs));
+}
+
+void TestEndToEnd::signalClosesAndSaves_data() {
+    QTest::addColumn<int>("signo");
+    QTest::addColumn<bool>("again");   // sent again while the close's save waits for its answer
+    QTest::newRow("SIGTERM (the desktop session ends)") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT (Ctrl+C in its terminal)") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP (its terminal closed)") << int(SIGHUP) << false;
+    QTest::newRow("SIGTERM, again while the save goes out") << int(SIGTERM) << true;
+}
+
+// Some 12 s into the video (resumed at 8 s) a signal from outside ends the
+// player as its close button does: the place reached goes to the service
+// (the save of its close, the last one), the process ends with code 0,
+// and neither its lock file nor its server's socket stays in its temporary
+// folder. The place is the one the player reports itself: its periodic
+// saves, once a second here. The same signal again while that save waits
+// for an answer that does not come changes nothing: the close is not made
+// again, the save still goes out, and the process ends at its deadline.
+void TestEndToEnd::signalClosesAndSaves() {
+    QFETCH(int, signo);
+    QFETCH(bool, again);
+    // Short, so that the socket's name fits wherever the suite runs.
+    QTemporaryDir tmp(QStringLiteral("/tmp/kestu-signal-XXXXXX"));
+    QVERIFY(tmp.isValid());
+    QVERIFY(StartPair(1000, tmp.path()));
+    const QString lock = QStringLiteral("cinedeck_%1-lockfile").arg(QLatin1String(AppId::kCinedeck));
+    const QStringList names{lock, lock + QStringLiteral(".rmlock"), QLatin1String(AppId::kCinedeck)};
+    const auto left = [&] {
+        QStringList out;
+        for (const QString& name : names)
+            if (QFileInfo::exists(tmp.filePath(name)) || QFileInfo(tmp.filePath(name)).isSymLink())
+                out << name;
+        return out;
+    };
+    QCOMPARE(left(), (QStringList{lock, QLatin1String(AppId::kCinedeck)}));
+    QVERIFY(!SendPlayRecord().isEmpty());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const QJsonArray saves = WatchUpdates();
+                     return (!saves.isEmpty() && ArgOf(saves.last(), "time").toInt() >= 12) ||
+                            !m_viewer->IsRunning();
+                 },
+                 kWaitMs),
+             m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->IsRunning(), m_viewer->Stderr().right(3000).constData());
+
+    const QString closing = QStringLiteral("closing: the position of ") + kFile;
+    if (again) {
+        QVERIFY(m_service.Script(QJsonObject{
+            {"path", "/pc/history"}, {"query", QJsonObject{{"action", "update"}}}, {"never_answer", true}}));
+    }
+    const int savesBefore = WatchUpdates().size();
+    QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), signo), 0);
+    if (again) {
+        QVERIFY2(WaitStderr(closing, kWaitMs), m_viewer->Stderr().right(3000).constData());
+        QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), signo), 0);
+    }
+    QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
+    const QString log = QString::fromUtf8(m_viewer->Stderr());
+    // The close's own save, made after every periodic one: the last.
+    QVERIFY2(WatchUpdates().size() > savesBefore, qPrintable(log.right(3000)));
+    QVERIFY2(log.count(closing) == 1, qPrintable(log.right(3000)));
+    if (again)
+        QVERIFY2(log.contains(QStringLiteral("while the viewer closes: its close goes on")), qPrintable(log.right(3000)));
+    const QJsonValue last = WatchUpdates().last();
+    QCOMPARE(ArgOf(last, "pick_code"), kPick);
+    QCOMPARE(ArgOf(last, "watch_end"), QStringLiteral("false"));
+    const int place = ArgOf(last, "time").toInt();
+    QVERIFY2(place >= 11 && place <= 13, qPrintable(ArgOf(last, "time")));
+    QCOMPARE(left(), QStringList());
+    const QProcess& ended = m_viewer->Process();
+    QVERIFY2(ended.exitStatus() == QProcess::NormalExit && ended.exitCode() == 0,
+             qPrintable((ended.exitStatus() == QProcess::CrashExit ? QStringLiteral("killed by the signal")
+                                                                    : QStringLiteral("code %1").arg(ended.exitCode())) +
+                        QStringLiteral(":\n") + log.right(3000)));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

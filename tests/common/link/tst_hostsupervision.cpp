@@ -6,8 +6,10 @@
 #include "lineprocess.h"
 #include "log.h"
 #include "singleinstance.h"
+#include "stderrcapture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -111,8 +113,6 @@ void TestHostSupervision::aliveCheckDoesNotWait() {
 void TestHostSupervision::burstOfRequestsStartsHostOnce() {
     QVERIFY(!IsHostRunning());
     CHostSupervisor supervisor(nullptr);
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
     // Requests one after the other, faster than a host takes its lock.
     for (int i = 0; i < 20; ++i)
         QVERIFY(supervisor.EnsureHost());
@@ -123,12 +123,31 @@ void TestHostSupervision::burstOfRequestsStartsHostOnce() {
     QCOMPARE(Marks(QStringLiteral("start")).size(), 1);
 
     // Once the interval has passed, a host that went away is started again.
+    // The interval runs from the start the supervisor made, which a loaded
+    // machine may make well after the burst began: the request is repeated
+    // for as long as the supervisor refuses it, as its own log says, and
+    // the first one it does not refuse starts the host.
     KillStartedHosts();
     QTRY_VERIFY_WITH_TIMEOUT(!IsHostRunning(), 10000);
-    const qint64 left = kHostStartIntervalMs - sinceFirst.elapsed();
-    if (left > 0)
-        QTest::qWait(static_cast<int>(left) + 50);
-    QVERIFY(supervisor.EnsureHost());
+    LogManager::GetInstance()->SetLevel(1);
+    const auto quiet = qScopeGuard([] { LogManager::GetInstance()->SetLevel(4); });
+    StderrCapture log;
+    QVERIFY(log.IsActive());
+    const QString refusal = QStringLiteral("not started again");
+    QElapsedTimer asking;
+    asking.start();
+    int refused = 0;
+    for (;;) {
+        const int before = log.Text().count(refusal);
+        // A refused request still counts the host as coming.
+        QVERIFY(supervisor.EnsureHost());
+        if (log.Text().count(refusal) == before)
+            break;
+        ++refused;
+        QVERIFY2(asking.elapsed() < kHostStartIntervalMs + LineProcess::kWaitMs, qPrintable(log.Text().right(2000)));
+        QTest::qWait(100);
+    }
+    qInfo("%d requests refused before the interval had passed", refused);
     QTRY_COMPARE_WITH_TIMEOUT(Marks(QStringLiteral("start")).size(), 2, LineProcess::kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(IsHostRunning(), LineProcess::kWaitMs);
 }

@@ -1,9 +1,12 @@
 // The four viewers as processes, at their ends and at starts they refuse,
 // in a temporary folder of their own:
 // - a clean end (the host's "EXIT", the host's death, the end of its X
-//   server, as when its user logs out) leaves neither the viewer's lock
-//   file nor its server's socket in the folder, so that another user
-//   sharing the folder then starts the same viewer there;
+//   server, as when its user logs out, a signal from outside: SIGTERM,
+//   SIGINT, SIGHUP) leaves neither the viewer's lock file nor its server's
+//   socket in the folder, so that another user sharing the folder then
+//   starts the same viewer there;
+// - a signal that comes as the viewer starts, its lock taken and its
+//   window not up yet, ends it the same way once the window is up;
 // - a viewer whose names were removed under it and taken by a new instance
 //   leaves the new instance's names at its end, by the host's "EXIT" as
 //   when its X server goes, and the new instance still answers the host;
@@ -31,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -105,6 +109,18 @@ const QString kPick = QStringLiteral("pkv1");
 const QString kSong = QStringLiteral("s1");
 const QString kSongPick = QStringLiteral("pks1");
 constexpr int kClipSeconds = 120;   // far longer than any wait of the test
+
+// The signals that end a viewer from outside, by the names the test's rows
+// use; 0 for another end.
+int SignalOf(const QString& end) {
+    if (end == QLatin1String("SIGTERM"))
+        return SIGTERM;
+    if (end == QLatin1String("SIGINT"))
+        return SIGINT;
+    if (end == QLatin1String("SIGHUP"))
+        return SIGHUP;
+    return 0;
+}
 }   // namespace
 
 class TestViewerEnds : public QObject {
@@ -116,6 +132,8 @@ private slots:
 
     void cleanEndFreesNames_data();
     void cleanEndFreesNames();
+    void signalAtStartUp_data();
+    void signalAtStartUp();
     void startRefused_data();
     void startRefused();
     void oldEndKeepsNewNames_data();
@@ -248,20 +266,24 @@ QProcessEnvironment TestViewerEnds::Env(const QString& program, const QString& t
 
 void TestViewerEnds::cleanEndFreesNames_data() {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("end");   // "exit": the host's EXIT; "host": the host killed; "x": the X server ends
+    // "exit": the host's EXIT; "host": the host killed; "x": the X server
+    // ends; "SIGTERM", "SIGINT", "SIGHUP": that signal sent to the viewer
+    QTest::addColumn<QString>("end");
     for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"}) {
         QTest::addRow("%s, EXIT", program) << QString::fromLatin1(program) << "exit";
         QTest::addRow("%s, the host killed", program) << QString::fromLatin1(program) << "host";
         QTest::addRow("%s, the X server gone", program) << QString::fromLatin1(program) << "x";
+        for (const char* signal : {"SIGTERM", "SIGINT", "SIGHUP"})
+            QTest::addRow("%s, %s", program, signal) << QString::fromLatin1(program) << QString::fromLatin1(signal);
     }
 }
 
 // The viewer and the stand-in host run in a temporary folder that every
 // user shares; the viewer ends cleanly, by the host's "EXIT", at its alive
-// check once the host was killed (exit code 0), or as its X server ends
-// (the user logged out; the platform ends the viewer through exit()): none
-// of its names stays. Another user then starts the same viewer in that
-// folder.
+// check once the host was killed, on a signal from outside as by its close
+// button (exit code 0), or as its X server ends (the user logged out; the
+// platform ends the viewer through exit()): none of its names stays.
+// Another user then starts the same viewer in that folder.
 void TestViewerEnds::cleanEndFreesNames() {
     QFETCH(QString, program);
     QFETCH(QString, end);
@@ -284,6 +306,8 @@ void TestViewerEnds::cleanEndFreesNames() {
     } else if (end == QLatin1String("host")) {
         m_host->Process().kill();   // its lock file stays behind, its holder gone
         QVERIFY(m_host->WaitFinished(10000));
+    } else if (const int signo = SignalOf(end)) {
+        QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), signo), 0);
     } else {
         // Once its window is up and its event loop runs: the viewer is idle.
         QVERIFY2(QTest::qWaitFor([&] { return m_viewer->Stderr().contains("connected..."); }, kWaitMs),
@@ -304,6 +328,43 @@ void TestViewerEnds::cleanEndFreesNames() {
     // the host's, not the viewer's; another user's viewer would refuse it.
     QFile::remove(shared.FilePath(HostLockName()));
     QVERIFY2(OtherUserStarts(program, shared, why), qPrintable(why));
+}
+
+void TestViewerEnds::signalAtStartUp_data() {
+    QTest::addColumn<QString>("program");
+    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"})
+        QTest::addRow("%s", program) << QString::fromLatin1(program);
+}
+
+// SIGTERM as soon as the viewer's lock file stands, mostly before its
+// window (which makes the server) is up: the viewer ends as its close
+// button ends it, once its window is up, with code 0 and none of its names
+// left.
+void TestViewerEnds::signalAtStartUp() {
+    QFETCH(QString, program);
+    if (NeedsDisplay(program))
+        QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
+    // Short, so that the socket's name fits wherever the suite runs.
+    QTemporaryDir folder(QStringLiteral("/tmp/kestu-early-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QProcessEnvironment env = Env(program, folder.path());
+    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("2"));
+    // The host's lock held, so that the viewer, once up, stays.
+    m_host = StartLockedStandin(env);
+    QVERIFY(m_host);
+    m_viewer = std::make_unique<LineProcess>(ViewerProgram(program), QStringList{}, env);
+    QVERIFY(m_viewer->Start());
+    const QString lock = folder.filePath(LockName(program));
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(lock) || !m_viewer->IsRunning(); }, kWaitMs),
+             m_viewer->Stderr().right(3000).constData());
+    const bool serverMade = QFileInfo::exists(folder.filePath(AppId::ForProgram(program)));
+    QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), SIGTERM), 0);
+    const QString ended = EndOf(program, QStringLiteral("SIGTERM"));
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    QCOMPARE(LeftNames(folder.path(), program), QStringList());
+    QVERIFY2(m_viewer->Stderr().contains("SIGTERM"), m_viewer->Stderr().right(3000).constData());
+    if (serverMade)
+        qInfo("the signal came once the window had made its server");
 }
 
 QString TestViewerEnds::EndOf(const QString& program, const QString& end) {

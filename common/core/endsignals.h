@@ -1,0 +1,52 @@
+// The signals that end a viewer from outside: SIGTERM (the desktop
+// session's end, kill), SIGINT (Ctrl+C in its terminal) and SIGHUP (its
+// terminal closed). Each ends the viewer as its window's close button does:
+// the window is closed, and its own close stops picture and sound, saves
+// the video player's place within its deadline and gives up the viewer's
+// names in the temporary folder; the process ends with code 0.
+//
+// The handler only writes the signal's number, one byte, to a pipe (errno
+// kept as it was); the GUI thread's event loop reads it (QSocketNotifier)
+// and closes the window there. The close is asked for once: a signal that
+// comes while it runs (the video player's last save waits up to its
+// deadline) changes nothing, nor does one after the window is gone. A
+// signal that comes before the window is given is kept for it and read
+// once its event loop runs. A signal the process was started with ignored
+// (nohup) stays ignored.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <csignal>
+
+class QSocketNotifier;
+
+class EndSignals : public QObject {
+public:
+    // Installs the handlers; GUI thread, with the application object made.
+    // Without one nothing is installed.
+    static void Install();
+    // Puts the signals' first actions back, until the next Install, for a
+    // start that is refused (it holds nothing, and a refusal shown to the
+    // user ends on a signal as it always did); a signal that came since
+    // Install ends the process now, as it would have.
+    static void Restore();
+    // The window the signals close. Installs the handlers again where a
+    // library put its own in place meanwhile (the web engine does as it
+    // starts).
+    static void CloseWindow(QWidget* window);
+
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+private:
+    explicit EndSignals(int readEnd);
+    void OnReadable();
+    void Close(int signo);
+
+    QSocketNotifier* m_notifier = nullptr;
+    QPointer<QWidget> m_window;
+    bool m_windowGiven = false;
+    bool m_closeAsked = false;
+    int m_pending = 0;   // a signal read before the window was given
+};
