@@ -204,8 +204,8 @@ private:
     void ApplyResume(const QString& id);
     void Housekeeping();
     // The session of the opened file broke off where no reopening goes on
-    // (Media::InputGaveOut): its place is saved and the network error
-    // shown, once.
+    // (Media::InputGaveOut, or no length past the place reached): it is
+    // given out, its place is saved and the network error shown, once.
     void GiveUpBrokenOff(int current, int total);
     void CheckAccountState();
     // Stops a pending or running open of a cloud URL.

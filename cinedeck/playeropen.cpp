@@ -229,7 +229,9 @@ void Player::Housekeeping() {
     // played to its end, and not while an open is under way.
     const bool ownSession = !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
                             media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally();
-    if (stopped && ownSession && media->StreamFailed() && media->InputGaveOut()) {
+    // A stream that broke off with no length to go on to (a live transcode
+    // stalled or reset), or whose host gives no more, is given up.
+    if (stopped && ownSession && media->StreamFailed() && (media->InputGaveOut() || (total <= 0 && current > 0))) {
         GiveUpBrokenOff(current, total);
     } else if (brokeOff && ownSession) {
         // Kept until a session of the file opens again: a start after a
@@ -260,6 +262,7 @@ void Player::GiveUpBrokenOff(int current, int total) {
     if (m_gaveOut == m_openedId)
         return;
     m_gaveOut = m_openedId;
+    Media::GetInstance()->SetInputGaveOut(true);
     // The host gives no more of the file, or no more can be asked of it:
     // the place reached is kept as a place (the file holds more than
     // arrived), and the user is told the network failed. A start of the

@@ -151,7 +151,8 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     case TransferEnd::Kind::Delivered:
     case TransferEnd::Kind::Unannounced:
         // The transfer brought all it had: this is the media's end, wherever
-        // its container puts it.
+        // its container puts it, and no cut of the file stands.
+        media->ForgetCut();
         if (EndsShort()) {
             LogManager::GetInstance()->Msg(3, "[demux]input %s, ends at %lld ms short of the %lld ms named: its end",
                                            TransferEnd::Name(transfer), endMs, lengthMs);
@@ -189,31 +190,31 @@ void CDemuxThread::OnCut(AVFormatContext* fc, int ret) {
     const long long endMs = endUs == INT64_MIN ? -1 : endUs / 1000;
     const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
     const long long byte = TransferEnd::Reached(fc);
-    // What was read plays out either way, and then the session stops short
-    // of its end, never reported watched to it.
-    media->SetInputBrokeOff(true);
     // A transfer the session gave up itself (a stall) says nothing of the
     // host's bytes.
     const bool aborted = fc->pb->error == AVERROR_EXIT;
-    // A transfer without a length tells nothing of what is left: only a
-    // length its header names past the place reached says that the session
-    // can go on there.
-    if (!aborted && !TransferEnd::Announced(fc) && !EndsShort()) {
+    if (!TransferEnd::Announced(fc) && !EndsShort()) {
+        // A transfer without a length tells nothing of what is left: only a
+        // length its header names past the place reached says that the
+        // session can go on there (also after a stall it gave up).
         LogManager::GetInstance()->Msg(3, "[warning]input without a length broke off (%d) at %lld ms, nothing named "
                                           "past it: no way on", ret, endMs);
         media->SetInputGaveOut(true);
-        return;
-    }
-    if (!aborted && media->CutAt(byte) == Media::CutVerdict::GivesOut) {
-        LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) again on %d reopenings: its "
-                                          "host gives no more", byte, endMs, Media::kCutReopenings);
+    } else if (!aborted && media->CutAt(byte, TransferEnd::BrokeAtItsStart(fc), endUs) ==
+                               Media::CutVerdict::GivesOut) {
+        LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) on reopenings that get no "
+                                          "further: its host gives no more", byte, endMs);
         media->SetInputGaveOut(true);
-        return;
+    } else {
+        // Fewer bytes than announced: the rest plays once the session
+        // opens again at the place reached.
+        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld, %lld ms of %lld ms", ret, byte,
+                                       endMs, lengthMs);
     }
-    // Fewer bytes than announced: the rest plays once the session opens
-    // again at the place reached.
-    LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld, %lld ms of %lld ms", ret, byte,
-                                   endMs, lengthMs);
+    // What was read plays out either way, and then the session stops short
+    // of its end, never reported watched to it. Set last: whoever sees it
+    // sees whether the session gave out.
+    media->SetInputBrokeOff(true);
 }
 
 void CDemuxThread::Reach(AVFormatContext* fc, const AVPacket* packet) {

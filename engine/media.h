@@ -151,20 +151,31 @@ public:
     // reopen. Every such end is recorded.
     bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
     // A transfer of the session broke off at byte `byte` of its file
-    // (TransferEnd::Cut). Again at the same place only at the same byte as
-    // the last cut of the same file: a cut anywhere else resumes, however
-    // close in time. The same byte counts once for each session of the file
-    // opened after a cut (the player's reopenings), never for a transfer
-    // that a seek of the session made (its resume's included). Once it has
-    // come there on kCutReopenings reopenings, the host gives no more of
-    // the file than that: the session gives out (SetInputGaveOut).
+    // (TransferEnd::Cut), having read the media up to `reachUs` (absolute
+    // microseconds, INT64_MIN none); `empty`: it brought no byte at all.
+    // Again at the same place only at the same byte as the last cut of the
+    // same file (or, bringing nothing, from that byte on): a cut anywhere
+    // else resumes, however close in time. The same byte counts once for
+    // each session of the file opened after a cut (the player's
+    // reopenings), never for a transfer that a seek of the session made
+    // (its resume's included). Once it has come there on kCutReopenings
+    // reopenings, the host gives no more of the file than that: the session
+    // gives out (SetInputGaveOut). So it does after kStuckReopenings
+    // reopenings in a row that each got the media no more than a second
+    // further than the one before, wherever they were cut (a host that
+    // gives a few bytes more each time). Given out, the file's count starts
+    // afresh (only the user opens it again).
     enum class CutVerdict { Resume, GivesOut };
-    CutVerdict CutAt(qint64 byte);
+    CutVerdict CutAt(qint64 byte, bool empty, qint64 reachUs);
     static constexpr int kCutReopenings = 3;
+    static constexpr int kStuckReopenings = 6;
     // The session's transfer has brought the file's bytes up to `byte`:
     // past the byte of its file's last cut, the host gives more than that,
-    // and the cut is forgotten.
+    // and that byte's reopenings are forgotten.
     void NoteReach(qint64 byte);
+    // The session's input came to its real end: the file's cuts are
+    // forgotten.
+    void ForgetCut();
     // How long after the session stopped as failed the player waits before
     // it opens the file again, in milliseconds (0: at once): after a cut,
     // a pause that grows with the reopenings the same byte has come on (1,
@@ -295,6 +306,9 @@ private:
         QString item;
         qint64 byte = -1;
         int reopenings = 0;
+        qint64 reachUs = INT64_MIN;   // where the media was read to at the cut
+        int stuck = 0;                 // reopenings in a row that got no further
+        bool givenOut = false;         // the session gave out on it
     };
     LastCut m_cut;
     // m_cut.byte while m_cut is of the open session's file, else INT64_MAX:

@@ -69,3 +69,7 @@ long long TransferEnd::Reached(AVFormatContext* fc) {
 bool TransferEnd::Announced(AVFormatContext* fc) {
     return fc && fc->pb && avio_size(fc->pb) >= 0;
 }
+
+bool TransferEnd::BrokeAtItsStart(AVFormatContext* fc) {
+    return TransferInput::BrokeAtItsStart(fc);
+}

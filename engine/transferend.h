@@ -33,6 +33,9 @@ public:
     // The byte of the file where the transfer's data ends (where a cut
     // transfer broke off).
     static long long Reached(AVFormatContext* fc);
+    // Whether the transfer broke off before it brought a byte (its host
+    // sends nothing from where it was asked).
+    static bool BrokeAtItsStart(AVFormatContext* fc);
     // Whether the transfer announced its length.
     static bool Announced(AVFormatContext* fc);
 };

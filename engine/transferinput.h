@@ -35,6 +35,9 @@ public:
     // up to which it has brought its data (also what a seek read ahead);
     // -1 for an input that is not ours.
     static long long Reached(const AVFormatContext* fc);
+    // Whether `fc`'s transfer broke off before it brought a byte (a host
+    // that sends nothing from where it was asked).
+    static bool BrokeAtItsStart(const AVFormatContext* fc);
 
 private:
     static TransferInput* Of(const AVIOContext* pb);
@@ -53,4 +56,5 @@ private:
     int64_t (*m_sourceSeek)(void*, int64_t, int) = nullptr;
     int m_firstError = 0;
     int64_t m_brokeAt = -1;
+    int64_t m_transferFrom = 0;   // the byte the transfer under way began at
 };

@@ -194,9 +194,11 @@ private:
     QString ListRecord(const QString& id, int firstPick = 1) const;
     // A press on row `row` of the side list, shown first.
     void ChooseInList(int row);
-    // The host cuts every transfer of `clip` at byte `at` (reset: with a
-    // reset connection; live: sent without a length, as a live transcode).
-    bool CutEveryTransfer(const QString& clip, qint64 at, bool live = false, bool reset = false);
+    // The host ends every transfer of `clip` at byte `at`, as `way` says:
+    // "cut" (closed short of its length), "live reset" (sent without a
+    // length, as a live transcode, its connection reset there) or "live
+    // stall" (the same, held there without a word).
+    bool CutEveryTransfer(const QString& clip, qint64 at, const QString& way = QStringLiteral("cut"));
     // The session of file 1 that plays now (`first`) or the next one the
     // window opens breaks off short of its end.
     bool SessionBreaksOff(bool first);
@@ -1190,11 +1192,12 @@ void TestWatchPositions::closeMidWaySavesPlace() {
              qPrintable(QStringLiteral("%1, going to %2").arg(saves.first().time).arg(target)));
 }
 
-bool TestWatchPositions::CutEveryTransfer(const QString& clip, qint64 at, bool live, bool reset) {
+bool TestWatchPositions::CutEveryTransfer(const QString& clip, qint64 at, const QString& way) {
     Unscript();
-    QJsonObject end{{"at", at}, {"how", live ? "live" : "cut"}};
-    if (reset)
-        end.insert(QStringLiteral("reset"), true);
+    const QStringList words = way.split(QLatin1Char(' '));
+    QJsonObject end{{"at", at}, {"how", words.first()}};
+    if (words.size() > 1)
+        end.insert(words.last(), true);
     return Script(QJsonObject{{"path", QStringLiteral("/media/") + clip}, {"media_end", end}});
 }
 
@@ -1290,16 +1293,18 @@ void TestWatchPositions::cutsElsewhereResume() {
 
 void TestWatchPositions::hostGivesNoMore_data() {
     QTest::addColumn<QString>("clip");
-    QTest::addColumn<bool>("live");       // sent without a length, its connection reset
+    QTest::addColumn<QString>("way");     // CutEveryTransfer
     QTest::addColumn<int>("sessions");    // the first and the reopenings
     // Every transfer cut at 40 % of the bytes announced: three reopenings
     // come to the same byte, then the host gives no more.
-    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << false << 4;
+    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << "cut" << 4;
     // A live transcode reset at 40 %: its header names 30 s, so it is opened
     // again as a transfer with a length would be.
-    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << true << 4;
+    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << "live reset" << 4;
     // Nothing names a length: no reopening could tell what is left.
-    QTest::newRow("ts sent without a length, reset") << "c30.ts" << true << 1;
+    QTest::newRow("ts sent without a length, reset") << "c30.ts" << "live reset" << 1;
+    // The same stalled until the I/O limit gives it up.
+    QTest::newRow("ts sent without a length, stalled") << "c30.ts" << "live stall" << 1;
 }
 
 // The host sends a video no further than one byte, however often it is
@@ -1308,12 +1313,14 @@ void TestWatchPositions::hostGivesNoMore_data() {
 // video is not opened again for ever.
 void TestWatchPositions::hostGivesNoMore() {
     QFETCH(QString, clip);
-    QFETCH(bool, live);
+    QFETCH(QString, way);
     QFETCH(int, sessions);
     if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
         QVERIFY(MakeClip(m_dir.filePath(clip), 30));
     QVERIFY(UseClip(clip));
-    QVERIFY(CutEveryTransfer(clip, QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, live, live));
+    QVERIFY(CutEveryTransfer(clip, QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, way));
+    if (way.endsWith(QLatin1String("stall")))
+        Media::GetInstance()->SetIoTimeout(3);   // given up soon
     SendList(FileId(1));
     Media* media = Media::GetInstance();
     QVERIFY2(QTest::qWaitFor(
@@ -1325,8 +1332,10 @@ void TestWatchPositions::hostGivesNoMore() {
                  4 * kWaitMs),
              "the video was not given up");
     QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    // A stall stops the session where the I/O limit gives it up; a cut or
+    // a reset, once what came before it has played.
     const int reached = Position();
-    QVERIFY2(reached > 5 && reached < 30, qPrintable(QString::number(reached)));
+    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
     QCOMPARE(Sessions(clip), sessions);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
     // A housekeeping tick of the window (5 s) and more: no reopening.

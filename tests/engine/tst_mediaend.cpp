@@ -65,6 +65,7 @@ private slots:
     void brokenInputIsNoEnd();
     void shortEndAgainIsTheEnd();
     void hostCuttingAtOneByte();
+    void hostCreepingOn();
     void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
     void seekDuringStall_data();
@@ -528,6 +529,38 @@ void TestMediaEnd::hostCuttingAtOneByte() {
         int total = 0;
         media->GetProgress(reached, total);
     }
+}
+
+// A host that cuts every transfer of file "a", each time 2 KB further on
+// than the last (a cut at another byte, so never again at the same place),
+// while the session opened again at the place reached gets the media no
+// more than a second further each time: after six such reopenings in a row
+// the session gives out, never reported watched, instead of being opened
+// again for ever.
+void TestMediaEnd::hostCreepingOn() {
+    const QString file = QStringLiteral("h264_aac.mp4");
+    const qint64 size = QFileInfo(TestMedia::Path(file)).size();
+    const QString address = m_service.MediaUrl(file);
+    Fresh();
+    Media* media = Media::GetInstance();
+    // A session cut elsewhere first: whatever came before, the count
+    // starts with the next session.
+    QVERIFY(CutAt(file, size / 4));
+    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QVERIFY(SessionStops(-1));
+    int reached = 0;
+    for (int reopening = 0; reopening <= Media::kStuckReopenings; ++reopening) {
+        const QString where = QStringLiteral("session %1").arg(reopening);
+        QVERIFY(CutAt(file, size / 2 + reopening * 2048));
+        QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+        QVERIFY2(SessionStops(reached > 0 ? reached : -1), qPrintable(where));
+        QVERIFY2(media->StreamFailed(), qPrintable(where));
+        QVERIFY2(media->InputGaveOut() == (reopening == Media::kStuckReopenings), qPrintable(where));
+        QVERIFY2(HistoryRequests().isEmpty(), qPrintable(where));
+        int total = 0;
+        media->GetProgress(reached, total);
+    }
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
 }
 
 void TestMediaEnd::localEndReportsNoCloudFile_data() {

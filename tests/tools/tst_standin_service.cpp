@@ -493,6 +493,24 @@ private slots:
         QCOMPARE(received.mid(headerEnd + 4), Clip().left(at));
         QCOMPARE(error, reset ? ECONNRESET : 0);
     }
+    // A live body that stalls: sent without a length up to byte 1000, then
+    // held without a word until the client gives up.
+    void mediaLiveStalls() {
+        Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1000}, {"how", "live"}, {"stall", true}}}});
+        QNetworkAccessManager own;   // a broken connection is not the other tests'
+        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
+        request.setTransferTimeout(2000);
+        QNetworkReply* reply = own.get(request);
+        QByteArray body;
+        connect(reply, &QNetworkReply::readyRead, reply, [&]() { body += reply->readAll(); });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(20000));
+        body += reply->readAll();
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(!reply->hasRawHeader("Content-Length"));
+        QCOMPARE(body, Clip().left(1000));
+        reply->deleteLater();
+    }
     void badMediaEndIsRefused_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::newRow("not a media path") << QJsonObject{{"path", "/pc/video/play"},
@@ -510,6 +528,10 @@ private slots:
                                                       {"media_end", QJsonObject{{"at", 1}, {"how", "stall"}, {"reset", true}}}};
         QTest::newRow("reset not true or false") << QJsonObject{{"path", "/media/clip.bin"},
                                                                 {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"reset", 1}}}};
+        QTest::newRow("a cut held") << QJsonObject{{"path", "/media/clip.bin"},
+                                                   {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"stall", true}}}};
+        QTest::newRow("live held and reset") << QJsonObject{
+            {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "live"}, {"stall", true}, {"reset", true}}}};
     }
     void badMediaEndIsRefused() {
         QFETCH(QJsonObject, script);

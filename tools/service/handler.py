@@ -179,8 +179,9 @@ class Handler(BaseHTTPRequestHandler):
         or as a live transcode sends it up to there (live: whole, without
         byte ranges and without a length, the connection closed at its
         end). With `reset`, a cut or live body ends with a reset connection
-        instead of a clean close."""
-        if end["how"] in ("truncate", "live"):
+        instead of a clean close; with `stall`, a live body is held at its
+        byte without a word."""
+        if end["how"] == "truncate" or (end["how"] == "live" and not end.get("stall")):
             req.media_size = end["at"]
         if end["how"] == "truncate":
             return self._routed(req)
@@ -190,6 +191,8 @@ class Handler(BaseHTTPRequestHandler):
             reply = media.serve(req, ranges=False)
             reply.unannounced = reply.file_range is not None
             reply.reset = reply.unannounced and end.get("reset", False)
+            if reply.unannounced and end.get("stall"):
+                reply.file_stop = (end["at"], "stall", None)
             return reply
         reply = self._routed(req)
         if reply.file_range:

@@ -51,8 +51,9 @@ def _whole(value):
 def check_media_end(end):
     """Raises ValueError unless `end` says where and how a media file ends
     (or, a stall with for_ms, pauses)."""
-    if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms", "reset"}:
-        raise ValueError("media_end takes the fields at and how, for_ms with a stall and reset with a cut or live")
+    if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms", "reset", "stall"}:
+        raise ValueError("media_end takes the fields at and how, for_ms with a stall, reset with a cut or live "
+                         "and stall with live")
     if not _whole(end["at"]):
         raise ValueError("media_end at is a byte offset (a whole number, not negative)")
     if end["how"] not in MEDIA_ENDS:
@@ -61,6 +62,8 @@ def check_media_end(end):
         raise ValueError("media_end for_ms is the length of a stall in milliseconds (a whole number)")
     if "reset" in end and (end["how"] not in ("cut", "live") or not isinstance(end["reset"], bool)):
         raise ValueError("media_end reset (true or false) ends a cut or live body with a reset connection")
+    if "stall" in end and (end["how"] != "live" or not isinstance(end["stall"], bool) or end.get("reset")):
+        raise ValueError("media_end stall (true or false) holds a live body at its byte without a word")
 
 
 def check_script(script):
