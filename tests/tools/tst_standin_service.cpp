@@ -68,6 +68,27 @@ class TestStandinService : public QObject {
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
     }
 
+    // A GET whose transfer may break or stall: on a manager of its own (a
+    // broken connection is not the other tests'), the body gathered as it
+    // comes, a stalled transfer given up after 2 s.
+    Answer SendBroken(QNetworkRequest request) {
+        QNetworkAccessManager own;
+        request.setTransferTimeout(2000);
+        QNetworkReply* reply = own.get(request);
+        Answer a;
+        connect(reply, &QNetworkReply::readyRead, reply, [&]() { a.body += reply->readAll(); });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(20000);
+        a.body += reply->readAll();
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.error = reply->error();
+        for (const auto& pair : reply->rawHeaderPairs())
+            a.headers.insert(pair.first.toLower(), pair.second);
+        delete reply;
+        return a;
+    }
+
     // Sends and waits for the whole answer (at most 20 s).
     Answer Send(QNetworkRequest request, const QByteArray& verb = "GET", const QByteArray& body = {},
                 QHttpMultiPart* multipart = nullptr) {
@@ -352,29 +373,21 @@ private slots:
         QFETCH(int, announced);
         QFETCH(bool, complete);
         Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1000}, {"how", how}}}, {"times", 1}});
-        QNetworkAccessManager own;   // a broken connection is not the other tests'
         QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
-        request.setTransferTimeout(2000);   // gives the stalled transfer up
-        QNetworkReply* reply = own.get(request);
-        QByteArray body;
-        connect(reply, &QNetworkReply::readyRead, reply, [&]() { body += reply->readAll(); });
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(reply->isFinished() || finished.wait(20000));
-        body += reply->readAll();
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
-        QCOMPARE(reply->rawHeader("Content-Length").toInt(), announced);
-        QCOMPARE(body, Clip().mid(first, count));
+        const Answer a = SendBroken(request);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.headers.value("content-length").toInt(), announced);
+        QCOMPARE(a.body, Clip().mid(first, count));
         // A body cut short ends with the connection. Qt's client may take
         // the close for a lost connection and ask once more (seen under
         // load; the script is used up by then), and whether its reply calls
         // the close an error depends on when it sees it: the body's length
         // against the one announced tells.
-        QCOMPARE(body.size() == announced, complete);
+        QCOMPARE(a.body.size() == announced, complete);
         if (complete)
-            QVERIFY(reply->error() == QNetworkReply::NoError || status == 416);
-        reply->deleteLater();
+            QVERIFY(a.error == QNetworkReply::NoError || status == 416);
         const int asked = Logged("/media/clip.bin").size();
         QVERIFY2(asked == 1 || (!complete && asked == 2), qPrintable(QString::number(asked)));
         // Used once: the next transfer is whole.
@@ -497,19 +510,10 @@ private slots:
     // held without a word until the client gives up.
     void mediaLiveStalls() {
         Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1000}, {"how", "live"}, {"stall", true}}}});
-        QNetworkAccessManager own;   // a broken connection is not the other tests'
-        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
-        request.setTransferTimeout(2000);
-        QNetworkReply* reply = own.get(request);
-        QByteArray body;
-        connect(reply, &QNetworkReply::readyRead, reply, [&]() { body += reply->readAll(); });
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(reply->isFinished() || finished.wait(20000));
-        body += reply->readAll();
-        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
-        QVERIFY(!reply->hasRawHeader("Content-Length"));
-        QCOMPARE(body, Clip().left(1000));
-        reply->deleteLater();
+        const Answer a = SendBroken(QNetworkRequest(QUrl(m_base + "/media/clip.bin")));
+        QCOMPARE(a.error, QNetworkReply::OperationCanceledError);
+        QVERIFY(!a.headers.contains("content-length"));
+        QCOMPARE(a.body, Clip().left(1000));
     }
     void badMediaEndIsRefused_data() {
         QTest::addColumn<QJsonObject>("script");
