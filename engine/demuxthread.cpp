@@ -204,7 +204,7 @@ void CDemuxThread::OnCut(AVFormatContext* fc, int ret) {
         media->SetInputGaveOut(true);
         return;
     }
-    if (!aborted && media->CutAt(byte) == Media::CutVerdict::GivesOut) {
+    if (!aborted && media->CutAt(byte, TransferEnd::Began(fc)) == Media::CutVerdict::GivesOut) {
         LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) again on %d reopenings: its "
                                           "host gives no more", byte, endMs, Media::kCutReopenings);
         media->SetInputGaveOut(true);

@@ -157,9 +157,12 @@ public:
     // opened after a cut (the player's reopenings), never for a transfer
     // that a seek of the session made (its resume's included). Once it has
     // come there on kCutReopenings reopenings, the host gives no more of
-    // the file than that: the session gives out (SetInputGaveOut).
+    // the file than that: the session gives out (SetInputGaveOut). A
+    // transfer that brought nothing (`began`: the byte it began at, -1
+    // unknown), begun past the last cut of the file, is cut at that cut's
+    // byte: the host gives nothing past it.
     enum class CutVerdict { Resume, GivesOut };
-    CutVerdict CutAt(qint64 byte);
+    CutVerdict CutAt(qint64 byte, qint64 began);
     static constexpr int kCutReopenings = 3;
     // The session's transfer has brought the file's bytes up to `byte`:
     // past the byte of its file's last cut, the host gives more than that,

@@ -56,12 +56,17 @@ void Media::NoteReach(qint64 byte) {
     m_cutByte = INT64_MAX;
 }
 
-Media::CutVerdict Media::CutAt(qint64 byte) {
+Media::CutVerdict Media::CutAt(qint64 byte, qint64 began) {
     Sync lock(&m_mutexItem);
     m_sessionCut = true;
     // A session that names no file (a local file) is never counted.
     if (m_item.isEmpty())
         return CutVerdict::Resume;
+    // Nothing brought from a byte past the last cut (a resume's seek past
+    // the place where the host stops): no new place, the host still gives
+    // nothing past that cut.
+    if (byte == began && m_cut.item == m_item && m_cut.byte >= 0 && byte > m_cut.byte)
+        byte = m_cut.byte;
     if (m_cut.item == m_item && m_cut.byte == byte) {
         // Once for each session of the file opened after a cut: the
         // transfers its seeks made do not count again.

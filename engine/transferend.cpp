@@ -66,6 +66,10 @@ long long TransferEnd::Reached(AVFormatContext* fc) {
     return source >= 0 || !fc || !fc->pb ? source : fc->pb->pos;
 }
 
+long long TransferEnd::Began(AVFormatContext* fc) {
+    return TransferInput::Began(fc);
+}
+
 bool TransferEnd::Announced(AVFormatContext* fc) {
     return fc && fc->pb && avio_size(fc->pb) >= 0;
 }

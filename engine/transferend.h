@@ -33,6 +33,8 @@ public:
     // The byte of the file where the transfer's data ends (where a cut
     // transfer broke off).
     static long long Reached(AVFormatContext* fc);
+    // The byte of the file where the transfer under way began; -1 unknown.
+    static long long Began(AVFormatContext* fc);
     // Whether the transfer announced its length.
     static bool Announced(AVFormatContext* fc);
 };

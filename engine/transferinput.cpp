@@ -114,6 +114,11 @@ long long TransferInput::Reached(const AVFormatContext* fc) {
     return input->m_brokeAt >= 0 ? input->m_brokeAt : input->m_source->pos;
 }
 
+long long TransferInput::Began(const AVFormatContext* fc) {
+    const TransferInput* input = fc ? Of(fc->pb) : nullptr;
+    return input ? input->m_beganAt : -1;
+}
+
 int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     auto* input = static_cast<TransferInput*>(opaque);
     AVIOContext* source = input->m_source;
@@ -154,6 +159,7 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         // failure is its own.
         input->m_firstError = 0;
         input->m_brokeAt = -1;
+        input->m_beganAt = ret;
         input->m_source->error = 0;
     }
     return ret;

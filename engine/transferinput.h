@@ -36,6 +36,10 @@ public:
     // up to which it has brought its data (also what a seek read ahead);
     // -1 for an input that is not ours.
     static long long Reached(const AVFormatContext* fc);
+    // The byte of the file where `fc`'s transfer under way began (0 for the
+    // first, the byte sought for one a seek asked for); -1 for an input
+    // that is not ours.
+    static long long Began(const AVFormatContext* fc);
 
 private:
     static TransferInput* Of(const AVIOContext* pb);
@@ -61,4 +65,5 @@ private:
     int64_t (*m_sourceSeek)(void*, int64_t, int) = nullptr;
     int m_firstError = 0;
     int64_t m_brokeAt = -1;
+    int64_t m_beganAt = 0;
 };
