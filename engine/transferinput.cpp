@@ -4,7 +4,9 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/version.h>
 }
 
 namespace {
@@ -50,6 +52,7 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     // The demuxers ask the input whether it can seek (a live transcode
     // cannot), as they would ask FFmpeg's own.
     input->m_outer->seekable = input->m_source->seekable;
+    input->m_outer->av_class = OptionsClass();
     input->m_sourceSeek = input->m_source->seek;
     if (input->m_sourceSeek) {
         s_sourceSeek = input->m_sourceSeek;
@@ -61,6 +64,23 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
 
 TransferInput* TransferInput::Of(const AVIOContext* pb) {
     return pb && pb->read_packet == &TransferInput::Read ? static_cast<TransferInput*>(pb->opaque) : nullptr;
+}
+
+const AVClass* TransferInput::OptionsClass() {
+    static const AVClass s_class = [] {
+        AVClass c{};
+        c.class_name = "TransferInput";
+        c.item_name = av_default_item_name;
+        c.version = LIBAVUTIL_VERSION_INT;
+        c.child_next = &TransferInput::SourceOf;
+        return c;
+    }();
+    return &s_class;
+}
+
+void* TransferInput::SourceOf(void* outer, void* prev) {
+    const TransferInput* input = prev ? nullptr : Of(static_cast<const AVIOContext*>(outer));
+    return input ? input->m_source : nullptr;
 }
 
 void TransferInput::Free(AVIOContext* pb) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct AVClass;
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -41,6 +42,13 @@ public:
 
 private:
     static TransferInput* Of(const AVIOContext* pb);
+    // Our context's options are those of FFmpeg's context under it: a
+    // demuxer that asks the session's input where a redirect led (a
+    // playlist naming its segments relative to itself), the cookies its host
+    // set or its content type gets FFmpeg's answer, as from FFmpeg's context
+    // alone. SourceOf is the class's child_next: FFmpeg's context.
+    static const AVClass* OptionsClass();
+    static void* SourceOf(void* outer, void* prev);
     static int Read(void* opaque, uint8_t* buf, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
     // Stands for FFmpeg's own seek of the address: one that moves asks the

@@ -161,6 +161,7 @@ private slots:
     void cutsElsewhereResume();
     void hostGivesNoMore_data();
     void hostGivesNoMore();
+    void resumedPastWhatTheHostGives();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -1347,6 +1348,47 @@ void TestWatchPositions::hostGivesNoMore() {
     for (const Save& save : saves)
         QVERIFY2(!save.end, qPrintable(QStringLiteral("saved watched to the end at %1 s").arg(save.time)));
     QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
+}
+
+// A video stored at 20 s of 30 whose host gives no byte past its second 2:
+// every transfer is cut there, and one that starts past it brings nothing.
+// The first read of each session comes to the cut before the resume's
+// seek, whose own transfer brings nothing: the host gives no more however
+// often the video is opened again, so it is given up after a few
+// reopenings, as for a host that cuts every transfer at one byte, with its
+// place saved and never as watched to the end.
+void TestWatchPositions::resumedPastWhatTheHostGives() {
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    StoreHistory({{1, 20}});
+    const qint64 at = TestMedia::ByteAt(m_dir.filePath(clip), 2);
+    QVERIFY(at > 0);
+    QVERIFY(CutEveryTransfer(clip, at));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    // The first session and three reopenings, and two more should the
+    // resume of the first sessions come before their read reaches the cut.
+    constexpr int kMostSessions = 6;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                   m_window->OpenedFileId() == FileId(2) || Sessions(clip) > kMostSessions;
+        },
+        4 * kWaitMs));
+    QVERIFY2(Sessions(clip) <= kMostSessions && media->InputGaveOut(),
+             qPrintable(QStringLiteral("not given up after %1 sessions").arg(Sessions(clip))));
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    const int sessions = Sessions(clip);
+    // A housekeeping tick of the window (5 s) and more: no reopening.
+    QTest::qWait(6000);
+    QCOMPARE(Sessions(clip), sessions);
+    CloseWindow();
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves)
+        QVERIFY2(!save.end && save.time >= 19 && save.time <= 21,
+                 qPrintable(QStringLiteral("saved at %1 s, end %2").arg(save.time).arg(save.end)));
 }
 
 QTEST_MAIN(TestWatchPositions)

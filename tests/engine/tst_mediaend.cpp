@@ -66,6 +66,8 @@ private slots:
     void shortEndAgainIsTheEnd();
     void hostCuttingAtOneByte();
     void hostCreepingOn();
+    void hostCuttingNearOneByte_data();
+    void hostCuttingNearOneByte();
     void localEndReportsNoCloudFile_data();
     void localEndReportsNoCloudFile();
     void seekDuringStall_data();
@@ -560,6 +562,66 @@ void TestMediaEnd::hostCreepingOn() {
         int total = 0;
         media->GetProgress(reached, total);
     }
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+}
+
+void TestMediaEnd::hostCuttingNearOneByte_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");    // "cut" (with a length) or "live" (without, reset)
+    QTest::addColumn<int>("step");       // bytes the cut moves from one session to the next
+    // A host whose transfers break a byte further on each time: no more of
+    // the picture arrives, the place reached stays.
+    QTest::newRow("cut one byte further each time") << "h264_aac.mp4" << "cut" << 1;
+    // A live transcode (its header names 6 s, no byte ranges: each session
+    // plays it from its start) that fails at about the same point of its
+    // output each time, a few bytes apart.
+    QTest::newRow("live transcode reset a little further each time") << "h264_aac.mkv" << "live" << 7;
+}
+
+// A host that breaks every transfer of file "a" at about one place, a few
+// bytes apart each time, so that the place reached never moves: its
+// sessions, opened again at the place reached as the window does, are
+// given out after a bounded number of reopenings, as for a host that cuts
+// at one byte, never reopened for ever and never reported watched.
+void TestMediaEnd::hostCuttingNearOneByte() {
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QFETCH(int, step);
+    const qint64 size = QFileInfo(TestMedia::Path(file)).size();
+    QVERIFY(size > 1);
+    const QString address = m_service.MediaUrl(file);
+    Fresh();
+    Media* media = Media::GetInstance();
+    // The first session and the reopenings that get no further, and more:
+    // the count is not one that a few more sessions would reach.
+    constexpr int kSessions = 2 * (Media::kStuckReopenings + 1);
+    int reached = 0;
+    int sessions = 0;
+    int firstReached = -1;
+    while (sessions < kSessions && !media->InputGaveOut()) {
+        m_service.Admin("DELETE", "script");
+        QJsonObject end{{"at", size / 2 + sessions * step}, {"how", how}};
+        if (how == QLatin1String("live"))
+            end.insert("reset", true);
+        const QJsonObject script{{"path", "/media/" + file}, {"media_end", end}};
+        QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+        QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+        ++sessions;
+        QVERIFY2(SessionStops(reached > 0 ? reached : -1), qPrintable(QStringLiteral("session %1").arg(sessions)));
+        QVERIFY(media->StreamFailed());
+        QVERIFY(HistoryRequests().isEmpty());
+        int total = 0;
+        media->GetProgress(reached, total);
+        if (firstReached < 0)
+            firstReached = reached;
+        QVERIFY(EngineTest::WaitUntil([&] { return media->ReopenDueInMs() == 0; }, 10000));
+    }
+    QVERIFY2(media->InputGaveOut(), qPrintable(QStringLiteral("not given out after %1 sessions, the place reached "
+                                                              "%2 s, first %3 s")
+                                                   .arg(sessions)
+                                                   .arg(reached)
+                                                   .arg(firstReached)));
+    QVERIFY2(sessions <= Media::kStuckReopenings + 1, qPrintable(QStringLiteral("%1 sessions").arg(sessions)));
     QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
 }
 

@@ -1,5 +1,6 @@
 // The media session over HTTP: playing and seeking from the stand-in
-// service, the I/O watchdog against a server that stalls in the middle of
+// service, a playlist whose segments are named from where its host put it
+// (after a redirect, with the cookies its host set), the I/O watchdog against a server that stalls in the middle of
 // a stream (and a play on from where it stopped) and one that never answers, closing and quitting while an open
 // is still running, the URL-age rule (URLs only, not local files), and the
 // addresses the open thread takes (http and https only, nothing that
@@ -18,6 +19,7 @@
 #include "threadmanager.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -43,6 +45,8 @@ private slots:
     void cleanup();
 
     void playsAndSeeks();
+    void playlistAsItsHostSentIt_data();
+    void playlistAsItsHostSentIt();
     void stallMidStream();
     void playOnAfterWatchdogStop_data();
     void playOnAfterWatchdogStop();
@@ -117,6 +121,44 @@ void TestMediaUrl::playsAndSeeks() {
     const TestConsumers::SeekStart s = TestConsumers::Take().seeks.first();
     QVERIFY(s.firstPts <= s.target && s.firstPts >= s.target - 1040);
     QCOMPARE(media->GetState(), int(MEDIA_STATE_PLAYING));
+}
+
+void TestMediaUrl::playlistAsItsHostSentIt_data() {
+    QTest::addColumn<QString>("path");     // the address opened, on the service
+    QTest::addColumn<QString>("cookie");   // what the segment's request carries
+    // The playlist was moved: its segment's relative name is read from
+    // where the redirect led, not from the address first asked.
+    QTest::newRow("redirected") << "/cdn/list.m3u8" << "";
+    // Its host sets a cookie with it (as a CDN's signed access does): the
+    // segment is asked for with it.
+    QTest::newRow("cookie set with it") << "/media/list.m3u8" << "edge=t0k";
+    QTest::newRow("redirected, cookie set with it") << "/cdn/list.m3u8" << "edge=t0k";
+}
+
+// A playlist of one 6-s segment named relative to the playlist: the
+// session opens and plays it as FFmpeg's own reading of the address would.
+void TestMediaUrl::playlistAsItsHostSentIt() {
+    QFETCH(QString, path);
+    QFETCH(QString, cookie);
+    const QString playlist = QStringLiteral(
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:7\n#EXT-X-MEDIA-SEQUENCE:0\n"
+        "#EXTINF:6.000000,\nh264_aac.ts\n#EXT-X-ENDLIST\n");
+    QJsonObject list{{"path", "/media/list.m3u8"}, {"body", playlist}, {"content_type", "application/vnd.apple.mpegurl"}};
+    if (!cookie.isEmpty())
+        list.insert("headers", QJsonObject{{"Set-Cookie", cookie + "; Path=/"}});
+    const QJsonObject moved{{"path", "/cdn/list.m3u8"}, {"redirect", "{base}/media/list.m3u8"}};
+    QVERIFY(m_service.Admin("POST", "script", QJsonDocument(QJsonArray{list, moved}).toJson()).contains("\"ok\""));
+    QVERIFY(!TestMedia::Path("h264_aac.ts").isEmpty());
+    m_service.Admin("DELETE", "requests");
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->Open(m_service.Base() + path), 0);
+    QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().videoFrames > 5; }, 10000));
+    const QJsonArray asked = QJsonDocument::fromJson(m_service.Admin("GET", "requests?path=/media/h264_aac.ts"))
+                                 .object()["requests"]
+                                 .toArray();
+    QVERIFY(!asked.isEmpty());
+    const QString sent = asked.first().toObject()["headers"].toObject()["cookie"].toString();
+    QVERIFY2(sent.contains(cookie), qPrintable(sent));
 }
 
 // The server sends half of the file and then nothing: the blocked read is
