@@ -40,12 +40,16 @@ bool TestServer::Start(const QString& program, const QStringList& args, const QS
     return false;
 }
 
-bool TestServer::StartService(const QString& mediaDir) {
+bool TestServer::StartService(const QString& mediaDir, bool tls) {
     const QString script = QString::fromLocal8Bit(qgetenv("KESTU_SOURCE_DIR")) +
                            QStringLiteral("/tools/service/kestu_service.py");
     const QString portFile = m_dir.path() + QStringLiteral("/port");
-    return Start(script, {"--port", "0", "--port-file", portFile, "--media", mediaDir, "--hold-max", "30"},
-                 portFile);
+    QStringList args{"--port", "0", "--port-file", portFile, "--media", mediaDir, "--hold-max", "30"};
+    // A client whose first byte is a TLS handshake is then answered in TLS
+    // on the same port.
+    if (tls)
+        args << "--make-certs" << m_dir.path();
+    return Start(script, args, portFile);
 }
 
 bool TestServer::StartStalling(const QString& file, qint64 stallAt) {

@@ -11,13 +11,17 @@
 class TestServer {
 public:
     ~TestServer();
-    // The stand-in service with `mediaDir` as its media folder.
-    bool StartService(const QString& mediaDir);
+    // The stand-in service with `mediaDir` as its media folder; with `tls`,
+    // its port also speaks https (TlsMediaUrl).
+    bool StartService(const QString& mediaDir, bool tls = false);
     // A server of `file` that stops sending at byte `stallAt`.
     bool StartStalling(const QString& file, qint64 stallAt);
 
     QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QString MediaUrl(const QString& name) const { return Base() + QStringLiteral("/media/") + name; }
+    QString TlsMediaUrl(const QString& name) const {
+        return QStringLiteral("https://127.0.0.1:%1/media/").arg(m_port) + name;
+    }
     // A request to the service's admin API; the reply body, empty on failure.
     QByteArray Admin(const QByteArray& method, const QString& path, const QByteArray& body = QByteArray());
 

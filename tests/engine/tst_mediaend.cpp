@@ -21,8 +21,9 @@
 // that of the streams played: a subtitle track or a second audio track that
 // runs on is no part of it. A seek made while the media host stalls leaves
 // no error behind: the real end after it is an end, and a real read error
-// after it a cut. A seek asked while the open still waits for the host
-// holds nothing back.
+// after it a cut; the same over https, also for a live transcode that
+// pauses. A seek asked while the open still waits for the host holds
+// nothing back.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "enginetestconsumers.h"
@@ -73,6 +74,8 @@ private slots:
     void seekDuringStall_data();
     void seekDuringStall();
     void seekDuringOpen();
+    void seekDuringLivePause_data();
+    void seekDuringLivePause();
 
 private:
     void PlayList();
@@ -96,7 +99,7 @@ private:
 void TestMediaEnd::initTestCase() {
     EngineTest::Init();
     QVERIFY(!TestMedia::Path("h264_aac.mp4").isEmpty());
-    QVERIFY(m_service.StartService(TestMedia::Folder()));
+    QVERIFY(m_service.StartService(TestMedia::Folder(), true));
     const QString ini = m_dir.path() + "/service.conf";
     {
         QSettings s(ini, QSettings::IniFormat);
@@ -763,6 +766,59 @@ void TestMediaEnd::seekDuringOpen() {
     const QJsonArray sent = HistoryRequests();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().toObject()["args"].toObject()["time"].toString(), QString("6"));
+}
+
+void TestMediaEnd::seekDuringLivePause_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("seekTo");   // second; the transcode pauses at second 3
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("mkv, forward") << "h264_aac.mkv" << 4 << false;
+    QTest::newRow("mkv, forward, https") << "h264_aac.mkv" << 4 << true;
+    QTest::newRow("mkv, back, https") << "h264_aac.mkv" << 1 << true;
+    QTest::newRow("ts, forward, https") << "h264_aac.ts" << 4 << true;
+}
+
+// A live transcode (no length, no byte ranges; the mkv's header names 6 s)
+// that pauses a while at its second 3, as one that cannot keep up; a seek
+// asked while the read waits there makes the read give way to it. The
+// session's own abort is no end of the transfer, over https as over http:
+// the video is never reported watched before its real end (6 s), and what
+// cannot go on stops as broken off, to be opened again.
+void TestMediaEnd::seekDuringLivePause() {
+    QFETCH(QString, file);
+    QFETCH(int, seekTo);
+    QFETCH(bool, tls);
+    const QString path = TestMedia::Path(file);
+    QVERIFY(!path.isEmpty());
+    const qint64 at = TestMedia::ByteAt(path, 3);
+    QVERIFY(at > 0);
+    const QJsonObject script{{"path", "/media/" + file},
+                             {"media_end", QJsonObject{{"at", at}, {"how", "live"}, {"for_ms", 4000}}}};
+    QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+    Fresh();
+    Media* media = Media::GetInstance();
+    const QString address = tls ? m_service.TlsMediaUrl(file) : m_service.MediaUrl(file);
+    QCOMPARE(media->Open(address, nullptr, Media::Source::Service, QStringLiteral("a")), 0);
+    QVERIFY(EngineTest::WaitUntil([&] {
+        const Runner runner = media->GetRunner();
+        return runner.behavior == RUNNER_READ && QDateTime::currentSecsSinceEpoch() - runner.time >= 2;
+    }, 30000));
+    QString text;
+    media->Seek(seekTo, text);
+    QVERIFY(EngineTest::WaitUntil(
+        [&] { return DataCenter::getInstance()->GetCurrentId() == "b" || media->GetState() == MEDIA_STATE_STOPPED; },
+        30000));
+    QTest::qWait(500);   // a report would come now
+    const QJsonArray sent = HistoryRequests();
+    if (sent.isEmpty()) {
+        QVERIFY(media->StreamFailed());
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+        return;
+    }
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject args = sent.first().toObject()["args"].toObject();
+    QCOMPARE(args["time"].toString(), QString("6"));
+    QCOMPARE(args["watch_end"].toString(), QString("true"));
 }
 
 QTEST_GUILESS_MAIN(TestMediaEnd)

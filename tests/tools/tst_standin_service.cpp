@@ -431,31 +431,46 @@ private slots:
     }
     // A media file sent as a live transcode sends it: whole from its start
     // (a Range is ignored), up to byte 1000 or its end, without a length or
-    // byte ranges; the body ends when the connection closes.
+    // byte ranges; the body ends when the connection closes. One that
+    // pauses at byte 1000 (`for_ms`) then sends the rest of the file.
     void mediaLive_data() {
         QTest::addColumn<QByteArray>("range");
         QTest::addColumn<int>("at");
-        QTest::newRow("ends early") << QByteArray() << 1000;
-        QTest::newRow("ends early, range ignored") << QByteArray("bytes=400-") << 1000;
-        QTest::newRow("whole") << QByteArray() << CLIP_SIZE;
+        QTest::addColumn<int>("pauseMs");   // -1: no pause
+        QTest::addColumn<int>("count");     // bytes received
+        QTest::newRow("ends early") << QByteArray() << 1000 << -1 << 1000;
+        QTest::newRow("ends early, range ignored") << QByteArray("bytes=400-") << 1000 << -1 << 1000;
+        QTest::newRow("whole") << QByteArray() << CLIP_SIZE << -1 << CLIP_SIZE;
+        QTest::newRow("pauses") << QByteArray() << 1000 << 1500 << CLIP_SIZE;
+        QTest::newRow("pauses, range ignored") << QByteArray("bytes=2000-") << 1000 << 1500 << CLIP_SIZE;
     }
     void mediaLive() {
         QFETCH(QByteArray, range);
         QFETCH(int, at);
+        QFETCH(int, pauseMs);
+        QFETCH(int, count);
+        QJsonObject end{{"at", at}, {"how", "live"}};
+        if (pauseMs >= 0)
+            end["for_ms"] = pauseMs;
         // For every request: Qt's client may take the close that ends the
         // body for a lost connection and ask once more (seen under load).
-        Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", at}, {"how", "live"}}}});
+        Script({{"path", "/media/clip.bin"}, {"media_end", end}});
         QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
+        request.setTransferTimeout(60000);
+        QElapsedTimer took;
+        took.start();
         const Answer a = Send(request);
+        if (pauseMs >= 0)
+            QVERIFY2(took.elapsed() >= pauseMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(a.status, 200);
         QCOMPARE(a.error, QNetworkReply::NoError);
         QVERIFY(!a.headers.contains("content-length"));
         QVERIFY(!a.headers.contains("accept-ranges"));
         QVERIFY(!a.headers.contains("content-range"));
         QCOMPARE(a.headers.value("connection"), QByteArray("close"));
-        QCOMPARE(a.body, Clip().left(at));
+        QCOMPARE(a.body, Clip().left(count));
         const int asked = Logged("/media/clip.bin").size();
         QVERIFY2(asked == 1 || asked == 2, qPrintable(QString::number(asked)));
     }

@@ -178,10 +178,13 @@ class Handler(BaseHTTPRequestHandler):
         for `for_ms` only when given, the rest of the body then following),
         or as a live transcode sends it up to there (live: whole, without
         byte ranges and without a length, the connection closed at its
-        end). With `reset`, a cut or live body ends with a reset connection
-        instead of a clean close; with `stall`, a live body is held at its
-        byte without a word."""
-        if end["how"] == "truncate" or (end["how"] == "live" and not end.get("stall")):
+        end; with `for_ms`, paused that long at `at`, then sent on to the
+        file's end). With `reset`, a cut or live body ends with a reset
+        connection instead of a clean close; with `stall`, a live body is
+        held at its byte without a word."""
+        pause_ms = end.get("for_ms")
+        held = end["how"] == "live" and (end.get("stall") or pause_ms is not None)
+        if end["how"] == "truncate" or (end["how"] == "live" and not held):
             req.media_size = end["at"]
         if end["how"] == "truncate":
             return self._routed(req)
@@ -191,8 +194,8 @@ class Handler(BaseHTTPRequestHandler):
             reply = media.serve(req, ranges=False)
             reply.unannounced = reply.file_range is not None
             reply.reset = reply.unannounced and end.get("reset", False)
-            if reply.unannounced and end.get("stall"):
-                reply.file_stop = (end["at"], "stall", None)
+            if reply.unannounced and held:
+                reply.file_stop = (end["at"], "stall", pause_ms)
             return reply
         reply = self._routed(req)
         if reply.file_range:

@@ -52,14 +52,14 @@ def check_media_end(end):
     """Raises ValueError unless `end` says where and how a media file ends
     (or, a stall with for_ms, pauses)."""
     if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms", "reset", "stall"}:
-        raise ValueError("media_end takes the fields at and how, for_ms with a stall, reset with a cut or live "
+        raise ValueError("media_end takes the fields at and how, for_ms with a stall or live, reset with a cut or live "
                          "and stall with live")
     if not _whole(end["at"]):
         raise ValueError("media_end at is a byte offset (a whole number, not negative)")
     if end["how"] not in MEDIA_ENDS:
         raise ValueError("media_end how is one of %s" % ", ".join(MEDIA_ENDS))
-    if "for_ms" in end and (end["how"] != "stall" or not _whole(end["for_ms"])):
-        raise ValueError("media_end for_ms is the length of a stall in milliseconds (a whole number)")
+    if "for_ms" in end and (end["how"] not in ("stall", "live") or not _whole(end["for_ms"])):
+        raise ValueError("media_end for_ms is the length of a stall or a live pause in milliseconds (a whole number)")
     if "reset" in end and (end["how"] not in ("cut", "live") or not isinstance(end["reset"], bool)):
         raise ValueError("media_end reset (true or false) ends a cut or live body with a reset connection")
     if "stall" in end and (end["how"] != "live" or not isinstance(end["stall"], bool) or end.get("reset")):
