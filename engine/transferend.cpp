@@ -38,7 +38,9 @@ TransferEnd::Kind TransferEnd::Of(AVFormatContext* fc) {
         // no end of the media, whatever the transfer would have brought.
         // FFmpeg's HTTP reader reports a body without a length that ends
         // with its connection's clean close as one that ended early (an I/O
-        // error); a reset connection, only on the first read that fails.
+        // error); a reset connection, only on the first read that fails; a
+        // TLS session broken by the session's abort, as an I/O error too
+        // (the first error is then the abort).
         const int first = TransferInput::FirstError(fc);
         const bool broke = first < 0 && first != AVERROR_EOF && first != AVERROR(EIO);
         return pb->error == AVERROR_EXIT || broke ? Kind::Cut : Kind::Unannounced;

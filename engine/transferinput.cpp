@@ -31,6 +31,7 @@ private:
 
 int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitelist) {
     auto* input = new TransferInput;
+    input->m_interrupt = fc->interrupt_callback;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", whitelist, 0);
     int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
@@ -126,6 +127,8 @@ int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     const int ret = avio_read_partial(source, buf, size);
     if (ret == 0)
         return AVERROR_EOF;
+    if (ret > 0)
+        input->m_abortedLast = false;
     input->Note(ret);
     return ret;
 }
@@ -154,10 +157,16 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     if (!input)   // not asked through an input of ours
         return s_sourceSeek.load()(opaque, offset, whence);
     const int64_t ret = input->m_sourceSeek(opaque, offset, whence);
-    if (ret >= 0 && !(whence & AVSEEK_SIZE)) {
+    // An input that cannot seek (a live transcode) is asked again only from
+    // its start: FFmpeg's HTTP reader answers a seek elsewhere to the byte
+    // a refused one named as if it went there, the transfer under way (a
+    // broken one too) going on.
+    const bool asksAgain = (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) || ret == 0;
+    if (ret >= 0 && !(whence & AVSEEK_SIZE) && asksAgain) {
         // A new transfer from the byte sought: nothing of the last one's
         // failure is its own.
         input->m_firstError = 0;
+        input->m_abortedLast = false;
         input->m_brokeAt = -1;
         input->m_transferFrom = ret;
         input->m_source->error = 0;
@@ -174,10 +183,15 @@ void TransferInput::Mirror() {
 }
 
 void TransferInput::Note(int error) {
+    if (error >= 0 || error == AVERROR_EOF)
+        return;
     // The session's own abort (its watchdog, a read giving way to a seek)
-    // says nothing of the transfer.
-    if (error < 0 && error != AVERROR_EOF && error != AVERROR_EXIT && m_firstError == 0) {
-        m_firstError = error;
+    // says nothing of the transfer; a failure that follows it before a
+    // byte does is the abort's (a TLS session it broke).
+    if (error == AVERROR_EXIT || (m_interrupt.callback && m_interrupt.callback(m_interrupt.opaque))) {
+        m_abortedLast = true;
+    } else if (m_firstError == 0) {
+        m_firstError = m_abortedLast ? AVERROR_EXIT : error;
         m_brokeAt = m_source->pos;
     }
 }

@@ -12,9 +12,12 @@
 
 #include <cstdint>
 
+extern "C" {
+#include <libavformat/avio.h>
+}
+
 struct AVClass;
 struct AVFormatContext;
-struct AVIOContext;
 
 class TransferInput {
 public:
@@ -30,7 +33,12 @@ public:
     static void Close(AVFormatContext** fc);
     // The first read error of `fc`'s transfer under way: 0 when none (the
     // end of the input, and an abort of the session's own, are none); 0
-    // also for an input that is not ours (a local file).
+    // also for an input that is not ours (a local file). AVERROR_EXIT when
+    // the transfer failed after an abort of the session's own, before it
+    // brought another byte: FFmpeg's TLS reader reports a read aborted
+    // under it as a connection closed without a word (the I/O error a body
+    // without a length gives at its clean close), and its session does not
+    // outlive it, so every read after fails so too.
     static int FirstError(const AVFormatContext* fc);
     // The byte of the file where `fc`'s transfer broke off, or, unbroken,
     // up to which it has brought its data (also what a seek read ahead);
@@ -54,7 +62,8 @@ private:
     // Stands for FFmpeg's own seek of the address: one that moves asks the
     // host for a new transfer.
     static int64_t SourceSeek(void* opaque, int64_t offset, int whence);
-    // Keeps `error` when it is the transfer's first.
+    // Keeps `error` when it is the transfer's first; a failure while the
+    // session aborts (its interrupt callback says so) is the abort's.
     void Note(int error);
     // Gives FFmpeg's context the end and error of ours before it is asked.
     void Mirror();
@@ -62,7 +71,9 @@ private:
     AVIOContext* m_source = nullptr;   // FFmpeg's context of the address
     AVIOContext* m_outer = nullptr;    // ours, the format context's input
     int64_t (*m_sourceSeek)(void*, int64_t, int) = nullptr;
+    AVIOInterruptCB m_interrupt{};      // the session's
     int m_firstError = 0;
+    bool m_abortedLast = false;   // the session aborted the last read, no byte came since
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
 };
