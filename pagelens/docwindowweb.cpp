@@ -4,6 +4,7 @@
 #include "docwindow.h"
 
 #include "bridgescript.h"
+#include "cacheclearwait.h"
 #include "docwebpage.h"
 #include "log.h"
 #include "mywebengineview.h"
@@ -29,6 +30,7 @@ void MainWindow::InitWebEngine() {
     QWebEngineProfile* profile = m_webView->page()->profile();
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    CacheClearWait::Started();   // the engine clears the cache it had meanwhile
     // Set again at every load start; set now so that the very first request
     // carries it too.
     profile->setHttpUserAgent(m_userAgent);

@@ -2,6 +2,7 @@
 // icons, font and translation, then the main window and the event loop. The
 // GL shader cache is turned off first when the cache folder is full.
 #include "appid.h"
+#include "cacheclearwait.h"
 #include "datacenter.h"
 #include "docwindow.h"
 #include "glshadercache.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
         startup.CloseOnSignals(&window);
         window.show();
         result = app->exec();
+        CacheClearWait::BeforeTeardown();
         g_mainWnd.store(nullptr);
     }
     delete app;
