@@ -539,7 +539,9 @@ void TestEndToEnd::signalClosesAndSaves() {
         QVERIFY(m_service.Script(QJsonObject{
             {"path", "/pc/history"}, {"query", QJsonObject{{"action", "update"}}}, {"never_answer", true}}));
     }
-    const int savesBefore = WatchUpdates().size();
+    const QJsonArray periodic = WatchUpdates();
+    const int savesBefore = periodic.size();
+    const int placeBefore = ArgOf(periodic.last(), "time").toInt();
     QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), signo), 0);
     if (again) {
         QVERIFY2(WaitStderr(closing, kWaitMs), m_viewer->Stderr().right(3000).constData());
@@ -555,8 +557,12 @@ void TestEndToEnd::signalClosesAndSaves() {
     const QJsonValue last = WatchUpdates().last();
     QCOMPARE(ArgOf(last, "pick_code"), kPick);
     QCOMPARE(ArgOf(last, "watch_end"), QStringLiteral("false"));
+    // Where it was when the signal came: its last periodic save (12 s or
+    // more), and the second or two a loaded machine plays on before the
+    // close stops the picture.
     const int place = ArgOf(last, "time").toInt();
-    QVERIFY2(place >= 11 && place <= 13, qPrintable(ArgOf(last, "time")));
+    QVERIFY2(place >= placeBefore - 1 && place <= placeBefore + 2,
+             qPrintable(QStringLiteral("saved at %1 s, the last periodic save at %2 s").arg(place).arg(placeBefore)));
     QCOMPARE(left(), QStringList());
     const QProcess& ended = m_viewer->Process();
     QVERIFY2(ended.exitStatus() == QProcess::NormalExit && ended.exitCode() == 0,
