@@ -155,6 +155,17 @@ inline QByteArray ScreenGif(quint16 w, quint16 h) {
     return out;
 }
 
+// A GIF on a canvas of `w` x `h` of `frames` frames of one pixel (the
+// 35-byte GIF's), each shown 100 ms, looping.
+inline QByteArray PixelFramesGif(quint16 w, quint16 h, int frames) {
+    const QByteArray one = ScreenGif(w, h);
+    QByteArray out = one.left(19) + QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    const QByteArray frame = QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8) + one.mid(19, 15);
+    for (int i = 0; i < frames; ++i)
+        out += frame;
+    return out + ';';
+}
+
 // Appends a JPEG marker segment: the marker, its length and `body`.
 inline void JpegSegment(QByteArray& out, quint8 marker, const QByteArray& body) {
     out += char(0xff);

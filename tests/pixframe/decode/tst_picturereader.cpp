@@ -51,6 +51,7 @@ qint64 PeakMiB() {
 // with its decoder loaded beforehand, and prints how far its memory rose
 // above what it held before (its peak set back to that, where the kernel
 // lets it), what the decode was planned to hold, and what came out.
+// An animation's result also names how many frames it plays.
 int MeasureDecode(const QString& path, bool animation) {
     QImageReader(path).canRead();   // the decoder's plug-in and libraries
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -63,9 +64,12 @@ int MeasureDecode(const QString& path, bool animation) {
     CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
                            [&](LoadedPicture picture) {
                                planned = qMax(planned, picture.planned);
-                               results << (picture.size.isValid()
-                                               ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
-                                               : QStringLiteral("refused"));
+                               QString result = picture.size.isValid()
+                                                    ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
+                                                    : QStringLiteral("refused");
+                               if (picture.animation && picture.size.isValid())
+                                   result += QStringLiteral(", %1 frames").arg(picture.frames.frames.size());
+                               results << result;
                            });
     std::printf("grew %lld planned %lld: %s\n", (StatusKiB("VmHWM") - before) >> 10, planned >> 20,
                 qPrintable(results.join(QLatin1Char(' '))));
@@ -427,7 +431,7 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("animation");   // read as the window reads a ".gif"
     QTest::addColumn<QString>("result");
-    QTest::addColumn<qint64>("limitMiB");  // the growth allowed: the budget, or an animation's one and a half
+    QTest::addColumn<qint64>("limitMiB");  // the growth allowed: the budget
     using namespace PictureFiles;
     const qint64 budget = CPictureReader::kBudgetBytes >> 20;
     const qint64 slack = 256;   // the process's own growth, the sanitizer's bookkeeping
@@ -437,15 +441,14 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
                                                     << "8192x8192 8192x8192" << budget + slack;
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << true << "refused"
                                                                   << budget + slack;
-    QTest::newRow("8 frames of 8000 x 8000") << SolidGif(8000, 8000, 8) << true << "8000x8000"
-                                             << budget * 3 / 2 + slack;
+    QTest::newRow("8 frames of 8000 x 8000") << SolidGif(8000, 8000, 8) << true << "8000x8000" << budget + slack;
     // An icon's table names 256 x 256 or 16 x 16; the PNG inside is far
     // larger: alone, named as an animation, several entries on one PNG.
     const QByteArray hugeIcon = Icon(MonoPng(16000, 16000));
     QTest::newRow("icon of a 16000 x 16000 PNG") << hugeIcon << false << "refused" << budget + slack;
     QTest::newRow("the same icon named as an animation") << hugeIcon << true << "refused" << budget + slack;
     QTest::newRow("icon of 8 entries on one 6000 x 6000 PNG, named as an animation")
-        << Icon(MonoPng(6000, 6000), 8, 16) << true << "6000x6000" << budget * 3 / 2 + slack;
+        << Icon(MonoPng(6000, 6000), 8, 16) << true << "6000x6000" << budget + slack;
     // A PBM of 18 MB whose height follows a comment straight after its
     // width: 12000 x 12000, no strip of 12000 x 1.
     QTest::newRow("PBM of 12000 x 12000 whose height follows a comment") << NetpbmBits(12000, 12000, "#1\n")
@@ -533,7 +536,7 @@ void TestPictureReader::decodedWithinPlan_data() {
                                                               << AnimatedWebp(QSize(24, 500000), small) << false
                                                               << "1x8192";
     QTest::newRow("the same named as an animation, its frames kept")
-        << QByteArray("webp") << AnimatedWebp(QSize(24, 500000), small) << true << "1x8192";
+        << QByteArray("webp") << AnimatedWebp(QSize(24, 500000), small) << true << "1x8192, 2 frames";
     // A lossless stream's code tables, one set a group its map names (a
     // picture or an alpha plane): a few bytes of the file each, kilobytes
     // held.
@@ -548,7 +551,7 @@ void TestPictureReader::decodedWithinPlan_data() {
     // Each frame's alpha plane is its own.
     const QVector<WebpFrame> translucent(40, WebpFrame{QRect(0, 0, 1500, 1000), QColor(255, 0, 0, 128), {}});
     QTest::newRow("animated WebP of 40 frames of 1500 x 1000 with alpha, named as an animation")
-        << QByteArray("webp") << AnimatedWebp(QSize(1500, 1000), translucent) << true << "1500x1000";
+        << QByteArray("webp") << AnimatedWebp(QSize(1500, 1000), translucent) << true << "1500x1000, 40 frames";
     // TIFF codecs with buffers of their own: PixarLog a 16-bit copy of the
     // strip, JPEG whose components come in separate scans every
     // coefficient of it; Deflate none.
@@ -623,19 +626,36 @@ void TestPictureReader::decodedWithinPlan_data() {
         << none << ColourPng(8, 8, QByteArray(), PngChunkClaiming("tEXt", 500000000)) << false << "refused";
     QTest::newRow("PNG of 8 x 8 whose palette suggestion states 500 MB")
         << none << ColourPng(8, 8, PngChunkClaiming("sPLT", 500000000)) << false << "refused";
-    QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true << "3000x2000";
+    QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true
+                                                    << "3000x2000, 3 frames";
     QTest::newRow("BMP of 3000 x 2000") << none << Encode(Filled(3000, 2000, Qt::red), "BMP") << false
                                         << "3000x2000";
     QTest::newRow("PBM of 6000 x 4000") << none << NetpbmBits(6000, 4000) << false << "6000x4000";
     QTest::newRow("icon of a PNG of 3000 x 2000") << none << Icon(ColourPng(3000, 2000)) << false << "3000x2000";
     QTest::newRow("icon of 8 entries on one black PNG of 8000 x 8000, named as an animation")
-        << none << Icon(MonoPng(8000, 8000), 8, 16) << true << "8000x8000";
+        << none << Icon(MonoPng(8000, 8000), 8, 16) << true << "8000x8000, 8 frames";
+    // An animation's canvas and the frames kept beside it: within the
+    // budget, its frames kept smaller; refused where the canvas alone takes
+    // it. Everyday animations play.
+    QTest::newRow("GIF on a canvas of 8192 x 8192 of 5000 frames of a pixel")
+        << none << PixelFramesGif(8192, 8192, 5000) << true << "refused";
+    QTest::newRow("GIF of 10000 frames of 500 x 500") << none << SolidGif(500, 500, 10000) << true
+                                                       << "500x500, 1000 frames";
+    QTest::newRow("GIF of 100 frames of 500 x 500") << none << SolidGif(500, 500, 100) << true
+                                                     << "500x500, 100 frames";
+    QTest::newRow("GIF of 20 frames of 4000 x 4000") << none << SolidGif(4000, 4000, 20) << true
+                                                      << "4000x4000, 20 frames";
+    const QVector<WebpFrame> frames(50, WebpFrame{QRect(0, 0, 800, 600), Qt::red, {}});
+    QTest::newRow("animated WebP of 50 frames of 800 x 600") << QByteArray("webp")
+                                                              << AnimatedWebp(QSize(800, 600), frames) << true
+                                                              << "800x600, 50 frames";
 }
 
 // Every kind of picture decoded as the window decodes it, in a process of
 // its own: its memory rises no further than its plan (and what a process
-// holds besides: the file's pages, a decoder's rows and tables), or it is
-// refused before decoding.
+// holds besides: the file's pages, a decoder's rows and tables), which is
+// within the budget (an animation's canvas and frames kept together), or
+// it is refused before decoding.
 void TestPictureReader::decodedWithinPlan() {
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, bytes);
@@ -652,6 +672,7 @@ void TestPictureReader::decodedWithinPlan() {
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
     const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
     const qint64 planned = line.section(QLatin1Char(' '), 3, 3).section(QLatin1Char(':'), 0, 0).toLongLong();
+    QVERIFY2(planned <= CPictureReader::kBudgetBytes >> 20, qPrintable(line));
     if (result == QLatin1String("refused"))
         QVERIFY2(grew <= kBesidesMiB, qPrintable(line));
     else
