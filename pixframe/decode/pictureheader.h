@@ -11,9 +11,11 @@
 // and a TIFF (pictureheadertiff.cpp) hold several images, each decoded
 // whole, beside the file's data and working buffers that their decoders
 // keep in memory. What each decode holds besides its image (Still) was
-// measured on Qt 5.15's own decoders. Reads at most the headers' bytes,
-// every offset and length bounded by the file; the device is left where
-// the header ended.
+// measured on Qt 5.15's own decoders. Reads at most the headers' bytes
+// (and, where a decoder's work grows with data that its picture does not
+// need, that data: a multi-scan JPEG's scan markers, a GIF's codes), every
+// offset and length bounded by the file; the device is left where the
+// reading ended.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +23,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <atomic>
 
 class QIODevice;
 
@@ -39,7 +42,18 @@ struct Jpeg {
     // into strings; Exif and colour profiles, copied): those before the
     // first scan as they are, and after it as much as the file holds.
     qint64 markerBytes = 0;
+    // A multi-scan stream's scans (the markers that start one, counted in
+    // the whole file) and the blocks of its components: its decoder walks
+    // the blocks of every component a scan holds, at each scan.
+    qint64 scans = 1;
+    qint64 blocks = 0;
 };
+
+// The most block visits a multi-scan JPEG's scans may take together: some
+// 10 ns each, seconds for the scans of a large picture (a progressive
+// JPEG's writer makes some 10 scans; a thousand and more over a large
+// picture take its decoder minutes).
+constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 29;
 
 // The layout of the JPEG on `device` (read from its start); false when the
 // markers up to the first scan cannot be read (then nothing is known).
@@ -67,6 +81,13 @@ struct Still {
     qint64 heldBytes = 0;   // of those, what the decoder still holds while it is scaled
     bool scaledRead = false;   // decoded straight at the size asked (its rows in workBytes)
     bool turned = false;       // turned a quarter after it is read: a copy at the size read
+    // A PNG's rows as its data inflates to them (a filter byte a row, every
+    // pass), and whether its data is long enough to inflate far past them:
+    // its decoder inflates all of it, a kilobyte at a time, so that is
+    // looked at while it decodes (PngPastRows).
+    qint64 pngRows = 0;
+    bool pngMayInflatePast = false;
+    QString refusal;   // why the file is refused from this image's headers
 };
 
 // The copies made of an image of fewer than 32 bits a pixel: one in 32
@@ -77,7 +98,10 @@ void NotOnScreen(Still& image);
 // with alpha when a frame names a transparent colour), and, for a frame
 // whose place is restored after it, a copy of the part of the canvas it
 // covers. Walks every block of the file (at most kMaxGifBlocks; a file of
-// more counts as if every frame did both). False when it is no GIF.
+// more counts as if every frame did both). False when it is no GIF, or,
+// with `out.refusal`, when a frame's codes put out far more pixels than the
+// canvas shows of it: its decoder writes every one, each code a string of
+// up to 4096 (minutes for a frame of a hundred pixels).
 constexpr int kMaxGifBlocks = 1 << 22;
 bool ReadGif(QIODevice* device, Still& out);
 
@@ -100,6 +124,22 @@ struct PngBudget {
 // `scaledRead` false: as an icon's decoder reads it, whole, taken to have
 // a transparent colour.
 bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead = true);
+
+// The most a PNG's image data takes for `rowBytes` bytes of rows, `rows`
+// rows over all its passes: stored blocks (5 bytes a block besides the
+// bytes), or codes of up to 9 bits a byte (the fixed codes a simple
+// writer keeps to), a block ended at every row (a writer that flushes each
+// row), the stream's header and checksum, and some bytes past the stream;
+// an eighth more for writers not met.
+qint64 PngMostData(qint64 rowBytes, qint64 rows);
+// What a PNG's data may inflate to past its rows without its decoder
+// taking long (it inflates what follows the rows, a kilobyte at a time).
+constexpr qint64 kPngPastRows = qint64(64) << 20;
+// Whether the image data of the PNG at `at` (ending at `end`) inflates to
+// more than `rows` + kPngPastRows bytes. Inflates at most that far; stops
+// early, with false, once `stop` is set.
+bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop = nullptr);
+
 // The BMP on `device` (file header, then info header, from its start).
 bool ReadBmp(QIODevice* device, Still& out);
 // The PBM, PGM or PPM on `device` (from its start: "P1" to "P6", width,

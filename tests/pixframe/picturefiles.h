@@ -141,6 +141,55 @@ inline QByteArray GifClaiming(quint16 w, quint16 h) {
     return gif;
 }
 
+// A GIF of one frame of `w` x `h` whose LZW codes go on for `bytes`: its
+// table grown to the full with strings each a pixel longer, then its last
+// code, a string of some 3800 pixels, over and over.
+inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes) {
+    QByteArray data;
+    quint32 acc = 0;
+    int held = 0;
+    const auto bits = [&](quint32 value, int length) {
+        acc |= value << held;
+        held += length;
+        while (held >= 8) {
+            data += char(acc & 0xff);
+            acc >>= 8;
+            held -= 8;
+        }
+    };
+    bits(256, 9);   // clear
+    bits(0, 9);
+    int width = 9, last = 0;
+    for (int next = 258; next < 4096;) {
+        bits(quint32(next), width);   // the string about to be made
+        last = next++;
+        if (next == 1 << width && width < 12)
+            ++width;
+    }
+    while (data.size() < bytes)
+        bits(quint32(last), 12);
+    if (held > 0)
+        bits(0, 8 - held);
+    QByteArray out("GIF89a", 6);
+    out += char(w & 0xff);
+    out += char(w >> 8);
+    out += char(h & 0xff);
+    out += char(h >> 8);
+    out += QByteArray("\xf7\x00\x00", 3) + QByteArray(768, 0);   // 256 colours
+    out += QByteArray("\x2c\x00\x00\x00\x00", 5);
+    out += char(w & 0xff);
+    out += char(w >> 8);
+    out += char(h & 0xff);
+    out += char(h >> 8);
+    out += QByteArray("\x00\x08", 2);   // no table of its own; codes of 8 bits a pixel
+    for (int at = 0; at < data.size(); at += 255) {
+        const QByteArray piece = data.mid(at, 255);
+        out += char(piece.size());
+        out += piece;
+    }
+    return out + QByteArray("\x00;", 2);
+}
+
 // The 35-byte GIF: a canvas of `w` x `h`, one frame of one pixel.
 inline QByteArray ScreenGif(quint16 w, quint16 h) {
     QByteArray out("GIF89a", 6);
@@ -213,6 +262,31 @@ inline QByteArray GreyJpeg(quint16 w, quint16 h, bool progressive) {
         out += char(0xff >> (bits % 8));   // padded with ones
     out += QByteArray("\xff\xd9", 2);
     return out;
+}
+
+// A grey progressive JPEG of `side` x `side` (a side of 1024 to 8192,
+// a multiple of 1024) whose DC scan is followed by `scans` scans of its AC
+// coefficients, each a few end-of-band runs over every block: its decoder
+// walks every block at each scan.
+inline QByteArray ScansJpeg(quint16 side, int scans) {
+    QByteArray out = GreyJpeg(side, side, true);
+    out.chop(2);   // its end
+    // AC: one code, "0": a run of end of bands of 2^14 and more (14 bits).
+    QByteArray oneCode(16, 0);
+    oneCode[0] = 1;
+    JpegSegment(out, 0xc4, QByteArray(1, 0x10) + oneCode + QByteArray(1, char(0xe0)));
+    const qint64 blocks = qint64(side / 8) * (side / 8);
+    const int runs = int(blocks / 16384);   // each of 16384 blocks: "0" and 14 zero bits
+    QByteArray data((runs * 15 + 7) / 8, 0);
+    const int padding = data.size() * 8 - runs * 15;
+    if (padding > 0)
+        data[data.size() - 1] = char((1 << padding) - 1);   // padded with ones
+    QByteArray scan;
+    JpegSegment(scan, 0xda, QByteArray("\x01\x01\x00\x01\x3f\x00", 6));
+    scan += data;
+    for (int i = 0; i < scans; ++i)
+        out += scan;
+    return out + QByteArray("\xff\xd9", 2);
 }
 
 // An animation of `frames` frames, each the whole `w` x `h` canvas in one
@@ -436,10 +510,12 @@ inline QByteArray Tiff(const QVector<TiffPage>& pages, bool bigEndian = false, b
     return out;
 }
 
-// A zlib stream of `count` zero bytes, written directly (a literal, then
-// copies of 258 bytes, each 13 bits): a few kilobytes a megabyte, without
-// the bytes themselves.
-inline QByteArray ZeroZlib(qint64 count) {
+// A zlib stream of `count` zero bytes and `past` more after them (data
+// beyond a picture's rows; its checksum counts the first `count` only),
+// kept small by repeating one deflate block: its codes are length 258 and
+// distance 1 of a bit each, so that a block of about a kilobyte makes a
+// mebibyte of zeros (a gigabyte in a megabyte).
+inline QByteArray ZeroZlib(qint64 count, qint64 past = 0) {
     QByteArray out("\x78\x01", 2);
     quint64 acc = 0;
     int held = 0;
@@ -458,20 +534,69 @@ inline QByteArray ZeroZlib(qint64 count) {
             reversed |= ((value >> i) & 1) << (length - 1 - i);
         bits(reversed, length);
     };
-    bits(1, 1);   // the last block,
-    bits(1, 2);   // of the fixed codes
-    qint64 left = count;
-    if (left > 0) {
-        code(0x30, 8);   // the literal 0
+    // A dynamic block's header: codes for the literal 0 and the end of the
+    // block (2 bits), length 258 and distance 1 (a bit each); 106 bits.
+    const auto header = [&] {
+        bits(0, 1);
+        bits(2, 2);
+        bits(29, 5);   // 286 literal and length codes
+        bits(0, 5);    // one distance code
+        bits(14, 4);   // 18 code length codes, in their order
+        const int order[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+        for (const int symbol : order)
+            bits(symbol == 1 || symbol == 2 || symbol == 17 || symbol == 18 ? 2 : 0, 3);
+        const auto zeros = [&](int run) {   // code length code 18: 11 to 138 zeros
+            for (; run > 0; run -= qMin(run, 138)) {
+                code(3, 2);
+                bits(quint32(qMin(run, 138) - 11), 7);
+            }
+        };
+        code(1, 2);   // literal 0: 2 bits
+        zeros(255);
+        code(1, 2);   // end of block: 2 bits
+        zeros(28);
+        code(0, 2);   // length 258: 1 bit
+        code(0, 2);   // distance 1: 1 bit
+    };
+    const qint64 total = count + past;
+    constexpr qint64 kFirst = 1 + 4093 * 258;
+    constexpr qint64 kMiddle = 4094 * 258;
+    qint64 left = total;
+    bool literal = true;
+    if (total >= kFirst) {
+        // A literal, then copies: byte-aligned (106 + 2 + 4093 * 2 + 2 bits).
+        header();
+        code(2, 2);
+        for (int i = 0; i < 4093; ++i)
+            bits(0, 2);
+        code(3, 2);
+        left -= kFirst;
+        literal = false;
+        const int start = out.size();
+        header();
+        for (int i = 0; i < 4094; ++i)
+            bits(0, 2);
+        code(3, 2);
+        const QByteArray block = out.mid(start);
+        out.truncate(start);
+        out.reserve(int(out.size() + left / kMiddle * block.size() + 4096));
+        for (; left >= kMiddle; left -= kMiddle)
+            out += block;
+    }
+    // The rest in the fixed codes: copies of 258, then literals.
+    bits(1, 1);
+    bits(1, 2);
+    if (literal && left > 0) {
+        code(0x30, 8);
         --left;
     }
     for (; left >= 258; left -= 258) {
-        code(0xc5, 8);   // length 258
-        code(0, 5);      // distance 1
+        code(0xc5, 8);
+        code(0, 5);
     }
     for (; left > 0; --left)
         code(0x30, 8);
-    code(0, 7);   // end of block
+    code(0, 7);
     if (held > 0)
         bits(0, 8 - held);
     const quint32 adler = quint32(count % 65521) << 16 | 1;
@@ -509,6 +634,47 @@ inline QByteArray ColourPng(quint32 w, quint32 h, const QByteArray& before = QBy
     header[9] = 2;   // RGB
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + before +
            PngChunk("IDAT", ZeroZlib((qint64(w) * 3 + 1) * h)) + after + PngChunk("IEND", QByteArray());
+}
+
+// A PNG of `w` x `h` of `depth` bits a sample and colour type `colour`
+// (a palette of two entries for 3), interlaced or not, whose image data
+// is `stream`, cut into chunks of `chunkBytes`.
+inline QByteArray PngOf(quint32 w, quint32 h, int depth, int colour, const QByteArray& stream, bool interlaced = false,
+                        int chunkBytes = 1 << 20) {
+    QByteArray header(13, 0);
+    PutBigEndian(header, 0, w);
+    PutBigEndian(header, 4, h);
+    header[8] = char(depth);
+    header[9] = char(colour);
+    header[12] = interlaced ? 1 : 0;
+    QByteArray out = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
+    if (colour == 3)
+        out += PngChunk("PLTE", QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    for (int at = 0; at < stream.size(); at += chunkBytes)
+        out += PngChunk("IDAT", stream.mid(at, chunkBytes));
+    return out + PngChunk("IEND", QByteArray());
+}
+
+// The bytes a PNG's rows take inflated: a filter byte and the samples of
+// each row of each pass (Adam7 when interlaced).
+inline qint64 PngRows(quint32 w, quint32 h, int bitsPerPixel, bool interlaced) {
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const int whole[1][4] = {{0, 0, 1, 1}};
+    qint64 bytes = 0;
+    for (int i = 0; i < (interlaced ? 7 : 1); ++i) {
+        const int* p = interlaced ? passes[i] : whole[0];
+        const qint64 across = w > quint32(p[0]) ? (qint64(w) - p[0] + p[2] - 1) / p[2] : 0;
+        const qint64 down = h > quint32(p[1]) ? (qint64(h) - p[1] + p[3] - 1) / p[3] : 0;
+        if (across > 0 && down > 0)
+            bytes += (1 + (across * bitsPerPixel + 7) / 8) * down;
+    }
+    return bytes;
+}
+
+// A zlib stream of `bytes` zeros in stored blocks (zlib at level 0).
+inline QByteArray StoredZlib(qint64 bytes) {
+    return qCompress(QByteArray(int(bytes), '\0'), 0).mid(4);
 }
 
 // `count` compressed texts ("zTXt", or "iTXt" flagged compressed) of

@@ -145,6 +145,8 @@ private slots:
     void hostileFilesWithinBudget();
     void decodedWithinPlan_data();
     void decodedWithinPlan();
+    void ordinaryPngsShow_data();
+    void ordinaryPngsShow();
     void refusalsLogged_data();
     void refusalsLogged();
 };
@@ -453,6 +455,39 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // width: 12000 x 12000, no strip of 12000 x 1.
     QTest::newRow("PBM of 12000 x 12000 whose height follows a comment") << NetpbmBits(12000, 12000, "#1\n")
                                                                           << false << "refused" << budget + slack;
+    // Files whose decode takes minutes within the memory budget, decided
+    // before they are decoded or while: a decode not stopped shows as a
+    // picture shown, or as a child that does not finish.
+    // Image data that inflates far past its rows, which its decoder
+    // inflates all the same, a kilobyte at a time: longer than its rows
+    // can take, refused from its headers...
+    QTest::newRow("PNG of 100 x 100 whose data of 4 MB inflates to 4 GiB")
+        << PngOf(100, 100, 8, 3, ZeroZlib(101 * 100, (qint64(4) << 30) - 101 * 100)) << false << "refused"
+        << budget + slack;
+    // ... or no longer than its rows can take, and stopped while it decodes.
+    QTest::newRow("PNG of 2000 x 2000 whose data inflates 12 GiB past its rows")
+        << PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30)) << false << "refused"
+        << budget + slack;
+    QTest::newRow("PNG of 2000 x 2000 whose data inflates 12 GiB past its rows, named as an animation")
+        << PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30)) << true << "refused"
+        << budget + slack;
+    QTest::newRow("icon of a PNG of 2000 x 2000 whose data inflates 12 GiB past its rows")
+        << Icon(PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30))) << false << "refused"
+        << budget + slack;
+    // A picture of billions of pixels read scaled: its decoder goes
+    // through every row.
+    QTest::newRow("PNG of 60000 x 40000 read scaled")
+        << PngOf(60000, 40000, 8, 2, ZeroZlib(qint64(60000 * 3 + 1) * 40000)) << false << "refused"
+        << budget + slack;
+    // Codes that each name a string of thousands of pixels, every one
+    // written by the decoder.
+    QTest::newRow("GIF of 100 x 100 whose 4 MB of codes each name a string of some 3800 pixels")
+        << LongCodesGif(100, 100, 4 << 20) << true << "refused" << budget + slack;
+    QTest::newRow("the same read as a still") << LongCodesGif(100, 100, 4 << 20) << false << "refused"
+                                              << budget + slack;
+    // Scans that each walk every block of the picture.
+    QTest::newRow("progressive JPEG of 4096 x 4096 of 5000 scans") << ScansJpeg(4096, 5000) << false << "refused"
+                                                                   << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
     // a TIFF's later page beyond the budget, whatever the first image is.
     if (CanRead("webp")) {
@@ -679,6 +714,60 @@ void TestPictureReader::decodedWithinPlan() {
         QVERIFY2(grew <= planned + planned * kSanitizerEighths / 8 + kBesidesMiB, qPrintable(line));
 }
 
+void TestPictureReader::ordinaryPngsShow_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("expected");
+    using namespace PictureFiles;
+    const auto qt = [](int w, int h, QImage::Format format, QColor colour) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(colour);
+        return Encode(image.convertToFormat(format), "PNG");
+    };
+    QTest::newRow("Qt's colour") << qt(640, 480, QImage::Format_RGB32, Qt::red) << QSize(640, 480);
+    QTest::newRow("Qt's colour with alpha") << qt(640, 480, QImage::Format_ARGB32, QColor(0, 0, 255, 100))
+                                            << QSize(640, 480);
+    QTest::newRow("Qt's grey") << qt(333, 222, QImage::Format_Grayscale8, Qt::gray) << QSize(333, 222);
+    QTest::newRow("Qt's 16-bit grey") << qt(333, 222, QImage::Format_Grayscale16, Qt::gray) << QSize(333, 222);
+    QTest::newRow("Qt's 16-bit colour with alpha") << qt(333, 222, QImage::Format_RGBA64, QColor(9, 99, 199, 50))
+                                                   << QSize(333, 222);
+    QTest::newRow("Qt's palette") << qt(300, 200, QImage::Format_Indexed8, Qt::green) << QSize(300, 200);
+    QTest::newRow("Qt's bits") << qt(301, 199, QImage::Format_Mono, Qt::white) << QSize(301, 199);
+    // zlib at level 0 (stored blocks), its data in chunks of any length.
+    QTest::newRow("colour, stored, in chunks of 1 KiB")
+        << PngOf(640, 480, 8, 2, StoredZlib(PngRows(640, 480, 24, false)), false, 1024) << QSize(640, 480);
+    QTest::newRow("colour with alpha, interlaced, stored")
+        << PngOf(641, 479, 8, 6, StoredZlib(PngRows(641, 479, 32, true)), true) << QSize(641, 479);
+    QTest::newRow("16-bit colour, interlaced, stored, in chunks of 4 KiB")
+        << PngOf(333, 222, 16, 2, StoredZlib(PngRows(333, 222, 48, true)), true, 4096) << QSize(333, 222);
+    QTest::newRow("16-bit grey with alpha, stored") << PngOf(100, 100, 16, 4, StoredZlib(PngRows(100, 100, 32, false)))
+                                                    << QSize(100, 100);
+    QTest::newRow("palette of a bit a pixel, interlaced, stored")
+        << PngOf(1001, 7, 1, 3, StoredZlib(PngRows(1001, 7, 1, true)), true) << QSize(1001, 7);
+    QTest::newRow("grey of 2 bits, 1 x 1, stored") << PngOf(1, 1, 2, 0, StoredZlib(PngRows(1, 1, 2, false)))
+                                                   << QSize(1, 1);
+    QTest::newRow("interlaced, 3 x 3: passes without pixels")
+        << PngOf(3, 3, 8, 2, StoredZlib(PngRows(3, 3, 24, true)), true) << QSize(3, 3);
+    // Compressed, its data in many chunks.
+    QTest::newRow("colour of 4000 x 3000 in chunks of 8 bytes")
+        << PngOf(4000, 3000, 8, 2, ZeroZlib(PngRows(4000, 3000, 24, false)), false, 8) << QSize(4000, 3000);
+    QTest::newRow("colour at level 9 in chunks of a byte")
+        << PngOf(64, 64, 8, 2, qCompress(QByteArray(int(PngRows(64, 64, 24, false)), '\0'), 9).mid(4), false, 1)
+        << QSize(64, 64);
+}
+
+// PNGs as their writers make them are shown whatever the form of their
+// data: no writer makes data longer than the bound on it.
+void TestPictureReader::ordinaryPngsShow() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, expected);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason);
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QCOMPARE(image.size(), expected);
+}
+
 void TestPictureReader::refusalsLogged_data() {
     QTest::addColumn<QByteArray>("bytes");   // empty: no file
     QTest::addColumn<bool>("animation");
@@ -688,6 +777,13 @@ void TestPictureReader::refusalsLogged_data() {
     QTest::newRow("WebP cut in its header") << Webp(64, 64, Qt::red, false).left(24) << false;
     QTest::newRow("TIFF claiming 60000 x 60000") << huge << false;
     QTest::newRow("the same TIFF named as an animation") << huge << true;
+    QTest::newRow("PNG whose data is longer than its rows can take")
+        << PngOf(100, 100, 8, 3, ZeroZlib(101 * 100, qint64(1) << 30)) << false;
+    QTest::newRow("PNG whose data inflates 12 GiB past its rows")
+        << PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30)) << false;
+    QTest::newRow("PNG of 60000 x 40000") << PngOf(60000, 40000, 8, 2, ZeroZlib(qint64(180001) * 40000)) << false;
+    QTest::newRow("GIF of codes naming long strings") << LongCodesGif(100, 100, 1 << 20) << true;
+    QTest::newRow("progressive JPEG of 5000 scans") << ScansJpeg(4096, 5000) << false;
     QTest::newRow("no file") << QByteArray() << false;
 }
 
