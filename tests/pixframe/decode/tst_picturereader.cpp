@@ -381,6 +381,10 @@ void TestPictureReader::animationBounds_data() {
     QTest::newRow("1200 frames: the first 1000") << SolidGif(4, 4, 1200, 2) << CAnimationReader::kMaxFrames
                                                  << QSize(4, 4);
     QTest::newRow("20 frames of 4000 x 4000, kept smaller") << SolidGif(4000, 4000, 20) << 20 << QSize(4000, 4000);
+    // Everyday: 1000 of its frames play, kept smaller.
+    QTest::newRow("10000 frames of 500 x 500: the first 1000, kept smaller") << SolidGif(500, 500, 10000)
+                                                                             << CAnimationReader::kMaxFrames
+                                                                             << QSize(500, 500);
     QTest::newRow("a still picture: one frame") << Png(30, 20, Qt::red) << 1 << QSize(30, 20);
     // Bounded by the PNG's size, not the 16 x 16 of the icon's table.
     QTest::newRow("icon of 3 entries on one 4000 x 4000 PNG") << Icon(MonoPng(4000, 4000), 3, 16) << 3
@@ -674,8 +678,6 @@ void TestPictureReader::decodedWithinPlan_data() {
     // it. Everyday animations play.
     QTest::newRow("GIF on a canvas of 8192 x 8192 of 5000 frames of a pixel")
         << none << PixelFramesGif(8192, 8192, 5000) << true << "refused";
-    QTest::newRow("GIF of 10000 frames of 500 x 500") << none << SolidGif(500, 500, 10000) << true
-                                                       << "500x500, 1000 frames";
     QTest::newRow("GIF of 100 frames of 500 x 500") << none << SolidGif(500, 500, 100) << true
                                                      << "500x500, 100 frames";
     QTest::newRow("GIF of 20 frames of 4000 x 4000") << none << SolidGif(4000, 4000, 20) << true
