@@ -16,10 +16,10 @@ s=$(mktemp -d /tmp/kestu-everyday.XXXXXX)
 trap 'rm -rf "$s"' EXIT
 ff() { ffmpeg -v error -y "$@"; }
 ff -f lavfi -i "testsrc2=s=6000x4000" -frames:v 1 -q:v 2 "$s/jpeg-24mp.jpg"
-ff -f lavfi -i "mandelbrot=s=8000x6000:maxiter=60" -frames:v 1 "$s/src-48mp.png"
+ff -f lavfi -i "testsrc2=s=8000x6000" -vf "noise=alls=12:allf=t" -frames:v 1 "$s/src-48mp.png"
 convert "$s/src-48mp.png" -quality 90 -interlace JPEG "$s/jpeg-48mp-progressive.jpg"
 convert "$s/jpeg-24mp.jpg" -colorspace CMYK -quality 90 "$s/jpeg-24mp-cmyk.jpg"
-ff -f lavfi -i "testsrc2=s=4000x3000" -frames:v 1 "$s/src-12mp.png"
+ff -f lavfi -i "testsrc2=s=4000x3000" -vf "noise=alls=12:allf=t" -frames:v 1 "$s/src-12mp.png"
 convert "$s/src-12mp.png" -depth 16 "$s/png-16bit.png"
 convert "$s/src-12mp.png" -interlace PNG "$s/png-interlaced.png"
 convert "$s/src-12mp.png" -alpha set -channel A -evaluate set 60% +channel "$s/png-alpha.png"
