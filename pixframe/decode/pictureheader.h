@@ -112,6 +112,9 @@ bool IsPng(QIODevice* device, qint64 at);
 struct PngBudget {
     int chunks = 1 << 18;
     qint64 inflated = qint64(64) << 20;
+    // What is inflated of their image data, looking past their rows
+    // (PngPastRows: an icon's PNGs, each looked at before decoding).
+    qint64 looked = qint64(1) << 30;
 };
 // The PNG at `at` whose data ends at `end` (its signature, header chunk
 // and every chunk, within `budget`, counted down); false when the
@@ -136,9 +139,11 @@ qint64 PngMostData(qint64 rowBytes, qint64 rows);
 // taking long (it inflates what follows the rows, a kilobyte at a time).
 constexpr qint64 kPngPastRows = qint64(64) << 20;
 // Whether the image data of the PNG at `at` (ending at `end`) inflates to
-// more than `rows` + kPngPastRows bytes. Inflates at most that far; stops
-// early, with false, once `stop` is set.
-bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop = nullptr);
+// more than `rows` + kPngPastRows bytes. Inflates at most that far, and,
+// where `looked` is given, no more than it has left (counted down; true
+// once it is spent); stops early, with false, once `stop` is set.
+bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop = nullptr,
+                 qint64* looked = nullptr);
 
 // The BMP on `device` (file header, then info header, from its start).
 bool ReadBmp(QIODevice* device, Still& out);

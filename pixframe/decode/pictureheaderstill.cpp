@@ -307,7 +307,8 @@ qint64 PngMostData(qint64 rowBytes, qint64 rows) {
     return most;
 }
 
-bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop) {
+bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop,
+                 qint64* looked) {
     const qint64 most = SumOf(rows, kPngPastRows);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
@@ -335,8 +336,11 @@ bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const st
                     stream.next_out = reinterpret_cast<Bytef*>(out.data());
                     stream.avail_out = uInt(out.size());
                     result = inflate(&stream, Z_NO_FLUSH);
-                    inflated += out.size() - qint64(stream.avail_out);
-                    if (inflated > most) {
+                    const qint64 produced = out.size() - qint64(stream.avail_out);
+                    inflated += produced;
+                    if (looked)
+                        *looked -= produced;
+                    if (inflated > most || (looked && *looked < 0)) {
                         inflateEnd(&stream);
                         return true;
                     }

@@ -70,8 +70,12 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
             }
             // The icon's decoder reads the PNG from a copy of its bytes: what
             // its data inflates to is looked at here, before decoding.
-            if (image.pngMayInflatePast && PictureHeader::PngPastRows(device, at, qint64(at) + bytes, image.pngRows))
-                return Refuse(why, QStringLiteral("icon whose image %1 is a PNG whose data inflates far past its rows refused").arg(i));
+            if (image.pngMayInflatePast &&
+                PictureHeader::PngPastRows(device, at, qint64(at) + bytes, image.pngRows, nullptr, &budget.looked)) {
+                return Refuse(why, QStringLiteral("icon whose image %1 is a PNG whose data inflates far past its rows, "
+                                                  "or past what is looked at of its PNGs, refused")
+                                       .arg(i));
+            }
             image.pngMayInflatePast = false;
             image.workBytes = Sum(image.workBytes, bytes);
             pngs.insert(at, image);

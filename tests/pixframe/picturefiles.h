@@ -75,8 +75,9 @@ inline QByteArray MonoPng(int w, int h) {
 }
 
 // An icon whose table has `entries` entries, each naming `side` x `side`
-// pixels (0: 256) and all pointing at `png`, stored once after the table.
-inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0) {
+// pixels (0: 256) and all pointing at `png`, stored once after the table
+// (or, with `copies`, each at a copy of its own).
+inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0, bool copies = false) {
     QByteArray out;
     const auto le = [&out](quint32 v, int bytes) {
         for (int i = 0; i < bytes; ++i)
@@ -93,9 +94,11 @@ inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0) {
         le(1, 2);     // planes
         le(32, 2);    // bits a pixel
         le(png.size(), 4);
-        le(offset, 4);
+        le(offset + (copies ? quint32(i) * quint32(png.size()) : 0), 4);
     }
-    return out + png;
+    for (int i = 0; i < (copies ? entries : 1); ++i)
+        out += png;
+    return out;
 }
 
 // A black PBM of a bit a pixel ("P4"), `between` written straight after
@@ -514,8 +517,9 @@ inline QByteArray Tiff(const QVector<TiffPage>& pages, bool bigEndian = false, b
 // beyond a picture's rows; its checksum counts the first `count` only),
 // kept small by repeating one deflate block: its codes are length 258 and
 // distance 1 of a bit each, so that a block of about a kilobyte makes a
-// mebibyte of zeros (a gigabyte in a megabyte).
-inline QByteArray ZeroZlib(qint64 count, qint64 past = 0) {
+// mebibyte of zeros (a gigabyte in a megabyte). Past a mebibyte, `empty`
+// empty stored blocks (5 bytes each) may come before its last block.
+inline QByteArray ZeroZlib(qint64 count, qint64 past = 0, int empty = 0) {
     QByteArray out("\x78\x01", 2);
     quint64 acc = 0;
     int held = 0;
@@ -582,6 +586,8 @@ inline QByteArray ZeroZlib(qint64 count, qint64 past = 0) {
         out.reserve(int(out.size() + left / kMiddle * block.size() + 4096));
         for (; left >= kMiddle; left -= kMiddle)
             out += block;
+        for (int i = 0; i < empty; ++i)
+            out += QByteArray("\x00\x00\x00\xff\xff", 5);
     }
     // The rest in the fixed codes: copies of 258, then literals.
     bits(1, 1);

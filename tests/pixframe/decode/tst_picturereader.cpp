@@ -478,6 +478,13 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     QTest::newRow("icon of a PNG of 2000 x 2000 whose data inflates 12 GiB past its rows")
         << Icon(PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30))) << false << "refused"
         << budget + slack;
+    // Each PNG of an icon is looked at before decoding, no more of their
+    // data than a file needs: here each PNG's data is long enough to be
+    // looked at (empty blocks), and inflates just short of what is
+    // refused.
+    QTest::newRow("icon of 300 PNGs of 128 x 135, the data of each inflating 63 MiB past its rows")
+        << Icon(PngOf(128, 135, 8, 2, ZeroZlib(385 * 135, qint64(63) << 20, 300)), 300, 0, true) << false
+        << "refused" << budget + slack;
     // A picture of billions of pixels read scaled: its decoder goes
     // through every row.
     QTest::newRow("PNG of 60000 x 40000 read scaled")
