@@ -19,7 +19,7 @@ qint64 WatchedRows(const CPictureReader::Plan& plan) {
 
 CPngDataWatch::CPngDataWatch(QIODevice* device, const CPictureReader::Plan& plan) : m_device(device) {
     const qint64 rows = WatchedRows(plan);
-    if (rows <= 0 || !device)
+    if (rows <= 0 || !device || plan.Refused())
         return;
     m_refusal = QStringLiteral("PNG of %1 x %2 pixels refused: its image data inflates far past its rows (%3 bytes)")
                     .arg(plan.full.width())
