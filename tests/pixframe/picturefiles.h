@@ -270,8 +270,10 @@ inline QByteArray GreyJpeg(quint16 w, quint16 h, bool progressive) {
 // A grey progressive JPEG of `side` x `side` (a side of 1024 to 8192,
 // a multiple of 1024) whose DC scan is followed by `scans` scans of its AC
 // coefficients, each a few end-of-band runs over every block: its decoder
-// walks every block at each scan.
-inline QByteArray ScansJpeg(quint16 side, int scans) {
+// walks every block at each scan (with `refine`, scans that refine the
+// coefficients by a bit, at which it looks at each coefficient of every
+// block).
+inline QByteArray ScansJpeg(quint16 side, int scans, bool refine = false) {
     QByteArray out = GreyJpeg(side, side, true);
     out.chop(2);   // its end
     // AC: one code, "0": a run of end of bands of 2^14 and more (14 bits).
@@ -285,7 +287,7 @@ inline QByteArray ScansJpeg(quint16 side, int scans) {
     if (padding > 0)
         data[data.size() - 1] = char((1 << padding) - 1);   // padded with ones
     QByteArray scan;
-    JpegSegment(scan, 0xda, QByteArray("\x01\x01\x00\x01\x3f\x00", 6));
+    JpegSegment(scan, 0xda, QByteArray("\x01\x01\x00\x01\x3f", 5) + char(refine ? 0x10 : 0x00));
     scan += data;
     for (int i = 0; i < scans; ++i)
         out += scan;

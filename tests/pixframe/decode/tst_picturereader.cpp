@@ -499,6 +499,12 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // Scans that each walk every block of the picture.
     QTest::newRow("progressive JPEG of 4096 x 4096 of 5000 scans") << ScansJpeg(4096, 5000) << false << "refused"
                                                                    << budget + slack;
+    // A scan that refines the coefficients by a bit looks at each of them
+    // in every block, several times the time of a first scan (and the
+    // window decodes a picture larger than the view twice): some thirty
+    // seconds of 115 KB.
+    QTest::newRow("progressive JPEG of 4096 x 4096 of 2047 refining scans") << ScansJpeg(4096, 2047, true) << false
+                                                                            << "refused" << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
     // a TIFF's later page beyond the budget, whatever the first image is.
     if (CanRead("webp")) {
