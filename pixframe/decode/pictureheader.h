@@ -49,11 +49,13 @@ struct Jpeg {
     qint64 blocks = 0;
 };
 
-// The most block visits a multi-scan JPEG's scans may take together: some
-// 10 ns each, seconds for the scans of a large picture (a progressive
-// JPEG's writer makes some 10 scans; a thousand and more over a large
-// picture take its decoder minutes).
-constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 29;
+// The most block visits a multi-scan JPEG's scans may take together: up
+// to 30 ns each (a scan that refines the coefficients by a bit looks at
+// each of a block's 63), and a picture larger than the view is decoded
+// twice: seconds for the scans of a large picture (a progressive JPEG's
+// writer makes some 10 scans, 53 of a picture of 108 megapixels fit; a
+// thousand and more over a large picture take its decoder minutes).
+constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
 
 // The layout of the JPEG on `device` (read from its start); false when the
 // markers up to the first scan cannot be read (then nothing is known).
