@@ -146,8 +146,11 @@ inline QByteArray GifClaiming(quint16 w, quint16 h) {
 
 // A GIF of one frame of `w` x `h` whose LZW codes go on for `bytes`: its
 // table grown to the full with strings each a pixel longer, then its last
-// code, a string of some 3800 pixels, over and over.
-inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes) {
+// code, a string of some 3800 pixels, over and over. Its codes start at
+// `minimum` + 1 bits and widen as its decoder widens them; `before` comes
+// between the screen and the frame.
+inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes, int minimum = 8,
+                               const QByteArray& before = QByteArray()) {
     QByteArray data;
     quint32 acc = 0;
     int held = 0;
@@ -160,13 +163,17 @@ inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes) {
             held -= 8;
         }
     };
-    bits(256, 9);   // clear
-    bits(0, 9);
-    int width = 9, last = 0;
-    for (int next = 258; next < 4096;) {
-        bits(quint32(next), width);   // the string about to be made
-        last = next++;
-        if (next == 1 << width && width < 12)
+    const int clear = 1 << minimum;
+    int width = minimum + 1, last = 0;
+    bits(quint32(clear), width);
+    bits(0, width);
+    for (int next = clear + 2; next < 4096;) {
+        // The string about to be made, or a pixel where its code does not
+        // fit yet.
+        const int code = next < 1 << width ? next : 0;
+        bits(quint32(code), width);
+        last = code > 0 ? code : last;
+        if (++next >= 1 << width && width < 12)
             ++width;
     }
     while (data.size() < bytes)
@@ -179,12 +186,13 @@ inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes) {
     out += char(h & 0xff);
     out += char(h >> 8);
     out += QByteArray("\xf7\x00\x00", 3) + QByteArray(768, 0);   // 256 colours
+    out += before;
     out += QByteArray("\x2c\x00\x00\x00\x00", 5);
     out += char(w & 0xff);
     out += char(w >> 8);
     out += char(h & 0xff);
     out += char(h >> 8);
-    out += QByteArray("\x00\x08", 2);   // no table of its own; codes of 8 bits a pixel
+    out += QByteArray(1, 0) + char(minimum);   // no table of its own
     for (int at = 0; at < data.size(); at += 255) {
         const QByteArray piece = data.mid(at, 255);
         out += char(piece.size());

@@ -496,6 +496,14 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
         << LongCodesGif(100, 100, 4 << 20) << true << "refused" << budget + slack;
     QTest::newRow("the same read as a still") << LongCodesGif(100, 100, 4 << 20) << false << "refused"
                                               << budget + slack;
+    // The codes are read as the decoder reads them: of 1 or 2 bits at
+    // first (a picture of one or two colours), widened when the table first
+    // grows. Each shows after some ten seconds of 1 MB of codes, minutes of
+    // a file of 64 MB.
+    QTest::newRow("GIF of 100 x 100 whose codes start at 1 bit") << LongCodesGif(100, 100, 1 << 20, 0) << false
+                                                                 << "refused" << budget + slack;
+    QTest::newRow("GIF of 100 x 100 whose codes start at 2 bits") << LongCodesGif(100, 100, 1 << 20, 1) << false
+                                                                  << "refused" << budget + slack;
     // Scans that each walk every block of the picture.
     QTest::newRow("progressive JPEG of 4096 x 4096 of 5000 scans") << ScansJpeg(4096, 5000) << false << "refused"
                                                                    << budget + slack;
