@@ -110,7 +110,7 @@ bool ReadFrame(QIODevice* device, int length, QSize& size, QVector<Component>& c
 // before it: only their lengths are kept.
 class LzwPixels {
 public:
-    explicit LzwPixels(int minimum) : m_minimum(qBound(1, minimum, kMaxBits - 1)) {
+    explicit LzwPixels(int minimum) : m_minimum(qBound(0, minimum, kMaxBits - 1)) {
         for (int i = 0; i < kTable; ++i)
             m_length[i] = 1;
         Reset();
@@ -160,7 +160,7 @@ private:
         m_pixels += code < m_next ? m_length[code] : made;
         if (m_next < kTable) {
             m_length[m_next++] = made;
-            if (m_next == 1 << m_width && m_width < kMaxBits)
+            if (m_next >= 1 << m_width && m_width < kMaxBits)
                 ++m_width;
         }
         m_previous = qMin(code, m_next - 1);
