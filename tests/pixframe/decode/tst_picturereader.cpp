@@ -504,6 +504,14 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
                                                                  << "refused" << budget + slack;
     QTest::newRow("GIF of 100 x 100 whose codes start at 2 bits") << LongCodesGif(100, 100, 1 << 20, 1) << false
                                                                   << "refused" << budget + slack;
+    // The blocks are walked as the decoder walks them: after an
+    // application's extension whose first block is empty, the blocks that
+    // follow it (the decoder reads on to them; a walk that took the empty
+    // block for the extension's end would take the next byte for the
+    // file's end).
+    QTest::newRow("GIF of 100 x 100 whose codes follow an application's empty block")
+        << LongCodesGif(100, 100, 1 << 20, 8, QByteArray("\x21\xff\x00;", 4) + QByteArray(59, 0) + QByteArray(1, 0))
+        << false << "refused" << budget + slack;
     // Scans that each walk every block of the picture.
     QTest::newRow("progressive JPEG of 4096 x 4096 of 5000 scans") << ScansJpeg(4096, 5000) << false << "refused"
                                                                    << budget + slack;
