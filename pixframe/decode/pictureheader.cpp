@@ -314,6 +314,13 @@ bool ReadGif(QIODevice* device, Still& out) {
                     disposal = (static_cast<quint8>(control[0]) >> 2) & 7;
                     transparent = transparent || (control[0] & 1);
                 }
+            } else if (label == 0xff) {
+                // An application's: its decoder reads its first block (the
+                // application's name), even an empty one, then its data
+                // blocks.
+                const int name = Byte(device);
+                if (name < 0 || device->skip(name) != name)
+                    break;
             }
             if (label < 0 || !skipData())
                 break;
