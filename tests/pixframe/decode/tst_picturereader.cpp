@@ -512,6 +512,13 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     QTest::newRow("GIF of 100 x 100 whose codes follow an application's empty block")
         << LongCodesGif(100, 100, 1 << 20, 8, QByteArray("\x21\xff\x00;", 4) + QByteArray(59, 0) + QByteArray(1, 0))
         << false << "refused" << budget + slack;
+    // More blocks than are walked one by one, before the frame: what
+    // its codes name is not known.
+    QByteArray comment("\x21\xfe", 2);
+    for (int i = 0; i < PictureHeader::kMaxGifBlocks; ++i)
+        comment += QByteArray("\x01 ", 2);
+    QTest::newRow("GIF of 100 x 100 whose codes follow a comment of 4194304 blocks of a byte")
+        << LongCodesGif(100, 100, 1 << 20, 8, comment + QByteArray(1, 0)) << false << "refused" << budget + slack;
     // Scans that each walk every block of the picture.
     QTest::newRow("progressive JPEG of 4096 x 4096 of 5000 scans") << ScansJpeg(4096, 5000) << false << "refused"
                                                                    << budget + slack;
