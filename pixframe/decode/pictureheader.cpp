@@ -372,9 +372,11 @@ bool ReadGif(QIODevice* device, Still& out) {
         }
     }
     if (blocks >= kMaxGifBlocks) {
-        transparent = true;
-        restoreWidth = canvas.width();
-        restoreHeight = canvas.height();
+        // The codes of the frames past the blocks walked are not counted:
+        // they may name thousands of pixels each.
+        out.refusal = QStringLiteral("GIF of more than %1 blocks refused: what its frames decode to is not looked at")
+                          .arg(kMaxGifBlocks);
+        return false;
     }
     // Transparent: the canvas has alpha, and a copy premultiplies it.
     out.convertBytesPerPixel = transparent ? 4 : 0;

@@ -99,11 +99,12 @@ void NotOnScreen(Still& image);
 // A GIF's decode: every frame painted on the canvas (32 bits a pixel,
 // with alpha when a frame names a transparent colour), and, for a frame
 // whose place is restored after it, a copy of the part of the canvas it
-// covers. Walks every block of the file (at most kMaxGifBlocks; a file of
-// more counts as if every frame did both). False when it is no GIF, or,
-// with `out.refusal`, when a frame's codes put out far more pixels than the
-// canvas shows of it: its decoder writes every one, each code a string of
-// up to 4096 (minutes for a frame of a hundred pixels).
+// covers. Walks every block of the file as its decoder does. False when it
+// is no GIF, or, with `out.refusal`, when a frame's codes put out far more
+// pixels than the canvas shows of it: its decoder writes every one, each
+// code a string of up to 4096 (minutes for a frame of a hundred pixels);
+// or when the file has more than kMaxGifBlocks blocks (a GIF of 64 MB in
+// blocks of 255 bytes has some 260,000), past which they are not walked.
 constexpr int kMaxGifBlocks = 1 << 22;
 bool ReadGif(QIODevice* device, Still& out);
 
