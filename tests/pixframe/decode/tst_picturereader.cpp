@@ -147,6 +147,8 @@ private slots:
     void decodedWithinPlan();
     void ordinaryPngsShow_data();
     void ordinaryPngsShow();
+    void pngWatchedAtItsOpenFile_data();
+    void pngWatchedAtItsOpenFile();
     void refusalsLogged_data();
     void refusalsLogged();
 };
@@ -804,6 +806,35 @@ void TestPictureReader::ordinaryPngsShow() {
     const QImage image = CPictureReader::Read(&buffer, QSize(), &reason);
     QVERIFY2(reason.isEmpty(), qPrintable(reason));
     QCOMPARE(image.size(), expected);
+}
+
+void TestPictureReader::pngWatchedAtItsOpenFile_data() {
+    QTest::addColumn<bool>("replaced");   // another picture put at the name, or the name removed
+    QTest::newRow("its name removed") << false;
+    QTest::newRow("another picture put at its name") << true;
+}
+
+// The data of a PNG is looked at beside its decoder in the file the decoder
+// reads, whatever is at its name by then (the window's cache cleared, a
+// picture fetched again put in its place): a PNG whose data inflates far
+// past its rows is stopped all the same, not decoded for as long as its
+// data inflates.
+void TestPictureReader::pngWatchedAtItsOpenFile() {
+    QFETCH(bool, replaced);
+    using namespace PictureFiles;
+    const QString path = m_dir.filePath(QStringLiteral("watched"));
+    const QString other = m_dir.filePath(QStringLiteral("ordinary"));
+    QVERIFY(Write(path, PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(2) << 30))));
+    QVERIFY(Write(other, ColourPng(2000, 2000)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QFile::remove(path));
+    if (replaced)
+        QVERIFY(QFile::rename(other, path));
+    QString why;
+    const QImage image = CPictureReader::Read(&file, QSize(), &why);
+    QVERIFY2(image.isNull(), "the PNG whose data inflates 2 GiB past its rows was decoded");
+    QVERIFY2(why.contains(QLatin1String("inflates far past its rows")), qPrintable(why));
 }
 
 void TestPictureReader::refusalsLogged_data() {
