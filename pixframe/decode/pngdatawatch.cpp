@@ -28,8 +28,11 @@ CPngDataWatch::CPngDataWatch(QIODevice* device, const CPictureReader::Plan& plan
     const qint64 end = device->size();
     const auto* file = dynamic_cast<QFileDevice*>(device);
     const auto* buffer = dynamic_cast<QBuffer*>(device);
-    if (file && !file->fileName().isEmpty()) {
-        const QString path = file->fileName();
+    if (file && (file->handle() >= 0 || !file->fileName().isEmpty())) {
+        // The file the decoder reads, opened again through its descriptor
+        // (whatever is at its name by now), with a place of its own.
+        const QString path = file->handle() >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(file->handle())
+                                                 : file->fileName();
         m_thread = std::thread([this, path, end, rows] {
             QFile own(path);
             if (own.open(QIODevice::ReadOnly) && PictureHeader::PngPastRows(&own, 0, end, rows, &m_done))

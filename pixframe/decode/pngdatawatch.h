@@ -5,10 +5,11 @@
 // rows can take; a PNG whose data is still long enough to inflate far
 // past them (PictureHeader::Still::pngMayInflatePast) is read through a
 // device of its own on a thread of its own, beside its decoder, which
-// thereby takes no longer; once the data is found to inflate past the rows,
-// the decoder's reads fail, so it ends. A device whose data cannot be read
-// again on its own (neither a named file nor a buffer) is looked at before
-// decoding.
+// thereby takes no longer: a file is opened again through the decoder's
+// descriptor (the file the decoder reads, whatever is at its name by
+// then). Once the data is found to inflate past the rows, the decoder's
+// reads fail, so it ends. A device whose data cannot be read again on its
+// own (neither a file nor a buffer) is looked at before decoding.
 #pragma once
 
 #include "picturereader.h"
