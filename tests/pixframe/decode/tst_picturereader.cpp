@@ -559,6 +559,18 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
         // Decoded at its first size, whatever it names after.
         QTest::newRow("TIFF of 9000 x 9000 naming 100 x 9000 after") << BlankTiff(QSize(9000, 9000), QSize(100, 9000))
                                                                      << false << "refused" << budget + slack;
+        // Strips of a row that all name one stream of 750 KB, empty blocks
+        // before the row: the decoder reads and inflates all of it for
+        // each strip (some 14 s of 1.7 MB; hours of 64 MB).
+        const auto emptyBlocks = [](int rows) {
+            const QByteArray row = ZeroZlib(qint64(rows) * 16 * 3);
+            QByteArray stream = row.left(2);
+            for (int i = 0; i < 150000; ++i)
+                stream += QByteArray("\x00\x00\x00\xff\xff", 5);
+            return stream + row.mid(2);
+        };
+        QTest::newRow("TIFF of 16 x 20000 in Deflate strips of a row that all name one stream of 750 KB")
+            << StripTiff(QSize(16, 20000), 8, 1, emptyBlocks) << false << "refused" << budget + slack;
     }
 }
 
