@@ -302,6 +302,33 @@ inline QByteArray ScansJpeg(quint16 side, int scans, bool refine = false) {
     return out + QByteArray("\xff\xd9", 2);
 }
 
+// A grey JPEG of `side` x `side` coded arithmetically, in one scan: the
+// first bytes of its data (found by trying each byte in turn against the
+// decoder) train its adaptive model until the zeros its decoder reads
+// past the data's end decode to blocks whose every coefficient is set,
+// each of many decisions: a file of 256 bytes whose decoder takes
+// microseconds a block.
+inline QByteArray DenseArithmeticJpeg(quint16 side) {
+    QByteArray out("\xff\xd8", 2);
+    const auto segment = [&out](quint8 marker, const QByteArray& body) { JpegSegment(out, marker, body); };
+    segment(0xdb, QByteArray(1, 0) + QByteArray(64, 1));
+    QByteArray frame(1, 8);
+    frame += char(side >> 8);
+    frame += char(side & 0xff);
+    frame += char(side >> 8);
+    frame += char(side & 0xff);
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    segment(0xc9, frame);   // arithmetic coding, sequential
+    segment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    out += QByteArray::fromHex(
+        "100000000000000000005f000000ec000000000000000000b300000000000000"
+        "000017000000000000000000000000750000000000007600000000000000eb00"
+        "00000000000000000000000000000000d9000028000000000000000000000000"
+        "000000c500000000000000d30013000000000000410000000000000000000000"
+        "000000000000000000000000009e00000000000000000063000000000000b400");
+    return out + QByteArray("\xff\xd9", 2);
+}
+
 // An animation of `frames` frames, each the whole `w` x `h` canvas in one
 // colour (black and white by turns), `delayCs` hundredths of a second
 // apiece, looping. The LZW codes of a run of one colour are written

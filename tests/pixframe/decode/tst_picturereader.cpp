@@ -530,6 +530,11 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // seconds of 115 KB.
     QTest::newRow("progressive JPEG of 4096 x 4096 of 2047 refining scans") << ScansJpeg(4096, 2047, true) << false
                                                                             << "refused" << budget + slack;
+    // Arithmetic coding decodes any data, the zeros read past its end
+    // too, to blocks as dense as its model has learnt: some microseconds a
+    // block, however short the file (some 25 s of 256 bytes here).
+    QTest::newRow("arithmetic-coded JPEG of 20000 x 20000 whose 256 bytes decode to dense blocks")
+        << DenseArithmeticJpeg(20000) << false << "refused" << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
     // a TIFF's later page beyond the budget, whatever the first image is.
     if (CanRead("webp")) {
