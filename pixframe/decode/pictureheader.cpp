@@ -39,6 +39,10 @@ bool IsFrameMarker(int m) {
     return m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
 }
 
+bool IsArithmetic(int m) {
+    return m >= 0xc9 && m <= 0xcf && m != 0xcc;
+}
+
 bool IsProgressive(int m) {
     return m == 0xc2 || m == 0xc6 || m == 0xca || m == 0xce;
 }
@@ -188,6 +192,7 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
     QSize size;
     QVector<Component> components;
     bool progressive = false;
+    bool arithmetic = false;
     qint64 markers = 0;
     for (int segments = 0; segments < kMaxSegments; ++segments) {
         // Stray bytes before a marker are skipped, as the decoder does.
@@ -210,6 +215,7 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             if (!ReadFrame(device, length - 2, size, components))
                 return false;
             progressive = IsProgressive(marker);
+            arithmetic = IsArithmetic(marker);
             continue;
         }
         if (marker == 0xda) {
@@ -221,10 +227,11 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             out.multiScan = progressive || inScan < components.size();
             out.coefficientBytes = out.multiScan ? CoefficientBytes(size, components) : 0;
             out.markerBytes = markers + qMax<qint64>(0, device->size() - device->pos());
-            if (out.multiScan) {
+            out.arithmetic = arithmetic;
+            if (out.multiScan || arithmetic)
                 out.blocks = CoefficientBytes(size, components) / kBlockBytes;
+            if (out.multiScan)
                 out.scans = 1 + CountScans(device);
-            }
             return true;
         }
         if (marker == kComment)

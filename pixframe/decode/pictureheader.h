@@ -46,7 +46,10 @@ struct Jpeg {
     // the whole file) and the blocks of its components: its decoder walks
     // the blocks of every component a scan holds, at each scan.
     qint64 scans = 1;
-    qint64 blocks = 0;
+    qint64 blocks = 0;   // of a multi-scan or an arithmetic-coded stream
+    // Coded arithmetically: its decoder reads any data, and the zeros past
+    // the data's end, as blocks as dense as its adaptive model has learnt.
+    bool arithmetic = false;
 };
 
 // The most block visits a multi-scan JPEG's scans may take together: up
@@ -56,6 +59,13 @@ struct Jpeg {
 // writer makes some 10 scans, 53 of a picture of 108 megapixels fit; a
 // thousand and more over a large picture take its decoder minutes).
 constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
+// The most blocks an arithmetic-coded JPEG's scans may walk together: a
+// block whose every coefficient its model has learnt to expect takes its
+// decoder some 2 µs, whatever the file's length (a few hundred bytes train
+// the model, the zeros read past the data's end do the rest), twice for a
+// picture larger than the view: some 8 s at most. A one-pass picture of 134
+// megapixels in grey, 89 in colour, still fits.
+constexpr qint64 kMaxJpegArithmeticBlocks = qint64(1) << 21;
 
 // The layout of the JPEG on `device` (read from its start); false when the
 // markers up to the first scan cannot be read (then nothing is known).

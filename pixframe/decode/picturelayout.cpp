@@ -137,6 +137,14 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
                                    .arg(jpeg.scans)
                                    .arg(jpeg.blocks));
         }
+        if (jpeg.arithmetic && jpeg.scans > PictureHeader::kMaxJpegArithmeticBlocks / qMax<qint64>(1, jpeg.blocks)) {
+            return Refuse(why, QStringLiteral("arithmetic-coded JPEG of %1 x %2 pixels refused: its %3 scans of its "
+                                              "%4 blocks would take its decoder too long")
+                                   .arg(jpeg.size.width())
+                                   .arg(jpeg.size.height())
+                                   .arg(jpeg.scans)
+                                   .arg(jpeg.blocks));
+        }
         out.jpeg = true;
         out.first = out.largest = out.bounds = out.jpegLayout.size;
         out.images = 1;

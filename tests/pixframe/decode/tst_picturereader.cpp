@@ -535,6 +535,8 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // block, however short the file (some 25 s of 256 bytes here).
     QTest::newRow("arithmetic-coded JPEG of 20000 x 20000 whose 256 bytes decode to dense blocks")
         << DenseArithmeticJpeg(20000) << false << "refused" << budget + slack;
+    QTest::newRow("the same of 4096 x 4096, within what is decoded") << DenseArithmeticJpeg(4096) << false
+                                                                     << "4096x4096 4096x4096" << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
     // a TIFF's later page beyond the budget, whatever the first image is.
     if (CanRead("webp")) {
