@@ -199,8 +199,8 @@ def gif_lzw(width, height, megabytes):
     out = bytearray(b"GIF89a" + struct.pack("<HH", width, height) + b"\xf7\x00\x00" + bytes(768))
     out += b"\x2c\x00\x00\x00\x00" + struct.pack("<HH", width, height) + b"\x00\x08"
     for at in range(0, len(data), 255):
-        piece = data[at:at + 255]
-        out += bytes([len(piece)]) + piece
+        block = data[at:at + 255]
+        out += bytes([len(block)]) + block
     return bytes(out + b"\x00\x3b")
 
 

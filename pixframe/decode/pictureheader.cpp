@@ -71,15 +71,15 @@ qint64 CoefficientBytes(const QSize& size, const QVector<Component>& components)
 // The markers that start a scan from where `device` is to its end (and any
 // bytes that look like one: an upper bound).
 qint64 CountScans(QIODevice* device) {
-    constexpr int kPiece = 1 << 20;
+    constexpr int kChunk = 1 << 20;
     qint64 scans = 0;
     char last = 0;
-    for (QByteArray piece = device->read(kPiece); !piece.isEmpty(); piece = device->read(kPiece)) {
-        if (last == '\xff' && piece.at(0) == '\xda')
+    for (QByteArray chunk = device->read(kChunk); !chunk.isEmpty(); chunk = device->read(kChunk)) {
+        if (last == '\xff' && chunk.at(0) == '\xda')
             ++scans;
-        for (int at = piece.indexOf("\xff\xda"); at >= 0; at = piece.indexOf("\xff\xda", at + 2))
+        for (int at = chunk.indexOf("\xff\xda"); at >= 0; at = chunk.indexOf("\xff\xda", at + 2))
             ++scans;
-        last = piece.at(piece.size() - 1);
+        last = chunk.at(chunk.size() - 1);
     }
     return scans;
 }

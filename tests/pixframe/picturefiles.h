@@ -194,9 +194,9 @@ inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes, int minimum = 8,
     out += char(h >> 8);
     out += QByteArray(1, 0) + char(minimum);   // no table of its own
     for (int at = 0; at < data.size(); at += 255) {
-        const QByteArray piece = data.mid(at, 255);
-        out += char(piece.size());
-        out += piece;
+        const QByteArray block = data.mid(at, 255);
+        out += char(block.size());
+        out += block;
     }
     return out + QByteArray("\x00;", 2);
 }
