@@ -75,8 +75,9 @@ inline QByteArray MonoPng(int w, int h) {
 }
 
 // An icon whose table has `entries` entries, each naming `side` x `side`
-// pixels (0: 256) and all pointing at `png`, stored once after the table.
-inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0) {
+// pixels (0: 256) and all pointing at `png`, stored once after the table
+// (or, with `copies`, each at a copy of its own).
+inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0, bool copies = false) {
     QByteArray out;
     const auto le = [&out](quint32 v, int bytes) {
         for (int i = 0; i < bytes; ++i)
@@ -93,9 +94,11 @@ inline QByteArray Icon(const QByteArray& png, int entries = 1, int side = 0) {
         le(1, 2);     // planes
         le(32, 2);    // bits a pixel
         le(png.size(), 4);
-        le(offset, 4);
+        le(offset + (copies ? quint32(i) * quint32(png.size()) : 0), 4);
     }
-    return out + png;
+    for (int i = 0; i < (copies ? entries : 1); ++i)
+        out += png;
+    return out;
 }
 
 // A black PBM of a bit a pixel ("P4"), `between` written straight after
@@ -141,6 +144,63 @@ inline QByteArray GifClaiming(quint16 w, quint16 h) {
     return gif;
 }
 
+// A GIF of one frame of `w` x `h` whose LZW codes go on for `bytes`: its
+// table grown to the full with strings each a pixel longer, then its last
+// code, a string of some 3800 pixels, over and over. Its codes start at
+// `minimum` + 1 bits and widen as its decoder widens them; `before` comes
+// between the screen and the frame.
+inline QByteArray LongCodesGif(quint16 w, quint16 h, int bytes, int minimum = 8,
+                               const QByteArray& before = QByteArray()) {
+    QByteArray data;
+    quint32 acc = 0;
+    int held = 0;
+    const auto bits = [&](quint32 value, int length) {
+        acc |= value << held;
+        held += length;
+        while (held >= 8) {
+            data += char(acc & 0xff);
+            acc >>= 8;
+            held -= 8;
+        }
+    };
+    const int clear = 1 << minimum;
+    int width = minimum + 1, last = 0;
+    bits(quint32(clear), width);
+    bits(0, width);
+    for (int next = clear + 2; next < 4096;) {
+        // The string about to be made, or a pixel where its code does not
+        // fit yet.
+        const int code = next < 1 << width ? next : 0;
+        bits(quint32(code), width);
+        last = code > 0 ? code : last;
+        if (++next >= 1 << width && width < 12)
+            ++width;
+    }
+    while (data.size() < bytes)
+        bits(quint32(last), 12);
+    if (held > 0)
+        bits(0, 8 - held);
+    QByteArray out("GIF89a", 6);
+    out += char(w & 0xff);
+    out += char(w >> 8);
+    out += char(h & 0xff);
+    out += char(h >> 8);
+    out += QByteArray("\xf7\x00\x00", 3) + QByteArray(768, 0);   // 256 colours
+    out += before;
+    out += QByteArray("\x2c\x00\x00\x00\x00", 5);
+    out += char(w & 0xff);
+    out += char(w >> 8);
+    out += char(h & 0xff);
+    out += char(h >> 8);
+    out += QByteArray(1, 0) + char(minimum);   // no table of its own
+    for (int at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out += char(block.size());
+        out += block;
+    }
+    return out + QByteArray("\x00;", 2);
+}
+
 // The 35-byte GIF: a canvas of `w` x `h`, one frame of one pixel.
 inline QByteArray ScreenGif(quint16 w, quint16 h) {
     QByteArray out("GIF89a", 6);
@@ -153,6 +213,17 @@ inline QByteArray ScreenGif(quint16 w, quint16 h) {
     out += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);   // 1 x 1 at 0, 0
     out += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);        // clear, 0, end
     return out;
+}
+
+// A GIF on a canvas of `w` x `h` of `frames` frames of one pixel (the
+// 35-byte GIF's), each shown 100 ms, looping.
+inline QByteArray PixelFramesGif(quint16 w, quint16 h, int frames) {
+    const QByteArray one = ScreenGif(w, h);
+    QByteArray out = one.left(19) + QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    const QByteArray frame = QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8) + one.mid(19, 15);
+    for (int i = 0; i < frames; ++i)
+        out += frame;
+    return out + ';';
 }
 
 // Appends a JPEG marker segment: the marker, its length and `body`.
@@ -202,6 +273,60 @@ inline QByteArray GreyJpeg(quint16 w, quint16 h, bool progressive) {
         out += char(0xff >> (bits % 8));   // padded with ones
     out += QByteArray("\xff\xd9", 2);
     return out;
+}
+
+// A grey progressive JPEG of `side` x `side` (a side of 1024 to 8192,
+// a multiple of 1024) whose DC scan is followed by `scans` scans of its AC
+// coefficients, each a few end-of-band runs over every block: its decoder
+// walks every block at each scan (with `refine`, scans that refine the
+// coefficients by a bit, at which it looks at each coefficient of every
+// block).
+inline QByteArray ScansJpeg(quint16 side, int scans, bool refine = false) {
+    QByteArray out = GreyJpeg(side, side, true);
+    out.chop(2);   // its end
+    // AC: one code, "0": a run of end of bands of 2^14 and more (14 bits).
+    QByteArray oneCode(16, 0);
+    oneCode[0] = 1;
+    JpegSegment(out, 0xc4, QByteArray(1, 0x10) + oneCode + QByteArray(1, char(0xe0)));
+    const qint64 blocks = qint64(side / 8) * (side / 8);
+    const int runs = int(blocks / 16384);   // each of 16384 blocks: "0" and 14 zero bits
+    QByteArray data((runs * 15 + 7) / 8, 0);
+    const int padding = data.size() * 8 - runs * 15;
+    if (padding > 0)
+        data[data.size() - 1] = char((1 << padding) - 1);   // padded with ones
+    QByteArray scan;
+    JpegSegment(scan, 0xda, QByteArray("\x01\x01\x00\x01\x3f", 5) + char(refine ? 0x10 : 0x00));
+    scan += data;
+    for (int i = 0; i < scans; ++i)
+        out += scan;
+    return out + QByteArray("\xff\xd9", 2);
+}
+
+// A grey JPEG of `side` x `side` coded arithmetically, in one scan: the
+// first bytes of its data (found by trying each byte in turn against the
+// decoder) train its adaptive model until the zeros its decoder reads
+// past the data's end decode to blocks whose every coefficient is set,
+// each of many decisions: a file of 256 bytes whose decoder takes
+// microseconds a block.
+inline QByteArray DenseArithmeticJpeg(quint16 side) {
+    QByteArray out("\xff\xd8", 2);
+    const auto segment = [&out](quint8 marker, const QByteArray& body) { JpegSegment(out, marker, body); };
+    segment(0xdb, QByteArray(1, 0) + QByteArray(64, 1));
+    QByteArray frame(1, 8);
+    frame += char(side >> 8);
+    frame += char(side & 0xff);
+    frame += char(side >> 8);
+    frame += char(side & 0xff);
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    segment(0xc9, frame);   // arithmetic coding, sequential
+    segment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
+    out += QByteArray::fromHex(
+        "100000000000000000005f000000ec000000000000000000b300000000000000"
+        "000017000000000000000000000000750000000000007600000000000000eb00"
+        "00000000000000000000000000000000d9000028000000000000000000000000"
+        "000000c500000000000000d30013000000000000410000000000000000000000"
+        "000000000000000000000000009e00000000000000000063000000000000b400");
+    return out + QByteArray("\xff\xd9", 2);
 }
 
 // An animation of `frames` frames, each the whole `w` x `h` canvas in one
@@ -425,10 +550,13 @@ inline QByteArray Tiff(const QVector<TiffPage>& pages, bool bigEndian = false, b
     return out;
 }
 
-// A zlib stream of `count` zero bytes, written directly (a literal, then
-// copies of 258 bytes, each 13 bits): a few kilobytes a megabyte, without
-// the bytes themselves.
-inline QByteArray ZeroZlib(qint64 count) {
+// A zlib stream of `count` zero bytes and `past` more after them (data
+// beyond a picture's rows; its checksum counts the first `count` only),
+// kept small by repeating one deflate block: its codes are length 258 and
+// distance 1 of a bit each, so that a block of about a kilobyte makes a
+// mebibyte of zeros (a gigabyte in a megabyte). Past a mebibyte, `empty`
+// empty stored blocks (5 bytes each) may come before its last block.
+inline QByteArray ZeroZlib(qint64 count, qint64 past = 0, int empty = 0) {
     QByteArray out("\x78\x01", 2);
     quint64 acc = 0;
     int held = 0;
@@ -447,20 +575,71 @@ inline QByteArray ZeroZlib(qint64 count) {
             reversed |= ((value >> i) & 1) << (length - 1 - i);
         bits(reversed, length);
     };
-    bits(1, 1);   // the last block,
-    bits(1, 2);   // of the fixed codes
-    qint64 left = count;
-    if (left > 0) {
-        code(0x30, 8);   // the literal 0
+    // A dynamic block's header: codes for the literal 0 and the end of the
+    // block (2 bits), length 258 and distance 1 (a bit each); 106 bits.
+    const auto header = [&] {
+        bits(0, 1);
+        bits(2, 2);
+        bits(29, 5);   // 286 literal and length codes
+        bits(0, 5);    // one distance code
+        bits(14, 4);   // 18 code length codes, in their order
+        const int order[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+        for (const int symbol : order)
+            bits(symbol == 1 || symbol == 2 || symbol == 17 || symbol == 18 ? 2 : 0, 3);
+        const auto zeros = [&](int run) {   // code length code 18: 11 to 138 zeros
+            for (; run > 0; run -= qMin(run, 138)) {
+                code(3, 2);
+                bits(quint32(qMin(run, 138) - 11), 7);
+            }
+        };
+        code(1, 2);   // literal 0: 2 bits
+        zeros(255);
+        code(1, 2);   // end of block: 2 bits
+        zeros(28);
+        code(0, 2);   // length 258: 1 bit
+        code(0, 2);   // distance 1: 1 bit
+    };
+    const qint64 total = count + past;
+    constexpr qint64 kFirst = 1 + 4093 * 258;
+    constexpr qint64 kMiddle = 4094 * 258;
+    qint64 left = total;
+    bool literal = true;
+    if (total >= kFirst) {
+        // A literal, then copies: byte-aligned (106 + 2 + 4093 * 2 + 2 bits).
+        header();
+        code(2, 2);
+        for (int i = 0; i < 4093; ++i)
+            bits(0, 2);
+        code(3, 2);
+        left -= kFirst;
+        literal = false;
+        const int start = out.size();
+        header();
+        for (int i = 0; i < 4094; ++i)
+            bits(0, 2);
+        code(3, 2);
+        const QByteArray block = out.mid(start);
+        out.truncate(start);
+        out.reserve(int(out.size() + left / kMiddle * block.size() + 4096));
+        for (; left >= kMiddle; left -= kMiddle)
+            out += block;
+        for (int i = 0; i < empty; ++i)
+            out += QByteArray("\x00\x00\x00\xff\xff", 5);
+    }
+    // The rest in the fixed codes: copies of 258, then literals.
+    bits(1, 1);
+    bits(1, 2);
+    if (literal && left > 0) {
+        code(0x30, 8);
         --left;
     }
     for (; left >= 258; left -= 258) {
-        code(0xc5, 8);   // length 258
-        code(0, 5);      // distance 1
+        code(0xc5, 8);
+        code(0, 5);
     }
     for (; left > 0; --left)
         code(0x30, 8);
-    code(0, 7);   // end of block
+    code(0, 7);
     if (held > 0)
         bits(0, 8 - held);
     const quint32 adler = quint32(count % 65521) << 16 | 1;
@@ -498,6 +677,47 @@ inline QByteArray ColourPng(quint32 w, quint32 h, const QByteArray& before = QBy
     header[9] = 2;   // RGB
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + before +
            PngChunk("IDAT", ZeroZlib((qint64(w) * 3 + 1) * h)) + after + PngChunk("IEND", QByteArray());
+}
+
+// A PNG of `w` x `h` of `depth` bits a sample and colour type `colour`
+// (a palette of two entries for 3), interlaced or not, whose image data
+// is `stream`, cut into chunks of `chunkBytes`.
+inline QByteArray PngOf(quint32 w, quint32 h, int depth, int colour, const QByteArray& stream, bool interlaced = false,
+                        int chunkBytes = 1 << 20) {
+    QByteArray header(13, 0);
+    PutBigEndian(header, 0, w);
+    PutBigEndian(header, 4, h);
+    header[8] = char(depth);
+    header[9] = char(colour);
+    header[12] = interlaced ? 1 : 0;
+    QByteArray out = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
+    if (colour == 3)
+        out += PngChunk("PLTE", QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    for (int at = 0; at < stream.size(); at += chunkBytes)
+        out += PngChunk("IDAT", stream.mid(at, chunkBytes));
+    return out + PngChunk("IEND", QByteArray());
+}
+
+// The bytes a PNG's rows take inflated: a filter byte and the samples of
+// each row of each pass (Adam7 when interlaced).
+inline qint64 PngRows(quint32 w, quint32 h, int bitsPerPixel, bool interlaced) {
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const int whole[1][4] = {{0, 0, 1, 1}};
+    qint64 bytes = 0;
+    for (int i = 0; i < (interlaced ? 7 : 1); ++i) {
+        const int* p = interlaced ? passes[i] : whole[0];
+        const qint64 across = w > quint32(p[0]) ? (qint64(w) - p[0] + p[2] - 1) / p[2] : 0;
+        const qint64 down = h > quint32(p[1]) ? (qint64(h) - p[1] + p[3] - 1) / p[3] : 0;
+        if (across > 0 && down > 0)
+            bytes += (1 + (across * bitsPerPixel + 7) / 8) * down;
+    }
+    return bytes;
+}
+
+// A zlib stream of `bytes` zeros in stored blocks (zlib at level 0).
+inline QByteArray StoredZlib(qint64 bytes) {
+    return qCompress(QByteArray(int(bytes), '\0'), 0).mid(4);
 }
 
 // `count` compressed texts ("zTXt", or "iTXt" flagged compressed) of

@@ -26,12 +26,12 @@ class QIODevice;
 class CAnimationReader {
 public:
     static constexpr int kMaxFrames = 1000;
-    // Half the decode budget: with the decoder's canvas beside them, an
-    // animation never takes more than one and a half budgets.
+    // Half the decode budget.
     static constexpr qint64 kMaxKeptPixels = CPictureReader::kMaxPixels / 2;
     static constexpr qint64 kMaxWorkPixels = CPictureReader::kMaxPixels * 16;
-    // One and a half decode budgets: a frame's read and the frames kept.
-    static constexpr qint64 kMaxBytes = CPictureReader::kBudgetBytes * 3 / 2;
+    // The decode budget: a frame's read (the decoder's canvas with it) and
+    // the frames kept, together.
+    static constexpr qint64 kMaxBytes = CPictureReader::kBudgetBytes;
     // Frames that ask for less (or nothing) are shown this long, as
     // browsers do.
     static constexpr int kShortDelayMs = 20;

@@ -51,6 +51,7 @@ qint64 PeakMiB() {
 // with its decoder loaded beforehand, and prints how far its memory rose
 // above what it held before (its peak set back to that, where the kernel
 // lets it), what the decode was planned to hold, and what came out.
+// An animation's result also names how many frames it plays.
 int MeasureDecode(const QString& path, bool animation) {
     QImageReader(path).canRead();   // the decoder's plug-in and libraries
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -63,9 +64,12 @@ int MeasureDecode(const QString& path, bool animation) {
     CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
                            [&](LoadedPicture picture) {
                                planned = qMax(planned, picture.planned);
-                               results << (picture.size.isValid()
-                                               ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
-                                               : QStringLiteral("refused"));
+                               QString result = picture.size.isValid()
+                                                    ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
+                                                    : QStringLiteral("refused");
+                               if (picture.animation && picture.size.isValid())
+                                   result += QStringLiteral(", %1 frames").arg(picture.frames.frames.size());
+                               results << result;
                            });
     std::printf("grew %lld planned %lld: %s\n", (StatusKiB("VmHWM") - before) >> 10, planned >> 20,
                 qPrintable(results.join(QLatin1Char(' '))));
@@ -141,6 +145,10 @@ private slots:
     void hostileFilesWithinBudget();
     void decodedWithinPlan_data();
     void decodedWithinPlan();
+    void ordinaryPngsShow_data();
+    void ordinaryPngsShow();
+    void pngWatchedAtItsOpenFile_data();
+    void pngWatchedAtItsOpenFile();
     void refusalsLogged_data();
     void refusalsLogged();
 };
@@ -375,6 +383,10 @@ void TestPictureReader::animationBounds_data() {
     QTest::newRow("1200 frames: the first 1000") << SolidGif(4, 4, 1200, 2) << CAnimationReader::kMaxFrames
                                                  << QSize(4, 4);
     QTest::newRow("20 frames of 4000 x 4000, kept smaller") << SolidGif(4000, 4000, 20) << 20 << QSize(4000, 4000);
+    // Everyday: 1000 of its frames play, kept smaller.
+    QTest::newRow("10000 frames of 500 x 500: the first 1000, kept smaller") << SolidGif(500, 500, 10000)
+                                                                             << CAnimationReader::kMaxFrames
+                                                                             << QSize(500, 500);
     QTest::newRow("a still picture: one frame") << Png(30, 20, Qt::red) << 1 << QSize(30, 20);
     // Bounded by the PNG's size, not the 16 x 16 of the icon's table.
     QTest::newRow("icon of 3 entries on one 4000 x 4000 PNG") << Icon(MonoPng(4000, 4000), 3, 16) << 3
@@ -427,7 +439,7 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("animation");   // read as the window reads a ".gif"
     QTest::addColumn<QString>("result");
-    QTest::addColumn<qint64>("limitMiB");  // the growth allowed: the budget, or an animation's one and a half
+    QTest::addColumn<qint64>("limitMiB");  // the growth allowed: the budget
     using namespace PictureFiles;
     const qint64 budget = CPictureReader::kBudgetBytes >> 20;
     const qint64 slack = 256;   // the process's own growth, the sanitizer's bookkeeping
@@ -437,19 +449,94 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
                                                     << "8192x8192 8192x8192" << budget + slack;
     QTest::newRow("GIF of 35 bytes on a canvas of 16000 x 16000") << ScreenGif(16000, 16000) << true << "refused"
                                                                   << budget + slack;
-    QTest::newRow("8 frames of 8000 x 8000") << SolidGif(8000, 8000, 8) << true << "8000x8000"
-                                             << budget * 3 / 2 + slack;
+    QTest::newRow("8 frames of 8000 x 8000") << SolidGif(8000, 8000, 8) << true << "8000x8000" << budget + slack;
     // An icon's table names 256 x 256 or 16 x 16; the PNG inside is far
     // larger: alone, named as an animation, several entries on one PNG.
     const QByteArray hugeIcon = Icon(MonoPng(16000, 16000));
     QTest::newRow("icon of a 16000 x 16000 PNG") << hugeIcon << false << "refused" << budget + slack;
     QTest::newRow("the same icon named as an animation") << hugeIcon << true << "refused" << budget + slack;
     QTest::newRow("icon of 8 entries on one 6000 x 6000 PNG, named as an animation")
-        << Icon(MonoPng(6000, 6000), 8, 16) << true << "6000x6000" << budget * 3 / 2 + slack;
+        << Icon(MonoPng(6000, 6000), 8, 16) << true << "6000x6000" << budget + slack;
     // A PBM of 18 MB whose height follows a comment straight after its
     // width: 12000 x 12000, no strip of 12000 x 1.
     QTest::newRow("PBM of 12000 x 12000 whose height follows a comment") << NetpbmBits(12000, 12000, "#1\n")
                                                                           << false << "refused" << budget + slack;
+    // Files whose decode takes minutes within the memory budget, decided
+    // before they are decoded or while: a decode not stopped shows as a
+    // picture shown, or as a child that does not finish.
+    // Image data that inflates far past its rows, which its decoder
+    // inflates all the same, a kilobyte at a time: longer than its rows
+    // can take, refused from its headers...
+    QTest::newRow("PNG of 100 x 100 whose data of 4 MB inflates to 4 GiB")
+        << PngOf(100, 100, 8, 3, ZeroZlib(101 * 100, (qint64(4) << 30) - 101 * 100)) << false << "refused"
+        << budget + slack;
+    // ... or no longer than its rows can take, and stopped while it decodes.
+    QTest::newRow("PNG of 2000 x 2000 whose data inflates 12 GiB past its rows")
+        << PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30)) << false << "refused"
+        << budget + slack;
+    QTest::newRow("PNG of 2000 x 2000 whose data inflates 12 GiB past its rows, named as an animation")
+        << PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30)) << true << "refused"
+        << budget + slack;
+    QTest::newRow("icon of a PNG of 2000 x 2000 whose data inflates 12 GiB past its rows")
+        << Icon(PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30))) << false << "refused"
+        << budget + slack;
+    // Each PNG of an icon is looked at before decoding, no more of their
+    // data than a file needs: here each PNG's data is long enough to be
+    // looked at (empty blocks), and inflates just short of what is
+    // refused.
+    QTest::newRow("icon of 300 PNGs of 128 x 135, the data of each inflating 63 MiB past its rows")
+        << Icon(PngOf(128, 135, 8, 2, ZeroZlib(385 * 135, qint64(63) << 20, 300)), 300, 0, true) << false
+        << "refused" << budget + slack;
+    // A picture of billions of pixels read scaled: its decoder goes
+    // through every row.
+    QTest::newRow("PNG of 60000 x 40000 read scaled")
+        << PngOf(60000, 40000, 8, 2, ZeroZlib(qint64(60000 * 3 + 1) * 40000)) << false << "refused"
+        << budget + slack;
+    // Codes that each name a string of thousands of pixels, every one
+    // written by the decoder.
+    QTest::newRow("GIF of 100 x 100 whose 4 MB of codes each name a string of some 3800 pixels")
+        << LongCodesGif(100, 100, 4 << 20) << true << "refused" << budget + slack;
+    QTest::newRow("the same read as a still") << LongCodesGif(100, 100, 4 << 20) << false << "refused"
+                                              << budget + slack;
+    // The codes are read as the decoder reads them: of 1 or 2 bits at
+    // first (a picture of one or two colours), widened when the table first
+    // grows. Each shows after some ten seconds of 1 MB of codes, minutes of
+    // a file of 64 MB.
+    QTest::newRow("GIF of 100 x 100 whose codes start at 1 bit") << LongCodesGif(100, 100, 1 << 20, 0) << false
+                                                                 << "refused" << budget + slack;
+    QTest::newRow("GIF of 100 x 100 whose codes start at 2 bits") << LongCodesGif(100, 100, 1 << 20, 1) << false
+                                                                  << "refused" << budget + slack;
+    // The blocks are walked as the decoder walks them: after an
+    // application's extension whose first block is empty, the blocks that
+    // follow it (the decoder reads on to them; a walk that took the empty
+    // block for the extension's end would take the next byte for the
+    // file's end).
+    QTest::newRow("GIF of 100 x 100 whose codes follow an application's empty block")
+        << LongCodesGif(100, 100, 1 << 20, 8, QByteArray("\x21\xff\x00;", 4) + QByteArray(59, 0) + QByteArray(1, 0))
+        << false << "refused" << budget + slack;
+    // More blocks than are walked one by one, before the frame: what
+    // its codes name is not known.
+    QByteArray comment("\x21\xfe", 2);
+    for (int i = 0; i < PictureHeader::kMaxGifBlocks; ++i)
+        comment += QByteArray("\x01 ", 2);
+    QTest::newRow("GIF of 100 x 100 whose codes follow a comment of 4194304 blocks of a byte")
+        << LongCodesGif(100, 100, 1 << 20, 8, comment + QByteArray(1, 0)) << false << "refused" << budget + slack;
+    // Scans that each walk every block of the picture.
+    QTest::newRow("progressive JPEG of 4096 x 4096 of 5000 scans") << ScansJpeg(4096, 5000) << false << "refused"
+                                                                   << budget + slack;
+    // A scan that refines the coefficients by a bit looks at each of them
+    // in every block, several times the time of a first scan (and the
+    // window decodes a picture larger than the view twice): some thirty
+    // seconds of 115 KB.
+    QTest::newRow("progressive JPEG of 4096 x 4096 of 2047 refining scans") << ScansJpeg(4096, 2047, true) << false
+                                                                            << "refused" << budget + slack;
+    // Arithmetic coding decodes any data, the zeros read past its end
+    // too, to blocks as dense as its model has learnt: some microseconds a
+    // block, however short the file (some 25 s of 256 bytes here).
+    QTest::newRow("arithmetic-coded JPEG of 20000 x 20000 whose 256 bytes decode to dense blocks")
+        << DenseArithmeticJpeg(20000) << false << "refused" << budget + slack;
+    QTest::newRow("the same of 4096 x 4096, within what is decoded") << DenseArithmeticJpeg(4096) << false
+                                                                     << "4096x4096 4096x4096" << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
     // a TIFF's later page beyond the budget, whatever the first image is.
     if (CanRead("webp")) {
@@ -479,6 +566,18 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
         // Decoded at its first size, whatever it names after.
         QTest::newRow("TIFF of 9000 x 9000 naming 100 x 9000 after") << BlankTiff(QSize(9000, 9000), QSize(100, 9000))
                                                                      << false << "refused" << budget + slack;
+        // Strips of a row that all name one stream of 750 KB, empty blocks
+        // before the row: the decoder reads and inflates all of it for
+        // each strip (some 14 s of 1.7 MB; hours of 64 MB).
+        const auto emptyBlocks = [](int rows) {
+            const QByteArray row = ZeroZlib(qint64(rows) * 16 * 3);
+            QByteArray stream = row.left(2);
+            for (int i = 0; i < 150000; ++i)
+                stream += QByteArray("\x00\x00\x00\xff\xff", 5);
+            return stream + row.mid(2);
+        };
+        QTest::newRow("TIFF of 16 x 20000 in Deflate strips of a row that all name one stream of 750 KB")
+            << StripTiff(QSize(16, 20000), 8, 1, emptyBlocks) << false << "refused" << budget + slack;
     }
 }
 
@@ -533,7 +632,7 @@ void TestPictureReader::decodedWithinPlan_data() {
                                                               << AnimatedWebp(QSize(24, 500000), small) << false
                                                               << "1x8192";
     QTest::newRow("the same named as an animation, its frames kept")
-        << QByteArray("webp") << AnimatedWebp(QSize(24, 500000), small) << true << "1x8192";
+        << QByteArray("webp") << AnimatedWebp(QSize(24, 500000), small) << true << "1x8192, 2 frames";
     // A lossless stream's code tables, one set a group its map names (a
     // picture or an alpha plane): a few bytes of the file each, kilobytes
     // held.
@@ -548,7 +647,7 @@ void TestPictureReader::decodedWithinPlan_data() {
     // Each frame's alpha plane is its own.
     const QVector<WebpFrame> translucent(40, WebpFrame{QRect(0, 0, 1500, 1000), QColor(255, 0, 0, 128), {}});
     QTest::newRow("animated WebP of 40 frames of 1500 x 1000 with alpha, named as an animation")
-        << QByteArray("webp") << AnimatedWebp(QSize(1500, 1000), translucent) << true << "1500x1000";
+        << QByteArray("webp") << AnimatedWebp(QSize(1500, 1000), translucent) << true << "1500x1000, 40 frames";
     // TIFF codecs with buffers of their own: PixarLog a 16-bit copy of the
     // strip, JPEG whose components come in separate scans every
     // coefficient of it; Deflate none.
@@ -623,19 +722,34 @@ void TestPictureReader::decodedWithinPlan_data() {
         << none << ColourPng(8, 8, QByteArray(), PngChunkClaiming("tEXt", 500000000)) << false << "refused";
     QTest::newRow("PNG of 8 x 8 whose palette suggestion states 500 MB")
         << none << ColourPng(8, 8, PngChunkClaiming("sPLT", 500000000)) << false << "refused";
-    QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true << "3000x2000";
+    QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true
+                                                    << "3000x2000, 3 frames";
     QTest::newRow("BMP of 3000 x 2000") << none << Encode(Filled(3000, 2000, Qt::red), "BMP") << false
                                         << "3000x2000";
     QTest::newRow("PBM of 6000 x 4000") << none << NetpbmBits(6000, 4000) << false << "6000x4000";
     QTest::newRow("icon of a PNG of 3000 x 2000") << none << Icon(ColourPng(3000, 2000)) << false << "3000x2000";
     QTest::newRow("icon of 8 entries on one black PNG of 8000 x 8000, named as an animation")
-        << none << Icon(MonoPng(8000, 8000), 8, 16) << true << "8000x8000";
+        << none << Icon(MonoPng(8000, 8000), 8, 16) << true << "8000x8000, 8 frames";
+    // An animation's canvas and the frames kept beside it: within the
+    // budget, its frames kept smaller; refused where the canvas alone takes
+    // it. Everyday animations play.
+    QTest::newRow("GIF on a canvas of 8192 x 8192 of 5000 frames of a pixel")
+        << none << PixelFramesGif(8192, 8192, 5000) << true << "refused";
+    QTest::newRow("GIF of 100 frames of 500 x 500") << none << SolidGif(500, 500, 100) << true
+                                                     << "500x500, 100 frames";
+    QTest::newRow("GIF of 20 frames of 4000 x 4000") << none << SolidGif(4000, 4000, 20) << true
+                                                      << "4000x4000, 20 frames";
+    const QVector<WebpFrame> frames(50, WebpFrame{QRect(0, 0, 800, 600), Qt::red, {}});
+    QTest::newRow("animated WebP of 50 frames of 800 x 600") << QByteArray("webp")
+                                                              << AnimatedWebp(QSize(800, 600), frames) << true
+                                                              << "800x600, 50 frames";
 }
 
 // Every kind of picture decoded as the window decodes it, in a process of
 // its own: its memory rises no further than its plan (and what a process
-// holds besides: the file's pages, a decoder's rows and tables), or it is
-// refused before decoding.
+// holds besides: the file's pages, a decoder's rows and tables), which is
+// within the budget (an animation's canvas and frames kept together), or
+// it is refused before decoding.
 void TestPictureReader::decodedWithinPlan() {
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, bytes);
@@ -652,10 +766,94 @@ void TestPictureReader::decodedWithinPlan() {
     QCOMPARE(line.section(QLatin1String(": "), 1), result);
     const qint64 grew = line.section(QLatin1Char(' '), 1, 1).toLongLong();
     const qint64 planned = line.section(QLatin1Char(' '), 3, 3).section(QLatin1Char(':'), 0, 0).toLongLong();
+    QVERIFY2(planned <= CPictureReader::kBudgetBytes >> 20, qPrintable(line));
     if (result == QLatin1String("refused"))
         QVERIFY2(grew <= kBesidesMiB, qPrintable(line));
     else
         QVERIFY2(grew <= planned + planned * kSanitizerEighths / 8 + kBesidesMiB, qPrintable(line));
+}
+
+void TestPictureReader::ordinaryPngsShow_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("expected");
+    using namespace PictureFiles;
+    const auto qt = [](int w, int h, QImage::Format format, QColor colour) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(colour);
+        return Encode(image.convertToFormat(format), "PNG");
+    };
+    QTest::newRow("Qt's colour") << qt(640, 480, QImage::Format_RGB32, Qt::red) << QSize(640, 480);
+    QTest::newRow("Qt's colour with alpha") << qt(640, 480, QImage::Format_ARGB32, QColor(0, 0, 255, 100))
+                                            << QSize(640, 480);
+    QTest::newRow("Qt's grey") << qt(333, 222, QImage::Format_Grayscale8, Qt::gray) << QSize(333, 222);
+    QTest::newRow("Qt's 16-bit grey") << qt(333, 222, QImage::Format_Grayscale16, Qt::gray) << QSize(333, 222);
+    QTest::newRow("Qt's 16-bit colour with alpha") << qt(333, 222, QImage::Format_RGBA64, QColor(9, 99, 199, 50))
+                                                   << QSize(333, 222);
+    QTest::newRow("Qt's palette") << qt(300, 200, QImage::Format_Indexed8, Qt::green) << QSize(300, 200);
+    QTest::newRow("Qt's bits") << qt(301, 199, QImage::Format_Mono, Qt::white) << QSize(301, 199);
+    // zlib at level 0 (stored blocks), its data in chunks of any length.
+    QTest::newRow("colour, stored, in chunks of 1 KiB")
+        << PngOf(640, 480, 8, 2, StoredZlib(PngRows(640, 480, 24, false)), false, 1024) << QSize(640, 480);
+    QTest::newRow("colour with alpha, interlaced, stored")
+        << PngOf(641, 479, 8, 6, StoredZlib(PngRows(641, 479, 32, true)), true) << QSize(641, 479);
+    QTest::newRow("16-bit colour, interlaced, stored, in chunks of 4 KiB")
+        << PngOf(333, 222, 16, 2, StoredZlib(PngRows(333, 222, 48, true)), true, 4096) << QSize(333, 222);
+    QTest::newRow("16-bit grey with alpha, stored") << PngOf(100, 100, 16, 4, StoredZlib(PngRows(100, 100, 32, false)))
+                                                    << QSize(100, 100);
+    QTest::newRow("palette of a bit a pixel, interlaced, stored")
+        << PngOf(1001, 7, 1, 3, StoredZlib(PngRows(1001, 7, 1, true)), true) << QSize(1001, 7);
+    QTest::newRow("grey of 2 bits, 1 x 1, stored") << PngOf(1, 1, 2, 0, StoredZlib(PngRows(1, 1, 2, false)))
+                                                   << QSize(1, 1);
+    QTest::newRow("interlaced, 3 x 3: passes without pixels")
+        << PngOf(3, 3, 8, 2, StoredZlib(PngRows(3, 3, 24, true)), true) << QSize(3, 3);
+    // Compressed, its data in many chunks.
+    QTest::newRow("colour of 4000 x 3000 in chunks of 8 bytes")
+        << PngOf(4000, 3000, 8, 2, ZeroZlib(PngRows(4000, 3000, 24, false)), false, 8) << QSize(4000, 3000);
+    QTest::newRow("colour at level 9 in chunks of a byte")
+        << PngOf(64, 64, 8, 2, qCompress(QByteArray(int(PngRows(64, 64, 24, false)), '\0'), 9).mid(4), false, 1)
+        << QSize(64, 64);
+}
+
+// PNGs as their writers make them are shown whatever the form of their
+// data: no writer makes data longer than the bound on it.
+void TestPictureReader::ordinaryPngsShow() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, expected);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason);
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QCOMPARE(image.size(), expected);
+}
+
+void TestPictureReader::pngWatchedAtItsOpenFile_data() {
+    QTest::addColumn<bool>("replaced");   // another picture put at the name, or the name removed
+    QTest::newRow("its name removed") << false;
+    QTest::newRow("another picture put at its name") << true;
+}
+
+// The data of a PNG is looked at beside its decoder in the file the decoder
+// reads, whatever is at its name by then (the window's cache cleared, a
+// picture fetched again put in its place): a PNG whose data inflates far
+// past its rows is stopped all the same, not decoded for as long as its
+// data inflates.
+void TestPictureReader::pngWatchedAtItsOpenFile() {
+    QFETCH(bool, replaced);
+    using namespace PictureFiles;
+    const QString path = m_dir.filePath(QStringLiteral("watched"));
+    const QString other = m_dir.filePath(QStringLiteral("ordinary"));
+    QVERIFY(Write(path, PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(2) << 30))));
+    QVERIFY(Write(other, ColourPng(2000, 2000)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QFile::remove(path));
+    if (replaced)
+        QVERIFY(QFile::rename(other, path));
+    QString why;
+    const QImage image = CPictureReader::Read(&file, QSize(), &why);
+    QVERIFY2(image.isNull(), "the PNG whose data inflates 2 GiB past its rows was decoded");
+    QVERIFY2(why.contains(QLatin1String("inflates far past its rows")), qPrintable(why));
 }
 
 void TestPictureReader::refusalsLogged_data() {
@@ -667,6 +865,13 @@ void TestPictureReader::refusalsLogged_data() {
     QTest::newRow("WebP cut in its header") << Webp(64, 64, Qt::red, false).left(24) << false;
     QTest::newRow("TIFF claiming 60000 x 60000") << huge << false;
     QTest::newRow("the same TIFF named as an animation") << huge << true;
+    QTest::newRow("PNG whose data is longer than its rows can take")
+        << PngOf(100, 100, 8, 3, ZeroZlib(101 * 100, qint64(1) << 30)) << false;
+    QTest::newRow("PNG whose data inflates 12 GiB past its rows")
+        << PngOf(2000, 2000, 8, 2, ZeroZlib(6001 * 2000, qint64(12) << 30)) << false;
+    QTest::newRow("PNG of 60000 x 40000") << PngOf(60000, 40000, 8, 2, ZeroZlib(qint64(180001) * 40000)) << false;
+    QTest::newRow("GIF of codes naming long strings") << LongCodesGif(100, 100, 1 << 20) << true;
+    QTest::newRow("progressive JPEG of 5000 scans") << ScansJpeg(4096, 5000) << false;
     QTest::newRow("no file") << QByteArray() << false;
 }
 

@@ -27,6 +27,11 @@
 //     canvas and its copy, its largest frame and a lossless or alpha
 //     decoder's own planes; a TIFF's largest page, a strip or tile of it
 //     and its codec's buffers (a codec whose memory is not known refused).
+//   - Time: a picture whose decode would take minutes within the budget
+//     is refused before decoding (a PNG read scaled of more than
+//     kMaxScaledReadPixels, data far longer than its picture needs:
+//     PictureHeader), or, a PNG whose data inflates far past its rows,
+//     while it decodes (CPngDataWatch).
 // What is shown is at most kMaxSide a side (larger pictures are read
 // scaled into it, keeping their aspect ratio), or smaller when asked for
 // (the size of the view). Thread-safe: every call reads on its own.
@@ -50,6 +55,10 @@ public:
     // What a JPEG read in one pass may claim: decoded at 1/8 a side, it
     // holds a 64th of them.
     static constexpr qint64 kMaxScaledPixels = kMaxPixels * 64;
+    // What a PNG read straight at a smaller size may hold: its decoder
+    // goes through every row, some 20 ns a pixel (a picture of 2.4
+    // gigapixels takes a minute): one of more is refused before decoding.
+    static constexpr qint64 kMaxScaledReadPixels = qint64(1) << 28;
 
     // How a picture is read.
     struct Plan {

@@ -24,6 +24,46 @@ constexpr int kInflateBytes = 65536;          // a compressed text read and expa
 // doubling.
 constexpr qint64 kTextCopies = 8;
 constexpr int kScaledReadRowBytes = 16;       // a row read, and the sums of the rows it goes into
+constexpr qint64 kMostBytes = qint64(1) << 62;
+constexpr qint64 kFlushBytes = 16;            // a block ended at a row: its end, an empty stored block, the next header
+constexpr qint64 kZlibBytes = 6;              // a zlib stream's header and checksum
+constexpr qint64 kPastStreamBytes = 4096;     // bytes a writer leaves after the stream
+constexpr int kPassRead = 256 << 10;          // inflated at a time to look past a PNG's rows
+
+qint64 SumOf(qint64 a, qint64 b) {
+    return a > kMostBytes - b ? kMostBytes : a + b;
+}
+
+qint64 ProductOf(qint64 a, qint64 b) {
+    return a != 0 && b > kMostBytes / a ? kMostBytes : a * b;
+}
+
+// A PNG's rows as its data inflates to them: a filter byte and the row's
+// samples, each row of each pass (the seven of Adam7 when interlaced);
+// `rows` the rows of every pass.
+qint64 PngRowBytes(quint32 width, quint32 height, qint64 bitsPerPixel, bool interlaced, qint64& rows) {
+    struct Pass {
+        int x, y, dx, dy;
+    };
+    static const Pass kWhole[] = {{0, 0, 1, 1}};
+    static const Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    qint64 bytes = 0;
+    rows = 0;
+    const Pass* passes = interlaced ? kAdam7 : kWhole;
+    const int count = interlaced ? 7 : 1;
+    for (int i = 0; i < count; ++i) {
+        const Pass& p = passes[i];
+        const qint64 across = width > quint32(p.x) ? (qint64(width) - p.x + p.dx - 1) / p.dx : 0;
+        const qint64 down = height > quint32(p.y) ? (qint64(height) - p.y + p.dy - 1) / p.dy : 0;
+        if (across == 0 || down == 0)
+            continue;   // a pass of no pixels has no rows
+        const qint64 row = 1 + (ProductOf(across, bitsPerPixel) + 7) / 8;
+        bytes = SumOf(bytes, ProductOf(row, down));
+        rows = SumOf(rows, down);
+    }
+    return bytes;
+}
 
 qint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<qint32>(b.constData() + at);
@@ -149,6 +189,7 @@ struct PngChunks {
     bool transparent = false;
     qint64 textBytes = 0;
     qint64 bufferBytes = 0;   // the decoder's buffer for them: the longest that a chunk states
+    qint64 dataBytes = 0;     // of image data (past the budget: the rest of the file)
 };
 
 PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget) {
@@ -157,6 +198,7 @@ PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget
     while (chunk + kPngChunkBytes <= end) {
         if (--budget.chunks < 0) {
             out.transparent = out.transparent || !data;
+            out.dataBytes += end - chunk;
             out.textBytes += qMin(end - chunk, std::numeric_limits<qint64>::max() / kMaxDeflateRatio) * kMaxDeflateRatio;
             break;
         }
@@ -165,14 +207,16 @@ PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget
             break;
         const qint64 length = qFromBigEndian<quint32>(header.constData());
         const QByteArray type = header.mid(4, 4);
-        if (type == "IDAT")
+        if (type == "IDAT") {
             data = true;
-        else if (type == "IEND")
+            out.dataBytes += qMin(length, end - chunk - kPngChunkBytes);
+        } else if (type == "IEND") {
             break;
-        else if (type == "tRNS")
+        } else if (type == "tRNS") {
             out.transparent = out.transparent || !data;
-        else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP")
+        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP") {
             out.textBytes += TextBytes(device, type, chunk + 8, qMin(length, end - chunk - kPngChunkBytes), budget);
+        }
         if (type == "tEXt" || type == "zTXt" || type == "iTXt" ||
             (!data && (type == "sPLT" || type == "pCAL" || type == "sCAL")))
             out.bufferBytes = qMax(out.bufferBytes, length + 1);
@@ -219,6 +263,21 @@ bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& bu
                             ? std::numeric_limits<qint64>::max() / kTextCopies
                             : walked.textBytes;
     out.workBytes = out.heldBytes = text * kTextCopies + walked.bufferBytes;
+    // Image data longer than any writer makes for its rows is no picture:
+    // its decoder would inflate every byte of it.
+    const qint64 channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : 4;
+    qint64 rows = 0;
+    out.pngRows = PngRowBytes(width, height, depth * channels, interlaced, rows);
+    if (walked.dataBytes > PngMostData(out.pngRows, rows)) {
+        out.refusal = QStringLiteral("PNG of %1 x %2 pixels refused: its image data of %3 bytes is longer than its "
+                                     "rows can take (%4 bytes inflated)")
+                          .arg(width)
+                          .arg(height)
+                          .arg(walked.dataBytes)
+                          .arg(out.pngRows);
+        return false;
+    }
+    out.pngMayInflatePast = ProductOf(walked.dataBytes, kMaxDeflateRatio) > SumOf(out.pngRows, kPngPastRows);
     const bool alpha = colour == 4 || colour == 6 || transparent;
     if (colour == 0 && !(depth == 16 && transparent)) {
         // Grey: a bit or a byte a pixel (a palette of greys), 16 bits.
@@ -240,6 +299,62 @@ bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& bu
             out.workBytes += qint64(width) * kScaledReadRowBytes;
     }
     return true;
+}
+
+qint64 PngMostData(qint64 rowBytes, qint64 rows) {
+    qint64 most = SumOf(SumOf(SumOf(rowBytes, rowBytes / 8), ProductOf(rows, kFlushBytes)), kZlibBytes);
+    most = SumOf(SumOf(most, most / 8), kPastStreamBytes);
+    return most;
+}
+
+bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop,
+                 qint64* looked) {
+    const qint64 most = SumOf(rows, kPngPastRows);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    QByteArray out(kPassRead, Qt::Uninitialized);
+    qint64 inflated = 0;
+    int result = Z_OK;
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    for (qint64 chunk = at + kPngSignature.size(); chunk + kPngChunkBytes <= end && result == Z_OK && !stopped();) {
+        const QByteArray header = ReadAt(device, chunk, 8);
+        if (header.size() < 8)
+            break;
+        const qint64 length = qMin<qint64>(qFromBigEndian<quint32>(header.constData()), end - chunk - kPngChunkBytes);
+        if (header.mid(4, 4) == "IEND")
+            break;
+        if (header.mid(4, 4) == "IDAT") {
+            for (qint64 read = 0; read < length && result == Z_OK && !stopped();) {
+                QByteArray in = ReadAt(device, chunk + 8 + read, int(qMin<qint64>(length - read, kInflateBytes)));
+                if (in.isEmpty())
+                    break;
+                read += in.size();
+                stream.next_in = reinterpret_cast<Bytef*>(in.data());
+                stream.avail_in = uInt(in.size());
+                while (result == Z_OK && stream.avail_in > 0 && !stopped()) {
+                    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+                    stream.avail_out = uInt(out.size());
+                    result = inflate(&stream, Z_NO_FLUSH);
+                    const qint64 produced = out.size() - qint64(stream.avail_out);
+                    inflated += produced;
+                    if (looked)
+                        *looked -= produced;
+                    if (inflated > most || (looked && *looked < 0)) {
+                        inflateEnd(&stream);
+                        return true;
+                    }
+                    if (result == Z_BUF_ERROR && stream.avail_out > 0)
+                        break;
+                }
+                if (result == Z_BUF_ERROR)
+                    result = Z_OK;
+            }
+        }
+        chunk += kPngChunkBytes + length;
+    }
+    inflateEnd(&stream);
+    return false;
 }
 
 bool ReadBmp(QIODevice* device, Still& out) {

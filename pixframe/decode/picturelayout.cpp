@@ -63,8 +63,20 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
             image = pngs.value(at);
         } else if (PictureHeader::IsPng(device, at)) {
             // Read whole, from a copy of its data.
-            if (!PictureHeader::ReadPng(device, at, qint64(at) + bytes, image, budget, false))
-                return Refuse(why, QStringLiteral("icon whose image %1 is a PNG without a readable header refused").arg(i));
+            if (!PictureHeader::ReadPng(device, at, qint64(at) + bytes, image, budget, false)) {
+                return Refuse(why, image.refusal.isEmpty()
+                                       ? QStringLiteral("icon whose image %1 is a PNG without a readable header refused").arg(i)
+                                       : QStringLiteral("icon whose image %1 is a %2").arg(i).arg(image.refusal));
+            }
+            // The icon's decoder reads the PNG from a copy of its bytes: what
+            // its data inflates to is looked at here, before decoding.
+            if (image.pngMayInflatePast &&
+                PictureHeader::PngPastRows(device, at, qint64(at) + bytes, image.pngRows, nullptr, &budget.looked)) {
+                return Refuse(why, QStringLiteral("icon whose image %1 is a PNG whose data inflates far past its rows, "
+                                                  "or past what is looked at of its PNGs, refused")
+                                       .arg(i));
+            }
+            image.pngMayInflatePast = false;
             image.workBytes = Sum(image.workBytes, bytes);
             pngs.insert(at, image);
         } else {
@@ -116,6 +128,23 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
     if (format == "jpeg") {
         if (!PictureHeader::ReadJpeg(device, out.jpegLayout))
             return Refuse(why, QStringLiteral("JPEG whose header cannot be read refused"));
+        const PictureHeader::Jpeg& jpeg = out.jpegLayout;
+        if (jpeg.scans > PictureHeader::kMaxJpegScanBlocks / qMax<qint64>(1, jpeg.blocks)) {
+            return Refuse(why, QStringLiteral("JPEG of %1 x %2 pixels refused: its %3 scans would walk its %4 blocks "
+                                              "each")
+                                   .arg(jpeg.size.width())
+                                   .arg(jpeg.size.height())
+                                   .arg(jpeg.scans)
+                                   .arg(jpeg.blocks));
+        }
+        if (jpeg.arithmetic && jpeg.scans > PictureHeader::kMaxJpegArithmeticBlocks / qMax<qint64>(1, jpeg.blocks)) {
+            return Refuse(why, QStringLiteral("arithmetic-coded JPEG of %1 x %2 pixels refused: its %3 scans of its "
+                                              "%4 blocks would take its decoder too long")
+                                   .arg(jpeg.size.width())
+                                   .arg(jpeg.size.height())
+                                   .arg(jpeg.scans)
+                                   .arg(jpeg.blocks));
+        }
         out.jpeg = true;
         out.first = out.largest = out.bounds = out.jpegLayout.size;
         out.images = 1;
@@ -125,7 +154,8 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
         // Every frame is painted on the canvas; their number is the data's.
         PictureHeader::Still canvas;
         if (!PictureHeader::ReadGif(device, canvas))
-            return Refuse(why, QStringLiteral("GIF whose canvas cannot be read refused"));
+            return Refuse(why, canvas.refusal.isEmpty() ? QStringLiteral("GIF whose canvas cannot be read refused")
+                                                        : canvas.refusal);
         Add(out, canvas, true);
         return true;
     }
@@ -145,6 +175,8 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
     else
         return Refuse(why, QStringLiteral("%1 picture refused: its decoded size is not read before decoding")
                                .arg(QString::fromLatin1(format.toUpper())));
+    if (!read && !still.refusal.isEmpty())
+        return Refuse(why, still.refusal);
     if (!read)
         return Refuse(why, QStringLiteral("%1 picture whose header cannot be read refused")
                                .arg(QString::fromLatin1(format.toUpper())));

@@ -39,6 +39,10 @@ bool IsFrameMarker(int m) {
     return m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
 }
 
+bool IsArithmetic(int m) {
+    return m >= 0xc9 && m <= 0xcf && m != 0xcc;
+}
+
 bool IsProgressive(int m) {
     return m == 0xc2 || m == 0xc6 || m == 0xca || m == 0xce;
 }
@@ -62,6 +66,22 @@ qint64 CoefficientBytes(const QSize& size, const QVector<Component>& components)
         bytes += across * down * kBlockBytes;
     }
     return bytes;
+}
+
+// The markers that start a scan from where `device` is to its end (and any
+// bytes that look like one: an upper bound).
+qint64 CountScans(QIODevice* device) {
+    constexpr int kChunk = 1 << 20;
+    qint64 scans = 0;
+    char last = 0;
+    for (QByteArray chunk = device->read(kChunk); !chunk.isEmpty(); chunk = device->read(kChunk)) {
+        if (last == '\xff' && chunk.at(0) == '\xda')
+            ++scans;
+        for (int at = chunk.indexOf("\xff\xda"); at >= 0; at = chunk.indexOf("\xff\xda", at + 2))
+            ++scans;
+        last = chunk.at(chunk.size() - 1);
+    }
+    return scans;
 }
 
 // The frame header's size and components; false when it is malformed.
@@ -88,6 +108,82 @@ bool ReadFrame(QIODevice* device, int length, QSize& size, QVector<Component>& c
     return true;
 }
 
+// The pixels the LZW codes of a GIF frame put out: its decoder writes
+// every one, also those past the frame's end. Each code is a string of the
+// table, which grows by one string a code, each one longer than the string
+// before it: only their lengths are kept.
+class LzwPixels {
+public:
+    explicit LzwPixels(int minimum) : m_minimum(qBound(0, minimum, kMaxBits - 1)) {
+        for (int i = 0; i < kTable; ++i)
+            m_length[i] = 1;
+        Reset();
+    }
+
+    void Feed(const char* data, int size) {
+        for (int i = 0; i < size; ++i) {
+            m_bits |= quint32(static_cast<quint8>(data[i])) << m_held;
+            m_held += 8;
+            while (m_held >= m_width) {
+                // The code's own width: the code may widen the next ones.
+                const int code = int(m_bits & ((1u << m_width) - 1));
+                m_bits >>= m_width;
+                m_held -= m_width;
+                Code(code);
+            }
+        }
+    }
+
+    qint64 Pixels() const { return m_pixels; }
+
+private:
+    static constexpr int kMaxBits = 12;
+    static constexpr int kTable = 1 << kMaxBits;
+
+    void Reset() {
+        m_next = (1 << m_minimum) + 2;
+        m_width = m_minimum + 1;
+        m_previous = -1;
+    }
+
+    void Code(int code) {
+        const int clear = 1 << m_minimum;
+        if (code == clear) {
+            Reset();
+            return;
+        }
+        if (code == clear + 1)
+            return;   // the end: counted past all the same, as a decoder may read on
+        if (m_previous < 0) {
+            m_pixels += code < m_next ? m_length[code] : 1;
+            m_previous = code;
+            return;
+        }
+        // A code not yet in the table names the string about to be made.
+        const int made = qMin(m_length[m_previous] + 1, kTable);
+        m_pixels += code < m_next ? m_length[code] : made;
+        if (m_next < kTable) {
+            m_length[m_next++] = made;
+            if (m_next >= 1 << m_width && m_width < kMaxBits)
+                ++m_width;
+        }
+        m_previous = qMin(code, m_next - 1);
+    }
+
+    int m_minimum;
+    int m_length[kTable];
+    int m_next = 0;
+    int m_width = 0;
+    int m_previous = -1;
+    quint32 m_bits = 0;
+    int m_held = 0;
+    qint64 m_pixels = 0;
+};
+
+// The most pixels a frame's codes may put out: twice what the canvas
+// shows of it, and some.
+constexpr qint64 kGifSparePixels = 65536;
+
 }   // namespace
 
 bool ReadJpeg(QIODevice* device, Jpeg& out) {
@@ -96,6 +192,7 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
     QSize size;
     QVector<Component> components;
     bool progressive = false;
+    bool arithmetic = false;
     qint64 markers = 0;
     for (int segments = 0; segments < kMaxSegments; ++segments) {
         // Stray bytes before a marker are skipped, as the decoder does.
@@ -118,6 +215,7 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             if (!ReadFrame(device, length - 2, size, components))
                 return false;
             progressive = IsProgressive(marker);
+            arithmetic = IsArithmetic(marker);
             continue;
         }
         if (marker == 0xda) {
@@ -129,6 +227,11 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             out.multiScan = progressive || inScan < components.size();
             out.coefficientBytes = out.multiScan ? CoefficientBytes(size, components) : 0;
             out.markerBytes = markers + qMax<qint64>(0, device->size() - device->pos());
+            out.arithmetic = arithmetic;
+            if (out.multiScan || arithmetic)
+                out.blocks = CoefficientBytes(size, components) / kBlockBytes;
+            if (out.multiScan)
+                out.scans = 1 + CountScans(device);
             return true;
         }
         if (marker == kComment)
@@ -218,6 +321,13 @@ bool ReadGif(QIODevice* device, Still& out) {
                     disposal = (static_cast<quint8>(control[0]) >> 2) & 7;
                     transparent = transparent || (control[0] & 1);
                 }
+            } else if (label == 0xff) {
+                // An application's: its decoder reads its first block (the
+                // application's name), even an empty one, then its data
+                // blocks.
+                const int name = Byte(device);
+                if (name < 0 || device->skip(name) != name)
+                    break;
             }
             if (label < 0 || !skipData())
                 break;
@@ -240,16 +350,40 @@ bool ReadGif(QIODevice* device, Still& out) {
             disposal = 0;
             const int local = static_cast<quint8>(frame[8]);
             const int colours = local & 0x80 ? 3 << ((local & 7) + 1) : 0;
-            if (device->skip(colours) != colours || Byte(device) < 0 || !skipData())
+            const int minimum = device->skip(colours) == colours ? Byte(device) : -1;
+            if (minimum < 0)
+                break;
+            // The frame's codes, each string of them put out pixel by pixel.
+            LzwPixels pixels(minimum);
+            bool whole = true;
+            for (int length = Byte(device); length > 0 && ++blocks < kMaxGifBlocks; length = Byte(device)) {
+                const QByteArray data = device->read(length);
+                pixels.Feed(data.constData(), data.size());
+                if (data.size() != length) {
+                    whole = false;
+                    break;
+                }
+            }
+            const qint64 shown = qint64(qMin(le16(4), canvas.width())) * qMin(le16(6), canvas.height());
+            if (pixels.Pixels() > 2 * shown + kGifSparePixels) {
+                out.refusal = QStringLiteral("GIF whose frame of %1 x %2 pixels decodes to %3 pixels refused")
+                                  .arg(le16(4))
+                                  .arg(le16(6))
+                                  .arg(pixels.Pixels());
+                return false;
+            }
+            if (!whole)
                 break;
         } else {
             break;   // the trailer, or data the decoder stops at
         }
     }
     if (blocks >= kMaxGifBlocks) {
-        transparent = true;
-        restoreWidth = canvas.width();
-        restoreHeight = canvas.height();
+        // The codes of the frames past the blocks walked are not counted:
+        // they may name thousands of pixels each.
+        out.refusal = QStringLiteral("GIF of more than %1 blocks refused: what its frames decode to is not looked at")
+                          .arg(kMaxGifBlocks);
+        return false;
     }
     // Transparent: the canvas has alpha, and a copy premultiplies it.
     out.convertBytesPerPixel = transparent ? 4 : 0;

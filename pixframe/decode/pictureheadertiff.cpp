@@ -48,6 +48,12 @@ constexpr qint64 kMaxJpegHeadBytes = qint64(64) << 20;   // read of the streams 
 constexpr int kJpegFirstBytes = 4096;    // read of a stream first, up to its first scan
 constexpr int kJpegHeadBytes = 65536;    // read of a stream whose first bytes do not reach it
 constexpr qint64 kTallestJpeg = 65535;   // rows of the tallest frame a JPEG names
+// What the decoder may read of the strips or tiles of an image: each is
+// read and decoded whole, again for every strip that names the same bytes
+// (an image's own strips, apart, are no larger than its file). Seconds of
+// decoding at most.
+constexpr qint64 kMaxSegmentBytes = qint64(512) << 20;
+constexpr int kCountsRead = 65536;       // bytes of a table of strip lengths read at a time
 constexpr int kBlock = 8;
 constexpr int kCoefficientBlockBytes = 64 * 2;
 
@@ -385,8 +391,43 @@ private:
         return most;
     }
 
+    // The bytes the decoder reads of the first `segments` strips or tiles
+    // of `f`: each one's length, as far as the file holds it.
+    qint64 SegmentBytes(const Fields& f, const QByteArray& table, qint64 segments) const {
+        if (f.countsEntry < 0)
+            return 0;
+        const int entry = f.countsEntry;
+        const quint16 type = quint16(Uint(table, entry + 2, 2));
+        const int bytes = TypeBytes(type);
+        const int countBytes = m_big ? 8 : 4;
+        const int fieldBytes = m_big ? 8 : 4;
+        const quint64 named = Uint(table, entry + 4, countBytes);
+        const quint64 count = qMin(named, quint64(qMax<qint64>(0, segments)));
+        if (type != 1 && type != 3 && type != 4 && type != 16)
+            return 0;
+        qint64 sum = 0;
+        const auto add = [&](quint64 length) { sum = Add(sum, Clamp(qMin(length, quint64(m_fileBytes)))); };
+        if (named <= quint64(fieldBytes / bytes)) {
+            for (quint64 i = 0; i < count; ++i)
+                add(Uint(table, entry + 4 + countBytes + int(i) * bytes, bytes));
+            return sum;
+        }
+        const quint64 at = Uint(table, entry + 4 + countBytes, fieldBytes);
+        for (quint64 i = 0; i < count && at < quint64(m_fileBytes) && sum <= kMaxSegmentBytes;) {
+            const int values = int(qMin<quint64>(count - i, quint64(kCountsRead / bytes)));
+            const QByteArray data = ReadAt(m_device, Clamp(at + i * quint64(bytes)), values * bytes);
+            for (int v = 0; v < data.size() / bytes; ++v)
+                add(Uint(data, v * bytes, bytes));
+            if (data.size() < values * bytes)
+                break;
+            i += quint64(values);
+        }
+        return sum;
+    }
+
     // What decoding the image `f` describes holds; false with `why` for a
-    // codec whose memory is not known.
+    // codec whose memory is not known, or for strips whose bytes the
+    // decoder would read for too long.
     bool Decode(const Fields& f, const QByteArray& table, Still& image, QString& why) {
         image = Still();
         image.size = QSize(int(f.width), int(f.length));
@@ -416,6 +457,14 @@ private:
                              CeilDiv(length, choppedRows) <= kMaxChoppedStrips;
         const qint64 stripBytes = chopped ? qMin(segmentBytes, qMax(kChoppedBytes, blockBytes)) : segmentBytes;
         const qint64 strips = chopped ? CeilDiv(length, choppedRows) : segments;
+        if (SegmentBytes(f, table, segments) > kMaxSegmentBytes) {
+            why = QStringLiteral("TIFF of %1 x %2 pixels refused: its strips name more than %3 MiB to read, the "
+                                 "same bytes over and over")
+                      .arg(f.width)
+                      .arg(f.length)
+                      .arg(kMaxSegmentBytes >> 20);
+            return false;
+        }
         qint64 codec = 0;
         switch (f.compression) {
         case kNone: case kCcittRle: case kCcittFax3: case kCcittFax4: case kLzw: case kAdobeDeflate:

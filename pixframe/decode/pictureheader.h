@@ -11,9 +11,11 @@
 // and a TIFF (pictureheadertiff.cpp) hold several images, each decoded
 // whole, beside the file's data and working buffers that their decoders
 // keep in memory. What each decode holds besides its image (Still) was
-// measured on Qt 5.15's own decoders. Reads at most the headers' bytes,
-// every offset and length bounded by the file; the device is left where
-// the header ended.
+// measured on Qt 5.15's own decoders. Reads at most the headers' bytes
+// (and, where a decoder's work grows with data that its picture does not
+// need, that data: a multi-scan JPEG's scan markers, a GIF's codes), every
+// offset and length bounded by the file; the device is left where the
+// reading ended.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +23,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <atomic>
 
 class QIODevice;
 
@@ -39,7 +42,30 @@ struct Jpeg {
     // into strings; Exif and colour profiles, copied): those before the
     // first scan as they are, and after it as much as the file holds.
     qint64 markerBytes = 0;
+    // A multi-scan stream's scans (the markers that start one, counted in
+    // the whole file) and the blocks of its components: its decoder walks
+    // the blocks of every component a scan holds, at each scan.
+    qint64 scans = 1;
+    qint64 blocks = 0;   // of a multi-scan or an arithmetic-coded stream
+    // Coded arithmetically: its decoder reads any data, and the zeros past
+    // the data's end, as blocks as dense as its adaptive model has learnt.
+    bool arithmetic = false;
 };
+
+// The most block visits a multi-scan JPEG's scans may take together: up
+// to 30 ns each (a scan that refines the coefficients by a bit looks at
+// each of a block's 63), and a picture larger than the view is decoded
+// twice: seconds for the scans of a large picture (a progressive JPEG's
+// writer makes some 10 scans, 53 of a picture of 108 megapixels fit; a
+// thousand and more over a large picture take its decoder minutes).
+constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
+// The most blocks an arithmetic-coded JPEG's scans may walk together: a
+// block whose every coefficient its model has learnt to expect takes its
+// decoder some 2 µs, whatever the file's length (a few hundred bytes train
+// the model, the zeros read past the data's end do the rest), twice for a
+// picture larger than the view: some 8 s at most. A one-pass picture of 134
+// megapixels in grey, 89 in colour, still fits.
+constexpr qint64 kMaxJpegArithmeticBlocks = qint64(1) << 21;
 
 // The layout of the JPEG on `device` (read from its start); false when the
 // markers up to the first scan cannot be read (then nothing is known).
@@ -67,6 +93,13 @@ struct Still {
     qint64 heldBytes = 0;   // of those, what the decoder still holds while it is scaled
     bool scaledRead = false;   // decoded straight at the size asked (its rows in workBytes)
     bool turned = false;       // turned a quarter after it is read: a copy at the size read
+    // A PNG's rows as its data inflates to them (a filter byte a row, every
+    // pass), and whether its data is long enough to inflate far past them:
+    // its decoder inflates all of it, a kilobyte at a time, so that is
+    // looked at while it decodes (PngPastRows).
+    qint64 pngRows = 0;
+    bool pngMayInflatePast = false;
+    QString refusal;   // why the file is refused from this image's headers
 };
 
 // The copies made of an image of fewer than 32 bits a pixel: one in 32
@@ -76,8 +109,12 @@ void NotOnScreen(Still& image);
 // A GIF's decode: every frame painted on the canvas (32 bits a pixel,
 // with alpha when a frame names a transparent colour), and, for a frame
 // whose place is restored after it, a copy of the part of the canvas it
-// covers. Walks every block of the file (at most kMaxGifBlocks; a file of
-// more counts as if every frame did both). False when it is no GIF.
+// covers. Walks every block of the file as its decoder does. False when it
+// is no GIF, or, with `out.refusal`, when a frame's codes put out far more
+// pixels than the canvas shows of it: its decoder writes every one, each
+// code a string of up to 4096 (minutes for a frame of a hundred pixels);
+// or when the file has more than kMaxGifBlocks blocks (a GIF of 64 MB in
+// blocks of 255 bytes has some 260,000), past which they are not walked.
 constexpr int kMaxGifBlocks = 1 << 22;
 bool ReadGif(QIODevice* device, Still& out);
 
@@ -88,6 +125,9 @@ bool IsPng(QIODevice* device, qint64 at);
 struct PngBudget {
     int chunks = 1 << 18;
     qint64 inflated = qint64(64) << 20;
+    // What is inflated of their image data, looking past their rows
+    // (PngPastRows: an icon's PNGs, each looked at before decoding).
+    qint64 looked = qint64(1) << 30;
 };
 // The PNG at `at` whose data ends at `end` (its signature, header chunk
 // and every chunk, within `budget`, counted down); false when the
@@ -100,6 +140,24 @@ struct PngBudget {
 // `scaledRead` false: as an icon's decoder reads it, whole, taken to have
 // a transparent colour.
 bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead = true);
+
+// The most a PNG's image data takes for `rowBytes` bytes of rows, `rows`
+// rows over all its passes: stored blocks (5 bytes a block besides the
+// bytes), or codes of up to 9 bits a byte (the fixed codes a simple
+// writer keeps to), a block ended at every row (a writer that flushes each
+// row), the stream's header and checksum, and some bytes past the stream;
+// an eighth more for writers not met.
+qint64 PngMostData(qint64 rowBytes, qint64 rows);
+// What a PNG's data may inflate to past its rows without its decoder
+// taking long (it inflates what follows the rows, a kilobyte at a time).
+constexpr qint64 kPngPastRows = qint64(64) << 20;
+// Whether the image data of the PNG at `at` (ending at `end`) inflates to
+// more than `rows` + kPngPastRows bytes. Inflates at most that far, and,
+// where `looked` is given, no more than it has left (counted down; true
+// once it is spent); stops early, with false, once `stop` is set.
+bool PngPastRows(QIODevice* device, qint64 at, qint64 end, qint64 rows, const std::atomic<bool>* stop = nullptr,
+                 qint64* looked = nullptr);
+
 // The BMP on `device` (file header, then info header, from its start).
 bool ReadBmp(QIODevice* device, Still& out);
 // The PBM, PGM or PPM on `device` (from its start: "P1" to "P6", width,

@@ -1,6 +1,7 @@
 #include "animationreader.h"
 
 #include "log.h"
+#include "pngdatawatch.h"
 #include "screenimage.h"
 
 #include <QFile>
@@ -34,7 +35,8 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
         LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
         return out;
     }
-    QImageReader reader(device);
+    CPngDataWatch watch(device, plan);
+    QImageReader reader(watch.Device());
     reader.setDecideFormatFromContent(true);
     // The frames the plan read, each bounded by the largest of them (an
     // icon's images differ; a GIF's frames are its canvas).
@@ -68,7 +70,7 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
     }
     CPictureReader::Prepare(reader, plan);
     out.size = plan.size;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && !watch.Found(); ++i) {
         if (cancel && cancel->load())
             break;
         QImage image;
@@ -92,6 +94,14 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
         out.delays << (delay < kShortDelayMs ? kDefaultDelayMs : delay);
     }
     out.loops = reader.loopCount();
+    const QString past = watch.Finish();
+    if (!past.isEmpty()) {
+        out.frames.clear();
+        out.delays.clear();
+        out.why = past;
+        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
+        return out;
+    }
     if (out.frames.isEmpty()) {
         out.why = QStringLiteral("animation does not decode: %1").arg(reader.errorString());
         LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());

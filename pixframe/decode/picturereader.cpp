@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "picturelayout.h"
+#include "pngdatawatch.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -128,6 +129,17 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
         (plan.size.width() > within.width() || plan.size.height() > within.height()))
         plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     plan.reads = layout.reads;
+    for (const PictureHeader::Still& image : layout.reads) {
+        if (image.scaledRead && Pixels(image.size) > kMaxScaledReadPixels) {
+            plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: read scaled, its decoder would go "
+                                          "through more than %3 megapixels")
+                               .arg(image.size.width())
+                               .arg(image.size.height())
+                               .arg(kMaxScaledReadPixels / 1000000);
+            plan.size = plan.read = QSize();
+            return plan;
+        }
+    }
     if (layout.jpeg) {
         plan.jpeg = layout.jpegLayout;
         PlanJpeg(layout.jpegLayout, plan);
@@ -180,8 +192,9 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
         *planOut = plan;
     QString reason = plan.refusal;
     QImage image;
-    if (!plan.Refused()) {
-        QImageReader reader(device);
+    CPngDataWatch watch(device, plan);
+    if (!plan.Refused() && !watch.Found()) {
+        QImageReader reader(watch.Device());
         Prepare(reader, plan);
         if (!reader.read(&image)) {
             reason = QStringLiteral("picture does not decode: %1").arg(reader.errorString());
@@ -193,6 +206,11 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
                          .arg(plan.read.height());
             image = QImage();
         }
+    }
+    const QString past = watch.Finish();
+    if (!past.isEmpty()) {
+        reason = past;
+        image = QImage();
     }
     if (image.isNull()) {
         LogManager::GetInstance()->Msg(3, "%s", reason.toUtf8().constData());
