@@ -205,6 +205,10 @@ private:
     bool SessionBreaksOff(bool first);
     // The sessions opened of `clip`: its transfers from its first byte.
     int Sessions(const QString& clip);
+    // A window that gave `clip` up: a housekeeping tick of it (5 s) and
+    // more opens no new session; then it closes, and the saves of file 1
+    // are put in `saves`, none of them watched to the end.
+    void GivenUpThenSaves(const QString& clip, QList<Save>& saves);
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -1219,6 +1223,17 @@ int TestWatchPositions::Sessions(const QString& clip) {
     return sessions;
 }
 
+void TestWatchPositions::GivenUpThenSaves(const QString& clip, QList<Save>& saves) {
+    const int sessions = Sessions(clip);
+    QTest::qWait(6000);
+    QCOMPARE(Sessions(clip), sessions);
+    CloseWindow();
+    saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves)
+        QVERIFY2(!save.end, qPrintable(QStringLiteral("saved watched to the end at %1 s").arg(save.time)));
+}
+
 // A video stored at 59 s whose host cuts every transfer at its second 72
 // until it is opened again from its start: the session's first read
 // reaches the cut before the resume's seek, and the seek's own transfer is
@@ -1339,14 +1354,10 @@ void TestWatchPositions::hostGivesNoMore() {
     QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
     QCOMPARE(Sessions(clip), sessions);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
-    // A housekeeping tick of the window (5 s) and more: no reopening.
-    QTest::qWait(6000);
-    QCOMPARE(Sessions(clip), sessions);
-    CloseWindow();
-    const QList<Save> saves = Saves(1);
-    QVERIFY(!saves.isEmpty());
-    for (const Save& save : saves)
-        QVERIFY2(!save.end, qPrintable(QStringLiteral("saved watched to the end at %1 s").arg(save.time)));
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
 }
 
@@ -1379,16 +1390,12 @@ void TestWatchPositions::resumedPastWhatTheHostGives() {
     QVERIFY2(Sessions(clip) <= kMostSessions && media->InputGaveOut(),
              qPrintable(QStringLiteral("not given up after %1 sessions").arg(Sessions(clip))));
     QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
-    const int sessions = Sessions(clip);
-    // A housekeeping tick of the window (5 s) and more: no reopening.
-    QTest::qWait(6000);
-    QCOMPARE(Sessions(clip), sessions);
-    CloseWindow();
-    const QList<Save> saves = Saves(1);
-    QVERIFY(!saves.isEmpty());
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
     for (const Save& save : saves)
-        QVERIFY2(!save.end && save.time >= 19 && save.time <= 21,
-                 qPrintable(QStringLiteral("saved at %1 s, end %2").arg(save.time).arg(save.end)));
+        QVERIFY2(save.time >= 19 && save.time <= 21, qPrintable(QStringLiteral("saved at %1 s").arg(save.time)));
 }
 
 QTEST_MAIN(TestWatchPositions)
