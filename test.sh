@@ -119,5 +119,9 @@ if [ -n "${KESTU_TSAN:-}" ]; then
     ctest --test-dir "$build" -j "$jobs" --output-on-failure -L tsan_selfcheck
     ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE tsan_selfcheck "$@"
 else
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"
+    # The build's leak check first (tests/lsan/selfcheck): a run in which a
+    # lost block of ours goes unreported, or a system library's kept block
+    # is reported, proves nothing.
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure -L lsan_selfcheck
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE lsan_selfcheck "$@"
 fi

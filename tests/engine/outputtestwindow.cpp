@@ -5,7 +5,6 @@
 #include "media.h"
 
 #include <cstdint>
-#include <dlfcn.h>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -47,10 +46,3 @@ void OutputTestWindow::CleanData() {
     m_widget.CleanData();
 }
 
-void OutputTestWindow::KeepGlDriverLoaded() {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so",
-                             "/usr/lib/dri/swrast_dri.so"}) {
-        if (dlopen(path, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE))
-            return;
-    }
-}

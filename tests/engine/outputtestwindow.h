@@ -32,11 +32,6 @@ public:
     // The pictures handed over since the last call, in order.
     QVector<Shown> TakeShown();
 
-    // Keeps Mesa's software driver mapped until the process ends: it is
-    // unloaded at exit with a few blocks still allocated, which the leak
-    // checker could then not attribute (tests/engine/gl-lsan.supp names it).
-    static void KeepGlDriverLoaded();
-
 private:
     XVideoWidget m_widget;
     QMutex m_shownMutex;

@@ -112,7 +112,6 @@ private:
 void TestVideoPlayback::initTestCase() {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
-    OutputTestWindow::KeepGlDriverLoaded();
     EngineInit();
     EngineOutputInit();
     if (OutputTestSound::Available())

@@ -228,7 +228,6 @@ private:
 void TestVideoWidget::initTestCase() {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("no X server: DISPLAY is not set (test.sh starts Xvfb)");
-    OutputTestWindow::KeepGlDriverLoaded();
     EngineOutputInit();   // the shaders are resources of the engine
 }
 
