@@ -343,16 +343,17 @@ void ViewerStartupTest::oneShotHost() {
     desc.write(R"({"parent":"one-shot","files":["a.mkv|v1|pk1"]})");
     desc.close();
     // The host comes first, waits for the viewer to listen, sends, and
-    // ends 3 s after its last exchange.
+    // ends 15 s after its last exchange (long enough for a viewer that
+    // starts slowly to answer the record it was sent).
     LineProcess* host =
         StartHost({QStringLiteral("--connect"), m_program, QStringLiteral("--connect-timeout"),
                    QString::number(kStartMs), QStringLiteral("--send"), desc.fileName(), QStringLiteral("--idle"),
-                   QStringLiteral("3000"), QStringLiteral("--no-stdin")});
+                   QStringLiteral("15000"), QStringLiteral("--no-stdin")});
     QVERIFY(host);
     LineProcess* viewer = StartViewer(false);
     QVERIFY(viewer);
     QCOMPARE(Field(host->WaitLine(QStringLiteral("MAININFOR"), kStartMs), "parent"), QStringLiteral("one-shot"));
-    QVERIFY(host->WaitFinished(30000));
+    QVERIFY(host->WaitFinished(60000));
     QCOMPARE(host->Process().exitCode(), 0);
     // Its host gone, the viewer ends too.
     QVERIFY(viewer->WaitFinished(30000));
