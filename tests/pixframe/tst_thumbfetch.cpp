@@ -303,7 +303,8 @@ void TestThumbFetch::threadAnnouncesFirstPicture() {
                               (QStringList{m_service.ThumbPath(0, 0) + " 200", m_service.ThumbPath(1, 0) + " 200",
                                            m_service.ThumbPath(2, 1) + " 200"}),
                               20000);
-    QCOMPARE(Cached(2, 1), m_service.At(2).original);
+    // The host has sent it; the thread stores it a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(2, 1), m_service.At(2).original, 20000);
     QVERIFY(thread->Stop());
     thread.reset();
     QCOMPARE(window.events.size(), 2);   // announced once
