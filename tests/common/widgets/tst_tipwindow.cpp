@@ -133,7 +133,9 @@ private slots:
         QCOMPARE(Href(w.tip->Label()), href);
         QCOMPARE(w.tip->DisplayTime(), time);
         w.tip->show();
-        QCOMPARE(Painted(w.tip).pixelColor(10, 17), colour);
+        // Its colour, read above the line of text: a long text in a wide
+        // font reaches the tip's ends.
+        QCOMPARE(Painted(w.tip).pixelColor(w.tip->width() / 2, 2), colour);
         // Rich text only for the link; every other text is plain.
         QCOMPARE(w.tip->Label()->textFormat(), href.isEmpty() ? Qt::PlainText : Qt::RichText);
     }
