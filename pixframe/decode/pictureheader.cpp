@@ -1,7 +1,11 @@
 #include "pictureheader.h"
 
+#include <QBuffer>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QVector>
+#include <cstring>
+#include <limits>
 
 namespace PictureHeader {
 
@@ -97,42 +101,63 @@ qint64 KeptBytes(int m, qint64 length) {
     return m == kExif || m == kProfile ? length * kMarkerCopies : 0;
 }
 
-// A device read forward a chunk at a time, for walking a file's markers
-// through its coded data.
+// A device read forward, for walking a file's markers through its coded
+// data: a file mapped into memory, a buffer's own bytes, or any other
+// device read a chunk at a time.
 class Walk {
 public:
-    explicit Walk(QIODevice* device) : m_device(device) {}
+    explicit Walk(QIODevice* device) : m_device(device) {
+        const qint64 size = device->size();
+        if (auto* file = qobject_cast<QFileDevice*>(device)) {
+            if (size > 0 && size <= std::numeric_limits<int>::max())
+                m_map = file->map(0, size);
+            if (m_map) {
+                m_file = file;
+                m_data = reinterpret_cast<const char*>(m_map);
+                m_size = int(size);
+            }
+        } else if (auto* buffer = qobject_cast<QBuffer*>(device)) {
+            m_data = buffer->data().constData();
+            m_size = buffer->data().size();
+        }
+        m_whole = m_data != nullptr;
+    }
+    ~Walk() {
+        if (m_map)
+            m_file->unmap(m_map);
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
 
     qint64 Pos() const { return m_base + m_at; }
     // The next byte, -1 at the end.
     int Next() {
-        if (m_at >= m_chunk.size() && !Fill())
+        if (m_at >= m_size && !Fill())
             return -1;
-        return static_cast<quint8>(m_chunk.at(m_at++));
+        return static_cast<quint8>(m_data[m_at++]);
     }
     // Skips to the next 0xff (read); false at the end.
     bool ToMarkerByte() {
         for (;;) {
-            const int found = m_chunk.indexOf('\xff', m_at);
-            if (found >= 0) {
-                m_at = found + 1;
+            const void* found = m_at < m_size ? std::memchr(m_data + m_at, 0xff, size_t(m_size - m_at)) : nullptr;
+            if (found) {
+                m_at = int(static_cast<const char*>(found) - m_data) + 1;
                 return true;
             }
-            m_at = m_chunk.size();
+            m_at = m_size;
             if (!Fill())
                 return false;
         }
     }
     bool SkipTo(qint64 pos) {
-        if (pos >= m_base && pos <= m_base + m_chunk.size()) {
+        if (pos >= m_base && pos <= m_base + m_size) {
             m_at = int(pos - m_base);
             return true;
         }
-        if (pos > m_device->size() || !m_device->seek(pos))
+        if (m_whole || pos > m_device->size() || !m_device->seek(pos))
             return false;
         m_base = pos;
-        m_chunk.clear();
-        m_at = 0;
+        m_size = m_at = 0;
         return true;
     }
 
@@ -140,18 +165,28 @@ private:
     static constexpr int kChunk = 1 << 20;
 
     bool Fill() {
-        const qint64 next = m_base + m_chunk.size();
+        if (m_whole)
+            return false;
+        const qint64 next = m_base + m_size;
         if (m_device->pos() != next && !m_device->seek(next))
             return false;
+        m_chunk.resize(kChunk);
+        const qint64 read = m_device->read(m_chunk.data(), kChunk);
         m_base = next;
         m_at = 0;
-        m_chunk = m_device->read(kChunk);
-        return !m_chunk.isEmpty();
+        m_data = m_chunk.constData();
+        m_size = int(qMax<qint64>(0, read));
+        return m_size > 0;
     }
 
     QIODevice* m_device;
+    QFileDevice* m_file = nullptr;
+    uchar* m_map = nullptr;
     QByteArray m_chunk;
+    const char* m_data = nullptr;
+    bool m_whole = false;   // all of the data is there
     qint64 m_base = 0;
+    int m_size = 0;
     int m_at = 0;
 };
 

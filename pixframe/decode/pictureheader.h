@@ -84,11 +84,13 @@ constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
 // The most coefficients an arithmetic-coded JPEG's scans may code
 // together (each scan its band of each block of its components): a
 // coefficient its model has learnt to expect set takes its decoder some
-// 50 ns, whatever the file's length (a few hundred bytes train the model,
-// the zeros read past the data's end do the rest): some 14 s for the
-// first decode, measured on two cores; a picture larger than the view is
-// decoded twice. A progressive picture of 67 megapixels of colour
-// sampled 4:2:0 (the ten scans of its usual writer code some 4
+// 20 ns, whatever the file's length (a few hundred bytes train the model,
+// the zeros read past the data's end do the rest): measured on two cores,
+// the densest such picture within the bound shows after some 5 s, and is
+// decoded again at its full size (a picture larger than the view) by some
+// 11 s; coded data of the download's whole length, every coefficient of
+// it noise, after 11 s and 22 s. A progressive picture of 67 megapixels of
+// colour sampled 4:2:0 (the ten scans of its usual writer code some 4
 // coefficients a pixel), 38 of 4:4:4, and a one-pass picture of 268
 // megapixels in grey, 89 in colour, fit.
 constexpr qint64 kMaxJpegArithmeticCoefficients = qint64(1) << 28;

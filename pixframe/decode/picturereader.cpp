@@ -63,7 +63,6 @@ qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& targe
 
 // The JPEG part of a plan: the decoded size within the budget.
 void PlanJpeg(const PictureHeader::Jpeg& layout, CPictureReader::Plan& plan) {
-    plan.scales = true;
     const QSize full = layout.size;
     for (int step = JpegStep(full, plan.read); step >= 1; --step) {
         const QSize target = step < JpegStep(full, plan.read) ? JpegTargetAtMost(full, step) : plan.read;
@@ -133,6 +132,10 @@ QSize CPictureReader::ReadSize(const QSize& size, qint64 maxPixels) {
 }
 
 CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& within) {
+    return PlanWithin(PlanHeaders(device), within);
+}
+
+CPictureReader::Plan CPictureReader::PlanHeaders(QIODevice* device) {
     Plan plan;
     if (!device || !device->isOpen()) {
         plan.refusal = QStringLiteral("no picture file");
@@ -188,12 +191,22 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
             plan.size = fitted;
     }
     plan.read = plan.size;
+    if (layout.jpeg) {
+        plan.jpeg = layout.jpegLayout;
+        plan.scales = true;
+    }
+    return plan;
+}
+
+CPictureReader::Plan CPictureReader::PlanWithin(Plan plan, const QSize& within) {
+    if (plan.Refused())
+        return plan;
+    plan.read = plan.size;
     if (within.isValid() && !within.isEmpty() &&
         (plan.size.width() > within.width() || plan.size.height() > within.height()))
         plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (layout.jpeg) {
-        plan.jpeg = layout.jpegLayout;
-        PlanJpeg(layout.jpegLayout, plan);
+    if (plan.scales) {
+        PlanJpeg(plan.jpeg, plan);
         return plan;
     }
     // Each image decoded at the size read (pages of other shapes scaled
@@ -201,8 +214,8 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     const qint64 bytes = ReadBytes(plan, plan.read);
     if (bytes > kBudgetBytes) {
         plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: it needs %3 MiB to decode")
-                           .arg(layout.largest.width())
-                           .arg(layout.largest.height())
+                           .arg(plan.largest.width())
+                           .arg(plan.largest.height())
                            .arg(bytes >> 20);
         plan.size = plan.read = QSize();
         return plan;
@@ -244,8 +257,8 @@ bool CPictureReader::WithinPlan(const QImage& image, const Plan& plan) {
 }
 
 QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why, Plan* planOut,
-                            const std::atomic<bool>* cancel) {
-    const Plan plan = PlanRead(device, within);
+                            const std::atomic<bool>* cancel, const Plan* headers) {
+    const Plan plan = headers ? PlanWithin(*headers, within) : PlanRead(device, within);
     if (planOut)
         *planOut = plan;
     QString reason = plan.refusal;

@@ -99,13 +99,18 @@ public:
     // How to read the picture on `device` (open; read from its start, left
     // at its start) at no more than `within` (an invalid size: as shown).
     static Plan PlanRead(QIODevice* device, const QSize& within = QSize());
+    // The same in two steps: what the headers tell (the file read once),
+    // then the plan at no more than `within`.
+    static Plan PlanHeaders(QIODevice* device);
+    static Plan PlanWithin(Plan headers, const QSize& within);
 
     // The picture on `device` (open, format from its content) within the
     // budget, scaled into `within` when that is valid and smaller; a null
     // image when it is refused or does not decode, with the reason in
-    // `why` (also logged), or when `cancel` is set (given up).
+    // `why` (also logged), or when `cancel` is set (given up). `headers`:
+    // what PlanHeaders read of this file already.
     static QImage Read(QIODevice* device, const QSize& within, QString* why = nullptr, Plan* plan = nullptr,
-                       const std::atomic<bool>* cancel = nullptr);
+                       const std::atomic<bool>* cancel = nullptr, const Plan* headers = nullptr);
     // The picture at `path` as shown.
     static QImage Read(const QString& path, QString* why = nullptr);
 
