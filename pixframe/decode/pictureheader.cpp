@@ -5,7 +5,6 @@
 #include <QIODevice>
 #include <QVector>
 #include <cstring>
-#include <limits>
 
 namespace PictureHeader {
 
@@ -102,30 +101,20 @@ qint64 KeptBytes(int m, qint64 length) {
 }
 
 // A device read forward, for walking a file's markers through its coded
-// data: a file mapped into memory, a buffer's own bytes, or any other
-// device read a chunk at a time.
+// data: a file mapped a window at a time (nothing copied, no more of it
+// held than a window), a buffer's own bytes, or any other device read a
+// chunk at a time.
 class Walk {
 public:
-    explicit Walk(QIODevice* device) : m_device(device) {
-        const qint64 size = device->size();
-        if (auto* file = qobject_cast<QFileDevice*>(device)) {
-            if (size > 0 && size <= std::numeric_limits<int>::max())
-                m_map = file->map(0, size);
-            if (m_map) {
-                m_file = file;
-                m_data = reinterpret_cast<const char*>(m_map);
-                m_size = int(size);
-            }
-        } else if (auto* buffer = qobject_cast<QBuffer*>(device)) {
+    explicit Walk(QIODevice* device) : m_device(device), m_end(device->size()) {
+        m_file = qobject_cast<QFileDevice*>(device);
+        if (auto* buffer = qobject_cast<QBuffer*>(device)) {
             m_data = buffer->data().constData();
             m_size = buffer->data().size();
+            m_whole = true;
         }
-        m_whole = m_data != nullptr;
     }
-    ~Walk() {
-        if (m_map)
-            m_file->unmap(m_map);
-    }
+    ~Walk() { Unmap(); }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
@@ -154,37 +143,55 @@ public:
             m_at = int(pos - m_base);
             return true;
         }
-        if (m_whole || pos > m_device->size() || !m_device->seek(pos))
+        if (m_whole || pos > m_end)
             return false;
+        Unmap();
         m_base = pos;
         m_size = m_at = 0;
         return true;
     }
 
 private:
-    static constexpr int kChunk = 1 << 20;
+    static constexpr int kChunk = 1 << 22;
+
+    void Unmap() {
+        if (m_map)
+            m_file->unmap(m_map);
+        m_map = nullptr;
+    }
 
     bool Fill() {
         if (m_whole)
             return false;
         const qint64 next = m_base + m_size;
+        Unmap();
+        m_base = next;
+        m_at = m_size = 0;
+        const int length = int(qMin<qint64>(kChunk, m_end - next));
+        if (length <= 0)
+            return false;
+        if (m_file)
+            m_map = m_file->map(next, length);
+        if (m_map) {
+            m_data = reinterpret_cast<const char*>(m_map);
+            m_size = length;
+            return true;
+        }
         if (m_device->pos() != next && !m_device->seek(next))
             return false;
-        m_chunk.resize(kChunk);
-        const qint64 read = m_device->read(m_chunk.data(), kChunk);
-        m_base = next;
-        m_at = 0;
+        m_chunk.resize(length);
         m_data = m_chunk.constData();
-        m_size = int(qMax<qint64>(0, read));
+        m_size = int(qMax<qint64>(0, m_device->read(m_chunk.data(), length)));
         return m_size > 0;
     }
 
     QIODevice* m_device;
+    qint64 m_end;
     QFileDevice* m_file = nullptr;
     uchar* m_map = nullptr;
     QByteArray m_chunk;
     const char* m_data = nullptr;
-    bool m_whole = false;   // all of the data is there
+    bool m_whole = false;   // a buffer: all of the data is there
     qint64 m_base = 0;
     int m_size = 0;
     int m_at = 0;
