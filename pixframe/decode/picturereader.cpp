@@ -308,18 +308,3 @@ QImage CPictureReader::Read(const QString& path, QString* why) {
     }
     return Read(&file, QSize(), why);
 }
-
-QSize CPictureReader::BoundedSize(QImageReader& reader, QString* why) {
-    QIODevice* device = reader.device();
-    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly))) {
-        if (why)
-            *why = QStringLiteral("no picture file");
-        return {};
-    }
-    const qint64 at = device->pos();
-    const Plan plan = PlanRead(device);
-    device->seek(at);
-    if (plan.Refused() && why)
-        *why = plan.refusal;
-    return plan.size;
-}

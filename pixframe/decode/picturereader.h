@@ -122,11 +122,6 @@ public:
     // Why a read given up by its caller has no picture (logged as a note).
     static QString GivenUp();
 
-    // The size `reader`'s picture (or animation canvas) is shown at;
-    // invalid when it is refused. Sets nothing on the reader and leaves its
-    // device where it was.
-    static QSize BoundedSize(QImageReader& reader, QString* why = nullptr);
-
     // What a read of the picture `plan` was made for holds at `read` at its
     // most (for an animation, one frame's read; the frames kept besides).
     static qint64 ReadBytes(const Plan& plan, const QSize& read);
