@@ -18,10 +18,14 @@ trap 'rm -rf "$s"' EXIT
 ff() { ffmpeg -v error -y "$@"; }
 ff -f lavfi -i "testsrc2=s=6000x4000" -frames:v 1 -q:v 2 "$s/jpeg-24mp.jpg"
 # Coded arithmetically, progressive: as libjpeg's writer makes them (12 and
-# 24 megapixels, and 50).
-for mp in 4000x3000 6000x4000 8660x5780; do
+# 24 megapixels, and 50), and of 40 sampled 4:4:4.
+for mp in 4000x3000 6000x4000 8660x5780 8000x5000; do
     ff -f lavfi -i "testsrc2=s=$mp" -vf "noise=alls=12:allf=t" -frames:v 1 -pix_fmt rgb24 "$s/src-arith.ppm"
-    cjpeg -quality 90 -arithmetic -progressive "$s/src-arith.ppm" >"$s/jpeg-arith-prog-$mp.jpg"
+    if [ "$mp" = 8000x5000 ]; then
+        cjpeg -quality 90 -arithmetic -progressive -sample 1x1 "$s/src-arith.ppm" >"$s/jpeg-arith-prog-444-$mp.jpg"
+    else
+        cjpeg -quality 90 -arithmetic -progressive "$s/src-arith.ppm" >"$s/jpeg-arith-prog-$mp.jpg"
+    fi
 done
 rm "$s/src-arith.ppm"
 ff -f lavfi -i "testsrc2=s=8000x6000" -vf "noise=alls=12:allf=t" -frames:v 1 "$s/src-48mp.png"

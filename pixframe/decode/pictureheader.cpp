@@ -197,16 +197,19 @@ private:
     int m_at = 0;
 };
 
-// The coefficients the scan whose header (after its length) is `head`
-// codes: its band of every block of its components (a one-pass scan
-// codes all 64); 0 when the header is malformed.
-qint64 ScanCoefficients(const QByteArray& head, const QVector<Component>& components, const QVector<qint64>& blocks,
-                        bool progressive) {
+// Counts the coefficients the scan whose header (after its length) is
+// `head` codes into `out`: its band of every block of its components (a
+// one-pass scan codes all 64), as a first pass or, a progressive scan that
+// refines what an earlier one coded (its Ah not 0), as a refinement; a
+// malformed header counts nothing.
+void CountScan(const QByteArray& head, const QVector<Component>& components, const QVector<qint64>& blocks,
+               bool progressive, Jpeg& out) {
     const int count = head.isEmpty() ? 0 : static_cast<quint8>(head[0]);
     if (count <= 0 || head.size() < 1 + 2 * count + 3)
-        return 0;
+        return;
     const int start = static_cast<quint8>(head[1 + 2 * count]);
     const int end = static_cast<quint8>(head[2 + 2 * count]);
+    const bool refines = progressive && (static_cast<quint8>(head[3 + 2 * count]) >> 4) != 0;
     const qint64 band = progressive ? qBound(1, end - start + 1, kCoefficients) : kCoefficients;
     qint64 coefficients = 0;
     for (int i = 0; i < count; ++i) {
@@ -218,7 +221,7 @@ qint64 ScanCoefficients(const QByteArray& head, const QVector<Component>& compon
             }
         }
     }
-    return coefficients;
+    (refines ? out.refinements : out.coefficients) += coefficients;
 }
 
 // The frame header's size and components; false when it is malformed.
@@ -370,7 +373,7 @@ void WalkScans(Walk& walk, qint64 end, const QVector<Component>& components, boo
                 head += char(c);
             }
             ++out.scans;
-            out.coefficients += ScanCoefficients(head, components, blocks, progressive);
+            CountScan(head, components, blocks, progressive, out);
             continue;
         }
         if (IsMetadata(marker) && !AddSpan(out.skipped, at, 2 + length))
@@ -433,7 +436,8 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             if (out.multiScan || arithmetic)
                 out.blocks = CoefficientBytes(size, components) / kBlockBytes;
             out.scans = 1;
-            out.coefficients = ScanCoefficients(head, components, ComponentBlocks(size, components), progressive);
+            out.coefficients = out.refinements = 0;
+            CountScan(head, components, ComponentBlocks(size, components), progressive, out);
             Walk walk(device);
             if (walk.SkipTo(at + 2 + length))
                 WalkScans(walk, device->size(), components, progressive, out);

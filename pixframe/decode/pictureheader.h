@@ -66,7 +66,11 @@ struct Jpeg {
     // scan, and each of the coefficients the scan codes.
     qint64 scans = 1;
     qint64 blocks = 0;   // of a multi-scan or an arithmetic-coded stream
-    qint64 coefficients = 0;   // the coefficients its scans code, over all blocks
+    // The coefficients its scans code, over all blocks: in first passes
+    // (every scan of a one-pass stream), and in the progressive scans that
+    // refine them by a bit.
+    qint64 coefficients = 0;
+    qint64 refinements = 0;
     // Coded arithmetically: its decoder reads any data, and the zeros past
     // the data's end, as coefficients as dense as its adaptive model has
     // learnt.
@@ -81,19 +85,23 @@ struct Jpeg {
 // writer makes some 10 scans, 53 of a picture of 108 megapixels fit; a
 // thousand and more over a large picture take its decoder minutes).
 constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
-// The most coefficients an arithmetic-coded JPEG's scans may code
-// together (each scan its band of each block of its components): a
-// coefficient its model has learnt to expect set takes its decoder some
-// 20 ns, whatever the file's length (a few hundred bytes train the model,
-// the zeros read past the data's end do the rest): measured on two cores,
-// the densest such picture within the bound shows after some 5 s, and is
-// decoded again at its full size (a picture larger than the view) by some
-// 11 s; coded data of the download's whole length, every coefficient of
-// it noise, after 11 s and 22 s. A progressive picture of 67 megapixels of
-// colour sampled 4:2:0 (the ten scans of its usual writer code some 4
-// coefficients a pixel), 38 of 4:4:4, and a one-pass picture of 268
-// megapixels in grey, 89 in colour, fit.
-constexpr qint64 kMaxJpegArithmeticCoefficients = qint64(1) << 28;
+// The most work an arithmetic-coded JPEG's scans may take its decoder,
+// counted in coefficients of first passes (each scan its band of each block
+// of its components). Its decoder reads any data, and the zeros past the
+// data's end, as coefficients as dense as its adaptive model has learnt,
+// so the bound holds for the costliest coefficients a scan can code:
+// measured on two cores, a first pass decodes one of the largest magnitude
+// (some 32 decisions) in up to 200 ns, one of magnitude 1 in 25 ns; a scan
+// that refines coefficients by a bit (at most 3 decisions each) in up to
+// 8.5 ns, so sixteen of them count as one. Within the bound the slowest
+// picture shows after some 27 s of its decoder's work (a one-pass picture
+// of the largest coefficients), the densest progressive one of 40
+// megapixels sampled 4:4:4 (libjpeg's ten scans) after 19 s, an everyday
+// one in a few seconds. A one-pass picture of 134 megapixels in grey, 44
+// of colour sampled 4:4:4, a progressive one of 84 sampled 4:2:0, 61 of
+// 4:2:2 and 41 of 4:4:4 fit.
+constexpr qint64 kMaxJpegArithmeticWork = qint64(1) << 27;
+constexpr qint64 kRefinementsPerCoefficient = 16;
 
 // The layout of the JPEG on `device` (read from its start); false when the
 // markers up to the first scan cannot be read (then nothing is known).

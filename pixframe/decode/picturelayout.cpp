@@ -140,13 +140,15 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
                                    .arg(jpeg.scans)
                                    .arg(jpeg.blocks));
         }
-        if (jpeg.arithmetic && jpeg.coefficients > PictureHeader::kMaxJpegArithmeticCoefficients) {
+        const qint64 work = jpeg.coefficients + jpeg.refinements / PictureHeader::kRefinementsPerCoefficient;
+        if (jpeg.arithmetic && work > PictureHeader::kMaxJpegArithmeticWork) {
             return Refuse(why, QStringLiteral("arithmetic-coded JPEG of %1 x %2 pixels refused: its %3 scans code "
-                                              "%4 coefficients, which would take its decoder too long")
+                                              "%4 coefficients and refine %5, which would take its decoder too long")
                                    .arg(jpeg.size.width())
                                    .arg(jpeg.size.height())
                                    .arg(jpeg.scans)
-                                   .arg(jpeg.coefficients));
+                                   .arg(jpeg.coefficients)
+                                   .arg(jpeg.refinements));
         }
         out.jpeg = true;
         out.first = out.largest = out.bounds = out.jpegLayout.size;

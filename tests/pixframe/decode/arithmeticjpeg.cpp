@@ -23,7 +23,7 @@ struct Failure {
 
 }   // namespace
 
-QByteArray Colour(int w, int h, bool progressive) {
+QByteArray Colour(int w, int h, bool progressive, bool fullColour) {
     jpeg_compress_struct info{};
     Failure failure{};
     info.err = jpeg_std_error(&failure.manager);
@@ -46,6 +46,8 @@ QByteArray Colour(int w, int h, bool progressive) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
     info.arith_code = TRUE;
+    if (fullColour)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

@@ -553,6 +553,10 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // block, however short the file (some 25 s of 256 bytes here).
     QTest::newRow("arithmetic-coded JPEG of 20000 x 20000 whose 256 bytes decode to dense blocks")
         << DenseArithmeticJpeg(20000) << false << "refused" << budget + slack;
+    // Each coefficient of a first pass may take its decoder some 32
+    // decisions: a one-pass picture of 196 megapixels of the largest
+    // coefficients would take it over half a minute.
+    QTest::newRow("the same of 14000 x 14000") << DenseArithmeticJpeg(14000) << false << "refused" << budget + slack;
     QTest::newRow("the same of 4096 x 4096, within what is decoded") << DenseArithmeticJpeg(4096) << false
                                                                      << "4096x4096 4096x4096" << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
@@ -721,6 +725,11 @@ void TestPictureReader::decodedWithinPlan_data() {
     // Coded arithmetically, progressive as its usual writer makes it.
     QTest::newRow("arithmetic-coded progressive JPEG of 4000 x 3000")
         << none << ArithmeticJpeg::Colour(4000, 3000, true) << false << "4000x3000 4000x3000";
+    // Of 40 megapixels sampled 4:4:4: its scans code more coefficients
+    // than a one-pass picture within the bound, but most of them only
+    // refine by a bit.
+    QTest::newRow("arithmetic-coded progressive JPEG of 8000 x 5000 sampled 4:4:4")
+        << none << ArithmeticJpeg::Colour(8000, 5000, true, true) << false << "8000x5000 8000x5000";
     // Comments, Exif and colour profiles are not given to the decoder,
     // which would keep them (comments copied into strings).
     QTest::newRow("JPEG of 64 x 64 after 1000 comments of 64 KiB")
