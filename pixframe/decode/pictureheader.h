@@ -94,12 +94,12 @@ constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
 // (some 32 decisions) in up to 200 ns, one of magnitude 1 in 25 ns; a scan
 // that refines coefficients by a bit (at most 3 decisions each) in up to
 // 8.5 ns, so sixteen of them count as one. Within the bound the slowest
-// picture shows after some 27 s of its decoder's work (a one-pass picture
-// of the largest coefficients), the densest progressive one of 40
-// megapixels sampled 4:4:4 (libjpeg's ten scans) after 19 s, an everyday
-// one in a few seconds. A one-pass picture of 134 megapixels in grey, 44
-// of colour sampled 4:4:4, a progressive one of 84 sampled 4:2:0, 61 of
-// 4:2:2 and 41 of 4:4:4 fit.
+// pictures measured show after some 24 s of decoding (the densest
+// progressive one of 40 megapixels sampled 4:4:4, libjpeg's ten scans; a
+// one-pass one of the largest coefficients, 134 megapixels in grey, 18 s
+// to 22 s), an everyday one of 40 megapixels in 4 s. A one-pass picture
+// of 134 megapixels in grey, 44 of colour sampled 4:4:4, a progressive one
+// of 84 sampled 4:2:0, 61 of 4:2:2 and 41 of 4:4:4 fit.
 constexpr qint64 kMaxJpegArithmeticWork = qint64(1) << 27;
 constexpr qint64 kRefinementsPerCoefficient = 16;
 
