@@ -275,6 +275,46 @@ def jpeg_grey(width, height):
     return out + bytes((blocks * 2 + 7) // 8) + b"\xff\xd9"
 
 
+def png_texts(count, kind=b"iTXt"):
+    """A 100 x 100 palette PNG after `count` compressed texts of 7.9 MB of
+    letters (a few kilobytes each in the file)."""
+    text = zlib.compress(b"a" * 7900000, 9)
+    words = b"Comment\x00\x01\x00\x00\x00" if kind == b"iTXt" else b"Comment\x00\x00"
+    rows = 101 * 100
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 100, 100, 8, 3, 0, 0, 0))
+    out += png_chunk(b"PLTE", b"\x00\x00\x00\xff\xff\xff") + png_chunk(kind, words + text) * count
+    return out + png_chunk(b"IDAT", zlib.compress(bytes(rows))) + png_chunk(b"IEND", b"")
+
+
+def jpeg_comments(width, height, count):
+    """A mid-grey JPEG after `count` comments of 64 KB."""
+    jpeg = jpeg_grey(width, height)
+    comment = b"\xff\xfe" + struct.pack(">H", 65535) + b"c" * 65533
+    return jpeg[:2] + comment * count + jpeg[2:]
+
+
+# The data of a grey arithmetic-coded JPEG whose first bytes train its
+# decoder's model until the zeros read past the data's end decode to blocks
+# whose every coefficient is set (the picture reader test's).
+DENSE = bytes.fromhex(
+    "100000000000000000005f000000ec000000000000000000b300000000000000"
+    "000017000000000000000000000000750000000000007600000000000000eb00"
+    "00000000000000000000000000000000d9000028000000000000000000000000"
+    "000000c500000000000000d30013000000000000410000000000000000000000"
+    "000000000000000000000000009e00000000000000000063000000000000b400")
+
+
+def jpeg_dense_arithmetic(side):
+    """A grey JPEG of `side` x `side`, coded arithmetically in one scan,
+    of 256 bytes whose every block decodes dense."""
+    def segment(marker, body):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+    out = b"\xff\xd8" + segment(0xdb, b"\x00" + b"\x01" * 64)
+    out += segment(0xc9, b"\x08" + struct.pack(">HH", side, side) + b"\x01\x01\x11\x00")
+    out += segment(0xda, b"\x01\x01\x00\x00\x3f\x00")
+    return out + DENSE + b"\xff\xd9"
+
+
 MAKERS = {
     "png-bomb-1g.png": lambda: png_bomb(1),
     "png-bomb-8g.png": lambda: png_bomb(8),
@@ -289,6 +329,14 @@ MAKERS = {
     "jpeg-4096-20000scans.jpg": lambda: jpeg_scans(4096, 20000),
     "jpeg-65000x65000.jpg": lambda: jpeg_grey(65000, 65000),
     "jpeg-30000x20000.jpg": lambda: jpeg_grey(30000, 20000),
+    "png-140-texts-of-7.9mb.png": lambda: png_texts(140),
+    "png-10-texts-of-7.9mb.png": lambda: png_texts(10),
+    "png-140-ztxt-of-7.9mb.png": lambda: png_texts(140, b"zTXt"),
+    "jpeg-640x480-900-comments.jpg": lambda: jpeg_comments(640, 480, 900),
+    "jpeg-arith-dense-16384.jpg": lambda: jpeg_dense_arithmetic(16384),
+    "jpeg-arith-dense-20000.jpg": lambda: jpeg_dense_arithmetic(20000),
+    "png-10000x10000.png": lambda: png_rows(10000, 10000),
+    "png-14000x14000.png": lambda: png_rows(14000, 14000),
 }
 
 

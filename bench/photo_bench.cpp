@@ -20,9 +20,11 @@
 #include "nodebuild.h"
 #include "photorecord.h"
 #include "photowindow.h"
+#include "picturereader.h"
 #include "requester.h"
 #include "screenprobe.h"
 #include "singleinstance.h"
+#include "thumbcache.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -312,6 +314,7 @@ int main(int argc, char* argv[]) {
     qputenv("KESTU_SERVICE_CONFIG", config.fileName().toUtf8());
     NodeBuild::Use(NodeBuild::Photo());
     Requester::SetOptions(Requester::Options::Photo());
+    CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
     Q_INIT_RESOURCE(kestu_images_photo);
     std::printf("%-10s %10s %18s %16s %18s\n", "picture", "decode ms", "turn: fitted ms", "fitted / decode",
                 "turn: full res ms");

@@ -10,6 +10,7 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libsonic-dev ffmpeg
     xvfb xauth dbus libgl1-mesa-dri fonts-wqy-microhei pulseaudio
     qt5-image-formats-plugins   # WebP and TIFF pictures in the photo viewer
+    libjpeg-dev   # the picture tests write arithmetic-coded JPEGs with libjpeg
     python3 procps openssl hyperfine time
     clang libclang-rt-14-dev   # the libFuzzer build (clang 14 and its fuzzer runtime)
 )

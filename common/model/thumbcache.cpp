@@ -5,13 +5,14 @@
 #include "privatefolder.h"
 #include "wholefile.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QImageReader>
+#include <atomic>
 
 namespace {
 constexpr int kMaxPlainName = 64;
+
+std::atomic<CThumbCache::PictureCheck> s_pictureCheck{nullptr};
 
 bool IsPlainName(const QString& id) {
     if (id.isEmpty() || id.size() > kMaxPlainName)
@@ -105,16 +106,15 @@ bool CThumbCache::Clean() const {
     return !m_root.isEmpty() && RemoveFolderTree(m_root);
 }
 
+void CThumbCache::SetPictureCheck(PictureCheck check) {
+    s_pictureCheck.store(check);
+}
+
 bool CThumbCache::IsPicture(const QByteArray& data) {
-    if (data.isEmpty())
+    const PictureCheck check = s_pictureCheck.load();
+    if (!check) {
+        LogManager::GetInstance()->Msg(3, "no picture check: nothing is stored in the picture cache");
         return false;
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return false;
-    const QSize size = reader.size();
-    return size.isValid() && !size.isEmpty();
+    }
+    return !data.isEmpty() && check(data);
 }

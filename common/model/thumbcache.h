@@ -4,7 +4,9 @@
 // A file of length 0 marks a picture the content check rejected; it counts
 // as present. The fetch thread writes, the window reads: a file is replaced
 // whole by a rename, so a reader finds no file or the whole picture. Only
-// data that reads as a picture is stored as one.
+// data that the program's picture check (its own header reader, registered
+// at start-up: nothing decodes a picture before it has read its headers)
+// takes for a picture is stored as one; without a check nothing is.
 #pragma once
 
 #include <QByteArray>
@@ -51,9 +53,12 @@ public:
     // followed. True when nothing is left; false without a root.
     bool Clean() const;
 
-    // Whether `data` reads as a picture: a format known by its content,
-    // with a size.
+    // Whether `data` is a picture, by the check registered; false without
+    // one.
     static bool IsPicture(const QByteArray& data);
+    // The photo viewer's check (thread-safe; set before the fetch starts).
+    using PictureCheck = bool (*)(const QByteArray& data);
+    static void SetPictureCheck(PictureCheck check);
 
 private:
     // The rendition's folder, made private when missing; "" on failure.

@@ -3,6 +3,7 @@
 #include "log.h"
 #include "pngdatawatch.h"
 #include "screenimage.h"
+#include "skippingdevice.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -27,24 +28,46 @@ QSize CAnimationReader::KeptSize(const QSize& size, int frames) {
     return QSize(qMax(1, int(size.width() * f)), qMax(1, int(size.height() * f)));
 }
 
+namespace {
+
+// Whether the read was given up by its caller.
+bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load();
+}
+
+// No frames, and why (logged; as a note when the read was given up).
+CAnimationReader::Animation& Failed(CAnimationReader::Animation& out, const QString& why,
+                                    const std::atomic<bool>* cancel) {
+    out.frames.clear();
+    out.delays.clear();
+    out.why = Cancelled(cancel) ? CPictureReader::GivenUp() : why;
+    LogManager::GetInstance()->Msg(Cancelled(cancel) ? 2 : 3, "%s", out.why.toUtf8().constData());
+    return out;
+}
+
+}   // namespace
+
 CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std::atomic<bool>* cancel) {
     Animation out;
     CPictureReader::Plan plan = CPictureReader::PlanRead(device);
-    if (plan.Refused()) {
-        out.why = plan.refusal;
-        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
-        return out;
-    }
+    if (plan.Refused())
+        return Failed(out, plan.refusal, cancel);
     CPngDataWatch watch(device, plan);
-    QImageReader reader(watch.Device());
+    // The decoder is given the picture without its metadata.
+    CSkippingDevice view(watch.Device(), plan.skipped);
+    QImageReader reader(&view);
     reader.setDecideFormatFromContent(true);
     // The frames the plan read, each bounded by the largest of them (an
     // icon's images differ; a GIF's frames are its canvas).
     int count = reader.imageCount();
     if (plan.images > 0)
         count = qMin(count, plan.images);
+    // What the decoder walks for each frame: its canvas, or a frame larger.
     const QSize frame = plan.largest;
-    const int frames = FramesToRead(qint64(frame.width()) * frame.height(), count);
+    qint64 walked = qint64(frame.width()) * frame.height();
+    for (const PictureHeader::Still& image : plan.reads)
+        walked = qMax(walked, image.framePixels);
+    const int frames = FramesToRead(walked, count);
     if (frames < count) {
         LogManager::GetInstance()->Msg(3, "animation of %d frames of %d x %d pixels: its first %d are played", count,
                                        frame.width(), frame.height(), frames);
@@ -61,12 +84,12 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
         plan.read = QSize(qMax(1, plan.read.width() * 9 / 10), qMax(1, plan.read.height() * 9 / 10));
     }
     if (out.bytes > kMaxBytes) {
-        out.why = QStringLiteral("animation of %1 x %2 pixels refused: its frames need %3 MiB to decode")
-                      .arg(plan.full.width())
-                      .arg(plan.full.height())
-                      .arg(out.bytes >> 20);
-        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
-        return out;
+        return Failed(out,
+                      QStringLiteral("animation of %1 x %2 pixels refused: its frames need %3 MiB to decode")
+                          .arg(plan.full.width())
+                          .arg(plan.full.height())
+                          .arg(out.bytes >> 20),
+                      cancel);
     }
     CPictureReader::Prepare(reader, plan);
     out.size = plan.size;
@@ -78,16 +101,15 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
             break;
         if (!CPictureReader::WithinPlan(image, plan)) {
             // Something the plan did not foresee: none of it is kept.
-            out.frames.clear();
-            out.delays.clear();
-            out.why = QStringLiteral("animation frame %1 decoded at %2 x %3, larger than the %4 x %5 planned: dropped")
-                          .arg(i)
-                          .arg(image.width())
-                          .arg(image.height())
-                          .arg(plan.read.width())
-                          .arg(plan.read.height());
-            LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
-            return out;
+            return Failed(out,
+                          QStringLiteral("animation frame %1 decoded at %2 x %3, larger than the %4 x %5 planned: "
+                                         "dropped")
+                              .arg(i)
+                              .arg(image.width())
+                              .arg(image.height())
+                              .arg(plan.read.width())
+                              .arg(plan.read.height()),
+                          cancel);
         }
         const int delay = reader.nextImageDelay();
         out.frames << ScreenImage::Ready(std::move(image));
@@ -95,17 +117,10 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
     }
     out.loops = reader.loopCount();
     const QString past = watch.Finish();
-    if (!past.isEmpty()) {
-        out.frames.clear();
-        out.delays.clear();
-        out.why = past;
-        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
-        return out;
-    }
-    if (out.frames.isEmpty()) {
-        out.why = QStringLiteral("animation does not decode: %1").arg(reader.errorString());
-        LogManager::GetInstance()->Msg(3, "%s", out.why.toUtf8().constData());
-    }
+    if (!past.isEmpty())
+        return Failed(out, past, cancel);
+    if (out.frames.isEmpty() || Cancelled(cancel))
+        return Failed(out, QStringLiteral("animation does not decode: %1").arg(reader.errorString()), cancel);
     return out;
 }
 

@@ -11,11 +11,14 @@
 // and a TIFF (pictureheadertiff.cpp) hold several images, each decoded
 // whole, beside the file's data and working buffers that their decoders
 // keep in memory. What each decode holds besides its image (Still) was
-// measured on Qt 5.15's own decoders. Reads at most the headers' bytes
-// (and, where a decoder's work grows with data that its picture does not
-// need, that data: a multi-scan JPEG's scan markers, a GIF's codes), every
-// offset and length bounded by the file; the device is left where the
-// reading ended.
+// measured on Qt 5.15's own decoders. Text and metadata (a PNG's text
+// chunks and colour profile, a JPEG's comments and application markers
+// with its Exif) are no picture data: they are walked past by their
+// lengths, never expanded, and left out of what the decoder is given
+// (Span). Reads at most the headers' bytes (and, where a decoder's work
+// grows with data that its picture does not need, that data: a JPEG's
+// markers up to its end, a GIF's codes), every offset and length bounded
+// by the file; the device is left where the reading ended.
 #pragma once
 
 #include <QByteArray>
@@ -33,23 +36,46 @@ namespace PictureHeader {
 // none when `at` lies outside it.
 QByteArray ReadAt(QIODevice* device, qint64 at, int bytes);
 
+// Bytes of a file its decoder is not given (CSkippingDevice): text and
+// metadata it would otherwise expand or keep. Spans lie in file order and
+// do not overlap.
+struct Span {
+    qint64 at = 0;
+    qint64 length = 0;
+};
+// The most spans a file's metadata is left out in; past them it is given
+// to the decoder and counted as what the decoder keeps of it.
+constexpr int kMaxSpans = 1 << 16;
+// `length` bytes at `at` left out, joined to the last span when they
+// follow it; false when there are kMaxSpans spans already.
+bool AddSpan(QVector<Span>& spans, qint64 at, qint64 length);
+
 struct Jpeg {
     QSize size;                     // the frame header's width and height
     int components = 0;
     bool multiScan = false;         // progressive, or components in separate scans
     qint64 coefficientBytes = 0;    // what a multi-scan decode holds besides the output
     // What the decoder keeps of the markers it saves (comments, copied
-    // into strings; Exif and colour profiles, copied): those before the
-    // first scan as they are, and after it as much as the file holds.
+    // into strings; Exif and colour profiles, copied) that are not left
+    // out (`skipped`: comments and application markers but the JFIF and
+    // Adobe ones, which tell its colours, up to kMaxSpans of them).
     qint64 markerBytes = 0;
-    // A multi-scan stream's scans (the markers that start one, counted in
-    // the whole file) and the blocks of its components: its decoder walks
-    // the blocks of every component a scan holds, at each scan.
+    // The stream's scans (its markers walked as the decoder walks them, up
+    // to the end of the picture) and the blocks of its components: its
+    // decoder walks the blocks of every component a scan holds, at each
+    // scan, and each of the coefficients the scan codes.
     qint64 scans = 1;
     qint64 blocks = 0;   // of a multi-scan or an arithmetic-coded stream
+    // The coefficients its scans code, over all blocks: in first passes
+    // (every scan of a one-pass stream), and in the progressive scans that
+    // refine them by a bit.
+    qint64 coefficients = 0;
+    qint64 refinements = 0;
     // Coded arithmetically: its decoder reads any data, and the zeros past
-    // the data's end, as blocks as dense as its adaptive model has learnt.
+    // the data's end, as coefficients as dense as its adaptive model has
+    // learnt.
     bool arithmetic = false;
+    QVector<Span> skipped;   // comments and application markers
 };
 
 // The most block visits a multi-scan JPEG's scans may take together: up
@@ -59,13 +85,23 @@ struct Jpeg {
 // writer makes some 10 scans, 53 of a picture of 108 megapixels fit; a
 // thousand and more over a large picture take its decoder minutes).
 constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
-// The most blocks an arithmetic-coded JPEG's scans may walk together: a
-// block whose every coefficient its model has learnt to expect takes its
-// decoder some 2 µs, whatever the file's length (a few hundred bytes train
-// the model, the zeros read past the data's end do the rest), twice for a
-// picture larger than the view: some 8 s at most. A one-pass picture of 134
-// megapixels in grey, 89 in colour, still fits.
-constexpr qint64 kMaxJpegArithmeticBlocks = qint64(1) << 21;
+// The most work an arithmetic-coded JPEG's scans may take its decoder,
+// counted in coefficients of first passes (each scan its band of each block
+// of its components). Its decoder reads any data, and the zeros past the
+// data's end, as coefficients as dense as its adaptive model has learnt,
+// so the bound holds for the costliest coefficients a scan can code:
+// measured on two cores, a first pass decodes one of the largest magnitude
+// (some 32 decisions) in up to 200 ns, one of magnitude 1 in 25 ns; a scan
+// that refines coefficients by a bit (at most 3 decisions each) in up to
+// 8.5 ns, so sixteen of them count as one. Within the bound the slowest
+// pictures measured show after some 24 s of decoding (the densest
+// progressive one of 40 megapixels sampled 4:4:4, libjpeg's ten scans; a
+// one-pass one of the largest coefficients, 134 megapixels in grey, 18 s
+// to 22 s), an everyday one of 40 megapixels in 4 s. A one-pass picture
+// of 134 megapixels in grey, 44 of colour sampled 4:4:4, a progressive one
+// of 84 sampled 4:2:0, 61 of 4:2:2 and 41 of 4:4:4 fit.
+constexpr qint64 kMaxJpegArithmeticWork = qint64(1) << 27;
+constexpr qint64 kRefinementsPerCoefficient = 16;
 
 // The layout of the JPEG on `device` (read from its start); false when the
 // markers up to the first scan cannot be read (then nothing is known).
@@ -99,6 +135,11 @@ struct Still {
     // looked at while it decodes (PngPastRows).
     qint64 pngRows = 0;
     bool pngMayInflatePast = false;
+    // The most pixels a frame's decode walks, where it is more than the
+    // image's (a GIF frame larger than its canvas: its decoder walks each
+    // of its pixels, and writes those the canvas shows).
+    qint64 framePixels = 0;
+    QVector<Span> skipped;   // a PNG's text and metadata chunks
     QString refusal;   // why the file is refused from this image's headers
 };
 
@@ -109,22 +150,24 @@ void NotOnScreen(Still& image);
 // A GIF's decode: every frame painted on the canvas (32 bits a pixel,
 // with alpha when a frame names a transparent colour), and, for a frame
 // whose place is restored after it, a copy of the part of the canvas it
-// covers. Walks every block of the file as its decoder does. False when it
-// is no GIF, or, with `out.refusal`, when a frame's codes put out far more
-// pixels than the canvas shows of it: its decoder writes every one, each
-// code a string of up to 4096 (minutes for a frame of a hundred pixels);
-// or when the file has more than kMaxGifBlocks blocks (a GIF of 64 MB in
-// blocks of 255 bytes has some 260,000), past which they are not walked.
+// covers. A frame larger than the canvas is clipped to it, as its decoder
+// shows it. Walks every block of the file as its decoder does. False when
+// it is no GIF, or, with `out.refusal`, when a frame's codes put out far
+// more pixels than the frame has (of a frame larger than the largest
+// canvas, than that canvas has): its decoder walks every one, each code a
+// string of up to 4096 (minutes for a frame of a hundred pixels); or when
+// the file has more than kMaxGifBlocks blocks (a GIF of 64 MB in blocks of
+// 255 bytes has some 260,000), past which they are not walked.
 constexpr int kMaxGifBlocks = 1 << 22;
+constexpr qint64 kMaxGifFramePixels = qint64(1) << 26;
 bool ReadGif(QIODevice* device, Still& out);
 
 // Whether a PNG's signature stands at `at`.
 bool IsPng(QIODevice* device, qint64 at);
 // What is looked at of a file's PNGs at most (an icon holds many): their
-// chunks, and the bytes their compressed text expands to.
+// chunks.
 struct PngBudget {
     int chunks = 1 << 18;
-    qint64 inflated = qint64(64) << 20;
     // What is inflated of their image data, looking past their rows
     // (PngPastRows: an icon's PNGs, each looked at before decoding).
     qint64 looked = qint64(1) << 30;
@@ -135,10 +178,14 @@ struct PngBudget {
 // without alpha), not interlaced, is decoded straight at the size asked;
 // grey or a palette of a bit or a byte a pixel, and 16-bit grey, are
 // copied to 32 bits; 16 bits a channel decode at 64 bits a pixel. Its
-// text chunks are decoded and kept beside it, and copied into strings,
-// read through a buffer of the length the longest of them states.
-// `scaledRead` false: as an icon's decoder reads it, whole, taken to have
-// a transparent colour.
+// ancillary chunks but those that tell its pixels (transparency, gamma,
+// chromaticities, sRGB, significant bits) are left out of what its decoder
+// is given (`out.skipped`): its decoder would expand its texts and colour
+// profile and keep them, read through a buffer of the length a chunk
+// states. `scaledRead` false: as an icon's decoder reads it, whole (from
+// a copy of its bytes: nothing is left out, its texts are counted as
+// large as they may expand, never expanded), taken to have a transparent
+// colour.
 bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& budget, bool scaledRead = true);
 
 // The most a PNG's image data takes for `rowBytes` bytes of rows, `rows`

@@ -17,8 +17,7 @@ constexpr int kMaxNetpbmHeader = 65536;       // white space and comments before
 constexpr qint64 kPngChunkBytes = 12;         // a chunk's length, type and checksum
 constexpr qint64 kMaxPngText = 8000000;       // the most of a text chunk its decoder keeps
 constexpr qint64 kMaxDeflateRatio = 1032;     // the most a deflate stream expands
-constexpr int kPngTextHeadBytes = 65536;      // read of a text chunk for the words before its text
-constexpr int kInflateBytes = 65536;          // a compressed text read and expanded at a time
+constexpr int kInflateBytes = 65536;          // image data read and expanded at a time
 // What a byte of text holds: the decoder's copy, Qt's string of it (UTF-16)
 // and of the picture's description, which gathers every text, grown by
 // doubling.
@@ -115,84 +114,42 @@ qint64 NetpbmNumber(QIODevice* device, int& budget) {
     return value;
 }
 
-// The bytes the deflate stream of `length` bytes at `at` expands to, up to
-// `most` (as far as it is whole), counted against `budget`; the most it
-// may expand to once the budget is spent.
-qint64 Inflated(QIODevice* device, qint64 at, qint64 length, qint64 most, qint64& budget) {
-    if (budget <= 0 || length <= 0)
-        return qMin(most, qMax<qint64>(0, length) * kMaxDeflateRatio);
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return qMin(most, length * kMaxDeflateRatio);
-    QByteArray out(kInflateBytes, Qt::Uninitialized);
-    qint64 inflated = 0, read = 0;
-    int result = Z_OK;
-    while (result == Z_OK && inflated < most && read < length && budget > 0) {
-        QByteArray in = ReadAt(device, at + read, int(qMin<qint64>(length - read, kInflateBytes)));
-        if (in.isEmpty())
-            break;
-        read += in.size();
-        stream.next_in = reinterpret_cast<Bytef*>(in.data());
-        stream.avail_in = uInt(in.size());
-        while (result == Z_OK && stream.avail_in > 0 && inflated < most && budget > 0) {
-            stream.next_out = reinterpret_cast<Bytef*>(out.data());
-            stream.avail_out = uInt(out.size());
-            result = inflate(&stream, Z_NO_FLUSH);
-            const qint64 produced = out.size() - qint64(stream.avail_out);
-            inflated += produced;
-            budget -= produced;
-            if (produced == 0 && result == Z_BUF_ERROR)
-                break;
-        }
-    }
-    inflateEnd(&stream);
-    // Not expanded to its end within the budget: what it may still become.
-    if (result == Z_OK && read < length && budget <= 0)
-        inflated += (length - read) * kMaxDeflateRatio;
-    return qMin(most, inflated);
-}
-
-// The text of the text chunk of `type` and `length` at `data`: the words
-// before its text (kept too), then the text, expanded where compressed.
-qint64 TextBytes(QIODevice* device, const QByteArray& type, qint64 data, qint64 length, PngBudget& budget) {
+// The most the text chunk of `type` and `length` holds in its decoder:
+// its words and its text, expanded as far as deflate goes where it may be
+// compressed, up to what the decoder keeps of a chunk. Never expanded.
+qint64 TextBytes(const QByteArray& type, qint64 length) {
     if (type == "tEXt")
         return qMin(kMaxPngText, length);
-    // The keyword, and for international text whether it is compressed,
-    // the language and the keyword translated: three words, then the text.
-    const QByteArray head = ReadAt(device, data, int(qMin<qint64>(length, kPngTextHeadBytes)));
-    int at = head.indexOf('\0');
-    bool compressed = type != "iTXt";
-    if (at >= 0 && type == "iTXt") {
-        compressed = at + 1 < head.size() && head[at + 1] != 0;
-        at = head.indexOf('\0', at + 3);
-        at = at < 0 ? -1 : head.indexOf('\0', at + 1);
-    } else if (at >= 0) {
-        ++at;   // the compression method
-    }
-    if (at < 0 || at + 1 > head.size())
-        return compressed ? qMin(kMaxPngText, length * kMaxDeflateRatio) : qMin(kMaxPngText, length);
-    const qint64 words = at + 1;
-    if (!compressed)
-        return qMin(kMaxPngText, length);
-    return qMin(kMaxPngText, words + Inflated(device, data + words, length - words, kMaxPngText, budget.inflated));
+    return qMin(kMaxPngText, qMin(length, std::numeric_limits<qint64>::max() / kMaxDeflateRatio) * kMaxDeflateRatio);
+}
+
+// Whether the ancillary chunk `type` tells the decoder how its pixels come
+// out (transparency, gamma, chromaticities, sRGB, significant bits): every
+// other ancillary chunk (texts, colour profile, Exif, time, palette
+// suggestions...) is no picture data.
+bool TellsPixels(const QByteArray& type) {
+    return type == "tRNS" || type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "sBIT";
 }
 
 // What a PNG's chunks from `chunk` up to `end` tell: a transparent
-// colour before the data, and the text the decoder reads (in chunks before
-// and after the data; compressed, expanded, up to what the decoder keeps
-// of a chunk), and the buffer it reads them into: cleared to the length
-// a chunk states, whatever the file holds (text chunks, a palette
-// suggestion, calibrations before the data). Walks and expands no more
-// than `budget` allows: the data past it counts as text of its size
-// expanded as far as deflate goes, before the data.
+// colour before the data, and the chunks its decoder is not given
+// (`skip`: every ancillary chunk that does not tell its pixels), or, of
+// those given to it, the text it reads (in chunks before and after the
+// data; compressed, as large as it may expand, up to what the decoder
+// keeps of a chunk), and the buffer it reads them into: cleared to the
+// length a chunk states, whatever the file holds (text chunks, a palette
+// suggestion, calibrations before the data). Walks no more than `budget`
+// allows: the data past it counts as text of its size expanded as far as
+// deflate goes, before the data.
 struct PngChunks {
     bool transparent = false;
     qint64 textBytes = 0;
     qint64 bufferBytes = 0;   // the decoder's buffer for them: the longest that a chunk states
     qint64 dataBytes = 0;     // of image data (past the budget: the rest of the file)
+    QVector<Span> skipped;
 };
 
-PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget) {
+PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget, bool skip) {
     PngChunks out;
     bool data = false;
     while (chunk + kPngChunkBytes <= end) {
@@ -207,15 +164,21 @@ PngChunks WalkPng(QIODevice* device, qint64 chunk, qint64 end, PngBudget& budget
             break;
         const qint64 length = qFromBigEndian<quint32>(header.constData());
         const QByteArray type = header.mid(4, 4);
+        const qint64 held = qMin(length, end - chunk - kPngChunkBytes);
+        const bool ancillary = (type.at(0) & 0x20) != 0;
         if (type == "IDAT") {
             data = true;
-            out.dataBytes += qMin(length, end - chunk - kPngChunkBytes);
+            out.dataBytes += held;
         } else if (type == "IEND") {
             break;
         } else if (type == "tRNS") {
             out.transparent = out.transparent || !data;
+        } else if (ancillary && !TellsPixels(type) && skip &&
+                   AddSpan(out.skipped, chunk, qMin(kPngChunkBytes + length, end - chunk))) {
+            chunk += kPngChunkBytes + length;
+            continue;
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP") {
-            out.textBytes += TextBytes(device, type, chunk + 8, qMin(length, end - chunk - kPngChunkBytes), budget);
+            out.textBytes = SumOf(out.textBytes, TextBytes(type, held));
         }
         if (type == "tEXt" || type == "zTXt" || type == "iTXt" ||
             (!data && (type == "sPLT" || type == "pCAL" || type == "sCAL")))
@@ -257,7 +220,8 @@ bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& bu
     // an alpha channel (an icon's PNG counts as transparent); the text and
     // the buffer it was read into are held beside the picture while it
     // decodes, and with it after.
-    const PngChunks walked = WalkPng(device, at + kPngHeaderBytes + 4, end, budget);
+    const PngChunks walked = WalkPng(device, at + kPngHeaderBytes + 4, end, budget, scaledRead);
+    out.skipped = walked.skipped;
     const bool transparent = walked.transparent || !scaledRead;
     const qint64 text = walked.textBytes > std::numeric_limits<qint64>::max() / kTextCopies
                             ? std::numeric_limits<qint64>::max() / kTextCopies

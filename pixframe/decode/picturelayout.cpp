@@ -49,6 +49,7 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
     const QByteArray table = device->read(qint64(count) * kIconEntryBytes);
     if (count == 0 || table.size() < count * kIconEntryBytes)
         return Refuse(why, QStringLiteral("icon whose table cannot be read refused"));
+    out.picture = true;
     const qint64 fileBytes = device->size();
     QHash<quint32, PictureHeader::Still> pngs;
     PictureHeader::PngBudget budget;
@@ -102,6 +103,7 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
 bool ReadImages(QIODevice* device, const QByteArray& format, Layout& out, QString& why) {
     PictureHeader::Images images;
     const bool read = format == "webp" ? PictureHeader::ReadWebp(device, images) : PictureHeader::ReadTiff(device, images);
+    out.picture = !images.sizes.isEmpty() || !images.refusal.isEmpty();
     if (!images.refusal.isEmpty())
         return Refuse(why, images.refusal);
     if (!read || images.images.isEmpty() || images.sizes.isEmpty())
@@ -129,6 +131,7 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
         if (!PictureHeader::ReadJpeg(device, out.jpegLayout))
             return Refuse(why, QStringLiteral("JPEG whose header cannot be read refused"));
         const PictureHeader::Jpeg& jpeg = out.jpegLayout;
+        out.picture = true;
         if (jpeg.scans > PictureHeader::kMaxJpegScanBlocks / qMax<qint64>(1, jpeg.blocks)) {
             return Refuse(why, QStringLiteral("JPEG of %1 x %2 pixels refused: its %3 scans would walk its %4 blocks "
                                               "each")
@@ -137,23 +140,28 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
                                    .arg(jpeg.scans)
                                    .arg(jpeg.blocks));
         }
-        if (jpeg.arithmetic && jpeg.scans > PictureHeader::kMaxJpegArithmeticBlocks / qMax<qint64>(1, jpeg.blocks)) {
-            return Refuse(why, QStringLiteral("arithmetic-coded JPEG of %1 x %2 pixels refused: its %3 scans of its "
-                                              "%4 blocks would take its decoder too long")
+        const qint64 work = jpeg.coefficients + jpeg.refinements / PictureHeader::kRefinementsPerCoefficient;
+        if (jpeg.arithmetic && work > PictureHeader::kMaxJpegArithmeticWork) {
+            return Refuse(why, QStringLiteral("arithmetic-coded JPEG of %1 x %2 pixels refused: its %3 scans code "
+                                              "%4 coefficients and refine %5, which would take its decoder too long")
                                    .arg(jpeg.size.width())
                                    .arg(jpeg.size.height())
                                    .arg(jpeg.scans)
-                                   .arg(jpeg.blocks));
+                                   .arg(jpeg.coefficients)
+                                   .arg(jpeg.refinements));
         }
         out.jpeg = true;
         out.first = out.largest = out.bounds = out.jpegLayout.size;
         out.images = 1;
+        out.skipped = jpeg.skipped;
         return true;
     }
     if (format == "gif") {
         // Every frame is painted on the canvas; their number is the data's.
         PictureHeader::Still canvas;
-        if (!PictureHeader::ReadGif(device, canvas))
+        const bool read = PictureHeader::ReadGif(device, canvas);
+        out.picture = canvas.size.isValid();
+        if (!read)
             return Refuse(why, canvas.refusal.isEmpty() ? QStringLiteral("GIF whose canvas cannot be read refused")
                                                         : canvas.refusal);
         Add(out, canvas, true);
@@ -163,6 +171,7 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
         return ReadIcon(device, out, why);
     if (format == "webp" || format == "tiff")
         return ReadImages(device, format, out, why);
+    out.picture = true;   // unless its header is read and names no size
     PictureHeader::Still still;
     bool read = false;
     PictureHeader::PngBudget budget;
@@ -175,6 +184,7 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
     else
         return Refuse(why, QStringLiteral("%1 picture refused: its decoded size is not read before decoding")
                                .arg(QString::fromLatin1(format.toUpper())));
+    out.picture = still.size.isValid();
     if (!read && !still.refusal.isEmpty())
         return Refuse(why, still.refusal);
     if (!read)
@@ -182,6 +192,7 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
                                .arg(QString::fromLatin1(format.toUpper())));
     Add(out, still, true);
     out.images = 1;
+    out.skipped = still.skipped;
     return true;
 }
 

@@ -27,11 +27,17 @@ struct Layout {
     int images = 0;         // the images the file holds (an icon's, a TIFF's); 0: as many as its data holds
     bool jpeg = false;
     PictureHeader::Jpeg jpegLayout;
+    QVector<PictureHeader::Span> skipped;   // bytes its decoder is not given: its metadata
+    // A picture of its format: its headers, where they are read here, name
+    // a size, whether it is then refused or not (a format whose headers are
+    // not read here is one too).
+    bool picture = false;
 };
 
 // The layout of the picture on `device` (read from its start) in `format`,
 // the format QImageReader decodes it with; false with `why` when the format
-// is none whose headers are read here, or its headers cannot be read.
+// is none whose headers are read here, its headers cannot be read, or they
+// tell a file to refuse.
 bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why);
 
 // What `size` pixels take at `bytesPerPixel`, counted up to a bound far

@@ -14,22 +14,24 @@ bool Fits(const QSize& size, const QSize& screen) {
            (size.width() <= screen.width() && size.height() <= screen.height());
 }
 
-// No picture for `path`, and why (logged).
-LoadedPicture Failed(const QString& path, const QString& why) {
-    LogManager::GetInstance()->Msg(3, "%s", why.toUtf8().constData());
+// No picture for `path`, and why (logged; a picture no longer wanted as
+// given up).
+LoadedPicture Failed(const QString& path, const QString& why, const std::atomic<bool>& cancel) {
     LoadedPicture picture;
     picture.path = path;
-    picture.why = why;
+    picture.why = cancel.load() ? CPictureReader::GivenUp() : why;
+    LogManager::GetInstance()->Msg(cancel.load() ? 2 : 3, "%s", picture.why.toUtf8().constData());
     return picture;
 }
 
-// The still picture on `file` read within `within` (an invalid size: as
-// shown), shown at `plan`'s size.
-LoadedPicture Still(const QString& path, const CPictureReader::Plan& plan, QIODevice* file, const QSize& within) {
+// The still picture on `file` (whose headers tell `headers`) read within
+// `within` (an invalid size: as shown), shown at `plan`'s size.
+LoadedPicture Still(const QString& path, const CPictureReader::Plan& headers, const CPictureReader::Plan& plan,
+                    QIODevice* file, const QSize& within, const std::atomic<bool>& cancel) {
     LoadedPicture picture;
     picture.path = path;
     CPictureReader::Plan read;
-    QImage image = CPictureReader::Read(file, within, &picture.why, &read);
+    QImage image = CPictureReader::Read(file, within, &picture.why, &read, &cancel, &headers);
     picture.planned = read.bytes;
     if (!image.isNull()) {
         picture.size = plan.size;
@@ -103,7 +105,7 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
                             const std::function<void(LoadedPicture)>& deliver) {
     CCancellableFile file(path, cancel);
     if (!file.open(QIODevice::ReadOnly)) {
-        deliver(Failed(path, QStringLiteral("picture file cannot be read: %1").arg(file.errorString())));
+        deliver(Failed(path, QStringLiteral("picture file cannot be read: %1").arg(file.errorString()), *cancel));
         return;
     }
     if (animation) {
@@ -117,24 +119,26 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
         deliver(std::move(picture));
         return;
     }
-    const CPictureReader::Plan plan = CPictureReader::PlanRead(&file);
+    // The file's headers are read once, for every read of it.
+    const CPictureReader::Plan headers = CPictureReader::PlanHeaders(&file);
+    const CPictureReader::Plan plan = CPictureReader::PlanWithin(headers, QSize());
     if (plan.Refused()) {
-        deliver(Failed(path, plan.refusal));
+        deliver(Failed(path, plan.refusal, *cancel));
         return;
     }
     if (Fits(plan.size, screen)) {
-        deliver(Still(path, plan, &file, QSize()));
+        deliver(Still(path, headers, plan, &file, QSize(), *cancel));
         return;
     }
     if (plan.scales) {
         // Decoded at the size of the view first: on the screen sooner.
-        LoadedPicture fitted = Still(path, plan, &file, screen);
+        LoadedPicture fitted = Still(path, headers, plan, &file, screen, *cancel);
         const bool decoded = !fitted.image.isNull();
         deliver(std::move(fitted));
         if (!decoded || cancel->load())
             return;
         file.seek(0);
-        LoadedPicture full = Still(path, plan, &file, QSize());
+        LoadedPicture full = Still(path, headers, plan, &file, QSize(), *cancel);
         full.extra = true;
         if (!full.image.isNull())
             deliver(std::move(full));
@@ -142,5 +146,5 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
     }
     // A format that decodes whole (the window has a copy for the view
     // scaled from it afterwards, Fit).
-    deliver(Still(path, plan, &file, QSize()));
+    deliver(Still(path, headers, plan, &file, QSize(), *cancel));
 }

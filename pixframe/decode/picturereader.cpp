@@ -3,7 +3,9 @@
 #include "log.h"
 #include "picturelayout.h"
 #include "pngdatawatch.h"
+#include "skippingdevice.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QtMath>
@@ -61,7 +63,6 @@ qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& targe
 
 // The JPEG part of a plan: the decoded size within the budget.
 void PlanJpeg(const PictureHeader::Jpeg& layout, CPictureReader::Plan& plan) {
-    plan.scales = true;
     const QSize full = layout.size;
     for (int step = JpegStep(full, plan.read); step >= 1; --step) {
         const QSize target = step < JpegStep(full, plan.read) ? JpegTargetAtMost(full, step) : plan.read;
@@ -80,7 +81,46 @@ void PlanJpeg(const PictureHeader::Jpeg& layout, CPictureReader::Plan& plan) {
                        .arg(JpegBytes(layout, 1, JpegTargetAtMost(full, 1)) >> 20);
 }
 
+// Whether every read of `reads` decodes straight at the size asked, so
+// that a smaller read holds less.
+bool ReadsScaled(const QVector<PictureHeader::Still>& reads) {
+    if (reads.isEmpty())
+        return false;
+    for (const PictureHeader::Still& image : reads) {
+        if (!image.scaledRead)
+            return false;
+    }
+    return true;
+}
+
+// The largest size of `size`'s proportions whose read of `plan` fits the
+// budget; an invalid size when none does.
+QSize LargestWithin(const CPictureReader::Plan& plan, const QSize& size) {
+    const auto at = [&size](int width) {
+        return size.scaled(width, size.height(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    };
+    int fits = 0;
+    for (int low = 1, high = size.width(); low <= high;) {
+        const int mid = low + (high - low) / 2;
+        if (CPictureReader::ReadBytes(plan, at(mid)) <= CPictureReader::kBudgetBytes) {
+            fits = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return fits > 0 ? at(fits) : QSize();
+}
+
+void LogWhy(const QString& why, const std::atomic<bool>* cancel) {
+    LogManager::GetInstance()->Msg(cancel && cancel->load() ? 2 : 3, "%s", why.toUtf8().constData());
+}
+
 }   // namespace
+
+QString CPictureReader::GivenUp() {
+    return QStringLiteral("picture given up before it was decoded: no longer wanted");
+}
 
 QSize CPictureReader::ReadSize(const QSize& size, qint64 maxPixels) {
     if (!size.isValid() || size.isEmpty() || Pixels(size) > maxPixels)
@@ -92,6 +132,10 @@ QSize CPictureReader::ReadSize(const QSize& size, qint64 maxPixels) {
 }
 
 CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& within) {
+    return PlanWithin(PlanHeaders(device), within);
+}
+
+CPictureReader::Plan CPictureReader::PlanHeaders(QIODevice* device) {
     Plan plan;
     if (!device || !device->isOpen()) {
         plan.refusal = QStringLiteral("no picture file");
@@ -110,12 +154,14 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     else
         known = PictureLayout::Read(device, format, layout, why);
     device->seek(0);
+    plan.picture = !format.isEmpty() && layout.picture;
     if (!known) {
         plan.refusal = why;
         return plan;
     }
     const QSize full = layout.first;
     if (!full.isValid() || full.isEmpty()) {
+        plan.picture = false;
         plan.refusal = QStringLiteral("no picture size: the %1 header names none").arg(QString::fromLatin1(format));
         return plan;
     }
@@ -123,11 +169,8 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     plan.largest = layout.largest;
     plan.bounds = layout.bounds;
     plan.images = layout.images;
+    plan.skipped = layout.skipped;
     plan.size = ReadSize(full, std::numeric_limits<qint64>::max());
-    plan.read = plan.size;
-    if (within.isValid() && !within.isEmpty() &&
-        (plan.size.width() > within.width() || plan.size.height() > within.height()))
-        plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     plan.reads = layout.reads;
     for (const PictureHeader::Still& image : layout.reads) {
         if (image.scaledRead && Pixels(image.size) > kMaxScaledReadPixels) {
@@ -140,9 +183,30 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
             return plan;
         }
     }
+    // Read straight at a smaller size, it is shown at the largest that
+    // fits.
+    if (!layout.jpeg && ReadsScaled(layout.reads) && ReadBytes(plan, plan.size) > kBudgetBytes) {
+        const QSize fitted = LargestWithin(plan, plan.size);
+        if (fitted.isValid())
+            plan.size = fitted;
+    }
+    plan.read = plan.size;
     if (layout.jpeg) {
         plan.jpeg = layout.jpegLayout;
-        PlanJpeg(layout.jpegLayout, plan);
+        plan.scales = true;
+    }
+    return plan;
+}
+
+CPictureReader::Plan CPictureReader::PlanWithin(Plan plan, const QSize& within) {
+    if (plan.Refused())
+        return plan;
+    plan.read = plan.size;
+    if (within.isValid() && !within.isEmpty() &&
+        (plan.size.width() > within.width() || plan.size.height() > within.height()))
+        plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (plan.scales) {
+        PlanJpeg(plan.jpeg, plan);
         return plan;
     }
     // Each image decoded at the size read (pages of other shapes scaled
@@ -150,14 +214,20 @@ CPictureReader::Plan CPictureReader::PlanRead(QIODevice* device, const QSize& wi
     const qint64 bytes = ReadBytes(plan, plan.read);
     if (bytes > kBudgetBytes) {
         plan.refusal = QStringLiteral("picture of %1 x %2 pixels refused: it needs %3 MiB to decode")
-                           .arg(layout.largest.width())
-                           .arg(layout.largest.height())
+                           .arg(plan.largest.width())
+                           .arg(plan.largest.height())
                            .arg(bytes >> 20);
         plan.size = plan.read = QSize();
         return plan;
     }
     plan.bytes = bytes;
     return plan;
+}
+
+bool CPictureReader::IsPicture(const QByteArray& data) {
+    QBuffer buffer;
+    buffer.setData(data);
+    return buffer.open(QIODevice::ReadOnly) && PlanRead(&buffer).picture;
 }
 
 qint64 CPictureReader::ReadBytes(const Plan& plan, const QSize& read) {
@@ -186,15 +256,18 @@ bool CPictureReader::WithinPlan(const QImage& image, const Plan& plan) {
     return within(limit) || within(limit.transposed());
 }
 
-QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why, Plan* planOut) {
-    const Plan plan = PlanRead(device, within);
+QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why, Plan* planOut,
+                            const std::atomic<bool>* cancel, const Plan* headers) {
+    const Plan plan = headers ? PlanWithin(*headers, within) : PlanRead(device, within);
     if (planOut)
         *planOut = plan;
     QString reason = plan.refusal;
     QImage image;
     CPngDataWatch watch(device, plan);
     if (!plan.Refused() && !watch.Found()) {
-        QImageReader reader(watch.Device());
+        // The decoder is given the picture without its metadata.
+        CSkippingDevice view(watch.Device(), plan.skipped);
+        QImageReader reader(&view);
         Prepare(reader, plan);
         if (!reader.read(&image)) {
             reason = QStringLiteral("picture does not decode: %1").arg(reader.errorString());
@@ -212,8 +285,12 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
         reason = past;
         image = QImage();
     }
+    if (cancel && cancel->load()) {
+        reason = GivenUp();
+        image = QImage();
+    }
     if (image.isNull()) {
-        LogManager::GetInstance()->Msg(3, "%s", reason.toUtf8().constData());
+        LogWhy(reason, cancel);
         if (why)
             *why = reason;
     }
@@ -230,19 +307,4 @@ QImage CPictureReader::Read(const QString& path, QString* why) {
         return QImage();
     }
     return Read(&file, QSize(), why);
-}
-
-QSize CPictureReader::BoundedSize(QImageReader& reader, QString* why) {
-    QIODevice* device = reader.device();
-    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly))) {
-        if (why)
-            *why = QStringLiteral("no picture file");
-        return {};
-    }
-    const qint64 at = device->pos();
-    const Plan plan = PlanRead(device);
-    device->seek(at);
-    if (plan.Refused() && why)
-        *why = plan.refusal;
-    return plan.size;
 }

@@ -27,11 +27,21 @@
 //     canvas and its copy, its largest frame and a lossless or alpha
 //     decoder's own planes; a TIFF's largest page, a strip or tile of it
 //     and its codec's buffers (a codec whose memory is not known refused).
+//   - A PNG that its decoder reads straight at a smaller size (8-bit
+//     colour, not interlaced) and that does not fit the budget at the size
+//     shown is read, and shown, at the largest size that fits, whatever its
+//     proportions.
+//   - Text and metadata (a PNG's text chunks and colour profile, a JPEG's
+//     comments and application markers) are left out of what the decoder
+//     is given (CSkippingDevice): it neither expands nor keeps them.
 //   - Time: a picture whose decode would take minutes within the budget
 //     is refused before decoding (a PNG read scaled of more than
 //     kMaxScaledReadPixels, data far longer than its picture needs:
 //     PictureHeader), or, a PNG whose data inflates far past its rows,
 //     while it decodes (CPngDataWatch).
+//   - A read that its caller gives up (a picture no longer wanted: its
+//     reads fail) is logged as given up, not as a picture that does not
+//     decode.
 // What is shown is at most kMaxSide a side (larger pictures are read
 // scaled into it, keeping their aspect ratio), or smaller when asked for
 // (the size of the view). Thread-safe: every call reads on its own.
@@ -42,6 +52,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 
 class QIODevice;
 class QImageReader;
@@ -72,6 +83,10 @@ public:
         bool scales = false;   // decoding smaller costs less (a JPEG)
         PictureHeader::Jpeg jpeg;                // a JPEG's layout
         QVector<PictureHeader::Still> reads;     // any other's images, each as one read decodes it
+        QVector<PictureHeader::Span> skipped;    // bytes its decoder is not given: its metadata
+        // A picture of a format known by its content whose headers name a
+        // size (where the plan reads them), refused or not.
+        bool picture = false;
         QString refusal;   // why it is refused
         bool Refused() const { return !size.isValid(); }
     };
@@ -84,19 +99,28 @@ public:
     // How to read the picture on `device` (open; read from its start, left
     // at its start) at no more than `within` (an invalid size: as shown).
     static Plan PlanRead(QIODevice* device, const QSize& within = QSize());
+    // The same in two steps: what the headers tell (the file read once),
+    // then the plan at no more than `within`.
+    static Plan PlanHeaders(QIODevice* device);
+    static Plan PlanWithin(Plan headers, const QSize& within);
 
     // The picture on `device` (open, format from its content) within the
     // budget, scaled into `within` when that is valid and smaller; a null
     // image when it is refused or does not decode, with the reason in
-    // `why` (also logged).
-    static QImage Read(QIODevice* device, const QSize& within, QString* why = nullptr, Plan* plan = nullptr);
+    // `why` (also logged), or when `cancel` is set (given up). `headers`:
+    // what PlanHeaders read of this file already.
+    static QImage Read(QIODevice* device, const QSize& within, QString* why = nullptr, Plan* plan = nullptr,
+                       const std::atomic<bool>* cancel = nullptr, const Plan* headers = nullptr);
     // The picture at `path` as shown.
     static QImage Read(const QString& path, QString* why = nullptr);
 
-    // The size `reader`'s picture (or animation canvas) is shown at;
-    // invalid when it is refused. Sets nothing on the reader and leaves its
-    // device where it was.
-    static QSize BoundedSize(QImageReader& reader, QString* why = nullptr);
+    // Whether `data` is a picture (Plan::picture): read by its plan alone,
+    // nothing of it decoded or expanded. The photo viewer's picture cache
+    // stores only such data.
+    static bool IsPicture(const QByteArray& data);
+
+    // Why a read given up by its caller has no picture (logged as a note).
+    static QString GivenUp();
 
     // What a read of the picture `plan` was made for holds at `read` at its
     // most (for an animation, one frame's read; the frames kept besides).

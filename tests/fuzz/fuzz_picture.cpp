@@ -1,23 +1,21 @@
 // Fuzz target for the photo viewer's picture reader: a picture file read
-// for display within its bounds, and an animation read frame by frame at
-// the size the reader allows, as the image view plays it. So that random
+// for display within its bounds, and an animation's frames read ahead at
+// the size the reader allows, as the window plays it. So that random
 // input reaches the size checks of every format, the first byte chooses a
 // container whose header the harness writes with sizes from the input:
 //   0 the input as it is, 1 GIF, 2 JPEG, 3 PNG, 4 BMP, 5 ICO, 6 WebP (an
 //   animation's canvas and frame headers), 7 TIFF (a directory's sizes and
 //   the offset of the next),
 // followed by the rest of the input (PNG: as the image data chunk).
+#include "animationreader.h"
 #include "fuzzcheck.h"
 #include "picturereader.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <zlib.h>
 
 namespace {
-
-constexpr int kFrames = 8;
 
 // Reads the input's bytes from the front.
 class Input {
@@ -176,19 +174,18 @@ bool Held(const QImage& image) {
     return qint64(image.width()) * image.height() <= CPictureReader::kMaxScaledPixels;
 }
 
-// What the image view does with an animation: the frames, each at the
-// size the reader allows.
+// What the window does with an animation: its frames read ahead, each at
+// the size the reader allows, through the view of the file its decoder is
+// given.
 void Frames(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = CPictureReader::BoundedSize(reader);
-    if (!size.isValid())
+    const CAnimationReader::Animation animation = CAnimationReader::Read(path);
+    if (animation.frames.isEmpty()) {
+        FUZZ_CHECK(!animation.why.isEmpty());
         return;
-    FUZZ_CHECK(qint64(size.width()) * size.height() <= CPictureReader::kMaxPixels);
-    if (size != reader.size())
-        reader.setScaledSize(size);
-    QImage frame;
-    for (int i = 0; i < kFrames && reader.read(&frame); ++i)
+    }
+    FUZZ_CHECK(qint64(animation.size.width()) * animation.size.height() <= CPictureReader::kMaxPixels);
+    FUZZ_CHECK(animation.frames.size() <= CAnimationReader::kMaxFrames);
+    for (const QImage& frame : animation.frames)
         FUZZ_CHECK(Held(frame));
 }
 

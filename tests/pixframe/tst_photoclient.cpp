@@ -8,6 +8,7 @@
 #include "filenode.h"
 #include "filethumbthread.h"
 #include "photofixture.h"
+#include "picturereader.h"
 #include "requester.h"
 #include "thumbcache.h"
 
@@ -53,6 +54,7 @@ class TestPhotoClient : public QObject {
 private slots:
     void initTestCase() {
         Requester::SetOptions(Requester::Options::Photo());
+        CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
         QVERIFY2(m_service.Start(3), qPrintable(m_service->Error()));
     }
     void init() {

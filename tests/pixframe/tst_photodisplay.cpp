@@ -25,7 +25,9 @@
 #include "photofixture.h"
 #include "photowindow.h"
 #include "picturefiles.h"
+#include "picturereader.h"
 #include "requester.h"
+#include "thumbcache.h"
 #include "tipwindow.h"
 #include "toolbarstate.h"
 
@@ -193,6 +195,7 @@ void TestPhotoDisplay::initTestCase() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (DISPLAY; test.sh starts one): the pictures are read back from the screen");
     Requester::SetOptions(Requester::Options::Photo());
+    CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
     NodeBuild::Use(NodeBuild::Photo());
     using namespace PictureFiles;
     QList<Picture> pictures;

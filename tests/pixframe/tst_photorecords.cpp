@@ -14,6 +14,8 @@
 #include "photofixture.h"
 #include "requester.h"
 #include "photowindow.h"
+#include "picturereader.h"
+#include "thumbcache.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -50,6 +52,7 @@ class TestPhotoRecords : public QObject {
 private slots:
     void initTestCase() {
         Requester::SetOptions(Requester::Options::Photo());
+        CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
         NodeBuild::Use(NodeBuild::Photo());
         QVERIFY2(m_service.Start(4), qPrintable(m_service->Error()));
         m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);

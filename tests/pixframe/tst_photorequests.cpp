@@ -28,8 +28,10 @@
 #include "nodebuild.h"
 #include "photofixture.h"
 #include "photowindow.h"
+#include "picturereader.h"
 #include "requester.h"
 #include "serviceconfig.h"
+#include "thumbcache.h"
 #include "tipwindow.h"
 #include "toolbarstate.h"
 
@@ -152,6 +154,7 @@ class TestPhotoRequests : public QObject {
 private slots:
     void initTestCase() {
         Requester::SetOptions(Requester::Options::Photo());
+        CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
         NodeBuild::Use(NodeBuild::Photo());
         QVERIFY2(m_service.Start(4), qPrintable(m_service->Error()));
         m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);

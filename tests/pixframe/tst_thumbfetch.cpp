@@ -10,10 +10,12 @@
 #include "filenode.h"
 #include "filethumbthread.h"
 #include "photofixture.h"
+#include "picturereader.h"
 #include "requester.h"
 #include "requesthttps.h"
 #include "serviceconfig.h"
 #include "stderrcapture.h"
+#include "thumbcache.h"
 #include "thumbfetcher.h"
 
 #include <QDateTime>
@@ -86,6 +88,7 @@ class TestThumbFetch : public QObject {
 private slots:
     void initTestCase() {
         Requester::SetOptions(Requester::Options::Photo());
+        CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
         QVERIFY2(m_service.Start(6, {QStringLiteral("timeout_ms=2000")}), qPrintable(m_service->Error()));
     }
     void init() {

@@ -3,8 +3,12 @@
 // are hashed, files are replaced whole and only pictures are stored (on a
 // full disk nothing is: never an empty file that reads as the mark of a
 // rejected picture, nor a cut picture), and a clean never follows a
-// symbolic link out of the cache.
+// symbolic link out of the cache. What is a picture is told by the photo
+// viewer's own header reader, which the cache is given as the program
+// gives it: nothing of the data is decoded or expanded to tell it.
 #include "datacenter.h"
+#include "picturereader.h"
+#include "pixframe/picturefiles.h"
 #include "smallfs.h"
 #include "thumbcache.h"
 
@@ -14,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,6 +81,31 @@ QByteArray Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// This process's peak memory, in MiB; -1 unknown.
+qint64 PeakMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+// The child: stores the file at `path` in a cache under `root` as the
+// fetch thread does, then prints how far its peak memory grew and whether
+// the data was stored.
+int Store(const QString& path, const QString& root) {
+    CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
+    if (!QDir().mkpath(root))
+        return 1;
+    const QByteArray data = Read(path);
+    const qint64 before = PeakMiB();
+    const bool stored = CThumbCache(root).SaveThumb(data, QStringLiteral("1"), CThumbCache::kOriginal);
+    std::printf("grew %lld MiB: %s\n", PeakMiB() - before, stored ? "stored" : "not stored");
+    return 0;
+}
 }   // namespace
 
 class TestThumbCache : public QObject {
@@ -88,8 +118,11 @@ private slots:
     void privateRoot();
     void fileNames_data();
     void fileNames();
+    void initTestCase();
     void onlyPicturesStored_data();
     void onlyPicturesStored();
+    void picturesToldByTheirHeaders_data();
+    void picturesToldByTheirHeaders();
     void replacedWhole();
     void zeroLengthMark();
     void fullDiskStoresNothing_data();
@@ -97,6 +130,10 @@ private slots:
     void cleanKeepsLinkTargets();
     void linkedRootIsRefused();
 };
+
+void TestThumbCache::initTestCase() {
+    CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);
+}
 
 void TestThumbCache::init() {
     QDir(CacheBase()).removeRecursively();
@@ -211,6 +248,43 @@ void TestThumbCache::onlyPicturesStored() {
     qint64 size = 0;
     QCOMPARE(cache.IsExsit(QStringLiteral("77"), 1, size), stored);
     QCOMPARE(size, stored ? qint64(data.size()) : qint64(0));
+}
+
+void TestThumbCache::picturesToldByTheirHeaders_data() {
+    QTest::addColumn<QByteArray>("data");
+    using namespace PictureFiles;
+    // Each text expands to 7.9 MB: 1.1 GB and more, kept several times over,
+    // where a decoder reads the headers that follow them.
+    const QByteArray texts = PngTexts("iTXt", 140, 7900000);
+    QTest::newRow("PNG of 100 x 100 after 140 compressed texts of 7.9 MB") << ColourPng(100, 100, texts);
+    // Refused by its plan (the window shows it refused): never decoded.
+    QTest::newRow("PNG of 60000 x 40000 after 140 compressed texts of 7.9 MB") << ColourPng(60000, 40000, texts);
+}
+
+// A picture is told by its headers alone, read as the photo viewer reads
+// them before it decodes anything: the texts of a PNG are walked past,
+// never expanded, whether its plan then takes the picture or refuses it.
+// Stored in a process of its own, whose peak memory is read.
+void TestThumbCache::picturesToldByTheirHeaders() {
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("fetched"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), qint64(data.size()));
+    file.close();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--store"), path, dir.filePath(QStringLiteral("cache"))});
+    QVERIFY2(child.waitForFinished(240000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             "the child storing the picture failed");
+    const QString line = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    qInfo("%s", qPrintable(line));
+    QCOMPARE(line.section(QLatin1String(": "), 1), QStringLiteral("stored"));
+    // The file itself, twice over, and the process's own growth.
+    QVERIFY2(line.section(QLatin1Char(' '), 1, 1).toLongLong() <= 2 * (data.size() >> 20) + 32, qPrintable(line));
 }
 
 void TestThumbCache::replacedWhole() {
@@ -339,5 +413,12 @@ void TestThumbCache::linkedRootIsRefused() {
     QCOMPARE(Tree(outside.path()), QStringList{"precious.txt"});
 }
 
-QTEST_GUILESS_MAIN(TestThumbCache)
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--store") == 0)
+        return Store(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestThumbCache test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_thumbcache.moc"

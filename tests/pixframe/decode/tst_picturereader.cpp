@@ -16,6 +16,8 @@
 // scaled copy where the decoder cannot scale, every conversion copy, an
 // animation's canvas, a TIFF codec's own buffers.
 #include "animationreader.h"
+#include "arithmeticjpeg.h"
+#include "log.h"
 #include "losslesswebpfiles.h"
 #include "pictureloader.h"
 #include "picturefiles.h"
@@ -151,6 +153,8 @@ private slots:
     void pngWatchedAtItsOpenFile();
     void refusalsLogged_data();
     void refusalsLogged();
+    void givenUpLoggedAsGivenUp_data();
+    void givenUpLoggedAsGivenUp();
 };
 
 void TestPictureReader::readSize_data() {
@@ -192,8 +196,9 @@ void TestPictureReader::files_data() {
     // at 6/8 instead.
     QTest::newRow("large JPEG, decoded smaller to fit") << Jpeg(10000, 5000, Qt::green) << QSize(7499, 3749) << "";
     QTest::newRow("PNG claiming 60000 x 60000") << PngClaiming(60000, 60000) << QSize() << "refused";
-    QTest::newRow("PNG claiming 9000 x 9000") << PngClaiming(9000, 9000) << QSize() << "refused";
-    // Within the bound: read as far as its data goes, the rest blank.
+    // Within the bound: read as far as its data goes, the rest blank (too
+    // large to read at 8192 x 8192: at the largest size that fits).
+    QTest::newRow("PNG claiming 9000 x 9000") << PngClaiming(9000, 9000) << QSize(8189, 8189) << "";
     QTest::newRow("PNG claiming 5000 x 5000, data for 4 x 4") << PngClaiming(5000, 5000) << QSize(5000, 5000)
                                                                << "";
     // One budget for every format: a progressive JPEG holds its whole
@@ -461,6 +466,19 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // width: 12000 x 12000, no strip of 12000 x 1.
     QTest::newRow("PBM of 12000 x 12000 whose height follows a comment") << NetpbmBits(12000, 12000, "#1\n")
                                                                           << false << "refused" << budget + slack;
+    // Text and metadata are no picture data: walked past by their lengths,
+    // never expanded, and not given to the decoder, which would expand
+    // each text (7.9 MB of a few kilobytes here) and keep it several times
+    // over. Shown, their picture fitting.
+    const QByteArray texts = PngTexts("iTXt", 140, 7900000);
+    QTest::newRow("PNG of 100 x 100 after 140 compressed international texts of 7.9 MB")
+        << ColourPng(100, 100, texts) << false << "100x100" << budget + slack;
+    QTest::newRow("PNG of 100 x 100 after 10 compressed international texts of 7.9 MB")
+        << ColourPng(100, 100, PngTexts("iTXt", 10, 7900000)) << false << "100x100" << budget + slack;
+    QTest::newRow("PNG of 100 x 100 after 140 compressed texts of 7.9 MB, named as an animation")
+        << ColourPng(100, 100, PngTexts("zTXt", 140, 7900000)) << true << "100x100" << budget + slack;
+    QTest::newRow("JPEG of 640 x 480 after 900 comments of 64 KB")
+        << JpegWithMarkers(Jpeg(640, 480, Qt::red), 0xfe, 900) << false << "640x480" << budget + slack;
     // Files whose decode takes minutes within the memory budget, decided
     // before they are decoded or while: a decode not stopped shows as a
     // picture shown, or as a child that does not finish.
@@ -535,6 +553,10 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
     // block, however short the file (some 25 s of 256 bytes here).
     QTest::newRow("arithmetic-coded JPEG of 20000 x 20000 whose 256 bytes decode to dense blocks")
         << DenseArithmeticJpeg(20000) << false << "refused" << budget + slack;
+    // Each coefficient of a first pass may take its decoder some 32
+    // decisions: a one-pass picture of 196 megapixels of the largest
+    // coefficients would take it over half a minute.
+    QTest::newRow("the same of 14000 x 14000") << DenseArithmeticJpeg(14000) << false << "refused" << budget + slack;
     QTest::newRow("the same of 4096 x 4096, within what is decoded") << DenseArithmeticJpeg(4096) << false
                                                                      << "4096x4096 4096x4096" << budget + slack;
     // Where Qt's plug-in reads them: a WebP canvas, an animation's frame and
@@ -700,30 +722,48 @@ void TestPictureReader::decodedWithinPlan_data() {
                                                             << "4000x3000 4000x3000";
     QTest::newRow("JPEG of 12000 x 6000 (grey)") << none << GreyJpeg(12000, 6000, false) << false
                                                  << "8192x4096 8192x4096";
-    // The markers its decoder saves: comments copied into strings, Exif
-    // and colour profiles copied.
+    // Coded arithmetically, progressive as its usual writer makes it.
+    QTest::newRow("arithmetic-coded progressive JPEG of 4000 x 3000")
+        << none << ArithmeticJpeg::Colour(4000, 3000, true) << false << "4000x3000 4000x3000";
+    // Of 40 megapixels sampled 4:4:4: its scans code more coefficients
+    // than a one-pass picture within the bound, but most of them only
+    // refine by a bit.
+    QTest::newRow("arithmetic-coded progressive JPEG of 8000 x 5000 sampled 4:4:4")
+        << none << ArithmeticJpeg::Colour(8000, 5000, true, true) << false << "8000x5000 8000x5000";
+    // Comments, Exif and colour profiles are not given to the decoder,
+    // which would keep them (comments copied into strings).
     QTest::newRow("JPEG of 64 x 64 after 1000 comments of 64 KiB")
-        << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xfe, 1000) << false << "refused";
+        << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xfe, 1000) << false << "64x64";
     QTest::newRow("JPEG of 64 x 64 after 1000 Exif segments of 64 KiB")
         << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xe1, 1000) << false << "64x64";
     QTest::newRow("PNG of 6000 x 4000") << none << ColourPng(6000, 4000) << false << "6000x4000";
     QTest::newRow("PNG of 12000 x 6000, read scaled") << none << ColourPng(12000, 6000) << false << "8192x4096";
+    // Too large to read whole at 8192 x 8192: read, and shown, at the
+    // largest size that fits.
+    QTest::newRow("PNG of 10000 x 10000, read scaled") << none << ColourPng(10000, 10000) << false << "8189x8189";
     QTest::newRow("grey PNG of 4000 x 3000") << none << GreyPng(4000, 3000, 90) << false << "4000x3000";
-    // Its text is decoded and kept beside it, then copied into strings.
+    // Its texts are not given to the decoder, which would expand them and
+    // keep them beside it, copied into strings.
     QTest::newRow("PNG of 4000 x 3000 with a compressed comment of 1 MB")
         << none << ColourPng(4000, 3000, PngTexts("zTXt", 1, 1000000)) << false << "4000x3000";
     QTest::newRow("PNG of 16 x 16 with 10 compressed texts of 8 MB")
-        << none << ColourPng(16, 16, PngTexts("zTXt", 10, 7990000)) << false << "refused";
+        << none << ColourPng(16, 16, PngTexts("zTXt", 10, 7990000)) << false << "16x16";
     QTest::newRow("PNG of 16 x 16 with 10 compressed international texts of 8 MB after its data")
-        << none << ColourPng(16, 16, QByteArray(), PngTexts("iTXt", 10, 7990000)) << false << "refused";
-    // Read into a buffer cleared to the length the chunk states, whatever
-    // the file holds.
+        << none << ColourPng(16, 16, QByteArray(), PngTexts("iTXt", 10, 7990000)) << false << "16x16";
+    // A chunk that states more than the file holds, left out up to the
+    // file's end: after its data, its rows are there; before it, none is.
     QTest::newRow("PNG of 8 x 8 whose text after its data states 500 MB")
-        << none << ColourPng(8, 8, QByteArray(), PngChunkClaiming("tEXt", 500000000)) << false << "refused";
+        << none << ColourPng(8, 8, QByteArray(), PngChunkClaiming("tEXt", 500000000)) << false << "8x8";
     QTest::newRow("PNG of 8 x 8 whose palette suggestion states 500 MB")
         << none << ColourPng(8, 8, PngChunkClaiming("sPLT", 500000000)) << false << "refused";
     QTest::newRow("GIF of 3 frames of 3000 x 2000") << none << SolidGif(3000, 2000, 3) << true
                                                     << "3000x2000, 3 frames";
+    // A frame larger than the logical screen, as some writers leave it:
+    // clipped to the screen.
+    QByteArray largerFrame = SolidGif(640, 480, 1);
+    largerFrame.replace(6, 4, QByteArray("\x40\x01\xf0\x00", 4));   // a screen of 320 x 240
+    QTest::newRow("GIF whose frame of 640 x 480 is larger than its screen of 320 x 240")
+        << none << largerFrame << true << "320x240, 1 frames";
     QTest::newRow("BMP of 3000 x 2000") << none << Encode(Filled(3000, 2000, Qt::red), "BMP") << false
                                         << "3000x2000";
     QTest::newRow("PBM of 6000 x 4000") << none << NetpbmBits(6000, 4000) << false << "6000x4000";
@@ -893,6 +933,41 @@ void TestPictureReader::refusalsLogged() {
     const QString why = results.first().why;
     QVERIFY(!why.isEmpty());
     QVERIFY2(log.Text().contains(why), qPrintable(why));
+}
+
+void TestPictureReader::givenUpLoggedAsGivenUp_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("animation");
+    using namespace PictureFiles;
+    QTest::newRow("JPEG") << Jpeg(640, 480, Qt::red) << false;
+    QTest::newRow("PNG") << ColourPng(640, 480) << false;
+    QTest::newRow("GIF, named as an animation") << SolidGif(64, 64, 3) << true;
+}
+
+// A decode given up because the user moved on (its reads fail from then
+// on) is logged as given up, not as a picture that is no picture or does
+// not decode.
+void TestPictureReader::givenUpLoggedAsGivenUp() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, animation);
+    const QString path = m_dir.filePath(QStringLiteral("left"));
+    QVERIFY(PictureFiles::Write(path, bytes));
+    LogManager* log = LogManager::GetInstance();
+    const int level = log->Level();
+    log->SetLevel(2);
+    StderrCapture captured;
+    QVERIFY(captured.IsActive());
+    QVector<LoadedPicture> results;
+    CPictureLoader::Decode(path, animation, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(true),
+                           [&results](LoadedPicture picture) { results << std::move(picture); });
+    log->SetLevel(level);
+    QCOMPARE(results.size(), 1);
+    QVERIFY(!results.first().size.isValid());
+    QCOMPARE(results.first().why, CPictureReader::GivenUp());
+    const QString text = captured.Text();
+    QVERIFY2(text.contains(CPictureReader::GivenUp()), qPrintable(text));
+    for (const char* bad : {"no picture size", "does not decode", "refused"})
+        QVERIFY2(!text.contains(QLatin1String(bad)), qPrintable(text));
 }
 
 int main(int argc, char* argv[]) {
