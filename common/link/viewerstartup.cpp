@@ -112,7 +112,7 @@ bool ViewerStartup::Claim() {
 }
 
 void ViewerStartup::Watch(QWidget* window) {
-    ViewerEnd::Watch(window, {});
+    ViewerEnd::Watch(window, [] { ViewerNames::GiveUp(); });
     EndSignals::CloseWindow(window);
 }
 

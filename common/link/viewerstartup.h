@@ -55,8 +55,11 @@ public:
     // Starts the host, detached, unless its lock is held (RunMain).
     void StartHost();
     // The main window, once made (before its event loop runs). Its close
-    // is the viewer's end (ViewerEnd): every other window ends with it.
-    // SIGTERM, SIGINT and SIGHUP close it as its close button does, once.
+    // is the viewer's end (ViewerEnd): every other window ends with it,
+    // and the viewer's names are given up at once, before anything the
+    // viewer waits for as it ends, so that a new start takes them and no
+    // record comes to this one any more. SIGTERM, SIGINT and SIGHUP close
+    // it as its close button does, once.
     void Watch(QWidget* window);
     // The code main() returns once the event loop returned `result`: a
     // failed start's own (ViewerEnd::Fail), else `result`.
