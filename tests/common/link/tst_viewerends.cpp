@@ -12,9 +12,9 @@
 //   when its X server goes, and the new instance still answers the host;
 // - a player whose X server goes while it plays (its sound and picture
 //   threads at work) ends without a crash and leaves no name;
-// - a signal while the viewer shows a dialog (the photo viewer's delete
-//   confirmation, the video player's file dialog) ends the dialog with the
-//   viewer, cleanly as ever;
+// - a signal or the host's "EXIT" while the viewer shows a dialog (the
+//   photo viewer's delete confirmation, the video player's file dialog)
+//   ends the dialog with the viewer, cleanly as ever;
 // - a start that failed (a folder stands at the viewer's server name) ends
 //   at once on a signal while its error box is shown, with a code that is
 //   not 0 and no lock left;
@@ -147,8 +147,8 @@ private slots:
     void oldEndKeepsNewNames();
     void xGoneInPlayback_data();
     void xGoneInPlayback();
-    void windowOpenAtSignal_data();
-    void windowOpenAtSignal();
+    void windowOpenAtEnd_data();
+    void windowOpenAtEnd();
     void failedStartEndsOnSignal_data();
     void failedStartEndsOnSignal();
 
@@ -757,22 +757,26 @@ bool TestViewerEnds::ServePicture(QString& why) {
     return !m_photoConfig.isEmpty();
 }
 
-void TestViewerEnds::windowOpenAtSignal_data() {
+void TestViewerEnds::windowOpenAtEnd_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("title");   // of the window opened; empty: any but the main window
-    QTest::newRow("pixframe, its delete confirmation") << "pixframe" << "信息提示";
-    QTest::newRow("cinedeck, its file dialog") << "cinedeck" << "";
+    QTest::addColumn<QString>("end");     // "SIGTERM", or "exit": the host's EXIT
+    QTest::newRow("pixframe, its delete confirmation, SIGTERM") << "pixframe" << "信息提示" << "SIGTERM";
+    QTest::newRow("pixframe, its delete confirmation, EXIT") << "pixframe" << "信息提示" << "exit";
+    QTest::newRow("cinedeck, its file dialog, SIGTERM") << "cinedeck" << "" << "SIGTERM";
 }
 
 // The user has a dialog open, run modally in its own event loop, when the
-// viewer is told to end by SIGTERM: the dialog ends with the viewer, which
-// ends as ever (code 0, none of its names left). Opened as the user opens
+// viewer is told to end, by SIGTERM or by the host's "EXIT": the dialog
+// ends with the viewer, which ends as ever (code 0, none of its names
+// left). Opened as the user opens
 // them, with the pointer and the keyboard: the photo viewer's delete
 // confirmation by its toolbar's button while a picture is shown, the video
 // player's file dialog by its key "L".
-void TestViewerEnds::windowOpenAtSignal() {
+void TestViewerEnds::windowOpenAtEnd() {
     QFETCH(QString, program);
     QFETCH(QString, title);
+    QFETCH(QString, end);
     // Short, so that the socket's name fits wherever the suite runs.
     QTemporaryDir folder(QStringLiteral("/tmp/kestu-open-XXXXXX"));
     QVERIFY(folder.isValid());
@@ -822,8 +826,11 @@ void TestViewerEnds::windowOpenAtSignal() {
              qPrintable(desk.ShownTitles().join(QLatin1String(", ")) + QLatin1Char('\n') +
                         QString::fromLocal8Bit(m_viewer->Stderr().right(3000))));
 
-    QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), SIGTERM), 0);
-    const QString ended = EndOf(program, QStringLiteral("SIGTERM"));
+    if (const int signo = SignalOf(end))
+        QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), signo), 0);
+    else
+        m_host->Write(QStringLiteral("send ") + ExitRecord(program));
+    const QString ended = EndOf(program, end);
     QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(LeftNames(folder.path(), program), QStringList());
 }
