@@ -49,8 +49,16 @@ QString TitleOf(Display* dpy, Window window) {
     return title;
 }
 
+// Windows of the viewers come and go while the test looks at them: one
+// gone between the list and the question about it is an error the server
+// sends back, which Xlib's own handler would end the test's process with.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // The viewable children of the root (the top-level windows: no window
-// manager reparents them), with their titles and places.
+// manager reparents them), with their titles and places; a window gone
+// while they are read is left out.
 struct Shown {
     QString title;
     QRect rect;
@@ -62,8 +70,11 @@ QList<Shown> ShownWindows(Display* dpy) {
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+    const XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+        XSetErrorHandler(previous);
         return shown;
+    }
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes {};
         if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable)
@@ -73,6 +84,8 @@ QList<Shown> ShownWindows(Display* dpy) {
     }
     if (children)
         XFree(children);
+    XSync(dpy, False);   // the errors of the questions above come in here
+    XSetErrorHandler(previous);
     return shown;
 }
 }   // namespace
