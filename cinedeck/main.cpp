@@ -39,11 +39,11 @@ int main(int argc, char* argv[]) {
     {
         Player window;
         g_mainWnd.store(&window);
-        startup.CloseOnSignals(&window);
+        startup.Watch(&window);
         window.show();
         result = app->exec();
         g_mainWnd.store(nullptr);
     }
     delete app;
-    return result;
+    return ViewerStartup::EndCode(result);
 }

@@ -7,6 +7,7 @@
 #include "media.h"
 #include "processexit.h"
 #include "renderthread.h"
+#include "viewerend.h"
 #include "viewernames.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ void PlayerExit::StopUrlThread(CFileUrlThread* urlThread) {
 
 void PlayerExit::EndProcess() {
     if (s_endProcess)
-        killApplication(0);
+        killApplication(ViewerEnd::Code(0));
 }
 
 void PlayerExit::EndAtOnceOnExit() {

@@ -23,7 +23,8 @@ public:
     // Stops `urlThread`: deleted once it has ended within its wait,
     // otherwise left to finish on its own.
     static void StopUrlThread(CFileUrlThread* urlThread);
-    // Ends the process with code 0 (killApplication) unless turned off.
+    // Ends the process with code 0, a failed start's own code
+    // (ViewerEnd::Fail), at once (killApplication) unless turned off.
     static void EndProcess();
     // Tests that close windows inside their own process turn it off.
     static void SetEndProcess(bool end) { s_endProcess = end; }

@@ -40,12 +40,12 @@ int main(int argc, char* argv[]) {
     {
         MainWindow window;
         g_mainWnd.store(&window);
-        startup.CloseOnSignals(&window);
+        startup.Watch(&window);
         window.show();
         result = app->exec();
         CacheClearWait::BeforeTeardown();
         g_mainWnd.store(nullptr);
     }
     delete app;
-    return result;
+    return ViewerStartup::EndCode(result);
 }

@@ -33,10 +33,10 @@ int main(int argc, char* argv[]) {
     {
         MainWindow window;
         g_mainWnd.store(&window);
-        startup.CloseOnSignals(&window);
+        startup.Watch(&window);
         window.show();
         result = app.exec();
         g_mainWnd.store(nullptr);
     }
-    return result;
+    return ViewerStartup::EndCode(result);
 }

@@ -1,6 +1,7 @@
 #include "endsignals.h"
 
 #include "log.h"
+#include "viewerend.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -137,6 +138,10 @@ void EndSignals::OnReadable() {
     }
     if (signo == 0)
         return;
+    // Whatever else the viewer shows goes at once: a dialog's or a menu's
+    // loop would otherwise hold the end up until the user closed it, and
+    // a box shown while the window is made (a failed start) would wait.
+    ViewerEnd::EndWindows();
     if (m_closeAsked) {
         LogManager::GetInstance()->Msg(2, "%s while the viewer closes: its close goes on", NameOf(signo));
         return;

@@ -1,17 +1,20 @@
 // The signals that end a viewer from outside: SIGTERM (the desktop
 // session's end, kill), SIGINT (Ctrl+C in its terminal) and SIGHUP (its
 // terminal closed). Each ends the viewer as its window's close button does:
-// the window is closed, and its own close stops picture and sound, saves
-// the video player's place within its deadline and gives up the viewer's
-// names in the temporary folder; the process ends with code 0.
+// every other window it shows ends at once (ViewerEnd: dialogs, boxes and
+// menus, their loops left), the window is closed, and its own close stops
+// picture and sound, saves the video player's place within its deadline
+// and gives up the viewer's names in the temporary folder; the process
+// ends with code 0 (a failed start's own code, ViewerEnd::Fail).
 //
 // The handler only writes the signal's number, one byte, to a pipe (errno
 // kept as it was); the GUI thread's event loop reads it (QSocketNotifier)
 // and closes the window there. The close is asked for once: a signal that
 // comes while it runs (the video player's last save waits up to its
-// deadline) changes nothing, nor does one after the window is gone. A
-// signal that comes before the window is given is kept for it and read
-// once its event loop runs. A signal the process was started with ignored
+// deadline) changes nothing, nor does one after the window is gone, but
+// for the windows it ends. A signal that comes before the window is given
+// ends what shows meanwhile (a start-up error box) and is kept for the
+// window, read once its event loop runs. A signal the process was started with ignored
 // (nohup) stays ignored.
 #pragma once
 

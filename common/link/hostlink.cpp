@@ -3,10 +3,10 @@
 #include "communication.h"
 #include "log.h"
 #include "unwritablefolder.h"
+#include "viewerend.h"
 #include "viewernames.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 CHostLink::CHostLink(QObject* parent, const QString& appId, int recordSize)
     : QObject(parent), m_appId(appId), m_framer(recordSize) {
@@ -31,7 +31,7 @@ bool CHostLink::Start() {
                          m_com->NameTooLong() ? UnwritableFolder::Cause::NameTooLong
                                               : UnwritableFolder::Cause::NoWrite}
             .Report("host-link server");
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+    ViewerEnd::Fail(1);
     return false;
 }
 

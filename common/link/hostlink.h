@@ -22,9 +22,9 @@ public:
 
     // Starts the local server. A name that belongs to another user (see
     // Communication), or a server that cannot be made (the temporary folder
-    // full or read-only), is shown to the user, and the application is
-    // asked to end with code 1 once its event loop runs: no viewer runs
-    // without its own server.
+    // full or read-only), is shown to the user, and the start has failed
+    // (ViewerEnd::Fail): the viewer ends with code 1 once its event loop
+    // runs; no viewer runs without its own server.
     bool Start();
     // Closes the server (its socket file goes) and hands out no record from
     // then on, not even one already received.

@@ -8,6 +8,7 @@
 #include "singleinstance.h"
 #include "tempfolder.h"
 #include "unwritablefolder.h"
+#include "viewerend.h"
 #include "viewernames.h"
 #include "watchdog.h"
 
@@ -110,8 +111,13 @@ bool ViewerStartup::Claim() {
     return false;
 }
 
-void ViewerStartup::CloseOnSignals(QWidget* window) {
+void ViewerStartup::Watch(QWidget* window) {
+    ViewerEnd::Watch(window, [] { ViewerNames::GiveUp(); });
     EndSignals::CloseWindow(window);
+}
+
+int ViewerStartup::EndCode(int result) {
+    return ViewerEnd::Code(result);
 }
 
 void ViewerStartup::StartHost() {

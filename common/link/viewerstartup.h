@@ -47,16 +47,23 @@ public:
     // The lock file is read only when it is a regular file of this user.
     // From just before the lock is taken, SIGTERM, SIGINT and SIGHUP no
     // longer end the process at once (EndSignals): give the window to
-    // CloseOnSignals. A refused start ends on them as before.
+    // Watch. A refused start ends on them as before.
     bool Claim();
     int ExitCode() const { return m_exitCode; }
     // Well above what taking the lock takes on a loaded machine.
     static constexpr int kLockLimitMs = 10000;
     // Starts the host, detached, unless its lock is held (RunMain).
     void StartHost();
-    // The main window, once made (before its event loop runs): SIGTERM,
-    // SIGINT and SIGHUP close it as its close button does, once.
-    void CloseOnSignals(QWidget* window);
+    // The main window, once made (before its event loop runs). Its close
+    // is the viewer's end (ViewerEnd): every other window ends with it,
+    // and the viewer's names are given up at once, before anything the
+    // viewer waits for as it ends, so that a new start takes them and no
+    // record comes to this one any more. SIGTERM, SIGINT and SIGHUP close
+    // it as its close button does, once.
+    void Watch(QWidget* window);
+    // The code main() returns once the event loop returned `result`: a
+    // failed start's own (ViewerEnd::Fail), else `result`.
+    static int EndCode(int result);
     // The application font and Qt's translator (":/translations/qt_zh_CN.qm",
     // installed even when it fails to load). Needs the QApplication.
     static void InstallLook();

@@ -135,6 +135,16 @@ inline QString StandinProgram() {
     return BuildPath(QStringLiteral("tools/hostbin/kestu"));
 }
 
+// PATH without any host program, so that a viewer started with it starts
+// none.
+inline QString PathWithoutHost() {
+    QStringList path;
+    for (const QString& dir : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!QFileInfo(QDir(dir).filePath(QStringLiteral("kestu"))).isExecutable())
+            path << dir;
+    return path.join(QLatin1Char(':'));
+}
+
 // The stand-in host started with `env`, holding the host's lock (so a
 // viewer's alive check keeps the viewer open) and staying `idleMs` without
 // a peer; null when it did not start.

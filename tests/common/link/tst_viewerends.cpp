@@ -12,6 +12,12 @@
 //   when its X server goes, and the new instance still answers the host;
 // - a player whose X server goes while it plays (its sound and picture
 //   threads at work) ends without a crash and leaves no name;
+// - a signal or the host's "EXIT" while the viewer shows a dialog (the
+//   photo viewer's delete confirmation, the video player's file dialog)
+//   ends the dialog with the viewer, cleanly as ever;
+// - a start that failed (a folder stands at the viewer's server name) ends
+//   at once on a signal while its error box is shown, with a code that is
+//   not 0 and no lock left;
 // - a temporary folder that does not exist, and one whose path leaves no
 //   room for the server socket's name, are refused with their cause, and
 //   nothing is made anywhere: not in the folder, not in the current
@@ -25,8 +31,11 @@
 #include "log.h"
 #include "otheruser.h"
 #include "standinservice.h"
+#include "xdesk.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,15 +75,6 @@ QString ViewerProgram(const QString& program) {
     return BuildPath(program + QLatin1Char('/') + program);
 }
 
-// PATH without any host program, so that a viewer starts none.
-QString PathWithoutHost() {
-    QStringList path;
-    for (const QString& dir : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!QFileInfo(QDir(dir).filePath(QStringLiteral("kestu"))).isExecutable())
-            path << dir;
-    return path.join(QLatin1Char(':'));
-}
-
 // The names a viewer may leave in `folder`: lock, the lock protocol's
 // removal file, server socket.
 QStringList LeftNames(const QString& folder, const QString& program) {
@@ -110,6 +110,13 @@ const QString kSong = QStringLiteral("s1");
 const QString kSongPick = QStringLiteral("pks1");
 constexpr int kClipSeconds = 120;   // far longer than any wait of the test
 
+// A row for each viewer, its program in the column "program".
+void AddViewerRows() {
+    QTest::addColumn<QString>("program");
+    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"})
+        QTest::addRow("%s", program) << QString::fromLatin1(program);
+}
+
 // The signals that end a viewer from outside, by the names the test's rows
 // use; 0 for another end.
 int SignalOf(const QString& end) {
@@ -140,6 +147,10 @@ private slots:
     void oldEndKeepsNewNames();
     void xGoneInPlayback_data();
     void xGoneInPlayback();
+    void windowOpenAtEnd_data();
+    void windowOpenAtEnd();
+    void failedStartEndsOnSignal_data();
+    void failedStartEndsOnSignal();
 
 private:
     // The viewer's environment as this user: its temporary folder `tmp`.
@@ -168,9 +179,16 @@ private:
     // The stand-in service with the clip to play, started once; false
     // (with `why`) when it cannot be.
     bool ServeClip(QString& why);
+    // The stand-in service with one picture for the photo viewer, started
+    // once; false (with `why`) when it cannot be.
+    bool ServePicture(QString& why);
 
     StandinService m_service;
     QString m_serviceConfig;
+    StandinService m_photoService;
+    QTemporaryDir m_photoMedia;
+    QString m_photoConfig;
+    QString m_photoHash;
     QString m_clipSha1;
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<LineProcess> m_viewer;
@@ -331,9 +349,7 @@ void TestViewerEnds::cleanEndFreesNames() {
 }
 
 void TestViewerEnds::signalAtStartUp_data() {
-    QTest::addColumn<QString>("program");
-    for (const char* program : {"cinedeck", "tunedeck", "pixframe", "pagelens"})
-        QTest::addRow("%s", program) << QString::fromLatin1(program);
+    AddViewerRows();
 }
 
 // SIGTERM as soon as the viewer's lock file stands, mostly before its
@@ -706,6 +722,154 @@ void TestViewerEnds::xGoneInPlayback() {
     const QString ended = EndOf(program, QStringLiteral("x"));
     QVERIFY2(ended.isEmpty(), qPrintable(ended));
     QCOMPARE(LeftNames(folder.path(), program), QStringList());
+}
+
+bool TestViewerEnds::ServePicture(QString& why) {
+    if (!m_photoConfig.isEmpty())
+        return true;
+    QByteArray png;
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+            why = QStringLiteral("the picture could not be made");
+            return false;
+        }
+    }
+    m_photoHash = QString::fromLatin1(QCryptographicHash::hash("p1", QCryptographicHash::Sha1).toHex());
+    for (const char* name : {"p1_800.png", "p1_0.png"}) {
+        QFile f(m_photoMedia.filePath(QLatin1String(name)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size()) {
+            why = f.errorString();
+            return false;
+        }
+    }
+    const QJsonObject state{
+        {"users", QJsonArray{QJsonObject{{"user_id", "10001"}, {"cookie", kCookie}}}},
+        {"pictures", QJsonObject{{m_photoHash, QJsonObject{{"preview", "p1_800.png"}, {"original", "p1_0.png"}}}}}};
+    if (!m_photoService.Start(state, m_photoMedia.path())) {
+        why = m_photoService.Error();
+        return false;
+    }
+    m_photoConfig = m_photoService.WriteClientConfig();
+    why = QStringLiteral("no client configuration written");
+    return !m_photoConfig.isEmpty();
+}
+
+void TestViewerEnds::windowOpenAtEnd_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("title");   // of the window opened; empty: any but the main window
+    QTest::addColumn<QString>("end");     // "SIGTERM", or "exit": the host's EXIT
+    QTest::newRow("pixframe, its delete confirmation, SIGTERM") << "pixframe" << "信息提示" << "SIGTERM";
+    QTest::newRow("pixframe, its delete confirmation, EXIT") << "pixframe" << "信息提示" << "exit";
+    QTest::newRow("cinedeck, its file dialog, SIGTERM") << "cinedeck" << "" << "SIGTERM";
+}
+
+// The user has a dialog open, run modally in its own event loop, when the
+// viewer is told to end, by SIGTERM or by the host's "EXIT": the dialog
+// ends with the viewer, which ends as ever (code 0, none of its names
+// left). Opened as the user opens
+// them, with the pointer and the keyboard: the photo viewer's delete
+// confirmation by its toolbar's button while a picture is shown, the video
+// player's file dialog by its key "L".
+void TestViewerEnds::windowOpenAtEnd() {
+    QFETCH(QString, program);
+    QFETCH(QString, title);
+    QFETCH(QString, end);
+    // Short, so that the socket's name fits wherever the suite runs.
+    QTemporaryDir folder(QStringLiteral("/tmp/kestu-open-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QProcessEnvironment env = Env(program, folder.path());
+    if (!OnOwnDisplay(env))
+        QSKIP("no X server of the test's own: Xvfb is missing or did not start");
+    XDesk desk(env.value(QStringLiteral("DISPLAY")));
+    if (!desk.IsOpen())
+        QSKIP(qPrintable(desk.Error()));
+    const bool photo = program == QLatin1String("pixframe");
+    QString why;
+    if (photo) {
+        QVERIFY2(ServePicture(why), qPrintable(why));
+        env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), m_photoConfig);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
+    }
+    QVERIFY2(StartConnected(program, env, why), qPrintable(why));
+    const QString mainTitle = photo ? QStringLiteral("kestu图片查看器") : QStringLiteral("kestu视频播放器");
+    QRect main;
+    QVERIFY2(QTest::qWaitFor([&] { return !(main = desk.WindowRect(mainTitle)).isEmpty(); }, kWaitMs),
+             qPrintable(desk.ShownTitles().join(QLatin1String(", "))));
+    if (photo) {
+        const QString entry = QStringLiteral("p1|p1.png|%1|pk1|%2").arg(m_photoHash).arg(1000);
+        const QJsonObject record{{"parent", "d1"}, {"cookie", kCookie}, {"current", entry},
+                                 {"files", QJsonArray{entry}}};
+        m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+        // Shown, and the toolbar's buttons of the list with it.
+        QVERIFY2(QTest::qWaitFor([&] { return m_viewer->Stderr().contains("OnSetIndex index is 0"); }, kWaitMs),
+                 m_viewer->Stderr().right(3000).constData());
+        // The delete button: 24 x 24 at (312, 8) of the 440 x 40 toolbar,
+        // which stands centred 100 pixels above the window's bottom.
+        const QPoint remove(main.x() + (main.width() - 440) / 2 + 324, main.y() + main.height() - 100 + 20);
+        QVERIFY(desk.Click(remove));
+    } else {
+        QVERIFY(desk.Key(main.center(), 0x006c));   // XK_l
+    }
+    const auto open = [&] {
+        const QStringList shown = desk.ShownTitles();
+        if (!title.isEmpty())
+            return shown.contains(title);
+        for (const QString& t : shown)
+            if (t != mainTitle)
+                return true;
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(open, kWaitMs),
+             qPrintable(desk.ShownTitles().join(QLatin1String(", ")) + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(m_viewer->Stderr().right(3000))));
+
+    if (const int signo = SignalOf(end))
+        QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), signo), 0);
+    else
+        m_host->Write(QStringLiteral("send ") + ExitRecord(program));
+    const QString ended = EndOf(program, end);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    QCOMPARE(LeftNames(folder.path(), program), QStringList());
+}
+
+void TestViewerEnds::failedStartEndsOnSignal_data() {
+    AddViewerRows();
+}
+
+// A folder stands at the viewer's server name: its window cannot make its
+// server, and it tells the user so in the box "错误" and ends. SIGTERM while
+// the box waits for the user ends the box and the viewer at once, with a
+// code that is not 0 (the start failed), and no lock file of it is left.
+void TestViewerEnds::failedStartEndsOnSignal() {
+    QFETCH(QString, program);
+    // Short, so that the socket's name fits wherever the suite runs.
+    QTemporaryDir folder(QStringLiteral("/tmp/kestu-fail-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkpath(AppId::ForProgram(program) + QStringLiteral("/kept")));
+    QProcessEnvironment env = Env(program, folder.path());
+    if (!OnOwnDisplay(env))
+        QSKIP("no X server of the test's own: Xvfb is missing or did not start");
+    XDesk desk(env.value(QStringLiteral("DISPLAY")));
+    // The host's lock held, so that the viewer's window, once up, stays.
+    m_host = StartLockedStandin(env);
+    QVERIFY(m_host);
+    m_viewer = std::make_unique<LineProcess>(ViewerProgram(program), QStringList{}, env);
+    QVERIFY(m_viewer->Start());
+    QVERIFY2(QTest::qWaitFor([&] { return desk.ShownTitles().contains(QStringLiteral("错误")) || !m_viewer->IsRunning(); },
+                             kWaitMs),
+             m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Stderr().contains("host-link server"), m_viewer->Stderr().right(3000).constData());
+
+    QCOMPARE(::kill(static_cast<pid_t>(m_viewer->Pid()), SIGTERM), 0);
+    QVERIFY2(m_viewer->WaitFinished(kWaitMs), m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Process().exitStatus() == QProcess::NormalExit && !m_viewer->Stderr().contains("DEADLYSIGNAL"),
+             m_viewer->Stderr().right(3000).constData());
+    QVERIFY2(m_viewer->Process().exitCode() != 0, m_viewer->Stderr().right(3000).constData());
+    QVERIFY(!QFileInfo::exists(folder.filePath(LockName(program))));
+    QVERIFY(QFileInfo(folder.filePath(AppId::ForProgram(program))).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestViewerEnds)
