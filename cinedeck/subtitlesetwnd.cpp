@@ -3,9 +3,11 @@
 #include "datacenter.h"
 #include "lyrics.h"
 #include "mainwindow.h"
+#include "player.h"
 #include "requester.h"
 #include "subtitlesetform.h"
 #include "subtitlestyle.h"
+#include "viewerend.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -113,9 +115,13 @@ void SubtitleSetWnd::SaveSync() {
     QString id, pickCode;
     if (!DataCenter::getInstance()->GetCurrentPickCode(id, pickCode))
         return;
-    Requester::getInstance()->SetSubtitle(pickCode, subtitleId, v * 100, QString());
-    // Sent once: a second way out of the same closing finds nothing new.
+    // Sent once: a second way out of the same closing finds nothing new,
+    // also one that comes while the save waits (a signal during the end).
     m_sync = v;
+    // Closed by the viewer's end, it is one of the player's last saves: it
+    // waits no longer than the place's, so that the end goes on.
+    const int deadline = ViewerEnd::Ending() ? Player::kCloseSaveDeadlineMs : 0;
+    Requester::getInstance()->SetSubtitle(pickCode, subtitleId, v * 100, QString(), deadline);
 }
 
 void SubtitleSetWnd::closeEvent(QCloseEvent* event) {

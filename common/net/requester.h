@@ -89,7 +89,8 @@ public:
     // Subtitles, history and watch progress.
     int GetSubtitle(QString pickcode, QList<Subtitle>& subtitles);
     int AttachSubtitle(QString pickCode, QString sid, QString& message) override;
-    int SetSubtitle(QString pickCode, QString fileid, int syncTime, QString message);
+    // Within `deadlineMs` when given, else the request's own deadline.
+    int SetSubtitle(QString pickCode, QString fileid, int syncTime, QString message, int deadlineMs = 0);
     // Downloads a subtitle file into the user's private subtitle folder
     // ("kestusubtile.srt" or ".ass", replaced whole); its path, or "" when
     // the download or the write failed (the previous file then stays as it

@@ -83,7 +83,7 @@ int Requester::AttachSubtitle(QString pickCode, QString sid, QString& message) {
     return -1;
 }
 
-int Requester::SetSubtitle(QString pickCode, QString fileid, int syncTime, QString /*message*/) {
+int Requester::SetSubtitle(QString pickCode, QString fileid, int syncTime, QString /*message*/, int deadlineMs) {
     if (pickCode.isEmpty())
         return 0;
     QByteArray body;
@@ -93,7 +93,7 @@ int Requester::SetSubtitle(QString pickCode, QString fileid, int syncTime, QStri
                                     {QStringLiteral("subtitle_file_id"), fileid},
                                     {QStringLiteral("user_id"), UserId()},
                                     {QStringLiteral("sync_time"), QString::number(syncTime)}}),
-                          body, true);
+                          body, true, false, deadlineMs > 0 ? SendOptions().Within(deadlineMs) : SendOptions());
     QJsonObject obj;
     if (rc != 0 || !ParseObject(body, obj))
         return -1;

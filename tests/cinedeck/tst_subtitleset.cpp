@@ -1,15 +1,20 @@
 // The subtitle settings dialog with the stand-in service behind the
 // client: what it shows at opening, the sync offset cut to tenths and sent
 // once when it closes (by any way out) and only when it changed, the size,
-// colour and reset going to the settings, the signals and the main window.
+// colour and reset going to the settings, the signals and the main window;
+// and the dialog open as the viewer ends.
 #include "../common/clientfixture.h"
 #include "dirnode.h"
 #include "filenode.h"
 #include "labelbutton.h"
+#include "log.h"
 #include "lyrics.h"
 #include "mainwindow.h"
+#include "player.h"
+#include "stderrcapture.h"
 #include "subtitlesetwnd.h"
 #include "subtitlesettingsfile.h"
+#include "viewerend.h"
 
 #include <QColorDialog>
 #include <QLabel>
@@ -112,6 +117,9 @@ private slots:
     void colourChoice();
     void colourDialog_data();
     void colourDialog();
+    // Last: the viewer's end, once begun, ends every window shown later in
+    // the process.
+    void viewerEndsWhileOpen();
 };
 
 void TestSubtitleSet::initTestCase() {
@@ -434,6 +442,40 @@ void TestSubtitleSet::colourDialog() {
     QCOMPARE(colors.count(), accept ? 1 : 0);
     QCOMPARE(Child<QLabel>(dialog, "labelClr")->styleSheet(),
              accept ? QStringLiteral("#labelClr{background-color:#ffff0000;border:1px solid #cccccc;}") : kWhiteSwatch);
+}
+
+// The viewer ends (a signal, the host's "EXIT") with the dialog open and
+// the offset moved, and the service does not answer the offset's save: the
+// save goes out, as at every close of the dialog, but it is given up at the
+// deadline of the player's last save, not at the request's own time-out
+// (15 s without a byte, by default), which would hold the viewer's end (its
+// window still shown, its names still held, its place not saved yet) and,
+// nested, once more at each further signal.
+void TestSubtitleSet::viewerEndsWhileOpen() {
+    CloudSubtitleLoaded();
+    QVERIFY(m_service.UseForClient({}));   // the client's own time-out
+    QVERIFY(m_service.Script(QJsonObject{{"path", kSetPath}, {"never_answer", true}}));
+    QWidget main;
+    main.show();
+    int endSteps = 0;
+    bool dialogShownAtEnd = true;
+    SubtitleSetWnd dialog(nullptr);
+    ViewerEnd::Watch(&main, [&] {
+        ++endSteps;
+        dialogShownAtEnd = dialog.isVisible();
+    });
+    StderrCapture log;
+    QVERIFY(RunModal(dialog, [&] {
+        SyncSlider(dialog)->setValue(25);
+        main.close();
+    }));
+    QCOMPARE(endSteps, 1);
+    QVERIFY(!dialogShownAtEnd);
+    QCOMPARE(Sent(), 1);
+    QCOMPARE(Form(Last(m_service, kSetPath), "sync_time"), QStringLiteral("2500"));
+    const QString deadline =
+        QStringLiteral("given up: no whole reply within its deadline of %1 ms").arg(Player::kCloseSaveDeadlineMs);
+    QVERIFY2(log.Text().contains(deadline), qPrintable(log.Text().right(2000)));
 }
 
 QTEST_MAIN(TestSubtitleSet)
