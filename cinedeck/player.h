@@ -202,6 +202,10 @@ private:
     // failed, not played to its end).
     bool SessionAlive(const QString& id) const;
     void ApplyResume(const QString& id);
+    // Where a start of file `id` goes on at the place reached (a reopening,
+    // a switch of definition, a start after its session broke off): that
+    // second, or -1.
+    int ReopenPlace(const QString& id) const;
     void Housekeeping();
     // The session of the opened file broke off where no reopening goes on
     // (Media::InputGaveOut, or no length past the place reached): it is

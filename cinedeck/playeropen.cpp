@@ -35,8 +35,11 @@ void Player::OnOpenTick() {
         return;
     m_retryOpen = 0;
     // The session names its file: its end reports and moves on from it, and
-    // the result of this open is taken for that file only.
-    auto* thread = qobject_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, CMediaThread::Tag(m_selUrl, m_playingID)));
+    // the result of this open is taken for that file only. One that goes on
+    // at the place reached starts there: it reads from the place, not from
+    // the file's start.
+    const QVariant tag = CMediaThread::Tag(m_selUrl, m_playingID, ReopenPlace(m_playingID));
+    auto* thread = qobject_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, tag));
     m_open.id = m_playingID;
     m_gaveOut.clear();
     m_open.result = thread ? thread->ResultHandle() : nullptr;
@@ -127,20 +130,17 @@ void Player::ApplyResume(const QString& id) {
         watch = -1;
         watchEnd = false;
     }
-    bool reopen = m_bReopen;
-    int reopenPos = m_reopenPos;
-    // A start after the file's session broke off goes on where it stopped.
-    if (!reopen && m_breakOff.id == id && m_breakOff.seconds > 0) {
-        reopen = true;
-        reopenPos = m_breakOff.seconds;
-    }
+    const int reopenPos = ReopenPlace(id);
+    const bool reopen = reopenPos > 0;
     m_breakOff = BreakOff();
     if (!reopen) {
         m_unknownStart = known ? QString() : id;
         m_unknownFloor = -1;
     }
     const int target = ResumeTarget(reopen, reopenPos, total, watch, watchEnd);
-    if (target >= 0) {
+    if (target >= 0 && target == media->OpenStart()) {
+        LogManager::GetInstance()->Msg(1, "resumed at %d s of %d by its open", target, total);
+    } else if (target >= 0) {
         QString text;
         media->Seek(target, text);
         LogManager::GetInstance()->Msg(1, "resume at %d s of %d", target, total);
@@ -149,6 +149,13 @@ void Player::ApplyResume(const QString& id) {
     // the stream marks it watched to the end.
     if (!id.isEmpty() && known)
         dc->SetWatchTime(id, qMax(target, 0), false);
+}
+
+int Player::ReopenPlace(const QString& id) const {
+    if (m_bReopen)
+        return m_reopenPos > 0 ? m_reopenPos : -1;
+    // A start after the file's session broke off goes on where it stopped.
+    return m_breakOff.id == id && m_breakOff.seconds > 0 ? m_breakOff.seconds : -1;
 }
 
 void Player::PlaceReached(int& current, int& total) {

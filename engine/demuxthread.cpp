@@ -114,7 +114,6 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         }
         m_readErrors = 0;
         m_eofQueued = false;
-        media->NoteReach(TransferEnd::Reached(fc));
         Reach(fc, packet);
         media->SetInputRead(m_reachUs, false);
         m_held = packet;
@@ -200,16 +199,16 @@ void CDemuxThread::OnCut(AVFormatContext* fc, int ret) {
         LogManager::GetInstance()->Msg(3, "[warning]input without a length broke off (%d) at %lld ms, nothing named "
                                           "past it: no way on", ret, endMs);
         media->SetInputGaveOut(true);
-    } else if (!aborted && media->CutAt(byte, TransferEnd::BrokeAtItsStart(fc), endUs) ==
-                               Media::CutVerdict::GivesOut) {
+    } else if (!aborted && media->CutAt(byte, endUs) == Media::CutVerdict::GivesOut) {
         LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) on reopenings that get no "
                                           "further: its host gives no more", byte, endMs);
         media->SetInputGaveOut(true);
     } else {
         // Fewer bytes than announced: the rest plays once the session
         // opens again at the place reached.
-        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld, %lld ms of %lld ms", ret, byte,
-                                       endMs, lengthMs);
+        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld%s, %lld ms of %lld ms", ret,
+                                       byte, TransferEnd::BrokeAtItsStart(fc) ? " bringing nothing" : "", endMs,
+                                       lengthMs);
     }
     // What was read plays out either way, and then the session stops short
     // of its end, never reported watched to it. Set last: whoever sees it

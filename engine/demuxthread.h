@@ -11,8 +11,8 @@
 // transfer cut before the bytes it announced, or one without a length that
 // broke off, is no end: what was read plays out and the session is marked
 // as broken off (Media::InputBrokeOff), to be opened again at the place
-// reached. Where the host gives no more (cut at the same byte on the
-// player's reopenings, Media::CutAt), or a transfer without a length broke
+// reached. Where the host gives no more (the player's reopenings get the
+// media no further, Media::CutAt), or a transfer without a length broke
 // off with no length named past the place reached, the session gives out
 // there (Media::InputGaveOut): still no end. An input whose transfer cannot
 // be told (a playlist's segments) ends when its packets reach the length of

@@ -73,11 +73,12 @@ int Media::Open(QString url) {
     return Open(url, nullptr);
 }
 
-int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source, const QString& item) {
+int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source, const QString& item,
+                int startSeconds) {
     Sync session(&m_sessionMutex);
     m_sessionGen = m_abortGen.load();
     m_cancel = cancel;
-    int ret = OpenLocked(url, source, item);
+    int ret = OpenLocked(url, source, item, startSeconds);
     m_cancel = nullptr;
     // The flag is checked once more after the threads started: a cancelled
     // open leaves no thread of its URL running.
@@ -93,13 +94,16 @@ bool Media::Cancelled() const {
     return m_abortGen.load() != m_sessionGen.load() || (cancel && cancel->load());
 }
 
-int Media::OpenLocked(const QString& url, Source source, const QString& item) {
+int Media::OpenLocked(const QString& url, Source source, const QString& item, int startSeconds) {
     LogManager::GetInstance()->Msg(3, "[Media]open url:%s", AddressForLog(url).toUtf8().constData());
     CloseLocked();
     if (Cancelled())
         return Fail(AVERROR_EXIT);
     SetItem(item);
-    NoteOpenedItem(item);
+    {
+        Sync lock(&m_mutexItem);
+        m_cuts.Opened(item);
+    }
     {
         Sync lock(&m_mutexProgress);
         m_playTime = 0;
@@ -157,6 +161,15 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     }
     av_dump_format(m_fc, 0, AddressForLog(url).toUtf8().constData(), 0);
     NextSerial();
+    if (startSeconds > 0) {
+        // The demux thread's first step: what the open read ahead of the
+        // place (its probe) is dropped, and the transfer it began is left
+        // for one from the place.
+        QString label;
+        Seek(startSeconds, label);
+        m_openStart = startSeconds;
+        LogManager::GetInstance()->Msg(1, "[Media]starts at %d s", startSeconds);
+    }
     m_cancel = nullptr;   // from here the threads may run the interrupt callback
     StartThreads();
     m_openFlag = true;
@@ -470,6 +483,7 @@ void Media::Reset() {
     SetInputRead(INT64_MIN, false);
     m_hdrFlag = 0;
     m_isUrl = false;
+    m_openStart = -1;
 }
 
 void Media::SetOptions(const SessionOptions& options) {

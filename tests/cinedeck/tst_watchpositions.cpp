@@ -162,6 +162,7 @@ private slots:
     void hostGivesNoMore_data();
     void hostGivesNoMore();
     void resumedPastWhatTheHostGives();
+    void hostCutsEveryTransferAfterItsStart();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -196,9 +197,10 @@ private:
     // A press on row `row` of the side list, shown first.
     void ChooseInList(int row);
     // The host ends every transfer of `clip` at byte `at`, as `way` says:
-    // "cut" (closed short of its length), "live reset" (sent without a
-    // length, as a live transcode, its connection reset there) or "live
-    // stall" (the same, held there without a word).
+    // "cut" (closed short of its length), "cut per_transfer" (closed `at`
+    // bytes after the byte each transfer begins at), "live reset" (sent
+    // without a length, as a live transcode, its connection reset there) or
+    // "live stall" (the same, held there without a word).
     bool CutEveryTransfer(const QString& clip, qint64 at, const QString& way = QStringLiteral("cut"));
     // The session of file 1 that plays now (`first`) or the next one the
     // window opens breaks off short of its end.
@@ -209,6 +211,8 @@ private:
     // more opens no new session; then it closes, and the saves of file 1
     // are put in `saves`, none of them watched to the end.
     void GivenUpThenSaves(const QString& clip, QList<Save>& saves);
+    // The saves of file 1 watched to the end.
+    QList<Save> EndSaves();
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -1396,6 +1400,39 @@ void TestWatchPositions::resumedPastWhatTheHostGives() {
         return;
     for (const Save& save : saves)
         QVERIFY2(save.time >= 19 && save.time <= 21, qPrintable(QStringLiteral("saved at %1 s").arg(save.time)));
+}
+
+QList<Save> TestWatchPositions::EndSaves() {
+    QList<Save> ends;
+    for (const Save& save : Saves(1))
+        if (save.end)
+            ends << save;
+    return ends;
+}
+
+// A fast host that closes every transfer 300 KB (some 3 s of the 30-s
+// video) after the byte it began at. Each session opened again reads from
+// the place reached, not from the file's start, and gets the media some
+// seconds further than the one before: no reopening counts toward giving
+// up, and the video plays to its real end, saved once watched to the end
+// at 30 s; then the next video opens.
+void TestWatchPositions::hostCutsEveryTransferAfterItsStart() {
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    QVERIFY(CutEveryTransfer(clip, 300000, QStringLiteral("cut per_transfer")));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    // Some ten reopenings, each after a housekeeping tick (5 s).
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return m_window->OpenedFileId() == FileId(2) || (media->GetItem() == FileId(1) && media->InputGaveOut());
+        },
+        10 * kWaitMs));
+    QVERIFY2(m_window->OpenedFileId() == FileId(2),
+             qPrintable(QStringLiteral("given up at %1 s after %2 sessions").arg(Position()).arg(Sessions(clip))));
+    const QList<Save> ends = EndSaves();
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().time, 30);
 }
 
 QTEST_MAIN(TestWatchPositions)
