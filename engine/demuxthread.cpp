@@ -11,6 +11,7 @@
 #include "outvideoframequeue.h"
 #include "transferend.h"
 
+#include <QDeadlineTimer>
 #include <algorithm>
 
 extern "C" {
@@ -43,6 +44,13 @@ void CDemuxThread::DropHeld(const char* why) {
 void CDemuxThread::Idle(int ms) {
     // Seek and Resume wake the packet queue's waiters.
     InputPacketQueue::GetInstance()->WaitChange(ms, &m_quit);
+}
+
+void CDemuxThread::RestAtEnd(int ms) {
+    Media* media = Media::GetInstance();
+    const QDeadlineTimer deadline(ms);
+    while (!m_quit && !deadline.hasExpired() && media->GetState() == MEDIA_STATE_PLAYING)
+        InputPacketQueue::GetInstance()->WaitChange(static_cast<int>(deadline.remainingTime()), &m_quit);
 }
 
 void CDemuxThread::run() {
@@ -100,7 +108,7 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
             // early) ends it too.
             if (ret == AVERROR_EOF || (fc->pb && avio_feof(fc->pb))) {
                 OnInputEnd(fc, ret);
-                Idle(1000);
+                RestAtEnd(1000);
             } else if (m_readErrorLimit > 0 && ++m_readErrors >= m_readErrorLimit) {
                 // The input keeps failing: the stream broke off.
                 LogManager::GetInstance()->Msg(3, "[warning]read failed %d times: %d", m_readErrors, ret);

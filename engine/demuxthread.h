@@ -68,6 +68,11 @@ private:
     void DropHeld(const char* why);
     // Waits up to `ms` or until a seek, a resume or a change of the queue.
     void Idle(int ms);
+    // After the end of the input: waits `ms`, or until the session no
+    // longer plays (a seek, a pause, a stop) or the thread quits. The queue
+    // changes as what was read plays out, and every read after the end
+    // fails again, each failure logged by the demuxer.
+    void RestAtEnd(int ms);
 
     AVPacket* m_held = nullptr;
     bool m_eofQueued = false;

@@ -123,6 +123,8 @@ bool TransferInput::BrokeAtItsStart(const AVFormatContext* fc) {
 int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     auto* input = static_cast<TransferInput*>(opaque);
     AVIOContext* source = input->m_source;
+    if (input->Refused())
+        return input->m_outer->error;
     input->Mirror();
     const int ret = avio_read_partial(source, buf, size);
     if (ret == 0)
@@ -138,6 +140,8 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     const Seeking seeking(input);
     if (whence & AVSEEK_SIZE)
         return avio_size(input->m_source);
+    if (input->Refused())
+        return input->m_outer->error;
     input->Mirror();
     const int64_t ret = avio_seek(input->m_source, offset, whence);
     // A seek a little ahead reads up to its place: what that read met is
@@ -170,8 +174,31 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         input->m_brokeAt = -1;
         input->m_transferFrom = ret;
         input->m_source->error = 0;
+    } else if (ret < 0 && whence == SEEK_SET && (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) && offset > 0 &&
+               offset < avio_size(input->m_source) && ret != AVERROR_EXIT &&
+               !(input->m_interrupt.callback && input->m_interrupt.callback(input->m_interrupt.opaque))) {
+        // The host was asked for the bytes from `offset` within the file
+        // and gave none from there (a refusal, or the file from its start
+        // where a byte range was asked): that transfer is cut where it
+        // begins, bringing nothing.
+        input->m_firstError = static_cast<int>(ret);
+        input->m_abortedLast = false;
+        input->m_brokeAt = offset;
+        input->m_transferFrom = offset;
+        input->m_refused = true;
+        input->m_outer->error = static_cast<int>(ret);
+        input->m_outer->eof_reached = 1;
     }
     return ret;
+}
+
+bool TransferInput::Refused() {
+    // Asked no more until the session forgets the failure (a seek of its
+    // own): the demuxer's reads and seeks after it would ask the host over
+    // and over.
+    if (m_refused && m_outer->error >= 0)
+        m_refused = false;
+    return m_refused;
 }
 
 void TransferInput::Mirror() {

@@ -7,7 +7,10 @@
 // connection closed cleanly does, so that by the time the demuxer gives
 // up, the input's own error no longer tells a host that failed from one
 // that ended its body. A seek that makes FFmpeg ask the host again (a new
-// transfer, from the byte sought) starts afresh.
+// transfer, from the byte sought) starts afresh; one whose host gives no
+// transfer from the byte sought (it refuses, or answers with the file from
+// its start) is a transfer cut where it begins, and the host is asked
+// nothing more until the session forgets that failure.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +68,9 @@ private:
     // Keeps `error` when it is the transfer's first; a failure while the
     // session aborts (its interrupt callback says so) is the abort's.
     void Note(int error);
+    // Whether the host refused the transfer asked last, a failure the
+    // session has not forgotten yet (the error of our context).
+    bool Refused();
     // Gives FFmpeg's context the end and error of ours before it is asked.
     void Mirror();
 
@@ -76,4 +82,5 @@ private:
     bool m_abortedLast = false;   // the session aborted the last read, no byte came since
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
+    bool m_refused = false;       // the host gave no transfer from the byte asked
 };

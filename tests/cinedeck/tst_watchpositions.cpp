@@ -163,6 +163,7 @@ private slots:
     void hostGivesNoMore();
     void resumedPastWhatTheHostGives();
     void hostCutsEveryTransferAfterItsStart();
+    void hostIgnoresRangesAfterCut();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -1433,6 +1434,55 @@ void TestWatchPositions::hostCutsEveryTransferAfterItsStart() {
     const QList<Save> ends = EndSaves();
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.first().time, 30);
+}
+
+// A host that cuts the first transfer of a 30-s video at 40 % of its bytes
+// and from then on answers every request with the whole file from byte 0
+// (status 200), a byte range asked for or not. A session opened again at
+// the place reached cannot have it: each such reopening gets no further,
+// and after the spaced reopenings the video is given up, its place saved
+// (not watched), the network tip shown, and the next video not opened. The
+// host gets a handful of requests in all, never more than a few a second.
+void TestWatchPositions::hostIgnoresRangesAfterCut() {
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "cut"}}},
+                               {"times", 1}}));
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", size}, {"how", "truncate"}, {"ranges", false}}}}));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    const QString path = QStringLiteral("/media/") + clip;
+    // The first session and three reopenings, each an open from the
+    // file's start and one ask from the place reached; some slack.
+    constexpr int kMostRequests = 12;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                   m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > kMostRequests;
+        },
+        4 * kWaitMs));
+    const QJsonArray asked = m_service.Requests(path);
+    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
+    QVERIFY2(media->InputGaveOut(), "not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    // Never more than a few a second.
+    for (int i = 3; i < asked.size(); ++i) {
+        const double within = asked[i].toObject().value(QLatin1String("time")).toDouble() -
+                              asked[i - 3].toObject().value(QLatin1String("time")).toDouble();
+        QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 within %3 s").arg(i - 3).arg(i).arg(within)));
+    }
+    const int reached = Position();
+    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
+    QCOMPARE(m_service.Requests(path).size(), asked.size());
 }
 
 QTEST_MAIN(TestWatchPositions)
