@@ -231,14 +231,14 @@ void Player::Housekeeping() {
     int current = 0, total = 0;
     PlaceReached(current, total);
     const bool stopped = media->GetState() == MEDIA_STATE_STOPPED;
-    const bool brokeOff = stopped && current > 0 && current < total;
+    const bool brokeOff = stopped && BrokeOffShort(current, total);
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
     const bool ownSession = !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
                             media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally();
     // A stream that broke off with no length to go on to (a live transcode
     // stalled or reset), or whose host gives no more, is given up.
-    if (stopped && ownSession && media->StreamFailed() && (media->InputGaveOut() || (total <= 0 && current > 0))) {
+    if (stopped && ownSession && media->StreamFailed() && (media->InputGaveOut() || total < 0)) {
         GiveUpBrokenOff(current, total);
     } else if (brokeOff && ownSession) {
         // Kept until a session of the file opens again: a start after a
@@ -250,7 +250,7 @@ void Player::Housekeeping() {
         } else if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
             PlaceReached(current, total);
-            if (current > 0 && current < total) {
+            if (BrokeOffShort(current, total)) {
                 LogManager::GetInstance()->Msg(1, "reconnecting at %d s", current);
                 SwitchDisplay(m_select, true);
                 ShowLoading(true);
@@ -263,6 +263,14 @@ void Player::Housekeeping() {
     LogManager::GetInstance()->Msg(3, "buffered %lld ms, queues %d packets, %d video, %d audio frames",
                                    static_cast<long long>(dc->GetBufferTime()), InputPacketQueue::GetInstance()->Size(),
                                    OutVideoFrameQueue::GetInstance()->Size(), OutAudioFrameQueue::GetInstance()->Size());
+}
+
+bool Player::BrokeOffShort(int current, int total) {
+    if (current > 0 && current < total)
+        return true;
+    // A session that failed in its first second, or in a clip shorter than
+    // a second (its length 0 s), broke off short of its end as well.
+    return current == 0 && total >= 0 && Media::GetInstance()->StreamFailed();
 }
 
 void Player::GiveUpBrokenOff(int current, int total) {

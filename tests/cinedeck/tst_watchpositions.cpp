@@ -164,6 +164,8 @@ private slots:
     void resumedPastWhatTheHostGives();
     void hostCutsEveryTransferAfterItsStart();
     void hostIgnoresRangesAfterCut();
+    void cutInTheFirstSecondResumes_data();
+    void cutInTheFirstSecondResumes();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -1315,31 +1317,35 @@ void TestWatchPositions::cutsElsewhereResume() {
 void TestWatchPositions::hostGivesNoMore_data() {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("way");     // CutEveryTransfer
+    QTest::addColumn<int>("at");          // the byte of the cut; 0: 40 % of the file's
     QTest::addColumn<int>("sessions");    // the first and the reopenings
     // Every transfer cut at 40 % of the bytes announced: three reopenings
-    // come to the same byte, then the host gives no more.
-    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << "cut" << 4;
+    // get no further, then the host gives no more.
+    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << "cut" << 0 << 4;
+    // The same within the first second: the place reached is 0 s.
+    QTest::newRow("every transfer cut 70 KB in") << "clip_30s.mp4" << "cut" << 70000 << 4;
     // A live transcode reset at 40 %: its header names 30 s, so it is opened
     // again as a transfer with a length would be.
-    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << "live reset" << 4;
+    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << "live reset" << 0 << 4;
     // Nothing names a length: no reopening could tell what is left.
-    QTest::newRow("ts sent without a length, reset") << "c30.ts" << "live reset" << 1;
+    QTest::newRow("ts sent without a length, reset") << "c30.ts" << "live reset" << 0 << 1;
     // The same stalled until the I/O limit gives it up.
-    QTest::newRow("ts sent without a length, stalled") << "c30.ts" << "live stall" << 1;
+    QTest::newRow("ts sent without a length, stalled") << "c30.ts" << "live stall" << 0 << 1;
 }
 
 // The host sends a video no further than one byte, however often it is
 // opened again: the place reached is saved, never as watched to the end,
 // the network tip tells the user, the loading animation stops, and the
-// video is not opened again for ever.
+// video is not opened again for ever; also where that place is 0 s.
 void TestWatchPositions::hostGivesNoMore() {
     QFETCH(QString, clip);
     QFETCH(QString, way);
+    QFETCH(int, at);
     QFETCH(int, sessions);
     if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
         QVERIFY(MakeClip(m_dir.filePath(clip), 30));
     QVERIFY(UseClip(clip));
-    QVERIFY(CutEveryTransfer(clip, QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, way));
+    QVERIFY(CutEveryTransfer(clip, at > 0 ? at : QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, way));
     if (way.endsWith(QLatin1String("stall")))
         Media::GetInstance()->SetIoTimeout(3);   // given up soon
     SendList(FileId(1));
@@ -1356,7 +1362,7 @@ void TestWatchPositions::hostGivesNoMore() {
     // A stall stops the session where the I/O limit gives it up; a cut or
     // a reset, once what came before it has played.
     const int reached = Position();
-    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QVERIFY2(at > 0 ? reached == 0 : reached > 0 && reached < 30, qPrintable(QString::number(reached)));
     QCOMPARE(Sessions(clip), sessions);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
     QList<Save> saves;
@@ -1483,6 +1489,38 @@ void TestWatchPositions::hostIgnoresRangesAfterCut() {
         return;
     QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
     QCOMPARE(m_service.Requests(path).size(), asked.size());
+}
+
+void TestWatchPositions::cutInTheFirstSecondResumes_data() {
+    QTest::addColumn<QString>("clip");   // of the engine tests
+    QTest::addColumn<int>("at");         // the byte of the cut; 0: half of the file's
+    QTest::addColumn<int>("seconds");    // the end saved
+    QTest::newRow("30-s mp4 cut 70 KB in") << "clip_30s.mp4" << 70000 << 30;
+    QTest::newRow("0.6-s clip cut at half") << "clip_600ms.mp4" << 0 << 0;
+}
+
+// The first transfer of video 1 is cut while the place reached is still 0 s
+// (in its first second, or in a clip shorter than a second): the video
+// reconnects as after a cut later in it, plays to its end, saved once
+// watched to the end, and the next video opens.
+void TestWatchPositions::cutInTheFirstSecondResumes() {
+    QFETCH(QString, clip);
+    QFETCH(int, at);
+    QFETCH(int, seconds);
+    QVERIFY(UseClip(clip));
+    const qint64 cut = at > 0 ? at : QFileInfo(m_dir.filePath(clip)).size() / 2;
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", cut}, {"how", "cut"}}},
+                               {"times", 1}}));
+    SendList(FileId(1));
+    QVERIFY2(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(2); }, 3 * kWaitMs),
+             qPrintable(QStringLiteral("the video did not end: %1 session(s), at %2 s")
+                            .arg(Sessions(clip))
+                            .arg(Position())));
+    QCOMPARE(Sessions(clip), 2);
+    const QList<Save> ends = EndSaves();
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().time, seconds);
 }
 
 QTEST_MAIN(TestWatchPositions)
