@@ -405,9 +405,13 @@ private slots:
         QCOMPARE(a.headers.value("content-length").toInt(), announced);
         QCOMPARE(a.headers.value("accept-ranges"), QByteArray("bytes"));
         QCOMPARE(a.body, Clip().mid(first, count));
-        // Written once the answer ended: the bytes of its body.
+        // Written once the answer ended: the bytes of its body; and the
+        // connection it came on.
         QTRY_VERIFY(Logged("/media/clip.bin").first().toObject().contains("sent"));
-        QCOMPARE(Logged("/media/clip.bin").first().toObject().value("sent").toInt(), count);
+        const QJsonObject logged = Logged("/media/clip.bin").first().toObject();
+        QCOMPARE(logged.value("sent").toInt(), count);
+        QVERIFY2(QUrl("http://" + logged.value("remote").toString()).port() > 0,
+                 qPrintable(logged.value("remote").toString()));
         // A body cut short ends with the connection. Qt's client may take
         // the close for a lost connection and ask once more (seen under
         // load; the script is used up by then), and whether its reply calls

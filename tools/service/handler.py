@@ -48,6 +48,7 @@ class Request:
         self.thumb_salt = server.app.thumb_salt
         self.bases = server.app.bases
         self.local = server.local()
+        self.remote = "%s:%d" % handler.client_address[:2]
         self.tls = handler.tls
         self.entry = None
         # The length a media file is served with, when a script truncates it.
@@ -55,7 +56,7 @@ class Request:
 
     def log_entry(self):
         entry = {
-            "local": self.local, "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
+            "local": self.local, "remote": self.remote, "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": text(self.body), "body_size": len(self.body), "form": self.form, "multipart": self.multipart,
             "decoded": None,
