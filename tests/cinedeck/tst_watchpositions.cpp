@@ -19,7 +19,12 @@
 // resume's seek cut where the first read was is no reopening, cuts near an
 // earlier one or at it again resume, and a host that gives no more than one
 // byte, or a transfer without a length that is reset, leaves the place
-// reached saved, the network tip shown and no reopening for ever.
+// reached saved, the network tip shown and no reopening for ever. A host
+// that closes every transfer a few seconds of media after its start is
+// played to the end (each reopening reads from the place reached), one that
+// answers a byte range with the file from byte 0 is given up after a
+// handful of requests, and a cut in the first second, or in a clip shorter
+// than a second, is reconnected as one later in the video is.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
