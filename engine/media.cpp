@@ -11,14 +11,18 @@
 #include "mediastate.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "peercheck.h"
+#include "serviceconfig.h"
 #include "streamchoice.h"
 #include "sync.h"
 #include "threadmanager.h"
 #include "transferinput.h"
+#include "trustedauthorities.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -165,6 +169,11 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
 
 int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
     const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
+    // The host of every https transfer of the session is checked against the
+    // authorities the service client trusts, the same for every attempt.
+    std::shared_ptr<const PeerCheck> check;
+    if (kind == MediaAddress::Kind::Web)
+        check = std::make_shared<const PeerCheck>(TrustedAuthorities::Pem(ServiceConfig::Current().caFile));
     int ret = AVERROR(EINVAL);
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
         if (attempt > 0) {
@@ -181,7 +190,7 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         // A network address is read through an input that keeps its
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {
-            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind));
+            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind), check);
             if (ret < 0) {
                 avformat_free_context(m_fc);
                 m_fc = nullptr;
