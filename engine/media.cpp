@@ -209,6 +209,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         // ahead, also not for the variants probed at open and then left
         // unread (a master playlist may list a hundred).
         av_dict_set(&options, "http_multiple", "0", 0);
+        // Each segment over a connection of its own: the reader of ours a
+        // segment is read through (NestedInputs) is no connection FFmpeg's
+        // HLS reader could send the next request over.
+        av_dict_set(&options, "http_persistent", "0", 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
         if (ret < 0)
