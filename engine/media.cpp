@@ -118,9 +118,15 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
         return Fail(AVERROR(EPROTONOSUPPORT));
     }
     m_isUrl = kind == MediaAddress::Kind::Web;
+    // The host of every https transfer of the session is checked against the
+    // authorities the service client trusts, the same for every attempt;
+    // made before the open's time limit runs, as it asks no host.
+    std::shared_ptr<const PeerCheck> check;
+    if (kind == MediaAddress::Kind::Web)
+        check = std::make_shared<const PeerCheck>(TrustedAuthorities::Pem(ServiceConfig::Current().caFile));
     SetRunner(Runner{RUNNER_OPEN, QDateTime::currentSecsSinceEpoch(), 0});
 
-    int ret = OpenInput(url, kind);
+    int ret = OpenInput(url, kind, check);
     if (ret != 0)
         return Fail(ret);
     // The streams that will not be played are neither read nor decoded by
@@ -167,13 +173,8 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     return 0;
 }
 
-int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
+int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check) {
     const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
-    // The host of every https transfer of the session is checked against the
-    // authorities the service client trusts, the same for every attempt.
-    std::shared_ptr<const PeerCheck> check;
-    if (kind == MediaAddress::Kind::Web)
-        check = std::make_shared<const PeerCheck>(TrustedAuthorities::Pem(ServiceConfig::Current().caFile));
     int ret = AVERROR(EINVAL);
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
         if (attempt > 0) {

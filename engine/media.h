@@ -29,6 +29,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -36,6 +37,7 @@ extern "C" {
 
 struct AVFormatContext;
 struct AVCodecContext;
+class PeerCheck;
 
 class Media {
 public:
@@ -227,7 +229,9 @@ private:
     // Whether the session of `item` that opens now is a reopening after a
     // cut of that file (CutAt).
     void NoteOpenedItem(const QString& item);
-    int OpenInput(const QString& url, MediaAddress::Kind kind);
+    // `check`: how the hosts of its https transfers are checked (none for a
+    // local file).
+    int OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
     void StartThreads();

@@ -3,7 +3,32 @@
 #include "log.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSslConfiguration>
+
+namespace {
+// The system's authorities, each once (the system's folder names most of
+// them twice), and their contents.
+struct System {
+    QByteArray pem;
+    QSet<QByteArray> der;
+};
+
+const System& SystemAuthorities() {
+    static const System s_system = [] {
+        System system;
+        for (const QSslCertificate& authority : QSslConfiguration::systemCaCertificates()) {
+            const QByteArray der = authority.toDer();
+            if (system.der.contains(der))
+                continue;
+            system.der.insert(der);
+            system.pem += authority.toPem();
+        }
+        return system;
+    }();
+    return s_system;
+}
+}   // namespace
 
 namespace TrustedAuthorities {
 QList<QSslCertificate> Extra(const QString& caFile) {
@@ -18,9 +43,16 @@ QList<QSslCertificate> Extra(const QString& caFile) {
 }
 
 QByteArray Pem(const QString& caFile) {
-    QByteArray pem;
-    for (const QSslCertificate& authority : QSslConfiguration::systemCaCertificates() + Extra(caFile))
+    const System& system = SystemAuthorities();
+    QByteArray pem = system.pem;
+    QSet<QByteArray> extra;
+    for (const QSslCertificate& authority : Extra(caFile)) {
+        const QByteArray der = authority.toDer();
+        if (system.der.contains(der) || extra.contains(der))
+            continue;
+        extra.insert(der);
         pem += authority.toPem();
+    }
     return pem;
 }
 }   // namespace TrustedAuthorities

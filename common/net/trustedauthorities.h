@@ -13,6 +13,8 @@ namespace TrustedAuthorities {
 // The authorities of the PEM file `caFile`; none when it is "" or cannot
 // be read (logged).
 QList<QSslCertificate> Extra(const QString& caFile);
-// The system's authorities and those of `caFile`, as PEM text.
+// The system's authorities and those of `caFile`, each once, as PEM text.
+// The system's are read once in the process (a few hundred milliseconds),
+// `caFile` at every call.
 QByteArray Pem(const QString& caFile);
 }   // namespace TrustedAuthorities
