@@ -1,8 +1,8 @@
 #include "peercheck.h"
 
 #include "log.h"
+#include "tempfolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -11,7 +11,7 @@ extern "C" {
 }
 
 PeerCheck::PeerCheck(const QByteArray& authorities) {
-    QTemporaryFile file(QDir::tempPath() + QLatin1String("/kestu-authorities-XXXXXX.pem"));
+    QTemporaryFile file(TempFolder::Path() + QLatin1String("/kestu-authorities-XXXXXX.pem"));
     file.setAutoRemove(false);
     if (file.open() && file.write(authorities) == authorities.size() && file.flush()) {
         m_file = QFile::encodeName(file.fileName());

@@ -3,9 +3,9 @@
 // authorities a file names, its one authority file. The authorities the
 // session trusts (the system's and the service configuration's ca_file, as
 // the service client trusts them) are written for the session to a file of
-// its own: a name no one else holds, created anew, readable by its owner
-// only and removed with the check, so that no two sessions, of this process
-// or another, share or replace one. A host that fails the check is a
+// its own in the temporary folder (TempFolder): a name no one else holds,
+// created anew, readable by its owner only and removed with the check, so
+// that no two sessions, of this process or another, share or replace one. A host that fails the check is a
 // transfer that failed to open; FFmpeg's TLS reader logs why.
 #pragma once
 

@@ -138,7 +138,9 @@ private slots:
 
     // Each check writes the authorities to a file of its own, which only its
     // owner may read or write, names it to FFmpeg's TLS reader, and removes
-    // it when it ends.
+    // it when it ends. Where no file can be written, hosts are still
+    // checked, against the authorities FFmpeg's TLS reader takes from the
+    // system, never against a file named by anyone else.
     void authoritiesFile() {
         QFile ca(m_service.CaFile());
         QVERIFY(ca.open(QIODevice::ReadOnly));
@@ -164,6 +166,22 @@ private slots:
         }
         QVERIFY(!QFile::exists(first));
         QVERIFY(!QFile::exists(second));
+
+        const bool tempSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_dir.filePath(QStringLiteral("missing")).toUtf8());
+        const PeerCheck unwritten(pem);
+        if (tempSet)
+            qputenv("TMPDIR", temp);
+        else
+            qunsetenv("TMPDIR");
+        QVERIFY(unwritten.File().isEmpty());
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "ca_file", "/etc/elsewhere.pem", 0);
+        unwritten.AddTo(&options);
+        QCOMPARE(QString(av_dict_get(options, "tls_verify", nullptr, 0)->value), QString("1"));
+        QVERIFY(!av_dict_get(options, "ca_file", nullptr, 0));
+        av_dict_free(&options);
     }
 };
 
