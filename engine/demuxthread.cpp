@@ -7,6 +7,7 @@
 #include "log.h"
 #include "media.h"
 #include "mediastate.h"
+#include "nestedinputs.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 #include "transferend.h"
@@ -105,8 +106,9 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
                 return;
             CheckUrlTimeOut();
             // A read error at the end of the input (a connection closed
-            // early) ends it too.
-            if (ret == AVERROR_EOF || (fc->pb && avio_feof(fc->pb))) {
+            // early) ends it too, and so does a part of it that could not be
+            // had.
+            if (ret == AVERROR_EOF || (fc->pb && avio_feof(fc->pb)) || NestedInputs::GaveOut(fc)) {
                 OnInputEnd(fc, ret);
                 RestAtEnd(1000);
             } else if (m_readErrorLimit > 0 && ++m_readErrors >= m_readErrorLimit) {
@@ -151,7 +153,16 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     const PlayedSpan span = media->Played();
     const long long endMs = endUs == INT64_MIN ? -1 : endUs / 1000;
     const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
-    switch (transfer) {
+    if (NestedInputs::GaveOut(fc)) {
+        // A part the demuxer reads by itself (a playlist's segment) could not
+        // be had however often it was asked again: the session gives out
+        // after what was read, no end.
+        LogManager::GetInstance()->Msg(3, "[warning]input gives out at %lld ms of %lld ms: a part of it could not "
+                                          "be had",
+                                       endMs, lengthMs);
+        media->SetInputGaveOut(true);
+        media->SetInputBrokeOff(true);
+    } else switch (transfer) {
     case TransferEnd::Kind::Cut:
         OnCut(fc, ret);
         break;
@@ -294,6 +305,7 @@ void CDemuxThread::ForgetEarlierReads(AVFormatContext* fc) {
         LogManager::GetInstance()->Msg(1, "[demux]read error %d before the seek forgotten", fc->pb->error);
     fc->pb->error = 0;
     fc->pb->eof_reached = 0;
+    NestedInputs::Forget(fc);
 }
 
 bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {

@@ -17,7 +17,9 @@
 // there (Media::InputGaveOut): still no end. An input whose transfer cannot
 // be told (a playlist's segments) ends when its packets reach the length of
 // the streams played (Media::Played), or when a clean end short of it comes
-// again where the last one of the same file came (Media::RepeatsShortEnd).
+// again where the last one of the same file came (Media::RepeatsShortEnd);
+// where a part of it could not be had however often it was asked again
+// (NestedInputs::GaveOut), the session gives out there.
 // The reads after a seek are judged for the new place: no error or end the
 // input kept from a read before it (a read the session aborted itself to
 // let the seek in, a stall given up) stays behind.
@@ -50,6 +52,7 @@ private:
     // reads before a seek (FFmpeg keeps them, and a seek clears neither
     // always): av_read_frame would give that error at the real end instead
     // of the end, and a read from the context's buffer would find it ended.
+    // A part of the input that could not be had is asked for again.
     static void ForgetEarlierReads(AVFormatContext* fc);
     // The input ended (`ret`: the failed read): drain packets are queued
     // once, and a transfer cut off marks the session as broken off.

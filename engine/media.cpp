@@ -11,14 +11,18 @@
 #include "mediastate.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "peercheck.h"
+#include "serviceconfig.h"
 #include "streamchoice.h"
 #include "sync.h"
 #include "threadmanager.h"
 #include "transferinput.h"
+#include "trustedauthorities.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -118,9 +122,15 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
         return Fail(AVERROR(EPROTONOSUPPORT));
     }
     m_isUrl = kind == MediaAddress::Kind::Web;
+    // The host of every https transfer of the session is checked against the
+    // authorities the service client trusts, the same for every attempt;
+    // made before the open's time limit runs, as it asks no host.
+    std::shared_ptr<const PeerCheck> check;
+    if (kind == MediaAddress::Kind::Web)
+        check = std::make_shared<const PeerCheck>(TrustedAuthorities::Pem(ServiceConfig::Current().caFile));
     SetRunner(Runner{RUNNER_OPEN, QDateTime::currentSecsSinceEpoch(), 0});
 
-    int ret = OpenInput(url, kind);
+    int ret = OpenInput(url, kind, check);
     if (ret != 0)
         return Fail(ret);
     // The streams that will not be played are neither read nor decoded by
@@ -176,7 +186,7 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
     return 0;
 }
 
-int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
+int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check) {
     const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
     int ret = AVERROR(EINVAL);
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
@@ -194,7 +204,7 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         // A network address is read through an input that keeps its
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {
-            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind));
+            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind), check);
             if (ret < 0) {
                 avformat_free_context(m_fc);
                 m_fc = nullptr;
@@ -213,6 +223,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         // ahead, also not for the variants probed at open and then left
         // unread (a master playlist may list a hundred).
         av_dict_set(&options, "http_multiple", "0", 0);
+        // Each segment over a connection of its own: the reader of ours a
+        // segment is read through (NestedInputs) is no connection FFmpeg's
+        // HLS reader could send the next request over.
+        av_dict_set(&options, "http_persistent", "0", 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
         if (ret < 0)

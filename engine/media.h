@@ -30,6 +30,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -37,6 +38,7 @@ extern "C" {
 
 struct AVFormatContext;
 struct AVCodecContext;
+class PeerCheck;
 
 class Media {
 public:
@@ -218,7 +220,9 @@ private:
 
     int OpenLocked(const QString& url, Source source, const QString& item, int startSeconds);
     void SetItem(const QString& item);
-    int OpenInput(const QString& url, MediaAddress::Kind kind);
+    // `check`: how the hosts of its https transfers are checked (none for a
+    // local file).
+    int OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
     void StartThreads();

@@ -1,6 +1,10 @@
 #include "transferinput.h"
 
+#include "nestedinputs.h"
+#include "peercheck.h"
+
 #include <atomic>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -29,11 +33,14 @@ private:
 };
 }   // namespace
 
-int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitelist) {
+int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitelist,
+                        std::shared_ptr<const PeerCheck> check) {
     auto* input = new TransferInput;
     input->m_interrupt = fc->interrupt_callback;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", whitelist, 0);
+    if (check)
+        check->AddTo(&options);
     int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
     av_dict_free(&options);
     if (ret < 0) {
@@ -60,6 +67,8 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
         input->m_source->seek = &TransferInput::SourceSeek;
     }
     fc->pb = input->m_outer;
+    input->m_nested = std::make_unique<NestedInputs>(std::move(check));
+    input->m_nested->Install(fc);
     return 0;
 }
 

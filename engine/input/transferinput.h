@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -21,14 +22,19 @@ extern "C" {
 
 struct AVClass;
 struct AVFormatContext;
+class NestedInputs;
+class PeerCheck;
 
 class TransferInput {
 public:
     // Opens `url` for reading as `fc`'s input (fc->pb), with fc's interrupt
-    // callback and the protocols `whitelist` names: 0, or a negative FFmpeg
-    // error (fc then has no input). Open fc with avformat_open_input after
+    // callback and the protocols `whitelist` names, its host checked by
+    // `check` (none: not checked): 0, or a negative FFmpeg error (fc then
+    // has no input). The inputs fc's demuxer opens by itself are opened as
+    // NestedInputs, checked as well. Open fc with avformat_open_input after
     // it and close it with Close.
-    static int Open(AVFormatContext* fc, const char* url, const char* whitelist);
+    static int Open(AVFormatContext* fc, const char* url, const char* whitelist,
+                    std::shared_ptr<const PeerCheck> check = nullptr);
     // Frees an input of ours that was never handed to a format context (an
     // avformat_open_input that failed frees the context but not its input).
     static void Free(AVIOContext* pb);
@@ -83,4 +89,5 @@ private:
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
     bool m_refused = false;       // the host gave no transfer from the byte asked
+    std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
 };

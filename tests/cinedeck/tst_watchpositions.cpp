@@ -19,7 +19,8 @@
 // resume's seek cut where the first read was is no reopening, cuts near an
 // earlier one or at it again resume, and a host that gives no more than one
 // byte, or a transfer without a length that is reset, leaves the place
-// reached saved, the network tip shown and no reopening for ever. A host
+// reached saved, the network tip shown and no reopening for ever; so does a
+// segment of a playlist cut however often it is asked again. A host
 // that closes every transfer a few seconds of media after its start is
 // played to the end (each reopening reads from the place reached), one that
 // answers a byte range with the file from byte 0 is given up after a
@@ -113,6 +114,18 @@ QJsonObject PlayEntry(const QString& clip) {
                        {"video_url", QJsonArray{QJsonObject{
                                          {"url", QStringLiteral("{base}/media/") + clip}, {"definition", 1},
                                          {"title", "标清"}}}}};
+}
+
+// The same clip in segments of 2 s, `name`_000.ts..., under `name`.m3u8.
+bool MakeSegmentedClip(const QString& dir, const QString& name, int seconds) {
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(dir);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("color=c=gray:s=160x90:r=10:d=%1").arg(seconds), "-g", "10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "hls",
+                  "-hls_time", "2", "-hls_list_size", "0", "-hls_segment_filename", name + "_%03d.ts",
+                  name + ".m3u8"});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
 struct Save {
@@ -1336,12 +1349,17 @@ void TestWatchPositions::hostGivesNoMore_data() {
     QTest::newRow("ts sent without a length, reset") << "c30.ts" << "live reset" << 0 << 1;
     // The same stalled until the I/O limit gives it up.
     QTest::newRow("ts sent without a length, stalled") << "c30.ts" << "live stall" << 0 << 1;
+    // A playlist whose sixth segment (10 to 12 s) is cut, however often it
+    // is asked again: given up after the spaced tries, the playlist opened
+    // once.
+    QTest::newRow("a segment of a playlist cut at one byte") << "h30.m3u8" << "cut" << 0 << 1;
 }
 
-// The host sends a video no further than one byte, however often it is
-// opened again: the place reached is saved, never as watched to the end,
-// the network tip tells the user, the loading animation stops, and the
-// video is not opened again for ever; also where that place is 0 s.
+// The host sends a video (or a segment of it) no further than one byte,
+// however often it is asked again: the place reached is saved, never as
+// watched to the end, the network tip tells the user, the loading animation
+// stops, and the video is not opened again for ever; also where that place
+// is 0 s.
 void TestWatchPositions::hostGivesNoMore() {
     QFETCH(QString, clip);
     QFETCH(QString, way);
@@ -1349,8 +1367,13 @@ void TestWatchPositions::hostGivesNoMore() {
     QFETCH(int, sessions);
     if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
         QVERIFY(MakeClip(m_dir.filePath(clip), 30));
+    const bool playlist = clip.endsWith(QLatin1String(".m3u8"));
+    const QString name = clip.section(QLatin1Char('.'), 0, 0);
+    if (playlist && !QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeSegmentedClip(m_dir.path(), name, 30));
     QVERIFY(UseClip(clip));
-    QVERIFY(CutEveryTransfer(clip, at > 0 ? at : QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, way));
+    const QString cut = playlist ? name + QLatin1String("_005.ts") : clip;
+    QVERIFY(CutEveryTransfer(cut, at > 0 ? at : QFileInfo(m_dir.filePath(cut)).size() * 40 / 100, way));
     if (way.endsWith(QLatin1String("stall")))
         Media::GetInstance()->SetIoTimeout(3);   // given up soon
     SendList(FileId(1));
@@ -1368,6 +1391,7 @@ void TestWatchPositions::hostGivesNoMore() {
     // a reset, once what came before it has played.
     const int reached = Position();
     QVERIFY2(at > 0 ? reached == 0 : reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QVERIFY2(!playlist || (reached >= 9 && reached < 12), qPrintable(QString::number(reached)));
     QCOMPARE(Sessions(clip), sessions);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
     QList<Save> saves;

@@ -110,6 +110,8 @@ void TestMediaEnd::initTestCase() {
         QSettings s(ini, QSettings::IniFormat);
         s.setValue("api_base", m_service.Base());
         s.setValue("timeout_ms", 5000);
+        // The media host's authority: its https transfers are checked.
+        s.setValue("ca_file", m_service.CaFile());
     }
     QVERIFY(ServiceConfig::Load(ini));
 }
