@@ -4,8 +4,10 @@
 // the host asked. A host that fails the check is an open that failed:
 // nothing of it is decoded, and the log says why. The address a redirect
 // leads to and the segments a playlist names are checked as the address
-// itself is. The authorities are written for each session to a file of its
-// own, readable by its owner only and gone with the session.
+// itself is; what an https address leads to or names never comes over
+// plain http, where nothing could be checked. The authorities are written
+// for each session to a file of its own, readable by its owner only and
+// gone with the session.
 #include "engineglobals.h"
 #include "enginetestconsumers.h"
 #include "enginetestmedia.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,9 +34,11 @@ extern "C" {
 namespace {
 const QString kUntrusted = QStringLiteral("Peer certificate failed verification");
 const QString kOtherName = QStringLiteral("does not match hostname");
+const QString kLeftHttps = QStringLiteral("which is not https");
+const QString kPlainNamed = QStringLiteral("Protocol 'http' not on whitelist");
 
 // A 3-s clip in 1-s segments seg000.ts... under local.m3u8 (named relative
-// to it).
+// to it), and as tail.mp4 (and its copy tail2.mp4).
 bool MakeSegments(const QString& dir) {
     QProcess ffmpeg;
     ffmpeg.setWorkingDirectory(dir);
@@ -42,7 +47,20 @@ bool MakeSegments(const QString& dir) {
                   "testsrc2=s=160x90:r=25:d=3", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
                   "yuv420p", "-f", "hls", "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename",
                   "seg%03d.ts", "local.m3u8"});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return false;
+    // A clip whose index comes after its media (tail.mp4), a noise picture
+    // (some megabytes): the open seeks to the index, past what it has read.
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  "nullsrc=s=320x180:r=25:d=3,geq=random(1)*255:128:128", "-c:v", "libx264", "-preset", "ultrafast",
+                  "-pix_fmt", "yuv420p", "tail.mp4"});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 }   // namespace
 
@@ -68,8 +86,15 @@ private slots:
         QVERIFY(local.open(QIODevice::ReadOnly) && remote.open(QIODevice::WriteOnly));
         QString second = m_service.Base2();
         second.replace(QLatin1String("http://"), QLatin1String("https://"));
-        const QByteArray moved = local.readAll().replace("seg0", (second + QStringLiteral("/media/seg0")).toUtf8());
+        const QByteArray list = local.readAll();
+        const QByteArray moved = QByteArray(list).replace("seg0", (second + QStringLiteral("/media/seg0")).toUtf8());
         QVERIFY(remote.write(moved) == moved.size());
+        // The same playlist naming its segments on the plain port, and one
+        // naming segments that the host redirects there (hop000.ts...).
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("plain.m3u8")),
+                          QByteArray(list).replace("seg0", (m_service.Base() + QStringLiteral("/media/seg0")).toUtf8())));
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("hop.m3u8")), QByteArray(list).replace("seg0", "hop0")));
+        QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("tail.mp4")), m_dir.filePath(QStringLiteral("tail2.mp4"))));
     }
 
     void init() {
@@ -103,6 +128,11 @@ private slots:
         if (!m_service.Base2().isEmpty())
             QTest::newRow("segments on a host whose certificate is another's")
                 << tls + "remote.m3u8" << own << kOtherName;
+        QTest::newRow("redirected from https to http") << tls + "down.mp4" << own << kLeftHttps;
+        QTest::newRow("redirected from https to http at a byte range")
+            << tls + "tail.mp4" << own << kLeftHttps;
+        QTest::newRow("playlist over https naming segments over http") << tls + "plain.m3u8" << own << kPlainNamed;
+        QTest::newRow("segments redirected from https to http") << tls + "hop.m3u8" << own << kLeftHttps;
     }
 
     void mediaHostChecked() {
@@ -110,6 +140,19 @@ private slots:
         QFETCH(QString, caFile);
         QFETCH(QString, refused);
         QVERIFY(m_service.Script(QJsonObject{{"path", "/media/moved.mp4"}, {"redirect", "{tls_base}/media/clip.mp4"}}));
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/down.mp4"}, {"redirect", "{base}/media/clip.mp4"}}));
+        for (int n = 0; n < 3; ++n) {
+            const QString segment = QStringLiteral("/media/seg%1.ts").arg(n, 3, 10, QLatin1Char('0'));
+            QVERIFY(m_service.Script(QJsonObject{{"path", QString(segment).replace("seg", "hop")},
+                                                 {"redirect", "{base}" + segment}}));
+        }
+        // Sent from its start over https, then redirected to the plain port
+        // (the clip's index lies at its end: the open asks a byte range).
+        const qint64 tail = QFileInfo(m_dir.filePath(QStringLiteral("tail.mp4"))).size();
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/tail.mp4"},
+                                             {"media_end", QJsonObject{{"at", tail}, {"how", "truncate"}}},
+                                             {"times", 1}}));
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/tail.mp4"}, {"redirect", "{base}/media/tail2.mp4"}}));
         QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + caFile}));
         Media* media = Media::GetInstance();
         LogManager* logger = LogManager::GetInstance();
