@@ -204,7 +204,7 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         // A network address is read through an input that keeps its
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {
-            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind), check);
+            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind, url), check);
             if (ret < 0) {
                 avformat_free_context(m_fc);
                 m_fc = nullptr;
@@ -218,7 +218,7 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         av_dict_set(&options, "max_delay", "500", 0);
         av_dict_set(&options, "buffer_size", "8192000", 0);
         // Nothing the address leads to reaches another kind of input.
-        av_dict_set(&options, "protocol_whitelist", MediaAddress::Protocols(kind), 0);
+        av_dict_set(&options, "protocol_whitelist", MediaAddress::Protocols(kind, url), 0);
         // HLS: no second connection fetching each playlist's next segment
         // ahead, also not for the variants probed at open and then left
         // unread (a master playlist may list a hundred).

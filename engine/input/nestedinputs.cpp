@@ -43,7 +43,12 @@ void NestedInputs::GiveOut() {
 
 int NestedInputs::OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
                              AVDictionary** options) const {
-    return m_open(fc, pb, url, flags, options);
+    const int ret = m_open(fc, pb, url, flags, options);
+    if (ret < 0 || !PeerCheck::LeftHttps(url, *pb))
+        return ret;
+    m_close(fc, *pb);
+    *pb = nullptr;
+    return AVERROR(EACCES);
 }
 
 int NestedInputs::CloseSource(AVFormatContext* fc, AVIOContext* pb) const {

@@ -34,7 +34,9 @@ public:
     static void Forget(AVFormatContext* fc);
 
     // For ResumedInput: FFmpeg's own opening and closing of an input of
-    // `fc`, and the verdict on a transfer that could not be had.
+    // `fc` (an https address whose redirects led to plain http is refused,
+    // PeerCheck::LeftHttps), and the verdict on a transfer that could not
+    // be had.
     int OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags, AVDictionary** options) const;
     int CloseSource(AVFormatContext* fc, AVIOContext* pb) const;
     void GiveOut();

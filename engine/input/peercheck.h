@@ -12,6 +12,7 @@
 #include <QByteArray>
 
 struct AVDictionary;
+struct AVIOContext;
 
 class PeerCheck {
 public:
@@ -28,6 +29,12 @@ public:
     void AddTo(AVDictionary** options) const;
     // The authorities' file; empty when it could not be written.
     QByteArray File() const { return m_file; }
+    // Whether the transfer `pb`, asked at `asked`, an https address, came
+    // from an address that is not https, where its host's redirects led
+    // (FFmpeg's HTTP reader follows them down to plain http): its bytes
+    // came unchecked, in the clear, and are refused (logged). False for an
+    // address that is not https.
+    static bool LeftHttps(const char* asked, AVIOContext* pb);
 
 private:
     QByteArray m_file;

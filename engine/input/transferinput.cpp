@@ -43,10 +43,15 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
         check->AddTo(&options);
     int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
     av_dict_free(&options);
+    if (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source)) {
+        avio_closep(&input->m_source);
+        ret = AVERROR(EACCES);
+    }
     if (ret < 0) {
         delete input;
         return ret;
     }
+    input->m_url = url;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
     if (buffer)
         input->m_outer = avio_alloc_context(buffer, kBufferBytes, 0, input, &TransferInput::Read, nullptr,
@@ -177,7 +182,12 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     const bool asksAgain = (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) || ret == 0;
     if (ret >= 0 && !(whence & AVSEEK_SIZE) && asksAgain) {
         // A new transfer from the byte sought: nothing of the last one's
-        // failure is its own.
+        // failure is its own. One that a redirect brought over plain http
+        // is refused, none of its bytes read.
+        if (PeerCheck::LeftHttps(input->m_url.c_str(), input->m_source)) {
+            input->Refuse(ret, AVERROR(EACCES));
+            return AVERROR(EACCES);
+        }
         input->m_firstError = 0;
         input->m_abortedLast = false;
         input->m_brokeAt = -1;
@@ -188,17 +198,21 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
                !(input->m_interrupt.callback && input->m_interrupt.callback(input->m_interrupt.opaque))) {
         // The host was asked for the bytes from `offset` within the file
         // and gave none from there (a refusal, or the file from its start
-        // where a byte range was asked): that transfer is cut where it
-        // begins, bringing nothing.
-        input->m_firstError = static_cast<int>(ret);
-        input->m_abortedLast = false;
-        input->m_brokeAt = offset;
-        input->m_transferFrom = offset;
-        input->m_refused = true;
-        input->m_outer->error = static_cast<int>(ret);
-        input->m_outer->eof_reached = 1;
+        // where a byte range was asked).
+        input->Refuse(offset, static_cast<int>(ret));
     }
     return ret;
+}
+
+void TransferInput::Refuse(int64_t offset, int error) {
+    // That transfer is cut where it begins, bringing nothing.
+    m_firstError = error;
+    m_abortedLast = false;
+    m_brokeAt = offset;
+    m_transferFrom = offset;
+    m_refused = true;
+    m_outer->error = error;
+    m_outer->eof_reached = 1;
 }
 
 bool TransferInput::Refused() {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -77,6 +78,8 @@ private:
     // Whether the host refused the transfer asked last, a failure the
     // session has not forgotten yet (the error of our context).
     bool Refused();
+    // The host gave no transfer from `offset`: refused with `error`.
+    void Refuse(int64_t offset, int error);
     // Gives FFmpeg's context the end and error of ours before it is asked.
     void Mirror();
 
@@ -89,5 +92,6 @@ private:
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
     bool m_refused = false;       // the host gave no transfer from the byte asked
+    std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
 };
