@@ -153,6 +153,15 @@ class TestMediaHls : public QObject {
         return script;
     }
 
+    // The host's answers to the cut segment: refused (503), the first
+    // `times` of them (0: every one).
+    QJsonObject RefusedScript(int times) const {
+        QJsonObject script{{"path", "/media/" + kCutSegment}, {"status", 503}, {"body", "busy"}};
+        if (times > 0)
+            script.insert("times", times);
+        return script;
+    }
+
 private slots:
     void initTestCase() {
         EngineTest::Init();
@@ -251,6 +260,8 @@ private slots:
         for (int i = 1; i < 6; ++i)
             sixths.append(CutScript(size * i / 6, false, 1));
         QTest::newRow("cut every sixth") << sixths;
+        // The host refuses the segment the first time it is asked (busy).
+        QTest::newRow("refused once") << QJsonArray{RefusedScript(1)};
     }
 
     // Segment 4 of 10 (1 s each) breaks off: it is asked again
@@ -276,12 +287,20 @@ private slots:
         QCOMPARE(args["watch_end"].toString(), QString("true"));
     }
 
-    // Segment 4 is cut half-way however often it is asked: after the tries
-    // paced 1, 2 and 4 s apart it is given up, and what came before it plays
-    // out; the session then stops as broken off, given out (no reopening),
-    // never reported watched, the next file not made current.
+    void segmentNeverHad_data() {
+        QTest::addColumn<QJsonObject>("script");   // the host's answer to segment 4
+        QTest::addColumn<int>("playedMs");          // what plays before it at least
+        QTest::newRow("cut half-way") << CutScript(CutSize() / 2, false, 0) << 4000;
+        QTest::newRow("refused") << RefusedScript(0) << 3900;
+    }
+
+    // Segment 4 is cut half-way (or refused) however often it is asked:
+    // after the tries paced 1, 2 and 4 s apart it is given up, and what came
+    // before it plays out; the session then stops as broken off, given out
+    // (no reopening), never reported watched, the next file not made current.
     void segmentNeverHad() {
-        const QJsonObject script = CutScript(CutSize() / 2, false, 0);
+        QFETCH(QJsonObject, script);
+        QFETCH(int, playedMs);
         QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
         Fresh();
         Media* media = Media::GetInstance();
@@ -294,7 +313,7 @@ private slots:
         QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
         const TestConsumers::Stats stats = TestConsumers::Take();
         const qint64 played = stats.lastVideoPts - stats.firstVideoPts;
-        QVERIFY2(played >= 4000 && played < 5000, qPrintable(QString::number(played)));
+        QVERIFY2(played >= playedMs && played < 5000, qPrintable(QString::number(played)));
         QVERIFY2(stats.longestVideoStep <= kFrameMs, qPrintable(QString::number(stats.longestVideoStep)));
         // The first transfer and the tries, a whole one beside each at most;
         // nothing of the segments after it.
