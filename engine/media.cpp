@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "mediaaddress.h"
 #include "mediastate.h"
+#include "nestedinputs.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 #include "peercheck.h"
@@ -142,6 +143,9 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
     }
     if (ret < 0)
         return Fail(ret);
+    // From here a part the demuxer asks for is had or given up, never
+    // passed over (NestedInputs::Playing).
+    NestedInputs::Playing(m_fc);
     ret = SelectStreams();
     if (ret != 0)
         return Fail(ret);

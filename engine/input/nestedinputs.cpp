@@ -37,6 +37,12 @@ void NestedInputs::Forget(AVFormatContext* fc) {
         LogManager::GetInstance()->Msg(1, "[input]the demuxer's own inputs are tried again at the new place");
 }
 
+void NestedInputs::Playing(AVFormatContext* fc) {
+    NestedInputs* nested = Of(fc);
+    if (nested)
+        nested->m_playing = true;
+}
+
 void NestedInputs::GiveOut() {
     m_gaveOut = true;
 }
@@ -68,7 +74,8 @@ int NestedInputs::Open(AVFormatContext* fc, AVIOContext** pb, const char* url, i
     if (nested->m_check)
         nested->m_check->AddTo(opts);
     const int ret = (flags & AVIO_FLAG_WRITE) ? nested->m_open(fc, pb, url, flags, opts)
-                                              : ResumedInput::Open(*nested, fc, pb, url, flags, opts);
+                                              : ResumedInput::Open(*nested, fc, pb, url, flags, opts,
+                                                                   nested->m_playing.load());
     av_dict_free(&own);
     return ret;
 }

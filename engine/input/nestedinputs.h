@@ -32,6 +32,12 @@ public:
     static bool GaveOut(const AVFormatContext* fc);
     // fc's nested inputs are tried again (a seek to another place).
     static void Forget(AVFormatContext* fc);
+    // fc's session plays (its open is done): from now on a part whose host
+    // will not give it when first asked (refused, not reachable) is asked
+    // again as one cut at its first byte is (ResumedInput), not passed
+    // over. At the open, a variant playlist that cannot be had is left out
+    // of a master playlist, as FFmpeg's HLS reader does.
+    static void Playing(AVFormatContext* fc);
 
     // For ResumedInput: FFmpeg's own opening and closing of an input of
     // `fc` (an https address whose redirects led to plain http is refused,
@@ -50,4 +56,5 @@ private:
     int (*m_open)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
     int (*m_close)(AVFormatContext*, AVIOContext*) = nullptr;
     std::atomic<bool> m_gaveOut{false};
+    std::atomic<bool> m_playing{false};
 };

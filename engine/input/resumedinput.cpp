@@ -52,13 +52,19 @@ ResumedInput::~ResumedInput() {
 }
 
 int ResumedInput::Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
-                       AVDictionary** options) {
+                       AVDictionary** options, bool tryAgain) {
     auto* input = new ResumedInput(nested, fc, url, flags);
     // As asked, before FFmpeg takes its own options out of them.
     av_dict_copy(&input->m_options, *options, 0);
     if (const AVDictionaryEntry* offset = av_dict_get(input->m_options, "offset", nullptr, 0))
         input->m_offset = std::max<int64_t>(0, std::strtoll(offset->value, nullptr, 10));
     int ret = input->m_url ? nested.OpenSource(fc, &input->m_source, url, flags, options) : AVERROR(ENOMEM);
+    if (ret < 0 && ret != AVERROR(ENOMEM) && ret != AVERROR_EXIT && tryAgain && !input->Aborted()) {
+        // Not had at its first byte: the first read asks again.
+        input->m_cutError = ret;
+        input->m_source = nullptr;
+        ret = 0;
+    }
     if (ret >= 0) {
         auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
         if (buffer)
@@ -73,7 +79,7 @@ int ResumedInput::Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** 
         delete input;
         return ret;
     }
-    input->m_outer->seekable = input->m_source->seekable;
+    input->m_outer->seekable = input->m_source ? input->m_source->seekable : 0;
     input->m_outer->av_class = OptionsClass();
     *pb = input->m_outer;
     return 0;

@@ -10,8 +10,11 @@
 // after a cut do; a try that brings at least kProgressBytes starts the
 // pauses afresh. Where three tries in a row bring no more than that, the
 // transfer is given up: its read fails and the session's nested inputs give
-// out (NestedInputs::GiveOut). The pauses end at once when the session
-// aborts its I/O (its interrupt callback: a seek, a close, its watchdog).
+// out (NestedInputs::GiveOut). While the session plays, a transfer that
+// cannot be opened at all (refused, not reachable) is asked again the same
+// way, as one cut at its first byte, instead of being passed over. The
+// pauses end at once when the session aborts its I/O (its interrupt
+// callback: a seek, a close, its watchdog).
 #pragma once
 
 #include <cstdint>
@@ -30,9 +33,11 @@ public:
 
     // Opens `url` for reading with `options` through `nested`'s FFmpeg
     // opening, as fc's input, and puts ours over it in *pb: 0, or FFmpeg's
-    // error.
+    // error. `tryAgain`: a transfer that cannot be opened (refused, not
+    // reachable) is asked again at the first read, as one cut at its first
+    // byte is, instead of failing the open.
     static int Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
-                    AVDictionary** options);
+                    AVDictionary** options, bool tryAgain);
     static bool Is(const AVIOContext* pb);
     // Closes an input of ours and what it reads.
     static void Free(AVIOContext* pb);
