@@ -322,6 +322,37 @@ private slots:
                  qPrintable(QString::number(asked)));
         QVERIFY(Requests(QStringLiteral("/media/cut005.ts")).isEmpty());
     }
+
+    // A playlist none of whose 30 segments its host gives (404): the open
+    // fails after asking for a few of them, spaced, never for the whole
+    // list at full speed at each of its attempts.
+    void refusedSegmentsAtOpen() {
+        QByteArray list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        for (int n = 0; n < 30; ++n)
+            list += QStringLiteral("#EXTINF:1.0,\ngone%1.ts\n").arg(n, 3, 10, QLatin1Char('0')).toUtf8();
+        list += "#EXT-X-ENDLIST\n";
+        QFile file(QDir(m_dir.path()).filePath(QStringLiteral("gone.m3u8")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        file.close();
+        Fresh();
+        Media* media = Media::GetInstance();
+        media->SetIoTimeout(5);   // the open's time limit, all its attempts together
+        const int ret = media->Open(m_service.MediaUrl(QStringLiteral("gone.m3u8")), nullptr, Media::Source::Service,
+                                    "a");
+        media->SetIoTimeout(30);
+        QVERIFY2(ret < 0, qPrintable(QString::number(ret)));
+        QList<double> times;
+        const QJsonArray all = QJsonDocument::fromJson(m_service.Admin("GET", "requests")).object()["requests"].toArray();
+        for (const QJsonValue& r : all)
+            if (r.toObject()["path"].toString().startsWith(QLatin1String("/media/gone0")))
+                times << r.toObject()["time"].toDouble();
+        QVERIFY(!times.isEmpty());
+        for (int i = 3; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 3] >= 1.0,
+                     qPrintable(QStringLiteral("%1 segments asked, 4 of them within %2 s")
+                                    .arg(times.size())
+                                    .arg(times[i] - times[i - 3])));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaHls)
