@@ -39,8 +39,13 @@ void NestedInputs::Forget(AVFormatContext* fc) {
 
 void NestedInputs::Playing(AVFormatContext* fc) {
     NestedInputs* nested = Of(fc);
-    if (nested)
-        nested->m_playing = true;
+    if (!nested)
+        return;
+    // What the open could not have (a master playlist's variants left out)
+    // ends nothing of what plays.
+    nested->m_gaveOut = false;
+    nested->m_failedInARow = 0;
+    nested->m_playing = true;
 }
 
 void NestedInputs::GiveOut() {
@@ -73,11 +78,37 @@ int NestedInputs::Open(AVFormatContext* fc, AVIOContext** pb, const char* url, i
     AVDictionary** opts = options ? options : &own;
     if (nested->m_check)
         nested->m_check->AddTo(opts);
-    const int ret = (flags & AVIO_FLAG_WRITE) ? nested->m_open(fc, pb, url, flags, opts)
-                                              : ResumedInput::Open(*nested, fc, pb, url, flags, opts,
-                                                                   nested->m_playing.load());
+    if (flags & AVIO_FLAG_WRITE) {
+        const int ret = nested->m_open(fc, pb, url, flags, opts);
+        av_dict_free(&own);
+        return ret;
+    }
+    const bool playing = nested->m_playing.load();
+    const int ret = ResumedInput::Open(*nested, fc, pb, url, flags, opts, playing);
     av_dict_free(&own);
+    if (!playing)
+        nested->PaceAtOpen(fc, ret);
     return ret;
+}
+
+void NestedInputs::PaceAtOpen(AVFormatContext* fc, int ret) {
+    if (ret >= 0) {
+        m_failedInARow = 0;
+        return;
+    }
+    if (ret == AVERROR_EXIT || ResumedInput::Aborted(fc))
+        return;
+    // FFmpeg's HLS reader passes over a part it cannot open and asks for
+    // the next at once: a playlist whose parts are all refused would be
+    // asked through at full speed.
+    const int failed = ++m_failedInARow;
+    if (failed >= ResumedInput::kTries) {
+        LogManager::GetInstance()->Msg(3, "[input]%d parts in a row could not be opened: nothing more is asked "
+                                          "for", failed);
+        GiveOut();
+        return;
+    }
+    ResumedInput::Pause(fc, ResumedInput::kFirstPauseMs << (failed - 1));
 }
 
 int NestedInputs::Close(AVFormatContext* fc, AVIOContext* pb) {

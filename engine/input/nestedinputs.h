@@ -35,8 +35,10 @@ public:
     // fc's session plays (its open is done): from now on a part whose host
     // will not give it when first asked (refused, not reachable) is asked
     // again as one cut at its first byte is (ResumedInput), not passed
-    // over. At the open, a variant playlist that cannot be had is left out
-    // of a master playlist, as FFmpeg's HLS reader does.
+    // over. At the open, a part that cannot be opened is passed over (a
+    // variant playlist left out of a master playlist, as FFmpeg's HLS
+    // reader does), the next asked for after 1 s, then 2 s, and after
+    // three in a row nothing more is (the open fails).
     static void Playing(AVFormatContext* fc);
 
     // For ResumedInput: FFmpeg's own opening and closing of an input of
@@ -51,10 +53,14 @@ private:
     static NestedInputs* Of(const AVFormatContext* fc);
     static int Open(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
     static int Close(AVFormatContext* fc, AVIOContext* pb);
+    // At the open: the pause after a part that could not be opened (`ret`),
+    // or the end of what is asked for.
+    void PaceAtOpen(AVFormatContext* fc, int ret);
 
     std::shared_ptr<const PeerCheck> m_check;
     int (*m_open)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
     int (*m_close)(AVFormatContext*, AVIOContext*) = nullptr;
     std::atomic<bool> m_gaveOut{false};
     std::atomic<bool> m_playing{false};
+    int m_failedInARow = 0;   // at the open
 };

@@ -59,7 +59,7 @@ int ResumedInput::Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** 
     if (const AVDictionaryEntry* offset = av_dict_get(input->m_options, "offset", nullptr, 0))
         input->m_offset = std::max<int64_t>(0, std::strtoll(offset->value, nullptr, 10));
     int ret = input->m_url ? nested.OpenSource(fc, &input->m_source, url, flags, options) : AVERROR(ENOMEM);
-    if (ret < 0 && ret != AVERROR(ENOMEM) && ret != AVERROR_EXIT && tryAgain && !input->Aborted()) {
+    if (ret < 0 && ret != AVERROR(ENOMEM) && ret != AVERROR_EXIT && tryAgain && !Aborted(input->m_fc)) {
         // Not had at its first byte: the first read asks again.
         input->m_cutError = ret;
         input->m_source = nullptr;
@@ -135,7 +135,7 @@ int ResumedInput::Read(void* opaque, uint8_t* buf, int size) {
         if (ret == 0 || ret == AVERROR_EOF || (ret == AVERROR(EIO) && avio_size(input->m_source) < 0))
             return AVERROR_EOF;
         // The session's own abort says nothing of the transfer.
-        if (ret == AVERROR_EXIT || input->Aborted())
+        if (ret == AVERROR_EXIT || Aborted(input->m_fc))
             return ret;
         input->m_cutError = ret;
         input->CloseSource();
@@ -168,7 +168,7 @@ int ResumedInput::Resume() {
                                           "try %d of %d",
                                        ForLog(m_url).constData(), static_cast<long long>(m_pos),
                                        ErrorText(m_cutError).constData(), pauseMs, m_fruitless, kTries);
-        if (!Pause(pauseMs))
+        if (!Pause(m_fc, pauseMs))
             return AVERROR_EXIT;
         const int ret = Reopen();
         if (ret >= 0) {
@@ -176,7 +176,7 @@ int ResumedInput::Resume() {
             m_resumed = true;
             return 0;
         }
-        if (ret == AVERROR_EXIT || Aborted())
+        if (ret == AVERROR_EXIT || Aborted(m_fc))
             return AVERROR_EXIT;
         m_cutError = ret;
     }
@@ -198,7 +198,7 @@ int ResumedInput::Reopen() {
         av_dict_copy(&options, m_options, 0);
         av_dict_set_int(&options, "offset", m_offset + m_pos, 0);
         const int ret = OpenSource(options);
-        if (ret >= 0 || ret == AVERROR_EXIT || Aborted())
+        if (ret >= 0 || ret == AVERROR_EXIT || Aborted(m_fc))
             return ret;
         LogManager::GetInstance()->Msg(1, "[input]a part at %s not sent from byte %lld (%s): asked whole",
                                        ForLog(m_url).constData(), static_cast<long long>(m_pos),
@@ -230,10 +230,10 @@ int ResumedInput::Skip(int64_t bytes) {
     return 0;
 }
 
-bool ResumedInput::Pause(int ms) const {
+bool ResumedInput::Pause(const AVFormatContext* fc, int ms) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
-    while (!Aborted()) {
+    while (!Aborted(fc)) {
         const Clock::time_point now = Clock::now();
         if (now >= until)
             return true;
@@ -242,8 +242,8 @@ bool ResumedInput::Pause(int ms) const {
     return false;
 }
 
-bool ResumedInput::Aborted() const {
-    const AVIOInterruptCB& callback = m_fc->interrupt_callback;
+bool ResumedInput::Aborted(const AVFormatContext* fc) {
+    const AVIOInterruptCB& callback = fc->interrupt_callback;
     return callback.callback && callback.callback(callback.opaque);
 }
 

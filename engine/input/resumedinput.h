@@ -39,6 +39,9 @@ public:
     static int Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
                     AVDictionary** options, bool tryAgain);
     static bool Is(const AVIOContext* pb);
+    // Waits `ms`; false when fc's session aborts its I/O meanwhile.
+    static bool Pause(const AVFormatContext* fc, int ms);
+    static bool Aborted(const AVFormatContext* fc);
     // Closes an input of ours and what it reads.
     static void Free(AVIOContext* pb);
 
@@ -61,9 +64,6 @@ private:
     int OpenSource(AVDictionary* options);
     // Reads and drops `bytes` of the transfer under way.
     int Skip(int64_t bytes);
-    // Waits `ms`; false when the session aborts meanwhile.
-    bool Pause(int ms) const;
-    bool Aborted() const;
     void CloseSource();
 
     NestedInputs& m_nested;
