@@ -233,12 +233,17 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         av_dict_set(&options, "http_persistent", "0", 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
+        // The parts the address names could not be had after their own
+        // spaced tries: opening it again asks the same of its host.
+        const bool partsGaveOut = ret < 0 && TransferInput::PartsGaveOut(input);
         if (ret < 0)
             TransferInput::Free(input);
         if (attempt > 0)
             LogManager::GetInstance()->Msg(3, "ret:%d, retry:%d", ret, attempt);
         if (ret >= 0)
             return 0;
+        if (partsGaveOut)
+            return ret;
     }
     return ret;
 }

@@ -30,6 +30,7 @@ public:
     void Install(AVFormatContext* fc);
     // Whether fc's nested inputs gave out; false for a context without.
     static bool GaveOut(const AVFormatContext* fc);
+    bool GaveOut() const { return m_gaveOut.load(); }
     // fc's nested inputs are tried again (a seek to another place).
     static void Forget(AVFormatContext* fc);
     // fc's session plays (its open is done): from now on a part whose host
@@ -38,7 +39,8 @@ public:
     // over. At the open, a part that cannot be opened is passed over (a
     // variant playlist left out of a master playlist, as FFmpeg's HLS
     // reader does), the next asked for after 1 s, then 2 s, and after
-    // three in a row nothing more is (the open fails).
+    // three in a row nothing more is (the open fails, and is not tried
+    // again: TransferInput::PartsGaveOut).
     static void Playing(AVFormatContext* fc);
 
     // For ResumedInput: FFmpeg's own opening and closing of an input of

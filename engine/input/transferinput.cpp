@@ -108,6 +108,11 @@ void TransferInput::Free(AVIOContext* pb) {
     delete input;
 }
 
+bool TransferInput::PartsGaveOut(const AVIOContext* pb) {
+    const TransferInput* input = Of(pb);
+    return input && input->m_nested && input->m_nested->GaveOut();
+}
+
 void TransferInput::Close(AVFormatContext** fc) {
     if (!fc || !*fc)
         return;

@@ -39,6 +39,9 @@ public:
     // Frees an input of ours that was never handed to a format context (an
     // avformat_open_input that failed frees the context but not its input).
     static void Free(AVIOContext* pb);
+    // Whether the parts our input `pb`'s demuxer asked for by itself gave
+    // out (NestedInputs: none could be had after the spaced tries).
+    static bool PartsGaveOut(const AVIOContext* pb);
     // Closes `*fc` and frees it with its input, ours or FFmpeg's.
     static void Close(AVFormatContext** fc);
     // The first read error of `fc`'s transfer under way: 0 when none (the
