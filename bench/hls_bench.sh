@@ -4,7 +4,9 @@
 # 640x360 H.264/AAC stream of 2-s segments from the stand-in service over
 # loopback, once through one variant's own playlist and once through a
 # master playlist of VARIANTS variants of it. Reports the peak resident
-# memory (GNU time) and wall time of each.
+# memory (GNU time) and wall time of each. With KESTU_BENCH_TLS=1 the
+# stream comes over https (the stand-in's TLS port, its authority named in
+# the client configuration's ca_file).
 #   bench/hls_bench.sh BUILD_DIR [VARIANTS] [SECONDS] [RUNS]
 # BUILD_DIR holds bench/decode_bench (a release build with KESTU_BENCH).
 set -euo pipefail
@@ -55,12 +57,23 @@ for v in range(count):
 open(os.path.join(media, "master.m3u8"), "w").write("\n".join(master) + "\n")
 EOF
 
+tls_args=()
+port_file=$scratch/port
+if [ -n "${KESTU_BENCH_TLS:-}" ]; then
+    tls_args=(--tls-port 0 --tls-port-file "$scratch/tls-port" --make-certs "$scratch/certs")
+    port_file=$scratch/tls-port
+fi
 python3 "$source_dir/tools/service/kestu_service.py" --port 0 --port-file "$scratch/port" --media "$media" \
-    2>"$scratch/service.log" &
+    "${tls_args[@]}" 2>"$scratch/service.log" &
 service_pid=$!
-for _ in $(seq 300); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-[ -s "$scratch/port" ] || { echo "the stand-in service did not start" >&2; exit 1; }
-base="http://127.0.0.1:$(head -n1 "$scratch/port")/media"
+for _ in $(seq 300); do [ -s "$port_file" ] && break; sleep 0.1; done
+[ -s "$port_file" ] || { echo "the stand-in service did not start" >&2; exit 1; }
+base="http://127.0.0.1:$(head -n1 "$port_file")/media"
+if [ -n "${KESTU_BENCH_TLS:-}" ]; then
+    base="https://127.0.0.1:$(head -n1 "$port_file")/media"
+    printf '[General]\nca_file=%s\n' "$scratch/certs/ca.pem" >"$scratch/service.conf"
+    export KESTU_SERVICE_CONFIG=$scratch/service.conf
+fi
 
 # One run under GNU time: "wall peak_kib".
 measure() {

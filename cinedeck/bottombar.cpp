@@ -265,7 +265,7 @@ void CBottomBar::RefreshTick() {
         // it gave out there.
         int current = 0, total = 0;
         Player::PlaceReached(current, total);
-        loading(state == MEDIA_STATE_STOPPED && media->StreamFailed() && !media->InputGaveOut() && current > 0);
+        loading(state == MEDIA_STATE_STOPPED && media->StreamFailed() && !media->InputGaveOut() && current >= 0);
         m_showSeekLoading = false;
     }
     int ms = 0;

@@ -202,7 +202,15 @@ private:
     // failed, not played to its end).
     bool SessionAlive(const QString& id) const;
     void ApplyResume(const QString& id);
+    // Where a start of file `id` goes on at the place reached (a reopening,
+    // a switch of definition, a start after its session broke off): that
+    // second, or -1.
+    int ReopenPlace(const QString& id) const;
     void Housekeeping();
+    // Whether the stopped session at `current` of `total` seconds broke off
+    // short of its end: between its start and its last second, or at 0 s
+    // as a failed session that still has a way on.
+    static bool BrokeOffShort(int current, int total);
     // The session of the opened file broke off where no reopening goes on
     // (Media::InputGaveOut, or no length past the place reached): it is
     // given out, its place is saved and the network error shown, once.

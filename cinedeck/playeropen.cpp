@@ -35,8 +35,11 @@ void Player::OnOpenTick() {
         return;
     m_retryOpen = 0;
     // The session names its file: its end reports and moves on from it, and
-    // the result of this open is taken for that file only.
-    auto* thread = qobject_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, CMediaThread::Tag(m_selUrl, m_playingID)));
+    // the result of this open is taken for that file only. One that goes on
+    // at the place reached starts there: it reads from the place, not from
+    // the file's start.
+    const QVariant tag = CMediaThread::Tag(m_selUrl, m_playingID, ReopenPlace(m_playingID));
+    auto* thread = qobject_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, tag));
     m_open.id = m_playingID;
     m_gaveOut.clear();
     m_open.result = thread ? thread->ResultHandle() : nullptr;
@@ -127,20 +130,17 @@ void Player::ApplyResume(const QString& id) {
         watch = -1;
         watchEnd = false;
     }
-    bool reopen = m_bReopen;
-    int reopenPos = m_reopenPos;
-    // A start after the file's session broke off goes on where it stopped.
-    if (!reopen && m_breakOff.id == id && m_breakOff.seconds > 0) {
-        reopen = true;
-        reopenPos = m_breakOff.seconds;
-    }
+    const int reopenPos = ReopenPlace(id);
+    const bool reopen = reopenPos > 0;
     m_breakOff = BreakOff();
     if (!reopen) {
         m_unknownStart = known ? QString() : id;
         m_unknownFloor = -1;
     }
     const int target = ResumeTarget(reopen, reopenPos, total, watch, watchEnd);
-    if (target >= 0) {
+    if (target >= 0 && target == media->OpenStart()) {
+        LogManager::GetInstance()->Msg(1, "resumed at %d s of %d by its open", target, total);
+    } else if (target >= 0) {
         QString text;
         media->Seek(target, text);
         LogManager::GetInstance()->Msg(1, "resume at %d s of %d", target, total);
@@ -149,6 +149,13 @@ void Player::ApplyResume(const QString& id) {
     // the stream marks it watched to the end.
     if (!id.isEmpty() && known)
         dc->SetWatchTime(id, qMax(target, 0), false);
+}
+
+int Player::ReopenPlace(const QString& id) const {
+    if (m_bReopen)
+        return m_reopenPos > 0 ? m_reopenPos : -1;
+    // A start after the file's session broke off goes on where it stopped.
+    return m_breakOff.id == id && m_breakOff.seconds > 0 ? m_breakOff.seconds : -1;
 }
 
 void Player::PlaceReached(int& current, int& total) {
@@ -224,14 +231,14 @@ void Player::Housekeeping() {
     int current = 0, total = 0;
     PlaceReached(current, total);
     const bool stopped = media->GetState() == MEDIA_STATE_STOPPED;
-    const bool brokeOff = stopped && current > 0 && current < total;
+    const bool brokeOff = stopped && BrokeOffShort(current, total);
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
     const bool ownSession = !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
                             media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally();
     // A stream that broke off with no length to go on to (a live transcode
     // stalled or reset), or whose host gives no more, is given up.
-    if (stopped && ownSession && media->StreamFailed() && (media->InputGaveOut() || (total <= 0 && current > 0))) {
+    if (stopped && ownSession && media->StreamFailed() && (media->InputGaveOut() || total < 0)) {
         GiveUpBrokenOff(current, total);
     } else if (brokeOff && ownSession) {
         // Kept until a session of the file opens again: a start after a
@@ -243,7 +250,7 @@ void Player::Housekeeping() {
         } else if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
             PlaceReached(current, total);
-            if (current > 0 && current < total) {
+            if (BrokeOffShort(current, total)) {
                 LogManager::GetInstance()->Msg(1, "reconnecting at %d s", current);
                 SwitchDisplay(m_select, true);
                 ShowLoading(true);
@@ -256,6 +263,14 @@ void Player::Housekeeping() {
     LogManager::GetInstance()->Msg(3, "buffered %lld ms, queues %d packets, %d video, %d audio frames",
                                    static_cast<long long>(dc->GetBufferTime()), InputPacketQueue::GetInstance()->Size(),
                                    OutVideoFrameQueue::GetInstance()->Size(), OutAudioFrameQueue::GetInstance()->Size());
+}
+
+bool Player::BrokeOffShort(int current, int total) {
+    if (current > 0 && current < total)
+        return true;
+    // A session that failed in its first second, or in a clip shorter than
+    // a second (its length 0 s), broke off short of its end as well.
+    return current == 0 && total >= 0 && Media::GetInstance()->StreamFailed();
 }
 
 void Player::GiveUpBrokenOff(int current, int total) {

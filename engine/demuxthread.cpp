@@ -7,10 +7,12 @@
 #include "log.h"
 #include "media.h"
 #include "mediastate.h"
+#include "nestedinputs.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 #include "transferend.h"
 
+#include <QDeadlineTimer>
 #include <algorithm>
 
 extern "C" {
@@ -43,6 +45,13 @@ void CDemuxThread::DropHeld(const char* why) {
 void CDemuxThread::Idle(int ms) {
     // Seek and Resume wake the packet queue's waiters.
     InputPacketQueue::GetInstance()->WaitChange(ms, &m_quit);
+}
+
+void CDemuxThread::RestAtEnd(int ms) {
+    Media* media = Media::GetInstance();
+    const QDeadlineTimer deadline(ms);
+    while (!m_quit && !deadline.hasExpired() && media->GetState() == MEDIA_STATE_PLAYING)
+        InputPacketQueue::GetInstance()->WaitChange(static_cast<int>(deadline.remainingTime()), &m_quit);
 }
 
 void CDemuxThread::run() {
@@ -97,10 +106,11 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
                 return;
             CheckUrlTimeOut();
             // A read error at the end of the input (a connection closed
-            // early) ends it too.
-            if (ret == AVERROR_EOF || (fc->pb && avio_feof(fc->pb))) {
+            // early) ends it too, and so does a part of it that could not be
+            // had.
+            if (ret == AVERROR_EOF || (fc->pb && avio_feof(fc->pb)) || NestedInputs::GaveOut(fc)) {
                 OnInputEnd(fc, ret);
-                Idle(1000);
+                RestAtEnd(1000);
             } else if (m_readErrorLimit > 0 && ++m_readErrors >= m_readErrorLimit) {
                 // The input keeps failing: the stream broke off.
                 LogManager::GetInstance()->Msg(3, "[warning]read failed %d times: %d", m_readErrors, ret);
@@ -114,7 +124,6 @@ void CDemuxThread::ReadOne(AVFormatContext* fc) {
         }
         m_readErrors = 0;
         m_eofQueued = false;
-        media->NoteReach(TransferEnd::Reached(fc));
         Reach(fc, packet);
         media->SetInputRead(m_reachUs, false);
         m_held = packet;
@@ -144,7 +153,16 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     const PlayedSpan span = media->Played();
     const long long endMs = endUs == INT64_MIN ? -1 : endUs / 1000;
     const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
-    switch (transfer) {
+    if (NestedInputs::GaveOut(fc)) {
+        // A part the demuxer reads by itself (a playlist's segment) could not
+        // be had however often it was asked again: the session gives out
+        // after what was read, no end.
+        LogManager::GetInstance()->Msg(3, "[warning]input gives out at %lld ms of %lld ms: a part of it could not "
+                                          "be had",
+                                       endMs, lengthMs);
+        media->SetInputGaveOut(true);
+        media->SetInputBrokeOff(true);
+    } else switch (transfer) {
     case TransferEnd::Kind::Cut:
         OnCut(fc, ret);
         break;
@@ -200,16 +218,16 @@ void CDemuxThread::OnCut(AVFormatContext* fc, int ret) {
         LogManager::GetInstance()->Msg(3, "[warning]input without a length broke off (%d) at %lld ms, nothing named "
                                           "past it: no way on", ret, endMs);
         media->SetInputGaveOut(true);
-    } else if (!aborted && media->CutAt(byte, TransferEnd::BrokeAtItsStart(fc), endUs) ==
-                               Media::CutVerdict::GivesOut) {
+    } else if (!aborted && media->CutAt(byte, endUs) == Media::CutVerdict::GivesOut) {
         LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) on reopenings that get no "
                                           "further: its host gives no more", byte, endMs);
         media->SetInputGaveOut(true);
     } else {
         // Fewer bytes than announced: the rest plays once the session
         // opens again at the place reached.
-        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld, %lld ms of %lld ms", ret, byte,
-                                       endMs, lengthMs);
+        LogManager::GetInstance()->Msg(3, "[warning]input broke off (%d) at byte %lld%s, %lld ms of %lld ms", ret,
+                                       byte, TransferEnd::BrokeAtItsStart(fc) ? " bringing nothing" : "", endMs,
+                                       lengthMs);
     }
     // What was read plays out either way, and then the session stops short
     // of its end, never reported watched to it. Set last: whoever sees it
@@ -287,6 +305,7 @@ void CDemuxThread::ForgetEarlierReads(AVFormatContext* fc) {
         LogManager::GetInstance()->Msg(1, "[demux]read error %d before the seek forgotten", fc->pb->error);
     fc->pb->error = 0;
     fc->pb->eof_reached = 0;
+    NestedInputs::Forget(fc);
 }
 
 bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {

@@ -11,13 +11,15 @@
 // transfer cut before the bytes it announced, or one without a length that
 // broke off, is no end: what was read plays out and the session is marked
 // as broken off (Media::InputBrokeOff), to be opened again at the place
-// reached. Where the host gives no more (cut at the same byte on the
-// player's reopenings, Media::CutAt), or a transfer without a length broke
+// reached. Where the host gives no more (the player's reopenings get the
+// media no further, Media::CutAt), or a transfer without a length broke
 // off with no length named past the place reached, the session gives out
 // there (Media::InputGaveOut): still no end. An input whose transfer cannot
 // be told (a playlist's segments) ends when its packets reach the length of
 // the streams played (Media::Played), or when a clean end short of it comes
-// again where the last one of the same file came (Media::RepeatsShortEnd).
+// again where the last one of the same file came (Media::RepeatsShortEnd);
+// where a part of it could not be had however often it was asked again
+// (NestedInputs::GaveOut), the session gives out there.
 // The reads after a seek are judged for the new place: no error or end the
 // input kept from a read before it (a read the session aborted itself to
 // let the seek in, a stall given up) stays behind.
@@ -50,6 +52,7 @@ private:
     // reads before a seek (FFmpeg keeps them, and a seek clears neither
     // always): av_read_frame would give that error at the real end instead
     // of the end, and a read from the context's buffer would find it ended.
+    // A part of the input that could not be had is asked for again.
     static void ForgetEarlierReads(AVFormatContext* fc);
     // The input ended (`ret`: the failed read): drain packets are queued
     // once, and a transfer cut off marks the session as broken off.
@@ -68,6 +71,11 @@ private:
     void DropHeld(const char* why);
     // Waits up to `ms` or until a seek, a resume or a change of the queue.
     void Idle(int ms);
+    // After the end of the input: waits `ms`, or until the session no
+    // longer plays (a seek, a pause, a stop) or the thread quits. The queue
+    // changes as what was read plays out, and every read after the end
+    // fails again, each failure logged by the demuxer.
+    void RestAtEnd(int ms);
 
     AVPacket* m_held = nullptr;
     bool m_eofQueued = false;

@@ -9,16 +9,21 @@
 #include "mainwindow.h"
 #include "mediaaddress.h"
 #include "mediastate.h"
+#include "nestedinputs.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "peercheck.h"
+#include "serviceconfig.h"
 #include "streamchoice.h"
 #include "sync.h"
 #include "threadmanager.h"
 #include "transferinput.h"
+#include "trustedauthorities.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -73,11 +78,12 @@ int Media::Open(QString url) {
     return Open(url, nullptr);
 }
 
-int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source, const QString& item) {
+int Media::Open(const QString& url, const std::atomic<bool>* cancel, Source source, const QString& item,
+                int startSeconds) {
     Sync session(&m_sessionMutex);
     m_sessionGen = m_abortGen.load();
     m_cancel = cancel;
-    int ret = OpenLocked(url, source, item);
+    int ret = OpenLocked(url, source, item, startSeconds);
     m_cancel = nullptr;
     // The flag is checked once more after the threads started: a cancelled
     // open leaves no thread of its URL running.
@@ -93,13 +99,16 @@ bool Media::Cancelled() const {
     return m_abortGen.load() != m_sessionGen.load() || (cancel && cancel->load());
 }
 
-int Media::OpenLocked(const QString& url, Source source, const QString& item) {
+int Media::OpenLocked(const QString& url, Source source, const QString& item, int startSeconds) {
     LogManager::GetInstance()->Msg(3, "[Media]open url:%s", AddressForLog(url).toUtf8().constData());
     CloseLocked();
     if (Cancelled())
         return Fail(AVERROR_EXIT);
     SetItem(item);
-    NoteOpenedItem(item);
+    {
+        Sync lock(&m_mutexItem);
+        m_cuts.Opened(item);
+    }
     {
         Sync lock(&m_mutexProgress);
         m_playTime = 0;
@@ -114,9 +123,15 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
         return Fail(AVERROR(EPROTONOSUPPORT));
     }
     m_isUrl = kind == MediaAddress::Kind::Web;
+    // The host of every https transfer of the session is checked against the
+    // authorities the service client trusts, the same for every attempt;
+    // made before the open's time limit runs, as it asks no host.
+    std::shared_ptr<const PeerCheck> check;
+    if (kind == MediaAddress::Kind::Web)
+        check = std::make_shared<const PeerCheck>(TrustedAuthorities::Pem(ServiceConfig::Current().caFile));
     SetRunner(Runner{RUNNER_OPEN, QDateTime::currentSecsSinceEpoch(), 0});
 
-    int ret = OpenInput(url, kind);
+    int ret = OpenInput(url, kind, check);
     if (ret != 0)
         return Fail(ret);
     // The streams that will not be played are neither read nor decoded by
@@ -128,6 +143,9 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     }
     if (ret < 0)
         return Fail(ret);
+    // From here a part the demuxer asks for is had or given up, never
+    // passed over (NestedInputs::Playing).
+    NestedInputs::Playing(m_fc);
     ret = SelectStreams();
     if (ret != 0)
         return Fail(ret);
@@ -157,13 +175,22 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item) {
     }
     av_dump_format(m_fc, 0, AddressForLog(url).toUtf8().constData(), 0);
     NextSerial();
+    if (startSeconds > 0) {
+        // The demux thread's first step: what the open read ahead of the
+        // place (its probe) is dropped, and the transfer it began is left
+        // for one from the place.
+        QString label;
+        Seek(startSeconds, label);
+        m_openStart = startSeconds;
+        LogManager::GetInstance()->Msg(1, "[Media]starts at %d s", startSeconds);
+    }
     m_cancel = nullptr;   // from here the threads may run the interrupt callback
     StartThreads();
     m_openFlag = true;
     return 0;
 }
 
-int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
+int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check) {
     const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
     int ret = AVERROR(EINVAL);
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
@@ -181,7 +208,7 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         // A network address is read through an input that keeps its
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {
-            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind));
+            ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind, url), check);
             if (ret < 0) {
                 avformat_free_context(m_fc);
                 m_fc = nullptr;
@@ -195,19 +222,28 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind) {
         av_dict_set(&options, "max_delay", "500", 0);
         av_dict_set(&options, "buffer_size", "8192000", 0);
         // Nothing the address leads to reaches another kind of input.
-        av_dict_set(&options, "protocol_whitelist", MediaAddress::Protocols(kind), 0);
+        av_dict_set(&options, "protocol_whitelist", MediaAddress::Protocols(kind, url), 0);
         // HLS: no second connection fetching each playlist's next segment
         // ahead, also not for the variants probed at open and then left
         // unread (a master playlist may list a hundred).
         av_dict_set(&options, "http_multiple", "0", 0);
+        // Each segment over a connection of its own: the reader of ours a
+        // segment is read through (NestedInputs) is no connection FFmpeg's
+        // HLS reader could send the next request over.
+        av_dict_set(&options, "http_persistent", "0", 0);
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
+        // The parts the address names could not be had after their own
+        // spaced tries: opening it again asks the same of its host.
+        const bool partsGaveOut = ret < 0 && TransferInput::PartsGaveOut(input);
         if (ret < 0)
             TransferInput::Free(input);
         if (attempt > 0)
             LogManager::GetInstance()->Msg(3, "ret:%d, retry:%d", ret, attempt);
         if (ret >= 0)
             return 0;
+        if (partsGaveOut)
+            return ret;
     }
     return ret;
 }
@@ -470,6 +506,7 @@ void Media::Reset() {
     SetInputRead(INT64_MIN, false);
     m_hdrFlag = 0;
     m_isUrl = false;
+    m_openStart = -1;
 }
 
 void Media::SetOptions(const SessionOptions& options) {

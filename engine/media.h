@@ -19,6 +19,7 @@
 // clocks compare directly also when the streams start at different times.
 #pragma once
 
+#include "cuthistory.h"
 #include "mediaaddress.h"
 #include "playedspan.h"
 #include "runner.h"
@@ -29,6 +30,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -36,6 +38,7 @@ extern "C" {
 
 struct AVFormatContext;
 struct AVCodecContext;
+class PeerCheck;
 
 class Media {
 public:
@@ -52,9 +55,11 @@ public:
     // starts no thread.
     int Open(QString url);
     // `item` names what the session plays (the list's file id), for the
-    // move at its end (GetItem).
+    // move at its end (GetItem). `startSeconds` > 0: the session starts at
+    // that second, sought before its first read (a reopening at the place
+    // reached reads from there, not from the file's start); OpenStart.
     int Open(const QString& url, const std::atomic<bool>* cancel, Source source = Source::ServiceOrLocal,
-             const QString& item = QString());
+             const QString& item = QString(), int startSeconds = -1);
     // Stops the threads and frees the session; always 0.
     int Close();
     void Reset();
@@ -68,6 +73,9 @@ public:
     // The item the open session plays, as its Open named it; "" when none
     // or nothing is open.
     QString GetItem();
+    // The second the open session started at (its Open's startSeconds);
+    // -1 when it started at the beginning or nothing is open.
+    int OpenStart() const { return m_openStart.load(); }
     // Whether the session reads a network URL (not a local file).
     bool IsUrl();
 
@@ -151,36 +159,24 @@ public:
     // reopen. Every such end is recorded.
     bool RepeatsShortEnd(qint64 reachUs, bool afterSeek);
     // A transfer of the session broke off at byte `byte` of its file
-    // (TransferEnd::Cut), having read the media up to `reachUs` (absolute
-    // microseconds, INT64_MIN none); `empty`: it brought no byte at all.
-    // Again at the same place only at the same byte as the last cut of the
-    // same file (or, bringing nothing, from that byte on): a cut anywhere
-    // else resumes, however close in time. The same byte counts once for
-    // each session of the file opened after a cut (the player's
-    // reopenings), never for a transfer that a seek of the session made
-    // (its resume's included). Once it has come there on kCutReopenings
-    // reopenings, the host gives no more of the file than that: the session
-    // gives out (SetInputGaveOut). So it does after kStuckReopenings
-    // reopenings in a row that each got the media no more than a second
-    // further than the one before, wherever they were cut (a host that
-    // gives a few bytes more each time). Given out, the file's count starts
-    // afresh (only the user opens it again).
-    enum class CutVerdict { Resume, GivesOut };
-    CutVerdict CutAt(qint64 byte, bool empty, qint64 reachUs);
-    static constexpr int kCutReopenings = 3;
-    static constexpr int kStuckReopenings = 6;
-    // The session's transfer has brought the file's bytes up to `byte`:
-    // past the byte of its file's last cut, the host gives more than that,
-    // and that byte's reopenings are forgotten.
-    void NoteReach(qint64 byte);
+    // (TransferEnd::Cut, logged), having read the media up to `reachUs`
+    // (absolute microseconds; the place sought when nothing came after a
+    // seek; INT64_MIN none): whether the host still gives more of the file
+    // (CutHistory). The session's first cut counts for a reopening after a
+    // cut of its file (the player's); once kStuckReopenings reopenings in a
+    // row got the media no further, the host gives no more of the file: the
+    // session gives out (SetInputGaveOut).
+    using CutVerdict = CutHistory::Verdict;
+    CutVerdict CutAt(qint64 byte, qint64 reachUs);
+    static constexpr int kStuckReopenings = CutHistory::kStuckReopenings;
     // The session's input came to its real end: the file's cuts are
     // forgotten.
     void ForgetCut();
     // How long after the session stopped as failed the player waits before
     // it opens the file again, in milliseconds (0: at once): after a cut,
-    // a pause that grows with the reopenings the same byte has come on (1,
-    // 2, then 4 s), so that a host that recovers within a few seconds plays
-    // on.
+    // a pause that grows with the reopenings in a row that got no further
+    // (1, 2, then 4 s), so that a host that recovers within a few seconds
+    // plays on.
     int ReopenDueInMs();
     // The session broke off where no reopening goes on: its host gives no
     // more (CutAt), or a transfer without a length broke off with no length
@@ -222,12 +218,11 @@ private:
     Media();
     ~Media() = delete;
 
-    int OpenLocked(const QString& url, Source source, const QString& item);
+    int OpenLocked(const QString& url, Source source, const QString& item, int startSeconds);
     void SetItem(const QString& item);
-    // Whether the session of `item` that opens now is a reopening after a
-    // cut of that file (CutAt).
-    void NoteOpenedItem(const QString& item);
-    int OpenInput(const QString& url, MediaAddress::Kind kind);
+    // `check`: how the hosts of its https transfers are checked (none for a
+    // local file).
+    int OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
     void StartThreads();
@@ -298,25 +293,10 @@ private:
     // The last clean short end (RepeatsShortEnd), kept across sessions.
     QString m_shortEndItem;
     qint64 m_shortEndUs = 0;
-    // The last cut (CutAt), kept across sessions, under m_mutexItem: the
-    // file, the byte where its transfer broke and the reopenings that came
-    // there; and of the open session, whether it was opened after a cut of
-    // its file, whether it counted as a reopening, and whether it was cut.
-    struct LastCut {
-        QString item;
-        qint64 byte = -1;
-        int reopenings = 0;
-        qint64 reachUs = INT64_MIN;   // where the media was read to at the cut
-        int stuck = 0;                 // reopenings in a row that got no further
-        bool givenOut = false;         // the session gave out on it
-    };
-    LastCut m_cut;
-    // m_cut.byte while m_cut is of the open session's file, else INT64_MAX:
-    // read by NoteReach for every packet without the lock.
-    std::atomic<qint64> m_cutByte{INT64_MAX};
-    bool m_openedAfterCut = false;
-    bool m_cutCounted = false;
-    bool m_sessionCut = false;
+    // The cuts of the files played (CutAt), kept across sessions, under
+    // m_mutexItem.
+    CutHistory m_cuts;
+    std::atomic<int> m_openStart{-1};
     CSharedOptions<SessionOptions> m_options;
 
     QMutex m_sessionMutex;

@@ -1,9 +1,10 @@
 // The media-open thread: runs the blocking Media::Open for the URL in its
-// data tag off the GUI thread. The tag is the URL, or the URL and the item
-// the session plays (a QStringList of the two, Media::GetItem). Both players
-// open the service's play addresses here, so it takes http and https
-// addresses only (anything else fails as an open does). Quit aborts that open
-// (its FFmpeg calls and its retries); a cancelled open starts no engine thread.
+// data tag off the GUI thread. The tag is the URL, or the URL, the item the
+// session plays and the second it starts at (a QStringList of them,
+// Media::GetItem, Media::OpenStart). Both players open the service's play
+// addresses here, so it takes http and https addresses only (anything else
+// fails as an open does). Quit aborts that open (its FFmpeg calls and its
+// retries); a cancelled open starts no engine thread.
 #pragma once
 
 #include "enginethread.h"
@@ -26,8 +27,9 @@ public:
     // thread. Take it right after CreateThread.
     std::shared_ptr<const std::atomic<int>> ResultHandle() const { return m_result; }
 
-    // The tag of an open of `url` that plays `item`.
-    static QVariant Tag(const QString& url, const QString& item);
+    // The tag of an open of `url` that plays `item` from second
+    // `startSeconds` (from its start when not above 0).
+    static QVariant Tag(const QString& url, const QString& item, int startSeconds = -1);
 
 private:
     QString m_url;

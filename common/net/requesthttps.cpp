@@ -6,9 +6,9 @@
 #include "logaddress.h"
 #include "networkcookie.h"
 #include "serviceconfig.h"
+#include "trustedauthorities.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,17 +29,6 @@ bool HasControlChars(const QString& text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return true;
     return false;
-}
-
-QList<QSslCertificate> ExtraAuthorities(const QString& caFile) {
-    if (caFile.isEmpty())
-        return {};
-    QFile f(caFile);
-    if (!f.open(QIODevice::ReadOnly)) {
-        LogManager::GetInstance()->Msg(3, "trusted authority file %s cannot be read", caFile.toUtf8().constData());
-        return {};
-    }
-    return QSslCertificate::fromData(f.readAll(), QSsl::Pem);
 }
 
 bool SameAuthority(const QUrl& a, const QUrl& b) {
@@ -118,7 +107,7 @@ void CRequestHttps::config() {
     QSslConfiguration conf = m_pRequestHttps->sslConfiguration();
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     conf.setProtocol(QSsl::SecureProtocols);
-    const QList<QSslCertificate> extra = ExtraAuthorities(ServiceConfig::Current().caFile);
+    const QList<QSslCertificate> extra = TrustedAuthorities::Extra(ServiceConfig::Current().caFile);
     if (!extra.isEmpty())
         conf.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     m_pRequestHttps->setSslConfiguration(conf);

@@ -2,9 +2,10 @@
 // the stand-in service behind the client: host commands and their tips,
 // the account-state notices, the definition kept across a URL renewal, a
 // local file that wins over a pending cloud open, play addresses that are
-// no http(s) address refused as failed opens, key repeats, the keys typed
-// while the side list has the keyboard focus, and a subtitle whose first
-// cue starts at 0 ms shown from the start.
+// no http(s) address refused as failed opens, a media host whose
+// certificate no trusted authority signed refused as a failed open, key
+// repeats, the keys typed while the side list has the keyboard focus, and a
+// subtitle whose first cue starts at 0 ms shown from the start.
 #include "bottombar.h"
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
@@ -106,7 +107,7 @@ private slots:
         QJsonObject state{{"users", ClientFixture::Users()},
                           {"files", QJsonArray{QJsonObject{{"id", "f1"}, {"pick", "pk1"}, {"sha1", "S1"}, {"parent", "d1"}},
                                                QJsonObject{{"id", "f2"}, {"pick", "pk2"}, {"sha1", "S2"}, {"parent", "d1"}}}}};
-        QVERIFY2(m_service.Start(state, m_dir.path()), qPrintable(m_service.Error()));
+        QVERIFY2(m_service.Start(state, m_dir.path(), true), qPrintable(m_service.Error()));
         QVERIFY(m_service.UseForClient());
         ClientFixture::Login();
     }
@@ -332,6 +333,41 @@ private slots:
         QCOMPARE(g_W, 0);
         const QString text = log.Text();
         QVERIFY2(text.contains(QStringLiteral("[Media]address refused")) == refusedUpFront, qPrintable(text));
+    }
+
+    void mediaHostChecked_data() {
+        QTest::addColumn<bool>("trusted");   // its authority named in ca_file
+        QTest::newRow("authority not trusted") << false;
+        QTest::newRow("authority in ca_file") << true;
+    }
+
+    // A media host over https whose certificate is signed by the service's
+    // own authority: without that authority in the configuration's ca_file,
+    // its open fails with the usual tip, the log says why and nothing of it
+    // is decoded; with it, the video plays.
+    void mediaHostChecked() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        QFETCH(bool, trusted);
+        const auto restore = qScopeGuard([this] { m_service.UseForClient(); });
+        QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + (trusted ? m_service.CaFile() : QString())}));
+        Folder();
+        StderrCapture log;
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"),
+                     m_service.EncodeParam(PlayText(m_service.TlsBase(), QStringLiteral("clip.mp4"))));
+        Media* media = Media::GetInstance();
+        if (trusted) {
+            QTRY_VERIFY_WITH_TIMEOUT(media->GetOpenFlag() && media->GetState() == MEDIA_STATE_PLAYING, 60000);
+            QVERIFY(g_W > 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), QStringLiteral("    媒体打开失败"), 60000);
+        QVERIFY(!media->GetOpenFlag());
+        QCOMPARE(g_W, 0);
+        const QString text = log.Text();
+        QVERIFY2(text.contains(QStringLiteral("Peer certificate failed verification")), qPrintable(text.right(3000)));
     }
 
     // Holding Up or Down repeats presses and releases: only the real

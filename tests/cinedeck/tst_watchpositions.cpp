@@ -19,7 +19,13 @@
 // resume's seek cut where the first read was is no reopening, cuts near an
 // earlier one or at it again resume, and a host that gives no more than one
 // byte, or a transfer without a length that is reset, leaves the place
-// reached saved, the network tip shown and no reopening for ever.
+// reached saved, the network tip shown and no reopening for ever; so does a
+// segment of a playlist cut however often it is asked again. A host
+// that closes every transfer a few seconds of media after its start is
+// played to the end (each reopening reads from the place reached), one that
+// answers a byte range with the file from byte 0 is given up after a
+// handful of requests, and a cut in the first second, or in a clip shorter
+// than a second, is reconnected as one later in the video is.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
@@ -110,6 +116,18 @@ QJsonObject PlayEntry(const QString& clip) {
                                          {"title", "标清"}}}}};
 }
 
+// The same clip in segments of 2 s, `name`_000.ts..., under `name`.m3u8.
+bool MakeSegmentedClip(const QString& dir, const QString& name, int seconds) {
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(dir);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("color=c=gray:s=160x90:r=10:d=%1").arg(seconds), "-g", "10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "hls",
+                  "-hls_time", "2", "-hls_list_size", "0", "-hls_segment_filename", name + "_%03d.ts",
+                  name + ".m3u8"});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
 struct Save {
     int time = -1;
     bool end = false;
@@ -162,6 +180,10 @@ private slots:
     void hostGivesNoMore_data();
     void hostGivesNoMore();
     void resumedPastWhatTheHostGives();
+    void hostCutsEveryTransferAfterItsStart();
+    void hostIgnoresRangesAfterCut();
+    void cutInTheFirstSecondResumes_data();
+    void cutInTheFirstSecondResumes();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -196,9 +218,10 @@ private:
     // A press on row `row` of the side list, shown first.
     void ChooseInList(int row);
     // The host ends every transfer of `clip` at byte `at`, as `way` says:
-    // "cut" (closed short of its length), "live reset" (sent without a
-    // length, as a live transcode, its connection reset there) or "live
-    // stall" (the same, held there without a word).
+    // "cut" (closed short of its length), "cut per_transfer" (closed `at`
+    // bytes after the byte each transfer begins at), "live reset" (sent
+    // without a length, as a live transcode, its connection reset there) or
+    // "live stall" (the same, held there without a word).
     bool CutEveryTransfer(const QString& clip, qint64 at, const QString& way = QStringLiteral("cut"));
     // The session of file 1 that plays now (`first`) or the next one the
     // window opens breaks off short of its end.
@@ -209,6 +232,8 @@ private:
     // more opens no new session; then it closes, and the saves of file 1
     // are put in `saves`, none of them watched to the end.
     void GivenUpThenSaves(const QString& clip, QList<Save>& saves);
+    // The saves of file 1 watched to the end.
+    QList<Save> EndSaves();
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -1310,31 +1335,45 @@ void TestWatchPositions::cutsElsewhereResume() {
 void TestWatchPositions::hostGivesNoMore_data() {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("way");     // CutEveryTransfer
+    QTest::addColumn<int>("at");          // the byte of the cut; 0: 40 % of the file's
     QTest::addColumn<int>("sessions");    // the first and the reopenings
     // Every transfer cut at 40 % of the bytes announced: three reopenings
-    // come to the same byte, then the host gives no more.
-    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << "cut" << 4;
+    // get no further, then the host gives no more.
+    QTest::newRow("every transfer cut at one byte") << "clip_30s.mp4" << "cut" << 0 << 4;
+    // The same within the first second: the place reached is 0 s.
+    QTest::newRow("every transfer cut 70 KB in") << "clip_30s.mp4" << "cut" << 70000 << 4;
     // A live transcode reset at 40 %: its header names 30 s, so it is opened
     // again as a transfer with a length would be.
-    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << "live reset" << 4;
+    QTest::newRow("mkv sent without a length, reset") << "c30.mkv" << "live reset" << 0 << 4;
     // Nothing names a length: no reopening could tell what is left.
-    QTest::newRow("ts sent without a length, reset") << "c30.ts" << "live reset" << 1;
+    QTest::newRow("ts sent without a length, reset") << "c30.ts" << "live reset" << 0 << 1;
     // The same stalled until the I/O limit gives it up.
-    QTest::newRow("ts sent without a length, stalled") << "c30.ts" << "live stall" << 1;
+    QTest::newRow("ts sent without a length, stalled") << "c30.ts" << "live stall" << 0 << 1;
+    // A playlist whose sixth segment (10 to 12 s) is cut, however often it
+    // is asked again: given up after the spaced tries, the playlist opened
+    // once.
+    QTest::newRow("a segment of a playlist cut at one byte") << "h30.m3u8" << "cut" << 0 << 1;
 }
 
-// The host sends a video no further than one byte, however often it is
-// opened again: the place reached is saved, never as watched to the end,
-// the network tip tells the user, the loading animation stops, and the
-// video is not opened again for ever.
+// The host sends a video (or a segment of it) no further than one byte,
+// however often it is asked again: the place reached is saved, never as
+// watched to the end, the network tip tells the user, the loading animation
+// stops, and the video is not opened again for ever; also where that place
+// is 0 s.
 void TestWatchPositions::hostGivesNoMore() {
     QFETCH(QString, clip);
     QFETCH(QString, way);
+    QFETCH(int, at);
     QFETCH(int, sessions);
     if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
         QVERIFY(MakeClip(m_dir.filePath(clip), 30));
+    const bool playlist = clip.endsWith(QLatin1String(".m3u8"));
+    const QString name = clip.section(QLatin1Char('.'), 0, 0);
+    if (playlist && !QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeSegmentedClip(m_dir.path(), name, 30));
     QVERIFY(UseClip(clip));
-    QVERIFY(CutEveryTransfer(clip, QFileInfo(m_dir.filePath(clip)).size() * 40 / 100, way));
+    const QString cut = playlist ? name + QLatin1String("_005.ts") : clip;
+    QVERIFY(CutEveryTransfer(cut, at > 0 ? at : QFileInfo(m_dir.filePath(cut)).size() * 40 / 100, way));
     if (way.endsWith(QLatin1String("stall")))
         Media::GetInstance()->SetIoTimeout(3);   // given up soon
     SendList(FileId(1));
@@ -1351,7 +1390,8 @@ void TestWatchPositions::hostGivesNoMore() {
     // A stall stops the session where the I/O limit gives it up; a cut or
     // a reset, once what came before it has played.
     const int reached = Position();
-    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QVERIFY2(at > 0 ? reached == 0 : reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QVERIFY2(!playlist || (reached >= 9 && reached < 12), qPrintable(QString::number(reached)));
     QCOMPARE(Sessions(clip), sessions);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsLoadingShown(), kWaitMs);
     QList<Save> saves;
@@ -1396,6 +1436,120 @@ void TestWatchPositions::resumedPastWhatTheHostGives() {
         return;
     for (const Save& save : saves)
         QVERIFY2(save.time >= 19 && save.time <= 21, qPrintable(QStringLiteral("saved at %1 s").arg(save.time)));
+}
+
+QList<Save> TestWatchPositions::EndSaves() {
+    QList<Save> ends;
+    for (const Save& save : Saves(1))
+        if (save.end)
+            ends << save;
+    return ends;
+}
+
+// A fast host that closes every transfer 300 KB (some 3 s of the 30-s
+// video) after the byte it began at. Each session opened again reads from
+// the place reached, not from the file's start, and gets the media some
+// seconds further than the one before: no reopening counts toward giving
+// up, and the video plays to its real end, saved once watched to the end
+// at 30 s; then the next video opens.
+void TestWatchPositions::hostCutsEveryTransferAfterItsStart() {
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    QVERIFY(CutEveryTransfer(clip, 300000, QStringLiteral("cut per_transfer")));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    // Some ten reopenings, each after a housekeeping tick (5 s).
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return m_window->OpenedFileId() == FileId(2) || (media->GetItem() == FileId(1) && media->InputGaveOut());
+        },
+        10 * kWaitMs));
+    QVERIFY2(m_window->OpenedFileId() == FileId(2),
+             qPrintable(QStringLiteral("given up at %1 s after %2 sessions").arg(Position()).arg(Sessions(clip))));
+    const QList<Save> ends = EndSaves();
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().time, 30);
+}
+
+// A host that cuts the first transfer of a 30-s video at 40 % of its bytes
+// and from then on answers every request with the whole file from byte 0
+// (status 200), a byte range asked for or not. A session opened again at
+// the place reached cannot have it: each such reopening gets no further,
+// and after the spaced reopenings the video is given up, its place saved
+// (not watched), the network tip shown, and the next video not opened. The
+// host gets a handful of requests in all, never more than a few a second.
+void TestWatchPositions::hostIgnoresRangesAfterCut() {
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "cut"}}},
+                               {"times", 1}}));
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", size}, {"how", "truncate"}, {"ranges", false}}}}));
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    const QString path = QStringLiteral("/media/") + clip;
+    // The first session and three reopenings, each an open from the
+    // file's start and one ask from the place reached; some slack.
+    constexpr int kMostRequests = 12;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                   m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > kMostRequests;
+        },
+        4 * kWaitMs));
+    const QJsonArray asked = m_service.Requests(path);
+    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
+    QVERIFY2(media->InputGaveOut(), "not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    // Never more than a few a second.
+    for (int i = 3; i < asked.size(); ++i) {
+        const double within = asked[i].toObject().value(QLatin1String("time")).toDouble() -
+                              asked[i - 3].toObject().value(QLatin1String("time")).toDouble();
+        QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 within %3 s").arg(i - 3).arg(i).arg(within)));
+    }
+    const int reached = Position();
+    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
+    QCOMPARE(m_service.Requests(path).size(), asked.size());
+}
+
+void TestWatchPositions::cutInTheFirstSecondResumes_data() {
+    QTest::addColumn<QString>("clip");   // of the engine tests
+    QTest::addColumn<int>("at");         // the byte of the cut; 0: half of the file's
+    QTest::addColumn<int>("seconds");    // the end saved
+    QTest::newRow("30-s mp4 cut 70 KB in") << "clip_30s.mp4" << 70000 << 30;
+    QTest::newRow("0.6-s clip cut at half") << "clip_600ms.mp4" << 0 << 0;
+}
+
+// The first transfer of video 1 is cut while the place reached is still 0 s
+// (in its first second, or in a clip shorter than a second): the video
+// reconnects as after a cut later in it, plays to its end, saved once
+// watched to the end, and the next video opens.
+void TestWatchPositions::cutInTheFirstSecondResumes() {
+    QFETCH(QString, clip);
+    QFETCH(int, at);
+    QFETCH(int, seconds);
+    QVERIFY(UseClip(clip));
+    const qint64 cut = at > 0 ? at : QFileInfo(m_dir.filePath(clip)).size() / 2;
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
+                               {"media_end", QJsonObject{{"at", cut}, {"how", "cut"}}},
+                               {"times", 1}}));
+    SendList(FileId(1));
+    QVERIFY2(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(2); }, 3 * kWaitMs),
+             qPrintable(QStringLiteral("the video did not end: %1 session(s), at %2 s")
+                            .arg(Sessions(clip))
+                            .arg(Position())));
+    QCOMPARE(Sessions(clip), 2);
+    const QList<Save> ends = EndSaves();
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().time, seconds);
 }
 
 QTEST_MAIN(TestWatchPositions)

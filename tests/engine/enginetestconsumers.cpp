@@ -20,6 +20,7 @@ namespace {
 QMutex s_mutex;
 TestConsumers::Stats s_stats;
 int s_lastSeekSerial = -1;
+int s_lastVideoSerial = -1;
 std::atomic<double> s_pace{0};
 std::atomic<int> s_stopDelayMs{0};
 
@@ -34,7 +35,10 @@ void Record(bool video, qint64 pts, int serial) {
         ++s.videoFrames;
         if (s.firstVideoPts == INT64_MIN)
             s.firstVideoPts = pts;
+        if (s.lastVideoPts != INT64_MIN && serial == s_lastVideoSerial)
+            s.longestVideoStep = qMax(s.longestVideoStep, pts - s.lastVideoPts);
         s.lastVideoPts = pts;
+        s_lastVideoSerial = serial;
         qint64 target = -1;
         int executed = -1;
         Media::GetInstance()->GetExecutedSeek(target, executed);
@@ -161,4 +165,5 @@ void TestConsumers::Clear() {
     Sync lock(&s_mutex);
     s_stats = Stats();
     s_lastSeekSerial = -1;
+    s_lastVideoSerial = -1;
 }

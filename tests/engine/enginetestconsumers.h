@@ -30,6 +30,9 @@ struct Stats {
     qint64 lastVideoPts = INT64_MIN;
     qint64 lastAudioPts = INT64_MIN;
     int unknownPts = 0;   // frames that came without a time
+    // The longest step in time from one video frame to the next of the
+    // same seek (milliseconds): media left out shows as a long one.
+    qint64 longestVideoStep = 0;
     QList<SeekStart> seeks;
 };
 

@@ -22,6 +22,8 @@ public:
     QString TlsMediaUrl(const QString& name) const {
         return QStringLiteral("https://127.0.0.1:%1/media/").arg(m_port) + name;
     }
+    // The authority of the service's certificate (StartService with `tls`).
+    QString CaFile() const { return m_dir.path() + QStringLiteral("/ca.pem"); }
     // A request to the service's admin API; the reply body, empty on failure.
     QByteArray Admin(const QByteArray& method, const QString& path, const QByteArray& body = QByteArray());
 

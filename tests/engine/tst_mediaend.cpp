@@ -10,9 +10,10 @@
 // clip shorter than a second ends too. A transfer cut off before the bytes
 // it announced, or one without a length that broke off (its connection
 // reset), is no end of a cloud file: nothing is reported, nothing moves,
-// and the session stops as broken off; cut at the same byte on three
-// reopenings (never counting a seek's transfer), or without a length named
-// past the place reached, it gives out there, still no end. An input whose transfer
+// and the session stops as broken off; once three reopenings in a row get
+// the media no further (a session counting once, however often its seeks
+// are cut), or without a length named past the place reached, it gives out
+// there, still no end. A reopening at the place reached starts there. An input whose transfer
 // cannot be told (a playlist's segments) that ends short of its length is
 // broken off, and its end where the last one came is its end. A local
 // file's end (also a truncated one's) reports no cloud file. Timestamps
@@ -78,9 +79,9 @@ private slots:
     void seekDuringLivePause();
 
 private:
-    void PlayList();
+    void PlayList(const QString& first = QStringLiteral("a"));
     // The play list, no requests logged, consumers cleared and unpaced.
-    void Fresh();
+    void Fresh(const QString& first = QStringLiteral("a"));
     // The stand-in service's watch-position requests.
     QJsonArray HistoryRequests();
     // The address of `source`: a local file, or a file of the media host
@@ -92,6 +93,10 @@ private:
     bool CutAt(const QString& file, qint64 at);
     // The session stops (sought first to `seekTo` seconds, unless negative).
     bool SessionStops(int seekTo);
+    // Opens `address` as file `item` again, at second `reached` when above
+    // 0 (as the window opens a session that broke off), and waits until it
+    // stops.
+    bool ReopenedSessionStops(const QString& address, const QString& item, int reached);
     TestServer m_service;
     QTemporaryDir m_dir;
 };
@@ -105,29 +110,31 @@ void TestMediaEnd::initTestCase() {
         QSettings s(ini, QSettings::IniFormat);
         s.setValue("api_base", m_service.Base());
         s.setValue("timeout_ms", 5000);
+        // The media host's authority: its https transfers are checked.
+        s.setValue("ca_file", m_service.CaFile());
     }
     QVERIFY(ServiceConfig::Load(ini));
 }
 
-// Files "a", "b" and "c" in the play list, "a" current.
-void TestMediaEnd::PlayList() {
+// Files `first` ("a"), "b" and "c" in the play list, `first` current.
+void TestMediaEnd::PlayList(const QString& first) {
     CDirNode dir;
     dir.SetId("folder");
     dir.SetTotal(3);
-    for (const char* id : {"a", "b", "c"}) {
+    for (const QString& id : {first, QStringLiteral("b"), QStringLiteral("c")}) {
         CFileNode file;
         file.SetId(id);
-        file.SetName(QString(id) + ".mp4");
+        file.SetName(id + ".mp4");
         file.SetPickCode(QString("pick_") + id);
         file.SetParent("folder");
         dir.AppendChild(&file);
     }
     DataCenter::getInstance()->SetDir(dir);
-    DataCenter::getInstance()->SetCurrentId("a");
+    DataCenter::getInstance()->SetCurrentId(first);
 }
 
-void TestMediaEnd::Fresh() {
-    PlayList();
+void TestMediaEnd::Fresh(const QString& first) {
+    PlayList(first);
     m_service.Admin("DELETE", "requests");
     TestConsumers::Clear();
     TestConsumers::SetPace(0);
@@ -398,9 +405,11 @@ void TestMediaEnd::brokenInputIsNoEnd() {
         end.insert("reset", true);
     const QJsonObject script{{"path", "/media/" + file}, {"media_end", end}};
     QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
-    Fresh();
+    // A file of each row's own: the cuts of the rows before are none of its.
+    const QString first = QStringLiteral("broken ") + QTest::currentDataTag();
+    Fresh(first);
     Media* media = Media::GetInstance();
-    QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
+    QCOMPARE(media->Open(m_service.MediaUrl(file), nullptr, Media::Source::ServiceOrLocal, first), 0);
     QVERIFY(EngineTest::WaitUntil([&] { return media->GetState() == MEDIA_STATE_STOPPED; }, 30000));
     QVERIFY(media->StreamFailed());
     QCOMPARE(media->InputGaveOut(), gaveOut);
@@ -408,10 +417,10 @@ void TestMediaEnd::brokenInputIsNoEnd() {
     media->GetProgress(current, total);
     if (!gaveOut)
         QVERIFY2(current > 0 && current < total, qPrintable(QStringLiteral("%1 of %2").arg(current).arg(total)));
-    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), first);
     int time = 0;
     bool watched = false;
-    DataCenter::getInstance()->GetWatchTime("a", time, watched);
+    DataCenter::getInstance()->GetWatchTime(first, time, watched);
     QVERIFY(!watched);
     QCOMPARE(HistoryRequests().size(), 0);
 }
@@ -458,6 +467,15 @@ bool TestMediaEnd::CutAt(const QString& file, qint64 at) {
     return !m_service.Admin("POST", "script", QJsonDocument(cut).toJson()).isEmpty();
 }
 
+bool TestMediaEnd::ReopenedSessionStops(const QString& address, const QString& item, int reached) {
+    Media* media = Media::GetInstance();
+    if (media->Open(address, nullptr, Media::Source::ServiceOrLocal, item, reached) != 0)
+        return false;
+    if (reached > 0 && media->OpenStart() != reached)
+        return false;
+    return SessionStops(-1);
+}
+
 bool TestMediaEnd::SessionStops(int seekTo) {
     Media* media = Media::GetInstance();
     const int serial = media->GetSerial();
@@ -471,20 +489,23 @@ bool TestMediaEnd::SessionStops(int seekTo) {
         30000);
 }
 
-// A host that cuts every transfer of file "a" at one byte. Its sessions
-// are opened again at the place reached, as the window does after a pause
-// that grows, and a seek of a session (its resume's included) makes a
-// transfer of its own that is cut there too. The same byte is the end of
-// what the host gives only once it has come there on three reopenings:
-// until then, every cut is broken off (a seek's transfer cut there adds no
-// reopening, a cut at another byte starts the count again); then the
-// session gives out, still broken off, never reported watched.
+// A host that cuts every transfer of a file at one byte, then further on.
+// Its sessions are opened again at the place reached, starting there as
+// the window opens them, after a pause that grows; a seek of a session
+// makes a transfer of its own that is cut there too. A reopening whose
+// media gets more than a second further than at the last cut is progress;
+// one that gets no further (cut at that byte again, or resumed past it and
+// bringing nothing) counts, and a seek's transfer adds no reopening. After
+// three reopenings in a row that get no further, the session gives out,
+// still broken off, never reported watched.
 void TestMediaEnd::hostCuttingAtOneByte() {
     const QString file = QStringLiteral("h264_aac.mp4");
     const qint64 size = QFileInfo(TestMedia::Path(file)).size();
     QVERIFY(size > 1);
     const qint64 at = size / 2;
     const QString address = m_service.MediaUrl(file);
+    // A file of its own: no cut of another test's sessions counts.
+    const QString item = QStringLiteral("one byte");
     Fresh();
     Media* media = Media::GetInstance();
     int reached = 0;
@@ -499,29 +520,28 @@ void TestMediaEnd::hostCuttingAtOneByte() {
         int pauseMs;
     };
     const Step steps[] = {
-        {at / 2, true, false, 4000},   // a cut elsewhere first: whatever came before, the count starts at `at`
-        {at, true, false, 1000},       // the first session cut there
-        {at, false, false, 1000},      // its seek back: no reopening
-        {at, true, false, 2000},       // reopening 1
-        {at, false, false, 2000},      // its seek back: no reopening
-        {at / 2, true, false, 1000},   // a reopening cut elsewhere
-        {at, true, false, 1000},       // the count starts again here
-        {at, true, false, 2000},       // reopening 1
-        {at, true, false, 4000},       // reopening 2
-        {at, true, true, 4000},        // reopening 3: the host gives no more
+        {at / 2, true, false, 1000},       // the first session cut: nothing to compare with
+        {at, true, false, 1000},           // reopening 1 gets further: no count
+        {at, false, false, 1000},          // its seek back, cut there again: no reopening
+        {at, true, false, 2000},           // reopening 2 gets no further: 1
+        {at, false, false, 2000},          // its seek back: no reopening
+        {at / 2, true, false, 4000},       // reopening 3, resumed past the cut, brings nothing: 2
+        {at * 3 / 2, true, false, 1000},   // reopening 4 further on: the count starts again
+        {at * 3 / 2, true, false, 2000},   // no further: 1
+        {at * 3 / 2, true, false, 4000},   // no further: 2
+        {at * 3 / 2, true, true, 4000},    // no further: 3, the host gives no more
     };
     for (const Step& step : steps) {
-        const QString where = QStringLiteral("cut at byte %1 of %2, %3")
+        const QString where = QStringLiteral("cut at byte %1 of %2, %3 at %4 s")
                                   .arg(step.byte)
                                   .arg(size)
-                                  .arg(step.reopen ? "reopened" : "sought back");
+                                  .arg(step.reopen ? "reopened" : "sought back")
+                                  .arg(reached);
         QVERIFY(CutAt(file, step.byte));
-        if (step.reopen) {
-            QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
-            QVERIFY2(SessionStops(reached > 0 ? reached : -1), qPrintable(where));
-        } else {
+        if (step.reopen)
+            QVERIFY2(ReopenedSessionStops(address, item, reached), qPrintable(where));
+        else
             QVERIFY2(SessionStops(1), qPrintable(where));
-        }
         QVERIFY2(media->StreamFailed(), qPrintable(where));
         QVERIFY2(media->InputGaveOut() == step.givesOut, qPrintable(where));
         QVERIFY2(HistoryRequests().isEmpty(), qPrintable(where));
@@ -536,33 +556,32 @@ void TestMediaEnd::hostCuttingAtOneByte() {
     }
 }
 
-// A host that cuts every transfer of file "a", each time 2 KB further on
-// than the last (a cut at another byte, so never again at the same place),
-// while the session opened again at the place reached gets the media no
-// more than a second further each time: after six such reopenings in a row
-// the session gives out, never reported watched, instead of being opened
-// again for ever.
+// A host that cuts every transfer of a file, each time 2 KB further on
+// than the last (a cut at another byte each time), while the session opened
+// again at the place reached gets the media no more than a second further
+// each time: after three such reopenings in a row the session gives out,
+// never reported watched, instead of being opened again for ever.
 void TestMediaEnd::hostCreepingOn() {
     const QString file = QStringLiteral("h264_aac.mp4");
     const qint64 size = QFileInfo(TestMedia::Path(file)).size();
     const QString address = m_service.MediaUrl(file);
+    const QString item = QStringLiteral("creeping");
     Fresh();
     Media* media = Media::GetInstance();
-    // A session cut elsewhere first: whatever came before, the count
-    // starts with the next session.
+    // The first session cut at a quarter; the first reopening gets further.
     QVERIFY(CutAt(file, size / 4));
-    QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
-    QVERIFY(SessionStops(-1));
+    QVERIFY(ReopenedSessionStops(address, item, 0));
     int reached = 0;
+    int total = 0;
+    media->GetProgress(reached, total);
     for (int reopening = 0; reopening <= Media::kStuckReopenings; ++reopening) {
-        const QString where = QStringLiteral("session %1").arg(reopening);
+        const QString where = QStringLiteral("reopening %1 at %2 s").arg(reopening + 1).arg(reached);
         QVERIFY(CutAt(file, size / 2 + reopening * 2048));
-        QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
-        QVERIFY2(SessionStops(reached > 0 ? reached : -1), qPrintable(where));
+        QVERIFY2(ReopenedSessionStops(address, item, reached), qPrintable(where));
         QVERIFY2(media->StreamFailed(), qPrintable(where));
         QVERIFY2(media->InputGaveOut() == (reopening == Media::kStuckReopenings), qPrintable(where));
         QVERIFY2(HistoryRequests().isEmpty(), qPrintable(where));
-        int total = 0;
+        QVERIFY(EngineTest::WaitUntil([&] { return media->ReopenDueInMs() == 0; }, 10000));
         media->GetProgress(reached, total);
     }
     QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
@@ -608,9 +627,9 @@ void TestMediaEnd::hostCuttingNearOneByte() {
             end.insert("reset", true);
         const QJsonObject script{{"path", "/media/" + file}, {"media_end", end}};
         QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
-        QCOMPARE(media->Open(address, nullptr, Media::Source::ServiceOrLocal, QStringLiteral("a")), 0);
         ++sessions;
-        QVERIFY2(SessionStops(reached > 0 ? reached : -1), qPrintable(QStringLiteral("session %1").arg(sessions)));
+        QVERIFY2(ReopenedSessionStops(address, QStringLiteral("near ") + QTest::currentDataTag(), reached),
+                 qPrintable(QStringLiteral("session %1").arg(sessions)));
         QVERIFY(media->StreamFailed());
         QVERIFY(HistoryRequests().isEmpty());
         int total = 0;

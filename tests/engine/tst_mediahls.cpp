@@ -3,15 +3,27 @@
 // the demuxer discards the streams of all the others, so that beyond the
 // first segment each variant's probe reads at open, only the played
 // variant's segments are fetched. Outside sanitizer builds the memory the
-// process held at its peak is bounded too.
+// process held at its peak is bounded too. A segment whose transfer breaks
+// off half-way is asked again from where it broke (or whole, of a host
+// that then ignores byte ranges) before playback moves on: every frame
+// plays, and the video ends at its real end, reported watched there. A
+// segment that is cut however often it is asked again is given up after
+// the spaced tries: the session gives out after what came before it, never
+// reported watched, the next file not opened.
+#include "datacenter.h"
+#include "dirnode.h"
 #include "engineglobals.h"
 #include "enginetestconsumers.h"
 #include "enginetestserver.h"
 #include "enginetestsupport.h"
+#include "filenode.h"
 #include "media.h"
+#include "resumedinput.h"
+#include "serviceconfig.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +31,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +44,11 @@ constexpr int kVariants = 100;
 // Of 1 s each: more than FFmpeg's stream probe looks at (5 s), which at
 // the end of a shorter stream opens decoders for the discarded streams too.
 constexpr int kSegments = 10;
+constexpr int kFrameMs = 40;   // 25 frames a second
+// A playlist of the same length whose segments hold a noise picture (some
+// 800 KB each), and its segment the host cuts.
+const QString kCutPlaylist = QStringLiteral("cut.m3u8");
+const QString kCutSegment = QStringLiteral("cut004.ts");
 
 // Peak memory of this process so far (VmHWM), in kB; -1 unknown.
 qint64 PeakKb() {
@@ -45,7 +63,8 @@ qint64 PeakKb() {
 }
 
 // Segments seg000.ts... of a small clip with sound, and per variant a
-// playlist vNN.m3u8 of its own names for them (links), under master.m3u8.
+// playlist vNN.m3u8 of its own names for them (links), under master.m3u8;
+// and the noise clip's cut.m3u8 of cut000.ts...
 bool MakePlaylists(const QString& dir) {
     QProcess ffmpeg;
     ffmpeg.setWorkingDirectory(dir);
@@ -78,7 +97,15 @@ bool MakePlaylists(const QString& dir) {
                       .toUtf8();
     }
     QFile file(QDir(dir).filePath(QStringLiteral("master.m3u8")));
-    return file.open(QIODevice::WriteOnly) && file.write(master) == master.size();
+    if (!file.open(QIODevice::WriteOnly) || file.write(master) != master.size())
+        return false;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("nullsrc=s=320x180:r=25:d=%1,geq=random(1)*255:128:128").arg(kSegments), "-f",
+                  "lavfi", "-i", QStringLiteral("sine=f=440:r=44100:d=%1").arg(kSegments), "-c:v", "libx264",
+                  "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-f", "hls",
+                  "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename", "cut%03d.ts", kCutPlaylist});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 }   // namespace
 
@@ -86,7 +113,54 @@ class TestMediaHls : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_config;
     TestServer m_service;
+
+    // Files "a" and "b" in the play list, "a" current; no requests logged,
+    // the consumers cleared and unpaced.
+    void Fresh() {
+        CDirNode dir;
+        dir.SetId("folder");
+        dir.SetTotal(2);
+        for (const char* id : {"a", "b"}) {
+            CFileNode file;
+            file.SetId(id);
+            file.SetName(QString(id) + ".m3u8");
+            file.SetPickCode(QString("pick_") + id);
+            file.SetParent("folder");
+            dir.AppendChild(&file);
+        }
+        DataCenter::getInstance()->SetDir(dir);
+        DataCenter::getInstance()->SetCurrentId("a");
+        m_service.Admin("POST", "requests/clear");
+        TestConsumers::Clear();
+        TestConsumers::SetPace(0);
+    }
+
+    QJsonArray Requests(const QString& path) {
+        return QJsonDocument::fromJson(m_service.Admin("GET", "requests?path=" + path)).object()["requests"].toArray();
+    }
+
+    qint64 CutSize() const { return QFileInfo(QDir(m_dir.path()).filePath(kCutSegment)).size(); }
+
+    // The host's transfers of the cut segment: ended at byte `at` ("cut",
+    // or with "reset"), the first `times` of them (0: every one).
+    QJsonObject CutScript(qint64 at, bool reset, int times) const {
+        QJsonObject script{{"path", "/media/" + kCutSegment},
+                           {"media_end", QJsonObject{{"at", at}, {"how", "cut"}, {"reset", reset}}}};
+        if (times > 0)
+            script.insert("times", times);
+        return script;
+    }
+
+    // The host's answers to the cut segment: refused (503), the first
+    // `times` of them (0: every one).
+    QJsonObject RefusedScript(int times) const {
+        QJsonObject script{{"path", "/media/" + kCutSegment}, {"status", 503}, {"body", "busy"}};
+        if (times > 0)
+            script.insert("times", times);
+        return script;
+    }
 
 private slots:
     void initTestCase() {
@@ -94,10 +168,19 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(MakePlaylists(m_dir.path()));
         QVERIFY(m_service.StartService(m_dir.path()));
+        // The stand-in service takes the watch reports.
+        const QString ini = m_config.path() + "/service.conf";
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue("api_base", m_service.Base());
+            settings.setValue("timeout_ms", 5000);
+        }
+        QVERIFY(ServiceConfig::Load(ini));
     }
 
     void cleanup() {
         Media::GetInstance()->Close();
+        m_service.Admin("DELETE", "script");
     }
 
     void oneVariantRead() {
@@ -157,6 +240,118 @@ private slots:
             QVERIFY2(peakAfter - peakBefore < 120 * 1024,
                      qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakAfter - peakBefore)));
 #endif
+    }
+
+    void segmentCutPlaysOn_data() {
+        QTest::addColumn<QJsonArray>("scripts");   // the host's answers, in order
+        const qint64 size = CutSize();
+        QTest::newRow("cut at half") << QJsonArray{CutScript(size / 2, false, 1)};
+        QTest::newRow("reset at half") << QJsonArray{CutScript(size / 2, true, 1)};
+        // The first try, from half-way, brings nothing either.
+        QTest::newRow("cut at half, then nothing from there") << QJsonArray{CutScript(size / 2, false, 2)};
+        // Asked again from half-way, the host sends the whole segment
+        // (without a length, as a live transcode).
+        const QJsonObject whole{{"path", "/media/" + kCutSegment},
+                                {"media_end", QJsonObject{{"at", size}, {"how", "live"}}}};
+        QTest::newRow("cut at half, then byte ranges ignored") << QJsonArray{CutScript(size / 2, false, 1), whole};
+        // Every transfer gets a sixth further than the one before: more
+        // cuts than tries, each try bringing more.
+        QJsonArray sixths;
+        for (int i = 1; i < 6; ++i)
+            sixths.append(CutScript(size * i / 6, false, 1));
+        QTest::newRow("cut every sixth") << sixths;
+        // The host refuses the segment the first time it is asked (busy).
+        QTest::newRow("refused once") << QJsonArray{RefusedScript(1)};
+    }
+
+    // Segment 4 of 10 (1 s each) breaks off: it is asked again
+    // before playback moves on, every frame of the 10 s plays, none left
+    // out, and the video ends at 10 s, reported watched there.
+    void segmentCutPlaysOn() {
+        QFETCH(QJsonArray, scripts);
+        for (const QJsonValue& script : scripts)
+            QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script.toObject()).toJson()).isEmpty());
+        Fresh();
+        Media* media = Media::GetInstance();
+        QCOMPARE(media->Open(m_service.MediaUrl(kCutPlaylist), nullptr, Media::Source::Service, "a"), 0);
+        QVERIFY2(EngineTest::WaitUntil([] { return DataCenter::getInstance()->GetCurrentId() == "b"; }, 60000),
+                 "the video did not end");
+        const TestConsumers::Stats stats = TestConsumers::Take();
+        QCOMPARE(stats.videoFrames, kSegments * 1000 / kFrameMs);
+        QVERIFY2(stats.longestVideoStep <= kFrameMs, qPrintable(QString::number(stats.longestVideoStep)));
+        QVERIFY(Requests("/media/" + kCutSegment).size() >= 2);
+        const QJsonArray sent = Requests(QStringLiteral("/pc/history"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject args = sent.first().toObject()["args"].toObject();
+        QCOMPARE(args["time"].toString(), QString::number(kSegments));
+        QCOMPARE(args["watch_end"].toString(), QString("true"));
+    }
+
+    void segmentNeverHad_data() {
+        QTest::addColumn<QJsonObject>("script");   // the host's answer to segment 4
+        QTest::addColumn<int>("playedMs");          // what plays before it at least
+        QTest::newRow("cut half-way") << CutScript(CutSize() / 2, false, 0) << 4000;
+        QTest::newRow("refused") << RefusedScript(0) << 3900;
+    }
+
+    // Segment 4 is cut half-way (or refused) however often it is asked:
+    // after the tries paced 1, 2 and 4 s apart it is given up, and what came
+    // before it plays out; the session then stops as broken off, given out
+    // (no reopening), never reported watched, the next file not made current.
+    void segmentNeverHad() {
+        QFETCH(QJsonObject, script);
+        QFETCH(int, playedMs);
+        QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(script).toJson()).isEmpty());
+        Fresh();
+        Media* media = Media::GetInstance();
+        QCOMPARE(media->Open(m_service.MediaUrl(kCutPlaylist), nullptr, Media::Source::Service, "a"), 0);
+        QVERIFY2(EngineTest::WaitUntil([&] { return media->StreamFailed() || !Requests("/pc/history").isEmpty(); },
+                                       60000),
+                 "the session did not stop");
+        QVERIFY(media->InputGaveOut());
+        QVERIFY(Requests(QStringLiteral("/pc/history")).isEmpty());
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QString("a"));
+        const TestConsumers::Stats stats = TestConsumers::Take();
+        const qint64 played = stats.lastVideoPts - stats.firstVideoPts;
+        QVERIFY2(played >= playedMs && played < 5000, qPrintable(QString::number(played)));
+        QVERIFY2(stats.longestVideoStep <= kFrameMs, qPrintable(QString::number(stats.longestVideoStep)));
+        // The first transfer and the tries, a whole one beside each at most;
+        // nothing of the segments after it.
+        const int asked = Requests("/media/" + kCutSegment).size();
+        QVERIFY2(asked >= 1 + ResumedInput::kTries && asked <= 1 + 2 * ResumedInput::kTries,
+                 qPrintable(QString::number(asked)));
+        QVERIFY(Requests(QStringLiteral("/media/cut005.ts")).isEmpty());
+    }
+
+    // A playlist none of whose 30 segments its host gives (404): the open
+    // fails after asking for a few of them, spaced, never for the whole
+    // list at full speed at each of its attempts.
+    void refusedSegmentsAtOpen() {
+        QByteArray list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        for (int n = 0; n < 30; ++n)
+            list += QStringLiteral("#EXTINF:1.0,\ngone%1.ts\n").arg(n, 3, 10, QLatin1Char('0')).toUtf8();
+        list += "#EXT-X-ENDLIST\n";
+        QFile file(QDir(m_dir.path()).filePath(QStringLiteral("gone.m3u8")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        file.close();
+        Fresh();
+        Media* media = Media::GetInstance();
+        media->SetIoTimeout(5);   // the open's time limit, all its attempts together
+        const int ret = media->Open(m_service.MediaUrl(QStringLiteral("gone.m3u8")), nullptr, Media::Source::Service,
+                                    "a");
+        media->SetIoTimeout(30);
+        QVERIFY2(ret < 0, qPrintable(QString::number(ret)));
+        QList<double> times;
+        const QJsonArray all = QJsonDocument::fromJson(m_service.Admin("GET", "requests")).object()["requests"].toArray();
+        for (const QJsonValue& r : all)
+            if (r.toObject()["path"].toString().startsWith(QLatin1String("/media/gone0")))
+                times << r.toObject()["time"].toDouble();
+        QVERIFY(!times.isEmpty());
+        for (int i = 3; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 3] >= 1.0,
+                     qPrintable(QStringLiteral("%1 segments asked, 4 of them within %2 s")
+                                    .arg(times.size())
+                                    .arg(times[i] - times[i - 3])));
     }
 };
 

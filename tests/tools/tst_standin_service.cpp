@@ -347,39 +347,71 @@ private slots:
 
     // A media file that ends early at byte 1000: served as if it were that
     // long, or as it is with its body stopping there, the connection then
-    // closed or held without a word (the client gives up).
+    // closed or held without a word (the client gives up); or every
+    // transfer stops 1000 bytes after its own first byte; or a Range is
+    // ignored, the file sent from byte 0 all the same. The log tells the
+    // body bytes sent.
     void mediaEnd_data() {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<QJsonObject>("more");   // further fields of the media_end
         QTest::addColumn<QByteArray>("range");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("count");        // bytes received
         QTest::addColumn<int>("announced");    // Content-Length
         QTest::addColumn<bool>("complete");    // the body ended as announced
-        QTest::newRow("truncated") << "truncate" << QByteArray() << 200 << 0 << 1000 << 1000 << true;
-        QTest::newRow("truncated, range") << "truncate" << QByteArray("bytes=900-") << 206 << 900 << 100 << 100 << true;
-        QTest::newRow("truncated, range past it") << "truncate" << QByteArray("bytes=1000-") << 416 << 0 << 0 << 0 << true;
-        QTest::newRow("cut") << "cut" << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
-        QTest::newRow("cut, range") << "cut" << QByteArray("bytes=400-") << 206 << 400 << 600 << CLIP_SIZE - 400 << false;
-        QTest::newRow("cut, range past it") << "cut" << QByteArray("bytes=2000-2999") << 206 << 2000 << 0 << 1000 << false;
-        QTest::newRow("stalled") << "stall" << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
+        const QJsonObject none;
+        const QJsonObject each{{"per_transfer", true}};
+        const QJsonObject unranged{{"ranges", false}};
+        QTest::newRow("truncated") << "truncate" << none << QByteArray() << 200 << 0 << 1000 << 1000 << true;
+        QTest::newRow("truncated, range") << "truncate" << none << QByteArray("bytes=900-") << 206 << 900 << 100 << 100
+                                          << true;
+        QTest::newRow("truncated, range past it") << "truncate" << none << QByteArray("bytes=1000-") << 416 << 0 << 0
+                                                  << 0 << true;
+        QTest::newRow("cut") << "cut" << none << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
+        QTest::newRow("cut, range") << "cut" << none << QByteArray("bytes=400-") << 206 << 400 << 600
+                                    << CLIP_SIZE - 400 << false;
+        QTest::newRow("cut, range past it") << "cut" << none << QByteArray("bytes=2000-2999") << 206 << 2000 << 0
+                                            << 1000 << false;
+        QTest::newRow("stalled") << "stall" << none << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
+        QTest::newRow("cut per transfer") << "cut" << each << QByteArray() << 200 << 0 << 1000 << CLIP_SIZE << false;
+        QTest::newRow("cut per transfer, range") << "cut" << each << QByteArray("bytes=5000-") << 206 << 5000 << 1000
+                                                 << CLIP_SIZE - 5000 << false;
+        QTest::newRow("cut per transfer, short range") << "cut" << each << QByteArray("bytes=5000-5499") << 206 << 5000
+                                                       << 500 << 500 << true;
+        QTest::newRow("cut, range ignored") << "cut" << unranged << QByteArray("bytes=400-") << 200 << 0 << 1000
+                                            << CLIP_SIZE << false;
+        QTest::newRow("truncated, range ignored") << "truncate" << unranged << QByteArray("bytes=400-") << 200 << 0
+                                                  << 1000 << 1000 << true;
     }
     void mediaEnd() {
         QFETCH(QString, how);
+        QFETCH(QJsonObject, more);
         QFETCH(QByteArray, range);
         QFETCH(int, status);
         QFETCH(int, first);
         QFETCH(int, count);
         QFETCH(int, announced);
         QFETCH(bool, complete);
-        Script({{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1000}, {"how", how}}}, {"times", 1}});
+        QJsonObject end{{"at", 1000}, {"how", how}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            end.insert(it.key(), it.value());
+        Script({{"path", "/media/clip.bin"}, {"media_end", end}, {"times", 1}});
         QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         const Answer a = SendBroken(request);
         QCOMPARE(a.status, status);
         QCOMPARE(a.headers.value("content-length").toInt(), announced);
+        QCOMPARE(a.headers.value("accept-ranges"), QByteArray("bytes"));
         QCOMPARE(a.body, Clip().mid(first, count));
+        // Written once the answer ended: the bytes of its body; and the
+        // connection it came on.
+        QTRY_VERIFY(Logged("/media/clip.bin").first().toObject().contains("sent"));
+        const QJsonObject logged = Logged("/media/clip.bin").first().toObject();
+        QCOMPARE(logged.value("sent").toInt(), count);
+        QVERIFY2(QUrl("http://" + logged.value("remote").toString()).port() > 0,
+                 qPrintable(logged.value("remote").toString()));
         // A body cut short ends with the connection. Qt's client may take
         // the close for a lost connection and ask once more (seen under
         // load; the script is used up by then), and whether its reply calls
@@ -551,6 +583,14 @@ private slots:
                                                    {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"stall", true}}}};
         QTest::newRow("live held and reset") << QJsonObject{
             {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "live"}, {"stall", true}, {"reset", true}}}};
+        QTest::newRow("a stall per transfer") << QJsonObject{
+            {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "stall"}, {"per_transfer", true}}}};
+        QTest::newRow("per transfer not true or false") << QJsonObject{
+            {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"per_transfer", "yes"}}}};
+        QTest::newRow("live without ranges") << QJsonObject{
+            {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "live"}, {"ranges", false}}}};
+        QTest::newRow("ranges not true or false") << QJsonObject{
+            {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"ranges", 0}}}};
     }
     void badMediaEndIsRefused() {
         QFETCH(QJsonObject, script);

@@ -48,6 +48,7 @@ class Request:
         self.thumb_salt = server.app.thumb_salt
         self.bases = server.app.bases
         self.local = server.local()
+        self.remote = "%s:%d" % handler.client_address[:2]
         self.tls = handler.tls
         self.entry = None
         # The length a media file is served with, when a script truncates it.
@@ -55,7 +56,7 @@ class Request:
 
     def log_entry(self):
         entry = {
-            "local": self.local, "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
+            "local": self.local, "remote": self.remote, "tls": self.tls, "method": self.method, "path": self.path, "query": self.query, "args": self.args,
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": text(self.body), "body_size": len(self.body), "form": self.form, "multipart": self.multipart,
             "decoded": None,
@@ -100,6 +101,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def _dispatch(self):
         self._replied = False
+        self._sent = 0   # body bytes written to the connection
+        self._entry = None   # the log entry of the answer under way
         try:
             self._serve(Request(self))
         except OSError:   # the client went away, timed out or broke TLS
@@ -181,13 +184,22 @@ class Handler(BaseHTTPRequestHandler):
         end; with `for_ms`, paused that long at `at`, then sent on to the
         file's end). With `reset`, a cut or live body ends with a reset
         connection instead of a clean close; with `stall`, a live body is
-        held at its byte without a word."""
+        held at its byte without a word. With `per_transfer`, a cut comes
+        `at` bytes after the byte each transfer begins at. With `ranges`
+        false, a Range is ignored: the body is the file from byte 0, status
+        200, its Accept-Ranges sent all the same."""
         pause_ms = end.get("for_ms")
         held = end["how"] == "live" and (end.get("stall") or pause_ms is not None)
         if end["how"] == "truncate" or (end["how"] == "live" and not held):
             req.media_size = end["at"]
-        if end["how"] == "truncate":
+        if not end.get("ranges", True) and req.method in ("GET", "HEAD"):
+            reply = media.serve(req, ranges=False, claims_ranges=True)
+            if end["how"] == "truncate" or reply.file_range is None:
+                return reply
+        elif end["how"] == "truncate":
             return self._routed(req)
+        else:
+            reply = None
         if end["how"] == "live":
             if req.method not in ("GET", "HEAD"):
                 return self._routed(req)
@@ -197,9 +209,13 @@ class Handler(BaseHTTPRequestHandler):
             if reply.unannounced and held:
                 reply.file_stop = (end["at"], "stall", pause_ms)
             return reply
-        reply = self._routed(req)
+        if reply is None:
+            reply = self._routed(req)
         if reply.file_range:
-            reply.file_stop = (end["at"], end["how"], end.get("for_ms"))
+            at = end["at"]
+            if end.get("per_transfer"):
+                at = reply.file_range[1] + at
+            reply.file_stop = (at, end["how"], end.get("for_ms"))
             reply.reset = end.get("reset", False)
         return reply
 
@@ -208,7 +224,19 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         req.store.annotate(req.entry, reply_status=reply.status)
-        self._send(reply)
+        self._sent = 0
+        self._entry = req.entry
+        try:
+            self._send(reply)
+        finally:
+            self._note_sent()
+            self._entry = None
+
+    def _note_sent(self):
+        """The log entry of the answer under way takes the body bytes
+        written so far."""
+        if self._entry is not None:
+            self.server.app.store.annotate(self._entry, sent=self._sent)
 
     def _send(self, reply):
         self._replied = True
@@ -245,6 +273,7 @@ class Handler(BaseHTTPRequestHandler):
                 self._reset()
         else:
             self.wfile.write(reply.body)
+            self._sent += len(reply.body)
 
     def _reset(self):
         """Ends the connection with a reset (RST) instead of a clean close
@@ -281,6 +310,7 @@ class Handler(BaseHTTPRequestHandler):
             n = chunk if left is None else min(chunk, left)
             self.wfile.write(data[sent:sent + n] if data is not None else filler[:n])
             sent += n
+            self._sent += n
             self.wfile.flush()
             if left is not None:
                 left -= n
@@ -296,6 +326,7 @@ class Handler(BaseHTTPRequestHandler):
                 if first <= at < first + count:
                     self._send_file(path, first, at - first)
                     self.wfile.flush()
+                    self._note_sent()
                     if self.server.app.store.stopping.wait(pause_ms / 1000.0):
                         self.close_connection = True
                         return
@@ -308,6 +339,7 @@ class Handler(BaseHTTPRequestHandler):
                     self._send_file(path, first, sent)
                     self.wfile.flush()
                     self.close_connection = True
+                    self._note_sent()
                     if how == "stall":
                         self.server.app.store.stopping.wait(self.server.app.hold_max)
                     return
@@ -318,4 +350,5 @@ class Handler(BaseHTTPRequestHandler):
                 if not chunk:
                     raise ConnectionError("file shrank while being sent")
                 self.wfile.write(chunk)
+                self._sent += len(chunk)
                 count -= len(chunk)

@@ -41,9 +41,11 @@ def _byte_range(header, size):
     return first, min(last, size - 1)
 
 
-def serve(req, ranges=True):
+def serve(req, ranges=True, claims_ranges=False):
     """The file with byte ranges; without `ranges`, whole (a Range is
-    ignored) and without Accept-Ranges, as a live transcode sends it."""
+    ignored) and without Accept-Ranges, as a live transcode sends it, or,
+    `claims_ranges`, with Accept-Ranges all the same, as a host that says it
+    takes ranges but answers every request from byte 0."""
     full = resolve(req.media_dir, unquote(req.path[len(PREFIX):]))
     if full is None:
         return json_reply({"state": False, "error": "no such media file"}, 404)
@@ -52,9 +54,9 @@ def serve(req, ranges=True):
     if req.media_size is not None:
         size = min(size, req.media_size)
     kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
-    if not ranges:
-        return Reply(200, b"", kind, {}, (full, 0, size))
     headers = {"Accept-Ranges": "bytes"}
+    if not ranges:
+        return Reply(200, b"", kind, headers if claims_ranges else {}, (full, 0, size))
     span = _byte_range(req.headers.get("Range"), size)
     if span == "unsatisfiable":
         headers["Content-Range"] = "bytes */%d" % size

@@ -51,9 +51,9 @@ def _whole(value):
 def check_media_end(end):
     """Raises ValueError unless `end` says where and how a media file ends
     (or, a stall with for_ms, pauses)."""
-    if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms", "reset", "stall"}:
-        raise ValueError("media_end takes the fields at and how, for_ms with a stall or live, reset with a cut or live "
-                         "and stall with live")
+    if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms", "reset", "stall", "per_transfer", "ranges"}:
+        raise ValueError("media_end takes the fields at and how, for_ms with a stall or live, reset with a cut or live, "
+                         "stall with live, per_transfer with a cut and ranges with a cut, stall or truncate")
     if not _whole(end["at"]):
         raise ValueError("media_end at is a byte offset (a whole number, not negative)")
     if end["how"] not in MEDIA_ENDS:
@@ -64,6 +64,11 @@ def check_media_end(end):
         raise ValueError("media_end reset (true or false) ends a cut or live body with a reset connection")
     if "stall" in end and (end["how"] != "live" or not isinstance(end["stall"], bool) or end.get("reset")):
         raise ValueError("media_end stall (true or false) holds a live body at its byte without a word")
+    if "per_transfer" in end and (end["how"] != "cut" or not isinstance(end["per_transfer"], bool)):
+        raise ValueError("media_end per_transfer (true or false) cuts every transfer at bytes from its own start")
+    if "ranges" in end and (end["how"] not in ("cut", "stall", "truncate") or not isinstance(end["ranges"], bool) or
+                            end.get("per_transfer")):
+        raise ValueError("media_end ranges (true or false) says whether a cut, stall or truncate takes byte ranges")
 
 
 def check_script(script):

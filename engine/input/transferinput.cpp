@@ -1,6 +1,10 @@
 #include "transferinput.h"
 
+#include "nestedinputs.h"
+#include "peercheck.h"
+
 #include <atomic>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -29,17 +33,25 @@ private:
 };
 }   // namespace
 
-int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitelist) {
+int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitelist,
+                        std::shared_ptr<const PeerCheck> check) {
     auto* input = new TransferInput;
     input->m_interrupt = fc->interrupt_callback;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", whitelist, 0);
+    if (check)
+        check->AddTo(&options);
     int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
     av_dict_free(&options);
+    if (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source)) {
+        avio_closep(&input->m_source);
+        ret = AVERROR(EACCES);
+    }
     if (ret < 0) {
         delete input;
         return ret;
     }
+    input->m_url = url;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
     if (buffer)
         input->m_outer = avio_alloc_context(buffer, kBufferBytes, 0, input, &TransferInput::Read, nullptr,
@@ -60,6 +72,8 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
         input->m_source->seek = &TransferInput::SourceSeek;
     }
     fc->pb = input->m_outer;
+    input->m_nested = std::make_unique<NestedInputs>(std::move(check));
+    input->m_nested->Install(fc);
     return 0;
 }
 
@@ -94,6 +108,11 @@ void TransferInput::Free(AVIOContext* pb) {
     delete input;
 }
 
+bool TransferInput::PartsGaveOut(const AVIOContext* pb) {
+    const TransferInput* input = Of(pb);
+    return input && input->m_nested && input->m_nested->GaveOut();
+}
+
 void TransferInput::Close(AVFormatContext** fc) {
     if (!fc || !*fc)
         return;
@@ -123,6 +142,8 @@ bool TransferInput::BrokeAtItsStart(const AVFormatContext* fc) {
 int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     auto* input = static_cast<TransferInput*>(opaque);
     AVIOContext* source = input->m_source;
+    if (input->Refused())
+        return input->m_outer->error;
     input->Mirror();
     const int ret = avio_read_partial(source, buf, size);
     if (ret == 0)
@@ -138,6 +159,8 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     const Seeking seeking(input);
     if (whence & AVSEEK_SIZE)
         return avio_size(input->m_source);
+    if (input->Refused())
+        return input->m_outer->error;
     input->Mirror();
     const int64_t ret = avio_seek(input->m_source, offset, whence);
     // A seek a little ahead reads up to its place: what that read met is
@@ -164,14 +187,46 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     const bool asksAgain = (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) || ret == 0;
     if (ret >= 0 && !(whence & AVSEEK_SIZE) && asksAgain) {
         // A new transfer from the byte sought: nothing of the last one's
-        // failure is its own.
+        // failure is its own. One that a redirect brought over plain http
+        // is refused, none of its bytes read.
+        if (PeerCheck::LeftHttps(input->m_url.c_str(), input->m_source)) {
+            input->Refuse(ret, AVERROR(EACCES));
+            return AVERROR(EACCES);
+        }
         input->m_firstError = 0;
         input->m_abortedLast = false;
         input->m_brokeAt = -1;
         input->m_transferFrom = ret;
         input->m_source->error = 0;
+    } else if (ret < 0 && whence == SEEK_SET && (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) && offset > 0 &&
+               offset < avio_size(input->m_source) && ret != AVERROR_EXIT &&
+               !(input->m_interrupt.callback && input->m_interrupt.callback(input->m_interrupt.opaque))) {
+        // The host was asked for the bytes from `offset` within the file
+        // and gave none from there (a refusal, or the file from its start
+        // where a byte range was asked).
+        input->Refuse(offset, static_cast<int>(ret));
     }
     return ret;
+}
+
+void TransferInput::Refuse(int64_t offset, int error) {
+    // That transfer is cut where it begins, bringing nothing.
+    m_firstError = error;
+    m_abortedLast = false;
+    m_brokeAt = offset;
+    m_transferFrom = offset;
+    m_refused = true;
+    m_outer->error = error;
+    m_outer->eof_reached = 1;
+}
+
+bool TransferInput::Refused() {
+    // Asked no more until the session forgets the failure (a seek of its
+    // own): the demuxer's reads and seeks after it would ask the host over
+    // and over.
+    if (m_refused && m_outer->error >= 0)
+        m_refused = false;
+    return m_refused;
 }
 
 void TransferInput::Mirror() {

@@ -7,6 +7,7 @@ namespace {
 // http and https over TCP and TLS, the proxy tunnel the system's proxy
 // settings may ask for, and the decryption of encrypted HLS segments.
 const char kWebProtocols[] = "http,https,tls,tcp,httpproxy,crypto";
+const char kSecureWebProtocols[] = "https,tls,tcp,httpproxy,crypto";
 const char kLocalProtocols[] = "file";
 
 bool HasControlOrSpace(const QString& text) {
@@ -42,9 +43,11 @@ Kind Classify(const QString& address) {
     return Kind::Refused;
 }
 
-const char* Protocols(Kind kind) {
+const char* Protocols(Kind kind, const QString& address) {
     switch (kind) {
-    case Kind::Web: return kWebProtocols;
+    case Kind::Web:
+        return address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive) ? kSecureWebProtocols
+                                                                                 : kWebProtocols;
     case Kind::LocalFile: return kLocalProtocols;
     default: return nullptr;
     }

@@ -7,10 +7,15 @@
 // connection closed cleanly does, so that by the time the demuxer gives
 // up, the input's own error no longer tells a host that failed from one
 // that ended its body. A seek that makes FFmpeg ask the host again (a new
-// transfer, from the byte sought) starts afresh.
+// transfer, from the byte sought) starts afresh; one whose host gives no
+// transfer from the byte sought (it refuses, or answers with the file from
+// its start) is a transfer cut where it begins, and the host is asked
+// nothing more until the session forgets that failure.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -18,17 +23,25 @@ extern "C" {
 
 struct AVClass;
 struct AVFormatContext;
+class NestedInputs;
+class PeerCheck;
 
 class TransferInput {
 public:
     // Opens `url` for reading as `fc`'s input (fc->pb), with fc's interrupt
-    // callback and the protocols `whitelist` names: 0, or a negative FFmpeg
-    // error (fc then has no input). Open fc with avformat_open_input after
+    // callback and the protocols `whitelist` names, its host checked by
+    // `check` (none: not checked): 0, or a negative FFmpeg error (fc then
+    // has no input). The inputs fc's demuxer opens by itself are opened as
+    // NestedInputs, checked as well. Open fc with avformat_open_input after
     // it and close it with Close.
-    static int Open(AVFormatContext* fc, const char* url, const char* whitelist);
+    static int Open(AVFormatContext* fc, const char* url, const char* whitelist,
+                    std::shared_ptr<const PeerCheck> check = nullptr);
     // Frees an input of ours that was never handed to a format context (an
     // avformat_open_input that failed frees the context but not its input).
     static void Free(AVIOContext* pb);
+    // Whether the parts our input `pb`'s demuxer asked for by itself gave
+    // out (NestedInputs: none could be had after the spaced tries).
+    static bool PartsGaveOut(const AVIOContext* pb);
     // Closes `*fc` and frees it with its input, ours or FFmpeg's.
     static void Close(AVFormatContext** fc);
     // The first read error of `fc`'s transfer under way: 0 when none (the
@@ -65,6 +78,11 @@ private:
     // Keeps `error` when it is the transfer's first; a failure while the
     // session aborts (its interrupt callback says so) is the abort's.
     void Note(int error);
+    // Whether the host refused the transfer asked last, a failure the
+    // session has not forgotten yet (the error of our context).
+    bool Refused();
+    // The host gave no transfer from `offset`: refused with `error`.
+    void Refuse(int64_t offset, int error);
     // Gives FFmpeg's context the end and error of ours before it is asked.
     void Mirror();
 
@@ -76,4 +94,7 @@ private:
     bool m_abortedLast = false;   // the session aborted the last read, no byte came since
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
+    bool m_refused = false;       // the host gave no transfer from the byte asked
+    std::string m_url;            // as asked
+    std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
 };

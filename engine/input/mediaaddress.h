@@ -17,8 +17,10 @@ enum class Kind { Web, LocalFile, Refused };
 Kind Classify(const QString& address);
 // Whether `address` is an http or https address with a host.
 bool IsWeb(const QString& address);
-// FFmpeg's protocol_whitelist for a kind; null for Refused.
-const char* Protocols(Kind kind);
+// FFmpeg's protocol_whitelist for `address` of `kind`; null for Refused.
+// What an https address names (a playlist's segments and keys) is read
+// over https only: plain http would bring it unchecked, in the clear.
+const char* Protocols(Kind kind, const QString& address);
 // The address as FFmpeg is given it: the scheme of a web address in lower
 // case (FFmpeg compares protocol names exactly), the rest as it is.
 QByteArray ForFfmpeg(const QString& address, Kind kind);
