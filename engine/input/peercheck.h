@@ -5,8 +5,9 @@
 // the service client trusts them) are written for the session to a file of
 // its own in the temporary folder (TempFolder): a name no one else holds,
 // created anew, readable by its owner only and removed with the check, so
-// that no two sessions, of this process or another, share or replace one. A host that fails the check is a
-// transfer that failed to open; FFmpeg's TLS reader logs why.
+// that no two sessions, of this process or another, share or replace one. A
+// host that fails the check is a transfer that failed to open; FFmpeg's TLS
+// reader logs why.
 #pragma once
 
 #include <QByteArray>
