@@ -17,6 +17,8 @@
 // callback: a seek, a close, its watchdog).
 #pragma once
 
+#include "cuthistory.h"
+
 #include <cstdint>
 
 struct AVClass;
@@ -27,8 +29,9 @@ class NestedInputs;
 
 class ResumedInput {
 public:
-    static constexpr int kTries = 3;
-    static constexpr int kFirstPauseMs = 1000;
+    // Paced as the session's reopenings after a cut are.
+    static constexpr int kTries = CutHistory::kStuckReopenings;
+    static constexpr int kFirstPauseMs = CutHistory::kFirstPauseMs;
     static constexpr int kProgressBytes = 32768;
 
     // Opens `url` for reading with `options` through `nested`'s FFmpeg
