@@ -25,7 +25,10 @@
 // played to the end (each reopening reads from the place reached), one that
 // answers a byte range with the file from byte 0 is given up after a
 // handful of requests, and a cut in the first second, or in a clip shorter
-// than a second, is reconnected as one later in the video is.
+// than a second, is reconnected as one later in the video is. A host that
+// answers every byte range from a later byte with an error (at a resume or
+// a jump back), or holds it without a byte after a cut, gets a handful of
+// requests, paced, and the video is given up with its place saved.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
@@ -184,6 +187,10 @@ private slots:
     void hostIgnoresRangesAfterCut();
     void cutInTheFirstSecondResumes_data();
     void cutInTheFirstSecondResumes();
+    void hostRefusesLaterRanges_data();
+    void hostRefusesLaterRanges();
+    void rangeHeldAfterCut_data();
+    void rangeHeldAfterCut();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -234,6 +241,11 @@ private:
     void GivenUpThenSaves(const QString& clip, QList<Save>& saves);
     // The saves of file 1 watched to the end.
     QList<Save> EndSaves();
+    // The window has given file 1 up: its session gave out, the network tip
+    // shown (or the next video opened, or `asked` requests of `path` came).
+    bool WaitGivenUp(const QString& path, int asked, int ms);
+    // The requests of `path` came no more than three within any second.
+    void ExpectPaced(const QJsonArray& asked);
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -1550,6 +1562,125 @@ void TestWatchPositions::cutInTheFirstSecondResumes() {
     const QList<Save> ends = EndSaves();
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.first().time, seconds);
+}
+
+bool TestWatchPositions::WaitGivenUp(const QString& path, int asked, int ms) {
+    Media* media = Media::GetInstance();
+    return QTest::qWaitFor(
+        [&] {
+            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                   m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > asked;
+        },
+        ms);
+}
+
+void TestWatchPositions::ExpectPaced(const QJsonArray& asked) {
+    for (int i = 3; i < asked.size(); ++i) {
+        const double within = asked[i].toObject().value(QLatin1String("time")).toDouble() -
+                              asked[i - 3].toObject().value(QLatin1String("time")).toDouble();
+        QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 of %3 within %4 s")
+                                               .arg(i - 3)
+                                               .arg(i)
+                                               .arg(asked.size())
+                                               .arg(within)));
+    }
+}
+
+void TestWatchPositions::hostRefusesLaterRanges_data() {
+    QTest::addColumn<int>("status");   // the host's answer to a range past byte 0
+    QTest::addColumn<bool>("back");    // a jump back by the Left key, not a resume
+    QTest::newRow("416, resumed at 40 s") << 416 << false;
+    QTest::newRow("503, resumed at 40 s") << 503 << false;
+    QTest::newRow("416, jump back") << 416 << true;
+    QTest::newRow("503, jump back") << 503 << true;
+}
+
+// A 120-s video whose host sends it from byte 0 but answers every byte
+// range from a later byte with an error, byte ranges announced all the
+// same: opened from its stored place at 40 s, or played there and sent
+// back 10 s by the Left key. The refused range is not asked again at once:
+// the host gets a handful of requests, never more than three within a
+// second, and within a minute or so the video is given up, its place saved
+// (never as watched to the end), the network tip shown, the next video not
+// opened.
+void TestWatchPositions::hostRefusesLaterRanges() {
+    QFETCH(int, status);
+    QFETCH(bool, back);
+    const QString clip = QStringLiteral("noisy120.mp4");
+    if (!QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 120, true));
+    QVERIFY(UseClip(clip));
+    StoreHistory({{1, 40}});
+    const QString path = QStringLiteral("/media/") + clip;
+    if (back) {
+        // The open and its resume are answered; every range after them is not.
+        const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
+        QVERIFY(Script(QJsonObject{{"path", path},
+                                   {"media_end", QJsonObject{{"at", size}, {"how", "truncate"}}},
+                                   {"times", 2}}));
+    }
+    QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", status}}));
+    SendList(FileId(1));
+    int from = 40;
+    if (back) {
+        QVERIFY(WaitPlaying(FileId(1), 41));
+        from = Position() - 10;
+        QTest::keyClick(m_window.get(), Qt::Key_Left);
+    }
+    constexpr int kMostRequests = 16;
+    QVERIFY(WaitGivenUp(path, kMostRequests, 4 * kWaitMs));
+    const QJsonArray asked = m_service.Requests(path);
+    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
+    ExpectPaced(asked);
+    QVERIFY2(Media::GetInstance()->InputGaveOut(), "not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
+    for (const Save& save : saves)
+        QVERIFY2(qAbs(save.time - from) <= 2, qPrintable(QStringLiteral("saved at %1 s, not %2").arg(save.time).arg(from)));
+}
+
+void TestWatchPositions::rangeHeldAfterCut_data() {
+    QTest::addColumn<QString>("held");   // the host's answer to a range past byte 0
+    QTest::newRow("nothing at all") << "silence";
+    QTest::newRow("206 and its headers, then no body") << "headers";
+}
+
+// A 30-s video cut once at 40 % of its bytes; from then on its host still
+// sends it from byte 0 (the reopening's open reads its header) but holds
+// every request for a later byte without a byte of it. A transfer that
+// brings nothing for a while is a cut that got no further: after the
+// spaced reopenings the video is given up, its place saved (never as
+// watched to the end), the network tip shown, the next video not opened.
+void TestWatchPositions::rangeHeldAfterCut() {
+    QFETCH(QString, held);
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    const QString path = QStringLiteral("/media/") + clip;
+    const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
+    QVERIFY(Script(QJsonObject{{"path", path},
+                               {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "cut"}}},
+                               {"times", 1}}));
+    QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", held}}));
+    SendList(FileId(1));
+    // The first session and three reopenings, each an open and one range.
+    constexpr int kMostRequests = 12;
+    QVERIFY2(WaitGivenUp(path, kMostRequests, 4 * kWaitMs),
+             qPrintable(QStringLiteral("not given up: %1 requests, at %2 s").arg(m_service.Requests(path).size()).arg(Position())));
+    const QJsonArray asked = m_service.Requests(path);
+    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
+    QVERIFY2(Media::GetInstance()->InputGaveOut(), "not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    const int reached = Position();
+    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
 }
 
 QTEST_MAIN(TestWatchPositions)
