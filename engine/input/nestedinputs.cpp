@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "peercheck.h"
+#include "quietlimit.h"
 #include "resumedinput.h"
 
 #include <utility>
@@ -78,6 +79,7 @@ int NestedInputs::Open(AVFormatContext* fc, AVIOContext** pb, const char* url, i
     AVDictionary** opts = options ? options : &own;
     if (nested->m_check)
         nested->m_check->AddTo(opts);
+    QuietLimit::AddTo(opts);
     if (flags & AVIO_FLAG_WRITE) {
         const int ret = nested->m_open(fc, pb, url, flags, opts);
         av_dict_free(&own);

@@ -12,7 +12,8 @@
 // transfer is given up: its read fails and the session's nested inputs give
 // out (NestedInputs::GiveOut). While the session plays, a transfer that
 // cannot be opened at all (refused, not reachable) is asked again the same
-// way, as one cut at its first byte, instead of being passed over. The
+// way, as one cut at its first byte, instead of being passed over. A
+// transfer that brings no byte within QuietLimit is cut there. The
 // pauses end at once when the session aborts its I/O (its interrupt
 // callback: a seek, a close, its watchdog).
 #pragma once

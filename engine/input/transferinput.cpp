@@ -2,6 +2,7 @@
 
 #include "nestedinputs.h"
 #include "peercheck.h"
+#include "quietlimit.h"
 
 #include <atomic>
 #include <utility>
@@ -41,6 +42,7 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     av_dict_set(&options, "protocol_whitelist", whitelist, 0);
     if (check)
         check->AddTo(&options);
+    QuietLimit::AddTo(&options);
     int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
     av_dict_free(&options);
     if (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source)) {
@@ -66,6 +68,7 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     // cannot), as they would ask FFmpeg's own.
     input->m_outer->seekable = input->m_source->seekable;
     input->m_outer->av_class = OptionsClass();
+    input->m_size = avio_size(input->m_source);
     input->m_sourceSeek = input->m_source->seek;
     if (input->m_sourceSeek) {
         s_sourceSeek = input->m_sourceSeek;
@@ -144,6 +147,10 @@ int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     AVIOContext* source = input->m_source;
     if (input->Refused())
         return input->m_outer->error;
+    // A transfer that brought no byte within QuietLimit is cut there: its
+    // connection is not waited on again (each read would wait as long).
+    if (input->m_firstError == AVERROR(ETIMEDOUT))
+        return input->m_firstError;
     input->Mirror();
     const int ret = avio_read_partial(source, buf, size);
     if (ret == 0)
@@ -158,7 +165,7 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     auto* input = static_cast<TransferInput*>(opaque);
     const Seeking seeking(input);
     if (whence & AVSEEK_SIZE)
-        return avio_size(input->m_source);
+        return input->Size();
     if (input->Refused())
         return input->m_outer->error;
     input->Mirror();
@@ -175,10 +182,22 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     return ret;
 }
 
+int64_t TransferInput::Size() {
+    // FFmpeg's HTTP reader forgets the length once a byte range is refused
+    // (its answer names none, or "*"); the file is as long as announced.
+    const int64_t size = m_sourceSeek ? m_sourceSeek(m_source->opaque, 0, AVSEEK_SIZE) : avio_size(m_source);
+    if (size >= 0)
+        m_size = size;
+    return size >= 0 ? size : m_size;
+}
+
 int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     TransferInput* input = t_seeking;
     if (!input)   // not asked through an input of ours
         return s_sourceSeek.load()(opaque, offset, whence);
+    if (whence & AVSEEK_SIZE)
+        return input->Size();
+    const int64_t size = input->Size();
     const int64_t ret = input->m_sourceSeek(opaque, offset, whence);
     // An input that cannot seek (a live transcode) is asked again only from
     // its start: FFmpeg's HTTP reader answers a seek elsewhere to the byte
@@ -199,11 +218,12 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         input->m_transferFrom = ret;
         input->m_source->error = 0;
     } else if (ret < 0 && whence == SEEK_SET && (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) && offset > 0 &&
-               offset < avio_size(input->m_source) && ret != AVERROR_EXIT &&
+               offset < size && ret != AVERROR_EXIT &&
                !(input->m_interrupt.callback && input->m_interrupt.callback(input->m_interrupt.opaque))) {
         // The host was asked for the bytes from `offset` within the file
-        // and gave none from there (a refusal, or the file from its start
-        // where a byte range was asked).
+        // and gave none from there (a refusal of any status, an answer
+        // that brought no byte within QuietLimit, or the file from its
+        // start where a byte range was asked).
         input->Refuse(offset, static_cast<int>(ret));
     }
     return ret;

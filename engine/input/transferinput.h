@@ -30,8 +30,9 @@ class TransferInput {
 public:
     // Opens `url` for reading as `fc`'s input (fc->pb), with fc's interrupt
     // callback and the protocols `whitelist` names, its host checked by
-    // `check` (none: not checked): 0, or a negative FFmpeg error (fc then
-    // has no input). The inputs fc's demuxer opens by itself are opened as
+    // `check` (none: not checked), a transfer that brings no byte within
+    // QuietLimit cut there: 0, or a negative FFmpeg error (fc then has no
+    // input). The inputs fc's demuxer opens by itself are opened as
     // NestedInputs, checked as well. Open fc with avformat_open_input after
     // it and close it with Close.
     static int Open(AVFormatContext* fc, const char* url, const char* whitelist,
@@ -75,6 +76,8 @@ private:
     // Stands for FFmpeg's own seek of the address: one that moves asks the
     // host for a new transfer.
     static int64_t SourceSeek(void* opaque, int64_t offset, int whence);
+    // The length the transfers announced (-1: none).
+    int64_t Size();
     // Keeps `error` when it is the transfer's first; a failure while the
     // session aborts (its interrupt callback says so) is the abort's.
     void Note(int error);
@@ -94,6 +97,7 @@ private:
     bool m_abortedLast = false;   // the session aborted the last read, no byte came since
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
+    int64_t m_size = -1;          // the length announced, kept past a refusal
     bool m_refused = false;       // the host gave no transfer from the byte asked
     std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
