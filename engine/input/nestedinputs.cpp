@@ -1,5 +1,6 @@
 #include "nestedinputs.h"
 
+#include "httpsonly.h"
 #include "log.h"
 #include "peercheck.h"
 #include "quietlimit.h"
@@ -55,9 +56,24 @@ void NestedInputs::GiveOut() {
 
 int NestedInputs::OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
                              AVDictionary** options) const {
-    const int ret = m_open(fc, pb, url, flags, options);
+    int ret = 0;
+    bool left = false;
+    {
+        const HttpsOnly https(url);
+        ret = m_open(fc, pb, url, flags, options);
+        left = https.Left();
+    }
+    if (left) {
+        // Stopped before anything was asked of the plain http host.
+        m_ledToPlainHttp = true;
+        if (ret >= 0)
+            m_close(fc, *pb);
+        *pb = nullptr;
+        return AVERROR(EACCES);
+    }
     if (ret < 0 || !PeerCheck::LeftHttps(url, *pb))
         return ret;
+    m_ledToPlainHttp = true;
     m_close(fc, *pb);
     *pb = nullptr;
     return AVERROR(EACCES);

@@ -31,6 +31,8 @@ public:
     // Whether fc's nested inputs gave out; false for a context without.
     static bool GaveOut(const AVFormatContext* fc);
     bool GaveOut() const { return m_gaveOut.load(); }
+    // Whether a part was refused for leading from https to plain http.
+    bool LedToPlainHttp() const { return m_ledToPlainHttp.load(); }
     // fc's nested inputs are tried again (a seek to another place).
     static void Forget(AVFormatContext* fc);
     // fc's session plays (its open is done): from now on a part whose host
@@ -65,4 +67,5 @@ private:
     std::atomic<bool> m_gaveOut{false};
     std::atomic<bool> m_playing{false};
     int m_failedInARow = 0;   // at the open
+    mutable std::atomic<bool> m_ledToPlainHttp{false};
 };

@@ -1,5 +1,6 @@
 #include "resumedinput.h"
 
+#include "httpsonly.h"
 #include "log.h"
 #include "logaddress.h"
 #include "nestedinputs.h"
@@ -152,7 +153,19 @@ int64_t ResumedInput::Seek(void* opaque, int64_t offset, int whence) {
     // context counts from.
     if (input->m_resumed)
         return AVERROR(ENOSYS);
-    const int64_t ret = avio_seek(input->m_source, offset, whence & ~AVSEEK_FORCE);
+    int64_t ret = 0;
+    bool left = false;
+    {
+        // A seek that asks the host again follows its redirects too.
+        const HttpsOnly https(input->m_url);
+        ret = avio_seek(input->m_source, offset, whence & ~AVSEEK_FORCE);
+        left = https.Left();
+    }
+    if (left) {
+        input->m_cutError = AVERROR(EACCES);
+        input->CloseSource();
+        return AVERROR(EACCES);
+    }
     if (ret >= 0)
         input->m_pos = ret;
     return ret;

@@ -1,5 +1,6 @@
 #include "transferinput.h"
 
+#include "httpsonly.h"
 #include "nestedinputs.h"
 #include "peercheck.h"
 #include "quietlimit.h"
@@ -43,9 +44,15 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     if (check)
         check->AddTo(&options);
     QuietLimit::AddTo(&options);
-    int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
+    int ret = 0;
+    bool left = false;
+    {
+        const HttpsOnly https(url);
+        ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
+        left = https.Left();
+    }
     av_dict_free(&options);
-    if (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source)) {
+    if (left || (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source))) {
         avio_closep(&input->m_source);
         ret = AVERROR(EACCES);
     }
@@ -114,6 +121,11 @@ void TransferInput::Free(AVIOContext* pb) {
 bool TransferInput::PartsGaveOut(const AVIOContext* pb) {
     const TransferInput* input = Of(pb);
     return input && input->m_nested && input->m_nested->GaveOut();
+}
+
+bool TransferInput::LedToPlainHttp(const AVIOContext* pb) {
+    const TransferInput* input = Of(pb);
+    return input && (input->m_ledToPlainHttp || (input->m_nested && input->m_nested->LedToPlainHttp()));
 }
 
 void TransferInput::Close(AVFormatContext** fc) {
@@ -198,7 +210,19 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     if (whence & AVSEEK_SIZE)
         return input->Size();
     const int64_t size = input->Size();
-    const int64_t ret = input->m_sourceSeek(opaque, offset, whence);
+    int64_t ret = 0;
+    bool left = false;
+    {
+        const HttpsOnly https(input->m_url.c_str());
+        ret = input->m_sourceSeek(opaque, offset, whence);
+        left = https.Left();
+    }
+    if (left) {
+        // Stopped before it was asked of a plain http host.
+        input->m_ledToPlainHttp = true;
+        input->Refuse(offset, AVERROR(EACCES));
+        return AVERROR(EACCES);
+    }
     // An input that cannot seek (a live transcode) is asked again only from
     // its start: FFmpeg's HTTP reader answers a seek elsewhere to the byte
     // a refused one named as if it went there, the transfer under way (a
@@ -209,6 +233,7 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         // failure is its own. One that a redirect brought over plain http
         // is refused, none of its bytes read.
         if (PeerCheck::LeftHttps(input->m_url.c_str(), input->m_source)) {
+            input->m_ledToPlainHttp = true;
             input->Refuse(ret, AVERROR(EACCES));
             return AVERROR(EACCES);
         }

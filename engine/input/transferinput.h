@@ -32,7 +32,9 @@ public:
     // callback and the protocols `whitelist` names, its host checked by
     // `check` (none: not checked), a transfer that brings no byte within
     // QuietLimit cut there: 0, or a negative FFmpeg error (fc then has no
-    // input). The inputs fc's demuxer opens by itself are opened as
+    // input); AVERROR(EACCES) where an https address led to plain http
+    // (HttpsOnly: stopped before anything was asked there), which asking
+    // again would not change. The inputs fc's demuxer opens by itself are opened as
     // NestedInputs, checked as well. Open fc with avformat_open_input after
     // it and close it with Close.
     static int Open(AVFormatContext* fc, const char* url, const char* whitelist,
@@ -43,6 +45,10 @@ public:
     // Whether the parts our input `pb`'s demuxer asked for by itself gave
     // out (NestedInputs: none could be had after the spaced tries).
     static bool PartsGaveOut(const AVIOContext* pb);
+    // Whether a transfer of `pb`'s, or a part its demuxer asked for, was
+    // refused for leading from https to plain http (HttpsOnly): asked again,
+    // its host would lead there again.
+    static bool LedToPlainHttp(const AVIOContext* pb);
     // Closes `*fc` and frees it with its input, ours or FFmpeg's.
     static void Close(AVFormatContext** fc);
     // The first read error of `fc`'s transfer under way: 0 when none (the
@@ -98,6 +104,7 @@ private:
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
     int64_t m_size = -1;          // the length announced, kept past a refusal
+    bool m_ledToPlainHttp = false;
     bool m_refused = false;       // the host gave no transfer from the byte asked
     std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
