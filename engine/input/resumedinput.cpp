@@ -94,6 +94,11 @@ bool ResumedInput::Is(const AVIOContext* pb) {
     return pb && pb->read_packet == &ResumedInput::Read;
 }
 
+bool ResumedInput::Pending(const AVIOContext* pb) {
+    const ResumedInput* input = Of(pb);
+    return input && !input->m_source && !input->m_givenUp;
+}
+
 void ResumedInput::Free(AVIOContext* pb) {
     delete Of(pb);
 }
@@ -200,7 +205,7 @@ int ResumedInput::Resume() {
     m_givenUp = true;
     if (m_cutError >= 0 || m_cutError == AVERROR_EOF)
         m_cutError = AVERROR(EIO);
-    m_nested.GiveOut();
+    m_nested.GaveUp(m_url);
     return m_cutError;
 }
 
