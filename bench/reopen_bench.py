@@ -46,7 +46,9 @@ def admin(base, path, body=None, method=None):
 class Run:
     """One viewer run against a fresh stand-in service."""
 
-    def __init__(self, source, media, build, scratch, clip, history):
+    def __init__(self, source, media, build, scratch, clip, history, url=None, tls=False):
+        """`url`: the play address of the clip (default {base}/media/CLIP);
+        `tls`: the service also listens with TLS, its authority trusted."""
         self.build, self.scratch, self.clip = build, scratch, clip
         os.makedirs(scratch, exist_ok=True)
         state = {"users": [{"user_id": USER, "cookie": COOKIE}],
@@ -54,7 +56,7 @@ class Run:
                  "files": [{"id": "3001", "pick": "pk3001", "sha1": "S3001", "name": clip, "parent": "2001"},
                            {"id": "3002", "pick": "pk3002", "sha1": "S3002", "name": "next.mp4", "parent": "2001"}],
                  "play": {"pk3001": {"user_def": 1, "file_name": clip, "video_url": [
-                              {"url": "{base}/media/" + clip, "definition": 1, "title": "标清"}]},
+                              {"url": url or "{base}/media/" + clip, "definition": 1, "title": "标清"}]},
                           "pk3002": {"user_def": 1, "file_name": "next.mp4", "video_url": [
                               {"url": "{base}/media/next.mp4", "definition": 1, "title": "标清"}]}},
                  "history": [{"file_id": "3001", "file_name": clip, "pick_code": "pk3001", "time": history,
@@ -62,10 +64,11 @@ class Run:
         with open(os.path.join(scratch, "state.json"), "w") as f:
             json.dump(state, f)
         port_file = os.path.join(scratch, "port")
+        extra = ["--tls-port", "0", "--make-certs", os.path.join(scratch, "certs")] if tls else []
         self.service = subprocess.Popen(
             [sys.executable, os.path.join(source, "tools/service/kestu_service.py"), "--port", "0",
              "--port-file", port_file, "--state", os.path.join(scratch, "state.json"), "--media", media,
-             "--lib", os.path.join(build, "tools/lib/libeckestu.so")],
+             "--lib", os.path.join(build, "tools/lib/libeckestu.so")] + extra,
             stderr=subprocess.DEVNULL)
         for _ in range(200):
             if os.path.exists(port_file) and open(port_file).read().strip():
@@ -77,6 +80,8 @@ class Run:
             for key in ("api_base", "transcode_base", "upload_base", "thumb_base", "web_base"):
                 f.write("%s=%s\n" % (key, self.base))
             f.write("encode_library=%s\n" % os.path.join(build, "tools/lib/libeckestu.so"))
+            if tls:
+                f.write("ca_file=%s\n" % os.path.join(scratch, "certs", "ca.pem"))
         self.log = os.path.join(scratch, "viewer.log")
         self.env = dict(os.environ, KESTU_SERVICE_CONFIG=os.path.join(scratch, "service.conf"),
                         KESTU_LOG_FILE=self.log, KESTU_LOG_LEVEL="3", KESTU_STANDIN_IDLE_MS="3600000",
@@ -106,8 +111,11 @@ class Run:
         self.host.stdin.write(line + "\n")
         self.host.stdin.flush()
 
-    def requests(self):
-        return admin(self.base, "requests?path=/media/" + self.clip)["requests"]
+    def requests(self, path=None):
+        """The logged requests of `path` (default the clip's; "": all)."""
+        if path == "":
+            return admin(self.base, "requests")["requests"]
+        return admin(self.base, "requests?path=" + (path or "/media/" + self.clip))["requests"]
 
     def ended(self):
         for r in admin(self.base, "requests?path=/pc/history")["requests"]:
@@ -122,7 +130,15 @@ class Run:
         except OSError:
             return False
 
-    def stop(self):
+    def logged(self, text):
+        """Whether the viewer's log holds `text`."""
+        try:
+            with open(self.log, errors="replace") as f:
+                return text in f.read()
+        except OSError:
+            return False
+
+    def stop(self, path=None):
         self.command('send {"id":"EXIT","user":"%s","cookie":"%s"}' % (USER, COOKIE))
         try:
             self.viewer.wait(20)
@@ -136,7 +152,7 @@ class Run:
         except subprocess.TimeoutExpired:
             self.host.kill()
         time.sleep(0.5)   # the last answers are logged
-        asked = self.requests()
+        asked = self.requests(path)
         self.service.terminate()
         self.service.wait()
         port = self.base.rsplit(":", 1)[1]
