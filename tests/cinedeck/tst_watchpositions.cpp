@@ -241,11 +241,13 @@ private:
     void GivenUpThenSaves(const QString& clip, QList<Save>& saves);
     // The saves of file 1 watched to the end.
     QList<Save> EndSaves();
-    // The window has given file 1 up: its session gave out, the network tip
-    // shown (or the next video opened, or `asked` requests of `path` came).
-    bool WaitGivenUp(const QString& path, int asked, int ms);
-    // The requests of `path` came no more than three within any second.
-    void ExpectPaced(const QJsonArray& asked);
+    // Waits until the window gives file 1 (`clip`, `length` s long) up:
+    // its session gave out with the network tip, the next video not opened,
+    // its host asked at most `most` times (`asked`), never four times
+    // within a second; then, closed, every save of it is within `slack` s
+    // of `place` (-1: of the place reached), none watched to the end.
+    void ExpectGivenUp(const QString& clip, int length, int most, int* asked = nullptr, int place = -1,
+                       int slack = 1);
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -1500,36 +1502,11 @@ void TestWatchPositions::hostIgnoresRangesAfterCut() {
     QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
                                {"media_end", QJsonObject{{"at", size}, {"how", "truncate"}, {"ranges", false}}}}));
     SendList(FileId(1));
-    Media* media = Media::GetInstance();
-    const QString path = QStringLiteral("/media/") + clip;
     // The first session and three reopenings, each an open from the
     // file's start and one ask from the place reached; some slack.
-    constexpr int kMostRequests = 12;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
-                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
-                   m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > kMostRequests;
-        },
-        4 * kWaitMs));
-    const QJsonArray asked = m_service.Requests(path);
-    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
-    QVERIFY2(media->InputGaveOut(), "not given up");
-    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
-    // Never more than a few a second.
-    for (int i = 3; i < asked.size(); ++i) {
-        const double within = asked[i].toObject().value(QLatin1String("time")).toDouble() -
-                              asked[i - 3].toObject().value(QLatin1String("time")).toDouble();
-        QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 within %3 s").arg(i - 3).arg(i).arg(within)));
-    }
-    const int reached = Position();
-    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
-    QList<Save> saves;
-    GivenUpThenSaves(clip, saves);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
-    QCOMPARE(m_service.Requests(path).size(), asked.size());
+    int asked = 0;
+    ExpectGivenUp(clip, 30, 12, &asked);
+    QCOMPARE(m_service.Requests(QStringLiteral("/media/") + clip).size(), asked);
 }
 
 void TestWatchPositions::cutInTheFirstSecondResumes_data() {
@@ -1564,27 +1541,43 @@ void TestWatchPositions::cutInTheFirstSecondResumes() {
     QCOMPARE(ends.first().time, seconds);
 }
 
-bool TestWatchPositions::WaitGivenUp(const QString& path, int asked, int ms) {
+void TestWatchPositions::ExpectGivenUp(const QString& clip, int length, int most, int* asked, int place, int slack) {
     Media* media = Media::GetInstance();
-    return QTest::qWaitFor(
-        [&] {
-            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
-                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
-                   m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > asked;
-        },
-        ms);
-}
-
-void TestWatchPositions::ExpectPaced(const QJsonArray& asked) {
-    for (int i = 3; i < asked.size(); ++i) {
-        const double within = asked[i].toObject().value(QLatin1String("time")).toDouble() -
-                              asked[i - 3].toObject().value(QLatin1String("time")).toDouble();
+    const QString path = QStringLiteral("/media/") + clip;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                             m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                            m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > most;
+                 },
+                 4 * kWaitMs),
+             qPrintable(QStringLiteral("not given up: %1 requests, at %2 s").arg(m_service.Requests(path).size()).arg(Position())));
+    const QJsonArray requests = m_service.Requests(path);
+    QVERIFY2(requests.size() <= most, qPrintable(QStringLiteral("%1 requests").arg(requests.size())));
+    for (int i = 3; i < requests.size(); ++i) {
+        const double within = requests[i].toObject().value(QLatin1String("time")).toDouble() -
+                              requests[i - 3].toObject().value(QLatin1String("time")).toDouble();
         QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 of %3 within %4 s")
                                                .arg(i - 3)
                                                .arg(i)
-                                               .arg(asked.size())
+                                               .arg(requests.size())
                                                .arg(within)));
     }
+    QVERIFY2(media->InputGaveOut(), "not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    if (place < 0) {
+        place = Position();
+        QVERIFY2(place > 0 && place < length, qPrintable(QString::number(place)));
+    }
+    if (asked)
+        *asked = requests.size();
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
+    for (const Save& save : saves)
+        QVERIFY2(qAbs(save.time - place) <= slack,
+                 qPrintable(QStringLiteral("saved at %1 s, not %2").arg(save.time).arg(place)));
 }
 
 void TestWatchPositions::hostRefusesLaterRanges_data() {
@@ -1628,19 +1621,7 @@ void TestWatchPositions::hostRefusesLaterRanges() {
         from = Position() - 10;
         QTest::keyClick(m_window.get(), Qt::Key_Left);
     }
-    constexpr int kMostRequests = 16;
-    QVERIFY(WaitGivenUp(path, kMostRequests, 4 * kWaitMs));
-    const QJsonArray asked = m_service.Requests(path);
-    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
-    ExpectPaced(asked);
-    QVERIFY2(Media::GetInstance()->InputGaveOut(), "not given up");
-    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
-    QList<Save> saves;
-    GivenUpThenSaves(clip, saves);
-    if (QTest::currentTestFailed())
-        return;
-    for (const Save& save : saves)
-        QVERIFY2(qAbs(save.time - from) <= 2, qPrintable(QStringLiteral("saved at %1 s, not %2").arg(save.time).arg(from)));
+    ExpectGivenUp(clip, 120, 16, nullptr, from, 2);
 }
 
 void TestWatchPositions::rangeHeldAfterCut_data() {
@@ -1667,20 +1648,7 @@ void TestWatchPositions::rangeHeldAfterCut() {
     QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", held}}));
     SendList(FileId(1));
     // The first session and three reopenings, each an open and one range.
-    constexpr int kMostRequests = 12;
-    QVERIFY2(WaitGivenUp(path, kMostRequests, 4 * kWaitMs),
-             qPrintable(QStringLiteral("not given up: %1 requests, at %2 s").arg(m_service.Requests(path).size()).arg(Position())));
-    const QJsonArray asked = m_service.Requests(path);
-    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
-    QVERIFY2(Media::GetInstance()->InputGaveOut(), "not given up");
-    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
-    const int reached = Position();
-    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
-    QList<Save> saves;
-    GivenUpThenSaves(clip, saves);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
+    ExpectGivenUp(clip, 30, 12);
 }
 
 QTEST_MAIN(TestWatchPositions)

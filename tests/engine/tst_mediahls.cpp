@@ -16,6 +16,7 @@
 #include "dirnode.h"
 #include "engineglobals.h"
 #include "enginetestconsumers.h"
+#include "enginetestmedia.h"
 #include "enginetestserver.h"
 #include "enginetestsupport.h"
 #include "filenode.h"
@@ -112,19 +113,7 @@ bool MakePlaylists(const QString& dir) {
         return false;
     // 12 s in six segments encrypted with AES-128 (enc000.ts...), their key
     // named "KEY_URI" in enc.m3u8, for each test to put an address there.
-    QFile key(QDir(dir).filePath(QStringLiteral("enc.key")));
-    QFile info(QDir(dir).filePath(QStringLiteral("enc.keyinfo")));
-    if (!key.open(QIODevice::WriteOnly) || key.write(QByteArray(16, '\x5a')) != 16 ||
-        !info.open(QIODevice::WriteOnly) || info.write("KEY_URI\n" + key.fileName().toUtf8() + "\n") <= 0)
-        return false;
-    key.close();
-    info.close();
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                  "testsrc2=s=160x90:r=25:d=12", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
-                  "yuv420p", "-f", "hls", "-hls_time", "2", "-hls_list_size", "0", "-hls_key_info_file",
-                  info.fileName(), "-hls_segment_filename", "enc%03d.ts", "enc.m3u8"});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    return TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("enc"), 12, 2, "KEY_URI", '\x5a');
 }
 
 // A port of this machine nothing listens on (taken and given back).

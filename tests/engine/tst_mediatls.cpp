@@ -61,19 +61,8 @@ bool MakeSegments(const QString& dir) {
         return false;
     // The 3-s clip encrypted with AES-128 (enc000.ts...) under enc.m3u8, its
     // key named key.bin beside it.
-    QFile key(QDir(dir).filePath(QStringLiteral("key.bin")));
-    QFile info(QDir(dir).filePath(QStringLiteral("enc.keyinfo")));
-    if (!key.open(QIODevice::WriteOnly) || key.write(QByteArray(16, '\x33')) != 16 ||
-        !info.open(QIODevice::WriteOnly) || info.write("key.bin\n" + key.fileName().toUtf8() + "\n") <= 0)
-        return false;
-    key.close();
-    info.close();
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                  "testsrc2=s=160x90:r=25:d=3", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt",
-                  "yuv420p", "-f", "hls", "-hls_time", "1", "-hls_list_size", "0", "-hls_key_info_file",
-                  info.fileName(), "-hls_segment_filename", "enc%03d.ts", "enc.m3u8"});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    return TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("enc"), 3, 1, "key.bin", '\x33') &&
+           QFile::copy(QDir(dir).filePath(QStringLiteral("enc.key")), QDir(dir).filePath(QStringLiteral("key.bin")));
 }
 
 bool WriteFile(const QString& path, const QByteArray& data) {
@@ -87,6 +76,22 @@ class TestMediaTls : public QObject {
 
     QTemporaryDir m_dir;
     StandinService m_service;
+
+    // Opens `address` as the service's media, the log's warnings put in
+    // `text`: 0, or the open's error.
+    static int OpenLogged(const QString& address, QString& text) {
+        LogManager* logger = LogManager::GetInstance();
+        const int level = logger->Level();
+        logger->SetLevel(3);
+        int ret = 0;
+        {
+            StderrCapture log;
+            ret = Media::GetInstance()->Open(address, nullptr, Media::Source::Service);
+            text = log.Text();
+        }
+        logger->SetLevel(level);
+        return ret;
+    }
 
 private slots:
     void initTestCase() {
@@ -178,17 +183,8 @@ private slots:
         QVERIFY(m_service.Script(QJsonObject{{"path", "/media/tail.mp4"}, {"redirect", "{base}/media/tail2.mp4"}}));
         QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + caFile}));
         Media* media = Media::GetInstance();
-        LogManager* logger = LogManager::GetInstance();
-        const int level = logger->Level();
-        logger->SetLevel(3);
-        int ret = 0;
         QString text;
-        {
-            StderrCapture log;
-            ret = media->Open(address, nullptr, Media::Source::Service);
-            text = log.Text();
-        }
-        logger->SetLevel(level);
+        const int ret = OpenLogged(address, text);
         if (refused.isEmpty()) {
             QCOMPARE(ret, 0);
             QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().videoFrames > 10; }, 30000));
@@ -242,17 +238,8 @@ private slots:
                                                  {"redirect", target + hop.section('>', 1)}}));
         QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + m_service.CaFile()}));
         QVERIFY(m_service.ClearRequests());
-        LogManager* logger = LogManager::GetInstance();
-        const int level = logger->Level();
-        logger->SetLevel(3);
-        int ret = 0;
         QString text;
-        {
-            StderrCapture log;
-            ret = Media::GetInstance()->Open(m_service.TlsBase() + "/media/" + name, nullptr, Media::Source::Service);
-            text = log.Text();
-        }
-        logger->SetLevel(level);
+        const int ret = OpenLogged(m_service.TlsBase() + "/media/" + name, text);
         QVERIFY2(plain.Bytes() == 0, qPrintable(QStringLiteral("the plain host received %1 bytes on %2 connections")
                                                     .arg(plain.Bytes())
                                                     .arg(plain.Connections())));
