@@ -43,6 +43,7 @@
 #include "player.h"
 #include "playerexit.h"
 #include "playlistview.h"
+#include "quietlimit.h"
 #include "runner.h"
 #include "siderbar.h"
 #include "standinservice.h"
@@ -302,6 +303,7 @@ void TestWatchPositions::cleanup() {
     m_window.reset();
     Media::GetInstance()->Close();
     Media::GetInstance()->SetIoTimeout(30);
+    QuietLimit::Set(0);
     qunsetenv("KESTU_WATCH_SAVE_MS");
     QVERIFY(m_service.Reset());
 }
@@ -770,6 +772,9 @@ void TestWatchPositions::leavingDuringStallSavesOnce() {
     QFETCH(QString, how);
     Media* media = Media::GetInstance();
     media->SetIoTimeout(when == QLatin1String("stall") ? 30 : 3);
+    // Held, not cut, while the window is left.
+    if (when == QLatin1String("stall"))
+        QuietLimit::Set(30000);
     QVERIFY(Script(MediaEnd(1, 6, "stall")));
     SendList(FileId(1));
     QVERIFY(WaitPlaying(FileId(1)));
@@ -949,12 +954,14 @@ void TestWatchPositions::seekDuringStallEnds_data() {
 }
 
 // Video 1 (60 s) is stored at 48 s, and its host stalls at second 52 of
-// every transfer that passes it (for 20 s, within the watchdog's 30). While
-// the read waits there, Right is pressed: the read gives way to the seek (to
+// every transfer that passes it (for 20 s, within the watchdog's 30, and
+// here within the bound on a transfer that brings no byte too). While the
+// read waits there, Right is pressed: the read gives way to the seek (to
 // the video's end), and the real end that follows is reported once, at the
 // video's length, and the next video opens.
 void TestWatchPositions::seekDuringStallEnds() {
     QFETCH(QString, clip);
+    QuietLimit::Set(30000);
     QVERIFY(UseClip(clip));
     StoreHistory({{1, 48}});
     const qint64 at = TestMedia::ByteAt(m_dir.filePath(clip), 52);
