@@ -1613,18 +1613,15 @@ void TestWatchPositions::hostRefusesLaterRanges() {
     QVERIFY(UseClip(clip));
     StoreHistory({{1, 40}});
     const QString path = QStringLiteral("/media/") + clip;
-    if (back) {
-        // The open and its resume are answered; every range after them is not.
-        const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
-        QVERIFY(Script(QJsonObject{{"path", path},
-                                   {"media_end", QJsonObject{{"at", size}, {"how", "truncate"}}},
-                                   {"times", 2}}));
-    }
-    QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", status}}));
+    const QJsonObject refused{{"path", path}, {"later_ranges", status}};
+    if (!back)
+        QVERIFY(Script(refused));
     SendList(FileId(1));
     int from = 40;
     if (back) {
+        // Opened and resumed as usual; every range from then on is refused.
         QVERIFY(WaitPlaying(FileId(1), 41));
+        QVERIFY(Script(refused));
         from = Position() - 10;
         QTest::keyClick(m_window.get(), Qt::Key_Left);
     }
