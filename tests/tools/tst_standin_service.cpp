@@ -597,6 +597,8 @@ private slots:
                                                                       {"later_ranges", "drop"}};
         QTest::newRow("later ranges not of a media file") << QJsonObject{{"path", "/pc/video/play"},
                                                                        {"later_ranges", 416}};
+        QTest::newRow("unannounced without later ranges") << QJsonObject{{"path", "/media/clip.bin"},
+                                                                        {"unannounced", true}};
     }
     // A host that sends a file from byte 0 but answers a range from a later
     // byte with an error, with its headers and no body, or not at all
@@ -604,33 +606,44 @@ private slots:
     // comes as usual, byte ranges announced in every answer.
     void laterRanges_data() {
         QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<bool>("unannounced");   // the file from byte 0 sent without its length
         QTest::addColumn<QByteArray>("range");
         QTest::addColumn<int>("status");         // 0: no answer
         QTest::addColumn<QByteArray>("contentRange");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("count");          // bytes received
         const QByteArray whole = "bytes */" + QByteArray::number(CLIP_SIZE);
-        QTest::newRow("416") << QJsonValue(416) << QByteArray("bytes=400-") << 416 << whole << 0 << 0;
-        QTest::newRow("503") << QJsonValue(503) << QByteArray("bytes=400-") << 503 << QByteArray() << 0 << 0;
-        QTest::newRow("416, from byte 0") << QJsonValue(416) << QByteArray("bytes=0-") << 206
+        QTest::newRow("416") << QJsonValue(416) << false << QByteArray("bytes=400-") << 416 << whole << 0 << 0;
+        QTest::newRow("503") << QJsonValue(503) << false << QByteArray("bytes=400-") << 503 << QByteArray() << 0 << 0;
+        QTest::newRow("416, from byte 0") << QJsonValue(416) << false << QByteArray("bytes=0-") << 206
                                           << "bytes 0-" + QByteArray::number(CLIP_SIZE - 1) + "/" +
                                                  QByteArray::number(CLIP_SIZE)
                                           << 0 << CLIP_SIZE;
-        QTest::newRow("416, whole") << QJsonValue(416) << QByteArray() << 200 << QByteArray() << 0 << CLIP_SIZE;
-        QTest::newRow("headers") << QJsonValue("headers") << QByteArray("bytes=400-") << 206
+        QTest::newRow("416, whole") << QJsonValue(416) << false << QByteArray() << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("headers") << QJsonValue("headers") << false << QByteArray("bytes=400-") << 206
                                  << "bytes 400-" + QByteArray::number(CLIP_SIZE - 1) + "/" +
                                         QByteArray::number(CLIP_SIZE)
                                  << 400 << 0;
-        QTest::newRow("silence") << QJsonValue("silence") << QByteArray("bytes=400-") << 0 << QByteArray() << 0 << 0;
+        QTest::newRow("416, unannounced, from byte 0")
+            << QJsonValue(416) << true << QByteArray("bytes=0-") << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("416, unannounced, whole")
+            << QJsonValue(416) << true << QByteArray() << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("416, unannounced, later") << QJsonValue(416) << true << QByteArray("bytes=400-") << 416 << whole
+                                                 << 0 << 0;
+        QTest::newRow("silence") << QJsonValue("silence") << false << QByteArray("bytes=400-") << 0 << QByteArray() << 0 << 0;
     }
     void laterRanges() {
         QFETCH(QJsonValue, answer);
+        QFETCH(bool, unannounced);
         QFETCH(QByteArray, range);
         QFETCH(int, status);
         QFETCH(QByteArray, contentRange);
         QFETCH(int, first);
         QFETCH(int, count);
-        Script({{"path", "/media/clip.bin"}, {"later_ranges", answer}, {"times", 1}});
+        QJsonObject script{{"path", "/media/clip.bin"}, {"later_ranges", answer}, {"times", 1}};
+        if (unannounced)
+            script.insert("unannounced", true);
+        Script(script);
         QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
@@ -640,6 +653,7 @@ private slots:
         if (status != 0)
             QCOMPARE(a.headers.value("accept-ranges"), QByteArray("bytes"));
         QCOMPARE(a.headers.value("content-range"), contentRange);
+        QCOMPARE(a.headers.contains("content-length"), status != 0 && !(unannounced && status == 200));
         QCOMPARE(Logged("/media/clip.bin").size(), 1);
     }
     void badMediaEndIsRefused() {

@@ -158,7 +158,7 @@ class Handler(BaseHTTPRequestHandler):
         if script.get("drop"):
             return None
         if "later_ranges" in script:
-            reply = media.later_range(req, script["later_ranges"])
+            reply = media.later_range(req, script["later_ranges"], script.get("unannounced", False))
             if reply == "silence":
                 stopping.wait(self.server.app.hold_max)
                 return None
