@@ -1588,12 +1588,16 @@ void TestWatchPositions::ExpectGivenUp(const QString& clip, int length, int most
 }
 
 void TestWatchPositions::hostRefusesLaterRanges_data() {
-    QTest::addColumn<int>("status");   // the host's answer to a range past byte 0
-    QTest::addColumn<bool>("back");    // a jump back by the Left key, not a resume
-    QTest::newRow("416, resumed at 40 s") << 416 << false;
-    QTest::newRow("503, resumed at 40 s") << 503 << false;
-    QTest::newRow("416, jump back") << 416 << true;
-    QTest::newRow("503, jump back") << 503 << true;
+    QTest::addColumn<int>("status");          // the host's answer to a range past byte 0
+    QTest::addColumn<bool>("back");           // a jump back by the Left key, not a resume
+    QTest::addColumn<bool>("unannounced");    // the file from byte 0 sent without its length
+    QTest::newRow("416, resumed at 40 s") << 416 << false << false;
+    QTest::newRow("503, resumed at 40 s") << 503 << false << false;
+    QTest::newRow("416, jump back") << 416 << true << false;
+    QTest::newRow("503, jump back") << 503 << true << false;
+    QTest::newRow("416, no length, resumed at 40 s") << 416 << false << true;
+    QTest::newRow("503, no length, resumed at 40 s") << 503 << false << true;
+    QTest::newRow("416, no length, jump back") << 416 << true << true;
 }
 
 // A 120-s video whose host sends it from byte 0 but answers every byte
@@ -1603,25 +1607,34 @@ void TestWatchPositions::hostRefusesLaterRanges_data() {
 // the host gets a handful of requests, never more than three within a
 // second, and within a minute or so the video is given up, its place saved
 // (never as watched to the end), the network tip shown, the next video not
-// opened.
+// opened. The same where the host sends the file from byte 0 without its
+// length (the body ending with the connection): the length is never known,
+// and a range past the file's end is refused too (416); a jump back is then
+// made from 12 s, the video played from its start.
 void TestWatchPositions::hostRefusesLaterRanges() {
     QFETCH(int, status);
     QFETCH(bool, back);
+    QFETCH(bool, unannounced);
     const QString clip = QStringLiteral("noisy120.mp4");
     if (!QFileInfo::exists(m_dir.filePath(clip)))
         QVERIFY(MakeClip(m_dir.filePath(clip), 120, true));
     QVERIFY(UseClip(clip));
-    StoreHistory({{1, 40}});
+    const bool fromStart = back && unannounced;
+    if (!fromStart)
+        StoreHistory({{1, 40}});
     const QString path = QStringLiteral("/media/") + clip;
-    const QJsonObject refused{{"path", path}, {"later_ranges", status}};
-    if (!back)
+    QJsonObject refused{{"path", path}, {"later_ranges", status}};
+    if (unannounced)
+        refused.insert("unannounced", true);
+    if (!back || unannounced)
         QVERIFY(Script(refused));
     SendList(FileId(1));
     int from = 40;
     if (back) {
         // Opened and resumed as usual; every range from then on is refused.
-        QVERIFY(WaitPlaying(FileId(1), 41));
-        QVERIFY(Script(refused));
+        QVERIFY(WaitPlaying(FileId(1), fromStart ? 12 : 41));
+        if (!unannounced)
+            QVERIFY(Script(refused));
         from = Position() - 10;
         QTest::keyClick(m_window.get(), Qt::Key_Left);
     }
