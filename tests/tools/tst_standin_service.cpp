@@ -597,13 +597,14 @@ private slots:
                                                                       {"later_ranges", "drop"}};
         QTest::newRow("later ranges not of a media file") << QJsonObject{{"path", "/pc/video/play"},
                                                                        {"later_ranges", 416}};
-        QTest::newRow("unannounced without later ranges") << QJsonObject{{"path", "/media/clip.bin"},
-                                                                        {"unannounced", true}};
+        QTest::newRow("unannounced not of a media file") << QJsonObject{{"path", "/pc/video/play"},
+                                                                      {"unannounced", true}};
     }
     // A host that sends a file from byte 0 but answers a range from a later
     // byte with an error, with its headers and no body, or not at all
     // (the client gives up); the file from its start, whole or as a range,
-    // comes as usual, byte ranges announced in every answer.
+    // comes as usual, or whole without its length (unannounced), byte
+    // ranges announced in every answer.
     void laterRanges_data() {
         QTest::addColumn<QJsonValue>("answer");
         QTest::addColumn<bool>("unannounced");   // the file from byte 0 sent without its length
@@ -630,6 +631,12 @@ private slots:
             << QJsonValue(416) << true << QByteArray() << 200 << QByteArray() << 0 << CLIP_SIZE;
         QTest::newRow("416, unannounced, later") << QJsonValue(416) << true << QByteArray("bytes=400-") << 416 << whole
                                                  << 0 << 0;
+        QTest::newRow("unannounced alone, from byte 0")
+            << QJsonValue() << true << QByteArray("bytes=0-") << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("unannounced alone, later")
+            << QJsonValue() << true << QByteArray("bytes=400-") << 206
+            << "bytes 400-" + QByteArray::number(CLIP_SIZE - 1) + "/" + QByteArray::number(CLIP_SIZE) << 400
+            << CLIP_SIZE - 400;
         QTest::newRow("silence") << QJsonValue("silence") << false << QByteArray("bytes=400-") << 0 << QByteArray() << 0 << 0;
     }
     void laterRanges() {
@@ -640,7 +647,9 @@ private slots:
         QFETCH(QByteArray, contentRange);
         QFETCH(int, first);
         QFETCH(int, count);
-        QJsonObject script{{"path", "/media/clip.bin"}, {"later_ranges", answer}, {"times", 1}};
+        QJsonObject script{{"path", "/media/clip.bin"}, {"times", 1}};
+        if (!answer.isNull())
+            script.insert("later_ranges", answer);
         if (unannounced)
             script.insert("unannounced", true);
         Script(script);

@@ -46,10 +46,11 @@ def later_range(req, answer, unannounced=False):
     a later byte, to a request whose Range starts past byte 0: that status
     (416 with the file's size, another without a body), "headers" (206 and
     its headers, then not a byte of the body, the connection held) or
-    "silence" (held without a word); None for any other request, served as
-    usual, or, `unannounced`, one from byte 0 answered with the file whole
-    (200) without its length, the body ending with the connection. Byte
-    ranges are announced all the same."""
+    "silence" (held without a word); None for any other request (and for
+    every one without `answer`), served as usual, or, `unannounced`, one
+    from byte 0 answered with the file whole (200) without its length, the
+    body ending with the connection. Byte ranges are announced all the
+    same."""
     if req.method not in ("GET", "HEAD"):
         return None
     full = resolve(req.media_dir, unquote(req.path[len(PREFIX):]))
@@ -61,7 +62,7 @@ def later_range(req, answer, unannounced=False):
         reply = serve(req, ranges=False, claims_ranges=True)
         reply.unannounced = True
         return reply
-    if not isinstance(span, tuple) or span[0] == 0:
+    if answer is None or not isinstance(span, tuple) or span[0] == 0:
         return None
     if answer == "silence":
         return "silence"

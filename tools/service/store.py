@@ -99,8 +99,8 @@ def check_script(script):
             raise ValueError("later_ranges is an error status (400 to 599), \"headers\" or \"silence\"")
         if not script["path"].startswith("/media/"):
             raise ValueError("later_ranges is for media files (paths under /media/)")
-    if "unannounced" in script and "later_ranges" not in script:
-        raise ValueError("unannounced goes with later_ranges")
+    if "unannounced" in script and not script["path"].startswith("/media/"):
+        raise ValueError("unannounced is for media files (paths under /media/)")
 
 
 def _subset(wanted, actual):
