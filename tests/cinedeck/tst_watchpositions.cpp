@@ -190,6 +190,7 @@ private slots:
     void cutInTheFirstSecondResumes();
     void hostRefusesLaterRanges_data();
     void hostRefusesLaterRanges();
+    void hostWithoutLengthResumes();
     void rangeHeldAfterCut_data();
     void rangeHeldAfterCut();
 
@@ -1639,6 +1640,28 @@ void TestWatchPositions::hostRefusesLaterRanges() {
         QTest::keyClick(m_window.get(), Qt::Key_Left);
     }
     ExpectGivenUp(clip, 120, 16, nullptr, from, 2);
+}
+
+// A 120-s video whose host sends it from byte 0 without its length (the
+// body ending with the connection) but takes byte ranges: opened from its
+// stored place at 40 s, it plays on from there, its host asked a handful of
+// times. The open reads the file's boxes up to the end of its media, where
+// a range past the file's end is refused: there the file ends, no place to
+// read more boxes from.
+void TestWatchPositions::hostWithoutLengthResumes() {
+    const QString clip = QStringLiteral("noisy120.mp4");
+    if (!QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 120, true));
+    QVERIFY(UseClip(clip));
+    StoreHistory({{1, 40}});
+    const QString path = QStringLiteral("/media/") + clip;
+    QVERIFY(Script(QJsonObject{{"path", path}, {"unannounced", true}}));
+    SendList(FileId(1));
+    QVERIFY2(WaitPlaying(FileId(1), 42),
+             qPrintable(QStringLiteral("at %1 s, %2 requests").arg(Position()).arg(m_service.Requests(path).size())));
+    // The file from its start, the range past its end, the place.
+    const int asked = m_service.Requests(path).size();
+    QVERIFY2(asked <= 6, qPrintable(QStringLiteral("%1 requests").arg(asked)));
 }
 
 void TestWatchPositions::rangeHeldAfterCut_data() {
