@@ -47,6 +47,8 @@ public:
     // TransferInput::PartsGaveOut). A key given up leaves the segments that
     // need it unasked: the session's parts give out.
     static void Playing(AVFormatContext* fc);
+    // Whether the session plays (Playing was called).
+    bool SessionPlays() const { return m_playing.load(); }
 
     // For ResumedInput: FFmpeg's own opening and closing of an input of
     // `fc` (an https address whose redirects led to plain http is refused,

@@ -159,6 +159,8 @@ int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     AVIOContext* source = input->m_source;
     if (input->Refused())
         return input->m_outer->error;
+    if (input->m_endedHere)
+        return AVERROR_EOF;
     // A transfer that brought no byte within QuietLimit is cut there: its
     // connection is not waited on again (each read would wait as long).
     if (input->m_firstError == AVERROR(ETIMEDOUT))
@@ -182,6 +184,16 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
         return input->m_outer->error;
     input->Mirror();
     const int64_t ret = avio_seek(input->m_source, offset, whence);
+    if (ret >= 0) {
+        input->m_endedHere = false;
+    } else if (input->m_endedHere) {
+        // The file ends where it was sought (SourceSeek): its reads get that
+        // end, nothing held is read past it, and a seek back to a byte
+        // before it is asked of us.
+        input->m_outer->buf_ptr = input->m_outer->buf_end = input->m_outer->buffer;
+        input->m_outer->eof_reached = 1;
+        return ret;
+    }
     // A seek a little ahead reads up to its place: what that read met is
     // the input's as if it had read it itself.
     AVIOContext* source = input->m_source;
@@ -239,17 +251,28 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         }
         input->m_firstError = 0;
         input->m_abortedLast = false;
+        input->m_endedHere = false;
         input->m_brokeAt = -1;
         input->m_transferFrom = ret;
         input->m_source->error = 0;
     } else if (ret < 0 && whence == SEEK_SET && (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) && offset > 0 &&
-               offset < size && ret != AVERROR_EXIT &&
+               ret != AVERROR_EXIT &&
                !(input->m_interrupt.callback && input->m_interrupt.callback(input->m_interrupt.opaque))) {
-        // The host was asked for the bytes from `offset` within the file
-        // and gave none from there (a refusal of any status, an answer
-        // that brought no byte within QuietLimit, or the file from its
-        // start where a byte range was asked).
-        input->Refuse(offset, static_cast<int>(ret));
+        // The host was asked for the bytes from `offset` and gave none from
+        // there (a refusal of any status, an answer that brought no byte
+        // within QuietLimit, or the file from its start where a byte range
+        // was asked). Within the file, or once the session plays where no
+        // length was ever announced (the demuxer then asks only for bytes
+        // its index names), that is a refusal. At the open, a file whose
+        // length was never announced ends there, as FFmpeg's reader ends
+        // one at its announced length: the demuxer, which skips past the
+        // end of each box it reads, would otherwise read on from the byte
+        // the transfer under way had reached, taking media bytes for boxes
+        // and asking the host for each place they name.
+        if (offset < size || (size < 0 && input->m_nested && input->m_nested->SessionPlays()))
+            input->Refuse(offset, static_cast<int>(ret));
+        else if (size < 0)
+            input->m_endedHere = true;
     }
     return ret;
 }

@@ -106,6 +106,7 @@ private:
     int64_t m_size = -1;          // the length announced, kept past a refusal
     bool m_ledToPlainHttp = false;
     bool m_refused = false;       // the host gave no transfer from the byte asked
+    bool m_endedHere = false;     // at the open, no length announced: the file ended where sought
     std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
 };
