@@ -217,6 +217,11 @@ public:
 private:
     Media();
     ~Media() = delete;
+    // A read the I/O watchdog cut (a host that sends too little to read a
+    // frame by, yet never falls silent long) is a cut at the place reached
+    // (CutAt): reopenings that get no further give the file up as after
+    // any other cut.
+    void CountCutRead();
 
     int OpenLocked(const QString& url, Source source, const QString& item, int startSeconds);
     void SetItem(const QString& item);
