@@ -4,8 +4,9 @@
 // local file that wins over a pending cloud open, play addresses that are
 // no http(s) address refused as failed opens, a media host whose
 // certificate no trusted authority signed refused as a failed open, key
-// repeats, the keys typed while the side list has the keyboard focus, and a
-// subtitle whose first cue starts at 0 ms shown from the start.
+// repeats, the keys typed while the side list has the keyboard focus, a
+// subtitle whose first cue starts at 0 ms shown from the start, and a click
+// on the progress bar of a short clip playing it from there.
 #include "bottombar.h"
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
@@ -22,6 +23,7 @@
 #include "lyricwnd.h"
 #include "media.h"
 #include "mediastate.h"
+#include "myslider.h"
 #include "player.h"
 #include "playerexit.h"
 #include "playlistview.h"
@@ -238,6 +240,49 @@ private slots:
         dc->SetParam(QStringLiteral("f2"), param);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f2"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 2);
+    }
+
+    // A clip of 20 s in the window's first size, where a second spans more
+    // of the progress bar than its 11-pixel handle: a click through the
+    // window at 25 %, 50 % and 90 % of the clip on the bar, 0.4 s into the
+    // second there (right of where that second's handle stands), plays the
+    // clip from that second on.
+    void barClickPlaysFromThere_data() {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("25 %") << 25;
+        QTest::newRow("50 %") << 50;
+        QTest::newRow("90 %") << 90;
+    }
+    void barClickPlaysFromThere() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        QFETCH(int, percent);
+        Folder();
+        DataCenter* dc = DataCenter::getInstance();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
+        Media* media = Media::GetInstance();
+        auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+        QVERIFY(slider);
+        QTRY_VERIFY_WITH_TIMEOUT(media->GetState() == MEDIA_STATE_PLAYING && slider->maximum() == 20, kServiceWaitMs);
+        const double secondWidth = double(slider->width() - 11) / 20;
+        QVERIFY2(secondWidth > 11, qPrintable(QString::number(secondWidth)));
+        const int second = 20 * percent / 100;
+        const QPoint at(int((second + 0.4) * secondWidth), slider->height() / 2);
+        int ignored = 0;
+        qint64 before = -1;
+        media->GetExecutedSeek(before, ignored);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, slider->mapTo(m_window.get(), at));
+        const qint64 target = second * 1000 + media->GetVideoFirstPos();
+        qint64 executed = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((media->GetExecutedSeek(executed, ignored), executed != before), kServiceWaitMs);
+        QCOMPARE(executed, target);
+        // Playback goes on from there.
+        int current = -1, total = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((media->GetProgress(current, total), current > second), kServiceWaitMs);
+        QVERIFY2(current <= second + 2, qPrintable(QString::number(current)));
     }
 
     // A local file opened while a cloud file is about to be opened stays

@@ -227,6 +227,114 @@ private slots:
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(x, handle.height() / 2));
     }
 
+    // Where one step of the value is wider on the screen than the handle (a
+    // short video or song: 20 to 50 pixels a second), a press beside the
+    // handle, left or right of it, still grabs it: the slider reports the
+    // press and the release that the bars seek on, and holds the value
+    // whose handle is nearest the pointer (the one at the pointer's place
+    // of the track, or the next). So does a press above or below a handle
+    // lower than the slider. The handles are styled as the players' are.
+    void sliderGrabsWhereStepsAreWide_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QSize>("size");     // the slider's
+        QTest::addColumn<QSize>("handle");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<int>("result");
+        const QString video = QStringLiteral(
+            "QSlider::groove:horizontal{height:5px;border:1px solid #4A708B;border-radius:3px;}"
+            "QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;border-radius:5px;}");
+        const QString music =
+            QStringLiteral("QSlider::groove:horizontal{border:0px;}QSlider::handle:horizontal{width:5px;height:8px;}");
+        const QSize v(11, 11), m(5, 12);
+        // The video bar of the default window, 20 s: 44.15 pixels a second,
+        // the handle of second s from trunc(s * 44.15).
+        const QSize videoBar(894, 11);
+        QTest::newRow("video, right of the handle") << video << videoBar << v << 20 << 0 << QPoint(240, 5) << 5;
+        QTest::newRow("video, nearer the next handle") << video << videoBar << v << 20 << 0 << QPoint(258, 5) << 6;
+        QTest::newRow("video, left of the handle") << video << videoBar << v << 20 << 15 << QPoint(600, 5) << 13;
+        QTest::newRow("video, first second") << video << videoBar << v << 20 << 10 << QPoint(20, 5) << 0;
+        QTest::newRow("video, last second") << video << videoBar << v << 20 << 0 << QPoint(870, 5) << 20;
+        QTest::newRow("video, right edge") << video << videoBar << v << 20 << 0 << QPoint(893, 5) << 20;
+        // 20 and 50 pixels a second.
+        QTest::newRow("20 px, between two handles") << video << QSize(411, 11) << v << 20 << 0 << QPoint(135, 5) << 6;
+        QTest::newRow("20 px, left of the handle") << video << QSize(411, 11) << v << 20 << 19 << QPoint(217, 5)
+                                                   << 11;
+        QTest::newRow("50 px, right of the handle") << video << QSize(1011, 11) << v << 20 << 0 << QPoint(530, 5)
+                                                    << 10;
+        QTest::newRow("50 px, nearer the next") << video << QSize(1011, 11) << v << 20 << 0 << QPoint(540, 5) << 11;
+        // The music bar of the default window, 20 s: 13.4 pixels a second.
+        const QSize musicBar(273, 12);
+        QTest::newRow("music, right of the handle") << music << musicBar << m << 20 << 0 << QPoint(100, 6) << 7;
+        QTest::newRow("music, left of the handle") << music << musicBar << m << 20 << 18 << QPoint(155, 6) << 11;
+        QTest::newRow("music, above the handle") << music << musicBar << m << 20 << 0 << QPoint(100, 0) << 7;
+        QTest::newRow("music, above its handle") << music << musicBar << m << 20 << 7 << QPoint(95, 0) << 7;
+    }
+    void sliderGrabsWhereStepsAreWide() {
+        QFETCH(QString, sheet);
+        QFETCH(QSize, size);
+        QFETCH(QSize, handle);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(QPoint, press);
+        QFETCH(int, result);
+        QWidget window;
+        window.resize(size.width() + 20, 40);
+        MySlider slider(&window);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, maximum);
+        slider.setSingleStep(0);
+        slider.setPageStep(0);
+        slider.SetHandleSize(handle);
+        slider.setStyleSheet(sheet);
+        slider.setGeometry(QRect(QPoint(10, 10), size));
+        slider.setValue(value);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+        QSignalSpy released(&slider, &QSlider::sliderReleased);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, press);
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(slider.value(), result);
+        QVERIFY(slider.isSliderDown());
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, press);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(slider.value(), result);
+        QVERIFY(!slider.isSliderDown());
+    }
+
+    // A press beside the handle grabs it: a drag then moves it with the
+    // pointer, and the release comes once, where the drag ended.
+    void sliderDragAfterPressBeside() {
+        QWidget window;
+        window.resize(914, 40);
+        MySlider slider(&window);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, 20);
+        slider.setSingleStep(0);
+        slider.setPageStep(0);
+        slider.SetHandleSize(QSize(11, 11));
+        slider.setStyleSheet(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"));
+        slider.setGeometry(10, 10, 894, 11);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+        QSignalSpy moved(&slider, &QSlider::sliderMoved);
+        QSignalSpy released(&slider, &QSlider::sliderReleased);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(240, 5));
+        QCOMPARE(slider.value(), 5);
+        Move(&slider, QPoint(500, 5));
+        Move(&slider, QPoint(710, 5));
+        QVERIFY(!moved.isEmpty());
+        // The handle's centre stays where the pointer moved it.
+        QCOMPARE(slider.value(), 16);
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(710, 5));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(slider.value(), 16);
+    }
+
     void sliderWheelAndKeys() {
         MySlider slider(nullptr);
         slider.setOrientation(Qt::Horizontal);
