@@ -2,15 +2,26 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 MySlider::MySlider(QWidget* parent) : QSlider(parent) {}
 
-QRect MySlider::HandleRect() const {
+int MySlider::HandleX(int value) const {
     const qint64 span = qint64(maximum()) - minimum();
     const int track = width() - m_handle.width();
-    const int x = span == 0 || track <= 0 ? 0 : int((qint64(value()) - minimum()) * track / span);
-    return QRect(QPoint(x, 0), m_handle);
+    return span == 0 || track <= 0 ? 0 : int((qint64(value) - minimum()) * track / span);
+}
+
+QRect MySlider::HandleRect() const {
+    return QRect(QPoint(HandleX(value()), 0), m_handle);
+}
+
+int MySlider::DistanceToHandle(int x, int value) const {
+    const int left = HandleX(value);
+    const int right = left + m_handle.width() - 1;
+    return x < left ? left - x : (x > right ? x - right : 0);
 }
 
 int MySlider::ValueAt(int x) const {
@@ -19,13 +30,44 @@ int MySlider::ValueAt(int x) const {
         return value();   // no room to slide: the value stays
     const double span = double(maximum()) - minimum();
     const qint64 target = qint64(minimum()) + qint64(double(x) / track * span);
-    return int(qBound<qint64>(minimum(), target, maximum()));
+    const int at = int(qBound<qint64>(minimum(), target, maximum()));
+    // Where one step spans more than the handle, the handle of the value at
+    // `x` may end left of it: the next value's handle may be the nearer.
+    if (at < maximum() && DistanceToHandle(x, at + 1) < DistanceToHandle(x, at))
+        return at + 1;
+    return at;
+}
+
+bool MySlider::GrabsHandle(Qt::MouseButton button, const QPoint& pos) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    if ((button & style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons, &option, this)) == button)
+        return true;   // the style grabs the handle wherever the press is
+    return style()->hitTestComplexControl(QStyle::CC_Slider, &option, pos, this) == QStyle::SC_SliderHandle;
 }
 
 void MySlider::mousePressEvent(QMouseEvent* event) {
     if (!HandleRect().contains(event->pos()))
         setValue(ValueAt(event->pos().x()));
-    QSlider::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || GrabsHandle(event->button(), event->pos())) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    // The handle is not under the pointer (a step wider than the handle, or
+    // a press above or below it): the slider's own handling would take the
+    // press for one on the groove and neither grab the handle nor report
+    // the press, so the release would seek nothing. It gets the press at
+    // the handle's centre instead; a drag moves the handle from there.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QPointF shift = QPointF(handle.center()) - event->localPos();
+    QMouseEvent atHandle(event->type(), event->localPos() + shift, event->windowPos() + shift,
+                         event->screenPos() + shift, event->button(), event->buttons(), event->modifiers(),
+                         event->source());
+    atHandle.setTimestamp(event->timestamp());
+    QSlider::mousePressEvent(&atHandle);
+    event->setAccepted(atHandle.isAccepted());
 }
 
 void MySlider::wheelEvent(QWheelEvent* event) {
