@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
@@ -103,6 +104,7 @@ private slots:
     void cleanupTestCase();
 
     void form();
+    void labelsFitTheirText();
     void opening_data();
     void opening();
     void syncAtOpening_data();
@@ -170,19 +172,29 @@ void TestSubtitleSet::form() {
     SubtitleSetWnd dialog(nullptr);
     QCOMPARE(dialog.size(), QSize(447, 199));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("字幕设置"));
+    // A label whose text needs more room takes it (labelsFitTheirText):
+    // those left of a slider keep their right edge, the others their left.
     struct Row {
         const char* name;
         QRect rect;
         const char* text;
+        bool keepsRight;
     };
-    const Row rows[] = {{"label_2", {144, 65, 31, 16}, "16px"},          {"label_3", {390, 65, 41, 16}, "56px"},
-                        {"labelSync", {28, 99, 101, 16}, "字幕同步(0.0)"}, {"label_4", {140, 99, 41, 16}, "-10秒"},
-                        {"label_6", {385, 99, 41, 16}, "+10秒"},         {"label_7", {28, 145, 54, 24}, "字幕颜色"},
-                        {"labelClr", {88, 147, 20, 20}, ""},             {"labelSize", {28, 65, 101, 16}, "字幕大小(25px)"}};
+    const Row rows[] = {{"label_2", {144, 65, 31, 16}, "16px", true},
+                        {"label_3", {390, 65, 41, 16}, "56px", false},
+                        {"labelSync", {28, 99, 101, 16}, "字幕同步(0.0)", false},
+                        {"label_4", {140, 99, 41, 16}, "-10秒", true},
+                        {"label_6", {385, 99, 41, 16}, "+10秒", false},
+                        {"label_7", {28, 145, 54, 24}, "字幕颜色", false},
+                        {"labelClr", {88, 147, 20, 20}, "", false},
+                        {"labelSize", {28, 65, 101, 16}, "字幕大小(25px)", false}};
     for (const Row& row : rows) {
         const QLabel* label = Child<QLabel>(dialog, row.name);
         QVERIFY2(label, row.name);
-        QCOMPARE(label->geometry(), row.rect);
+        const QRect at = label->geometry();
+        QVERIFY2(at.top() == row.rect.top() && at.height() == row.rect.height() && at.width() >= row.rect.width() &&
+                     (row.keepsRight ? at.right() == row.rect.right() : at.left() == row.rect.left()),
+                 row.name);
         QCOMPARE(label->text(), QString::fromUtf8(row.text));
     }
     const QPushButton* select = Child<QPushButton>(dialog, "btnselFont");
@@ -206,6 +218,49 @@ void TestSubtitleSet::form() {
     const CLabelButton* close = CloseButton(dialog);
     QVERIFY(close);
     QCOMPARE(close->geometry(), QRect(447 - 34, 16, 14, 14));
+}
+
+// In the viewer's font (10 points of "PingFang SC", drawn with whatever
+// font this machine has for it), every label of the form shows its whole
+// text, the size and sync labels their longest, and no two of the form's
+// widgets overlap.
+void TestSubtitleSet::labelsFitTheirText() {
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont font(QStringLiteral("PingFang SC"));
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    SubtitleSetWnd dialog(nullptr);
+    const struct {
+        const char* name;
+        const char* longest;   // of the texts it shows; none: its own
+    } labels[] = {{"labelSize", "字幕大小(56px)"}, {"label_2", nullptr}, {"label_3", nullptr},
+                  {"labelSync", "字幕同步(-10.0)"}, {"label_4", nullptr}, {"label_6", nullptr},
+                  {"label_7", nullptr}};
+    QList<QWidget*> form;
+    QStringList cut;
+    for (const auto& row : labels) {
+        QLabel* label = Child<QLabel>(dialog, row.name);
+        QVERIFY2(label, row.name);
+        const QString text = row.longest ? QString::fromUtf8(row.longest) : label->text();
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(text);
+        if (needed > label->contentsRect().width())
+            cut << QStringLiteral("%1: \"%2\" needs %3 pixels, has %4")
+                       .arg(QLatin1String(row.name), text)
+                       .arg(needed)
+                       .arg(label->contentsRect().width());
+        form << label;
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("; "))));
+    form << Child<QLabel>(dialog, "labelClr") << SizeSlider(dialog) << SyncSlider(dialog)
+         << Child<QPushButton>(dialog, "btnselFont") << Child<QPushButton>(dialog, "btnDefault");
+    for (int i = 0; i < form.size(); ++i) {
+        QVERIFY(form[i]);
+        QVERIFY2(dialog.rect().contains(form[i]->geometry()), qPrintable(form[i]->objectName()));
+        for (int j = i + 1; j < form.size(); ++j)
+            QVERIFY2(!form[i]->geometry().intersects(form[j]->geometry()),
+                     qPrintable(form[i]->objectName() + QLatin1String(" and ") + form[j]->objectName()));
+    }
 }
 
 void TestSubtitleSet::opening_data() {
