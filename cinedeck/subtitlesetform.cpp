@@ -1,9 +1,11 @@
 #include "subtitlesetform.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 
 namespace {
 // The transport bar's slider colours, laid horizontally.
@@ -34,6 +36,22 @@ QLabel* Label(QDialog* dialog, const char* name, int x, int y, int w, int h, con
     QLabel* label = Make<QLabel>(dialog, name, x, y, w, h);
     label->setText(text);
     return label;
+}
+
+// Widens `label` to the widest of `texts` in its font where its width is
+// less: to the left for a label that ends at a slider, else to the right.
+enum class Grow { Left, Right };
+void Fit(QLabel* label, Grow grow, const QStringList& texts) {
+    const QFontMetrics metrics(label->font());
+    int width = label->width();
+    for (const QString& text : texts)
+        width = qMax(width, metrics.horizontalAdvance(text));
+    QRect rect = label->geometry();
+    if (grow == Grow::Left)
+        rect.setLeft(rect.right() + 1 - width);
+    else
+        rect.setWidth(width);
+    label->setGeometry(rect);
 }
 
 QSlider* Slider(QDialog* dialog, const char* name, int x, int y) {
@@ -67,4 +85,15 @@ void Ui_SubtitleSetWnd::setupUi(QDialog* dialog) {
     labelClr = Label(dialog, "labelClr", 88, 147, 20, 20, QString());
     btnselFont = Button(dialog, "btnselFont", 122, 145, 61, QStringLiteral("选择"));
     btnDefault = Button(dialog, "btnDefault", 293, 145, 121, QStringLiteral("重置为默认设置"));
+
+    // The places above are for a narrow font: in the application's, a
+    // label takes the room its text needs (the size and sync labels that of
+    // their longest texts), so that no text is cut.
+    Fit(labelSize, Grow::Right, {QStringLiteral("字幕大小(56px)")});
+    Fit(label_2, Grow::Left, {label_2->text()});
+    Fit(label_3, Grow::Right, {label_3->text()});
+    Fit(labelSync, Grow::Right, {QStringLiteral("字幕同步(-10.0)")});
+    Fit(label_4, Grow::Left, {label_4->text()});
+    Fit(label_6, Grow::Right, {label_6->text()});
+    Fit(label_7, Grow::Right, {label_7->text()});
 }
