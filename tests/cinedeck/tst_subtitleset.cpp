@@ -104,6 +104,7 @@ private slots:
     void cleanupTestCase();
 
     void form();
+    void labelsFitTheirText_data();
     void labelsFitTheirText();
     void opening_data();
     void opening();
@@ -221,39 +222,55 @@ void TestSubtitleSet::form() {
 }
 
 // In the viewer's font (10 points of "PingFang SC", drawn with whatever
-// font this machine has for it), every label of the form shows its whole
-// text, the size and sync labels their longest, and no two of the form's
-// widgets overlap.
+// font this machine has for it), also as a screen of 120 or 144 dpi makes
+// it (12.5 and 15 points here) or in a wider face, every label and button
+// of the form shows its whole text, the size and sync labels their
+// longest, and no two of the form's widgets overlap.
+void TestSubtitleSet::labelsFitTheirText_data() {
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<int>("stretch");
+    QTest::newRow("10 points") << qreal(10) << 100;
+    QTest::newRow("10 points at 120 dpi") << qreal(12.5) << 100;
+    QTest::newRow("10 points at 144 dpi") << qreal(15) << 100;
+    QTest::newRow("a face a quarter wider") << qreal(10) << 125;
+}
+
 void TestSubtitleSet::labelsFitTheirText() {
+    QFETCH(qreal, points);
+    QFETCH(int, stretch);
     const QFont before = QApplication::font();
     const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
     QFont font(QStringLiteral("PingFang SC"));
-    font.setPointSize(10);
+    font.setPointSizeF(points);
+    font.setStretch(stretch);
     QApplication::setFont(font);
     SubtitleSetWnd dialog(nullptr);
     const struct {
         const char* name;
         const char* longest;   // of the texts it shows; none: its own
-    } labels[] = {{"labelSize", "字幕大小(56px)"}, {"label_2", nullptr}, {"label_3", nullptr},
-                  {"labelSync", "字幕同步(-10.0)"}, {"label_4", nullptr}, {"label_6", nullptr},
-                  {"label_7", nullptr}};
+    } texts[] = {{"labelSize", "字幕大小(56px)"}, {"label_2", nullptr},    {"label_3", nullptr},
+                 {"labelSync", "字幕同步(-10.0)"}, {"label_4", nullptr},    {"label_6", nullptr},
+                 {"label_7", nullptr},             {"btnselFont", nullptr}, {"btnDefault", nullptr}};
     QList<QWidget*> form;
     QStringList cut;
-    for (const auto& row : labels) {
-        QLabel* label = Child<QLabel>(dialog, row.name);
-        QVERIFY2(label, row.name);
-        const QString text = row.longest ? QString::fromUtf8(row.longest) : label->text();
-        const int needed = QFontMetrics(label->font()).horizontalAdvance(text);
-        if (needed > label->contentsRect().width())
+    for (const auto& row : texts) {
+        QWidget* widget = Child<QWidget>(dialog, row.name);
+        QVERIFY2(widget, row.name);
+        QString text = QString::fromUtf8(row.longest);
+        if (!row.longest) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            text = label ? label->text() : qobject_cast<QPushButton*>(widget)->text();
+        }
+        const int needed = QFontMetrics(widget->font()).horizontalAdvance(text);
+        if (needed > widget->contentsRect().width())
             cut << QStringLiteral("%1: \"%2\" needs %3 pixels, has %4")
                        .arg(QLatin1String(row.name), text)
                        .arg(needed)
-                       .arg(label->contentsRect().width());
-        form << label;
+                       .arg(widget->contentsRect().width());
+        form << widget;
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("; "))));
-    form << Child<QLabel>(dialog, "labelClr") << SizeSlider(dialog) << SyncSlider(dialog)
-         << Child<QPushButton>(dialog, "btnselFont") << Child<QPushButton>(dialog, "btnDefault");
+    form << Child<QLabel>(dialog, "labelClr") << SizeSlider(dialog) << SyncSlider(dialog);
     for (int i = 0; i < form.size(); ++i) {
         QVERIFY(form[i]);
         QVERIFY2(dialog.rect().contains(form[i]->geometry()), qPrintable(form[i]->objectName()));
