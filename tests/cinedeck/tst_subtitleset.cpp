@@ -170,32 +170,29 @@ void TestSubtitleSet::cleanupTestCase() {
 }
 
 void TestSubtitleSet::form() {
+    // In a font narrow enough for the places of the form, every widget
+    // stands in its place (wider fonts: labelsFitTheirText).
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont narrow = before;
+    narrow.setPixelSize(9);
+    QApplication::setFont(narrow);
     SubtitleSetWnd dialog(nullptr);
     QCOMPARE(dialog.size(), QSize(447, 199));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("字幕设置"));
-    // A label whose text needs more room takes it (labelsFitTheirText):
-    // those left of a slider keep their right edge, the others their left.
     struct Row {
         const char* name;
         QRect rect;
         const char* text;
-        bool keepsRight;
     };
-    const Row rows[] = {{"label_2", {144, 65, 31, 16}, "16px", true},
-                        {"label_3", {390, 65, 41, 16}, "56px", false},
-                        {"labelSync", {28, 99, 101, 16}, "字幕同步(0.0)", false},
-                        {"label_4", {140, 99, 41, 16}, "-10秒", true},
-                        {"label_6", {385, 99, 41, 16}, "+10秒", false},
-                        {"label_7", {28, 145, 54, 24}, "字幕颜色", false},
-                        {"labelClr", {88, 147, 20, 20}, "", false},
-                        {"labelSize", {28, 65, 101, 16}, "字幕大小(25px)", false}};
+    const Row rows[] = {{"label_2", {144, 65, 31, 16}, "16px"},          {"label_3", {390, 65, 41, 16}, "56px"},
+                        {"labelSync", {28, 99, 101, 16}, "字幕同步(0.0)"}, {"label_4", {140, 99, 41, 16}, "-10秒"},
+                        {"label_6", {385, 99, 41, 16}, "+10秒"},         {"label_7", {28, 145, 54, 24}, "字幕颜色"},
+                        {"labelClr", {88, 147, 20, 20}, ""},             {"labelSize", {28, 65, 101, 16}, "字幕大小(25px)"}};
     for (const Row& row : rows) {
         const QLabel* label = Child<QLabel>(dialog, row.name);
         QVERIFY2(label, row.name);
-        const QRect at = label->geometry();
-        QVERIFY2(at.top() == row.rect.top() && at.height() == row.rect.height() && at.width() >= row.rect.width() &&
-                     (row.keepsRight ? at.right() == row.rect.right() : at.left() == row.rect.left()),
-                 row.name);
+        QCOMPARE(label->geometry(), row.rect);
         QCOMPARE(label->text(), QString::fromUtf8(row.text));
     }
     const QPushButton* select = Child<QPushButton>(dialog, "btnselFont");
@@ -209,7 +206,7 @@ void TestSubtitleSet::form() {
         const QSlider* slider = Child<QSlider>(dialog, name);
         QVERIFY2(slider, name);
         QCOMPARE(slider->orientation(), Qt::Horizontal);
-        QCOMPARE(slider->geometry().size(), QSize(191, 20));
+        QCOMPARE(slider->geometry(), QRect(182, name == QLatin1String("synSlider") ? 99 : 65, 191, 20));
     }
     QCOMPARE(SizeSlider(dialog)->minimum(), 16);
     QCOMPARE(SizeSlider(dialog)->maximum(), 56);
