@@ -233,7 +233,9 @@ private slots:
     // press and the release that the bars seek on, and holds the value
     // whose handle is nearest the pointer (the one at the pointer's place
     // of the track, or the next). So does a press above or below a handle
-    // lower than the slider. The handles are styled as the players' are.
+    // lower than the slider, and a press on a slider laid out right to
+    // left, measured from its right edge. The handles are styled as the
+    // players' are.
     void sliderGrabsWhereStepsAreWide_data() {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QSize>("size");     // the slider's
@@ -242,6 +244,7 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QPoint>("press");
         QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("rightToLeft");   // the layout's direction
         const QString video = QStringLiteral(
             "QSlider::groove:horizontal{height:5px;border:1px solid #4A708B;border-radius:3px;}"
             "QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;border-radius:5px;}");
@@ -251,25 +254,41 @@ private slots:
         // The video bar of the default window, 20 s: 44.15 pixels a second,
         // the handle of second s from trunc(s * 44.15).
         const QSize videoBar(894, 11);
-        QTest::newRow("video, right of the handle") << video << videoBar << v << 20 << 0 << QPoint(240, 5) << 5;
-        QTest::newRow("video, nearer the next handle") << video << videoBar << v << 20 << 0 << QPoint(258, 5) << 6;
-        QTest::newRow("video, left of the handle") << video << videoBar << v << 20 << 15 << QPoint(600, 5) << 13;
-        QTest::newRow("video, first second") << video << videoBar << v << 20 << 10 << QPoint(20, 5) << 0;
-        QTest::newRow("video, last second") << video << videoBar << v << 20 << 0 << QPoint(870, 5) << 20;
-        QTest::newRow("video, right edge") << video << videoBar << v << 20 << 0 << QPoint(893, 5) << 20;
+        QTest::newRow("video, right of the handle")
+            << video << videoBar << v << 20 << 0 << QPoint(240, 5) << 5 << false;
+        QTest::newRow("video, nearer the next handle")
+            << video << videoBar << v << 20 << 0 << QPoint(258, 5) << 6 << false;
+        QTest::newRow("video, left of the handle")
+            << video << videoBar << v << 20 << 15 << QPoint(600, 5) << 13 << false;
+        QTest::newRow("video, first second") << video << videoBar << v << 20 << 10 << QPoint(20, 5) << 0 << false;
+        QTest::newRow("video, last second") << video << videoBar << v << 20 << 0 << QPoint(870, 5) << 20 << false;
+        QTest::newRow("video, right edge") << video << videoBar << v << 20 << 0 << QPoint(893, 5) << 20 << false;
         // 20 and 50 pixels a second.
-        QTest::newRow("20 px, between two handles") << video << QSize(411, 11) << v << 20 << 0 << QPoint(135, 5) << 6;
-        QTest::newRow("20 px, left of the handle") << video << QSize(411, 11) << v << 20 << 19 << QPoint(217, 5)
-                                                   << 11;
-        QTest::newRow("50 px, right of the handle") << video << QSize(1011, 11) << v << 20 << 0 << QPoint(530, 5)
-                                                    << 10;
-        QTest::newRow("50 px, nearer the next") << video << QSize(1011, 11) << v << 20 << 0 << QPoint(540, 5) << 11;
+        QTest::newRow("20 px, between two handles")
+            << video << QSize(411, 11) << v << 20 << 0 << QPoint(135, 5) << 6 << false;
+        QTest::newRow("20 px, left of the handle")
+            << video << QSize(411, 11) << v << 20 << 19 << QPoint(217, 5) << 11 << false;
+        QTest::newRow("50 px, right of the handle")
+            << video << QSize(1011, 11) << v << 20 << 0 << QPoint(530, 5) << 10 << false;
+        QTest::newRow("50 px, nearer the next")
+            << video << QSize(1011, 11) << v << 20 << 0 << QPoint(540, 5) << 11 << false;
         // The music bar of the default window, 20 s: 13.4 pixels a second.
         const QSize musicBar(273, 12);
-        QTest::newRow("music, right of the handle") << music << musicBar << m << 20 << 0 << QPoint(100, 6) << 7;
-        QTest::newRow("music, left of the handle") << music << musicBar << m << 20 << 18 << QPoint(155, 6) << 11;
-        QTest::newRow("music, above the handle") << music << musicBar << m << 20 << 0 << QPoint(100, 0) << 7;
-        QTest::newRow("music, above its handle") << music << musicBar << m << 20 << 7 << QPoint(95, 0) << 7;
+        QTest::newRow("music, right of the handle")
+            << music << musicBar << m << 20 << 0 << QPoint(100, 6) << 7 << false;
+        QTest::newRow("music, left of the handle")
+            << music << musicBar << m << 20 << 18 << QPoint(155, 6) << 11 << false;
+        QTest::newRow("music, above the handle") << music << musicBar << m << 20 << 0 << QPoint(100, 0) << 7 << false;
+        QTest::newRow("music, above its handle") << music << musicBar << m << 20 << 7 << QPoint(95, 0) << 7 << false;
+        // Right to left the bars run from the right, as the style draws
+        // them: the handle of second s ends trunc(s * 44.15) (video) or
+        // trunc(s * 13.4) (music) pixels left of the right edge.
+        QTest::newRow("right to left, video") << video << videoBar << v << 20 << 0 << QPoint(240, 5) << 15 << true;
+        QTest::newRow("right to left, video, nearer the next")
+            << video << videoBar << v << 20 << 20 << QPoint(632, 5) << 6 << true;
+        QTest::newRow("right to left, left edge") << video << videoBar << v << 20 << 0 << QPoint(0, 5) << 20 << true;
+        QTest::newRow("right to left, right edge") << video << videoBar << v << 20 << 10 << QPoint(893, 5) << 0 << true;
+        QTest::newRow("right to left, music") << music << musicBar << m << 20 << 0 << QPoint(100, 6) << 13 << true;
     }
     void sliderGrabsWhereStepsAreWide() {
         QFETCH(QString, sheet);
@@ -279,7 +298,9 @@ private slots:
         QFETCH(int, value);
         QFETCH(QPoint, press);
         QFETCH(int, result);
+        QFETCH(bool, rightToLeft);
         QWidget window;
+        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         window.resize(size.width() + 20, 40);
         MySlider slider(&window);
         slider.setOrientation(Qt::Horizontal);
