@@ -8,32 +8,43 @@
 
 MySlider::MySlider(QWidget* parent) : QSlider(parent) {}
 
-int MySlider::HandleX(int value) const {
+bool MySlider::Mirrored() const {
+    return invertedAppearance() != (layoutDirection() == Qt::RightToLeft);
+}
+
+int MySlider::TrackX(int value) const {
     const qint64 span = qint64(maximum()) - minimum();
     const int track = width() - m_handle.width();
     return span == 0 || track <= 0 ? 0 : int((qint64(value) - minimum()) * track / span);
+}
+
+int MySlider::HandleX(int value) const {
+    return Mirrored() ? qMax(0, width() - m_handle.width()) - TrackX(value) : TrackX(value);
 }
 
 QRect MySlider::HandleRect() const {
     return QRect(QPoint(HandleX(value()), 0), m_handle);
 }
 
-int MySlider::DistanceToHandle(int x, int value) const {
-    const int left = HandleX(value);
+int MySlider::DistanceToHandle(int along, int value) const {
+    const int left = TrackX(value);
     const int right = left + m_handle.width() - 1;
-    return x < left ? left - x : (x > right ? x - right : 0);
+    return along < left ? left - along : (along > right ? along - right : 0);
 }
 
 int MySlider::ValueAt(int x) const {
     const int track = width() - m_handle.width();
     if (track <= 0)
         return value();   // no room to slide: the value stays
+    // Measured from the minimum's end, mirrored where the slider runs from
+    // the right.
+    const int along = Mirrored() ? width() - 1 - x : x;
     const double span = double(maximum()) - minimum();
-    const qint64 target = qint64(minimum()) + qint64(double(x) / track * span);
+    const qint64 target = qint64(minimum()) + qint64(double(along) / track * span);
     const int at = int(qBound<qint64>(minimum(), target, maximum()));
     // Where one step spans more than the handle, the handle of the value at
-    // `x` may end left of it: the next value's handle may be the nearer.
-    if (at < maximum() && DistanceToHandle(x, at + 1) < DistanceToHandle(x, at))
+    // `x` may end short of it: the next value's handle may be the nearer.
+    if (at < maximum() && DistanceToHandle(along, at + 1) < DistanceToHandle(along, at))
         return at + 1;
     return at;
 }

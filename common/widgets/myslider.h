@@ -25,7 +25,8 @@ public:
     // The handle's rectangle for the current value.
     QRect HandleRect() const;
     // The value a press at `x` jumps to: the one at that place of the
-    // track, or the next one where its handle is nearer to `x`.
+    // track, or the next one where its handle is nearer to `x`. A slider
+    // laid out right to left runs from its right edge.
     int ValueAt(int x) const;
 
 protected:
@@ -35,10 +36,16 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Whether the slider runs from the right (a right-to-left layout, or
+    // an inverted appearance), as the style draws it.
+    bool Mirrored() const;
+    // The handle's offset for `value` from the minimum's end of the slider.
+    int TrackX(int value) const;
     // The handle's left edge for `value`.
     int HandleX(int value) const;
-    // How far `x` lies from the handle of `value` (0 inside it).
-    int DistanceToHandle(int x, int value) const;
+    // How far the place `along` pixels from the minimum's end lies from
+    // the handle of `value` (0 inside it).
+    int DistanceToHandle(int along, int value) const;
     // Whether the slider's own press handling grabs the handle for a press
     // of `button` at `pos`, as the style draws and hits it.
     bool GrabsHandle(Qt::MouseButton button, const QPoint& pos) const;
