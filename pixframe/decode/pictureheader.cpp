@@ -1,7 +1,6 @@
 #include "pictureheader.h"
 
 #include <QBuffer>
-#include <QFileDevice>
 #include <QIODevice>
 #include <QVector>
 #include <cstring>
@@ -100,23 +99,19 @@ qint64 KeptBytes(int m, qint64 length) {
     return m == kExif || m == kProfile ? length * kMarkerCopies : 0;
 }
 
-// A device read forward, for walking a file's markers through its coded
-// data: a file mapped a window at a time (nothing copied, no more of it
-// held than a window), a buffer's own bytes, or any other device read a
-// chunk at a time.
+// A device read forward a chunk at a time, for walking a file's markers
+// through its coded data: by ordinary bounded reads, never a mapping, so
+// that a file another program cuts meanwhile only reads short (its data
+// ends there); a buffer's own bytes as they are.
 class Walk {
 public:
     explicit Walk(QIODevice* device) : m_device(device), m_end(device->size()) {
-        m_file = qobject_cast<QFileDevice*>(device);
         if (auto* buffer = qobject_cast<QBuffer*>(device)) {
             m_data = buffer->data().constData();
-            m_size = buffer->data().size();
+            m_size = int(qMin<qint64>(buffer->data().size(), m_end));
             m_whole = true;
         }
     }
-    ~Walk() { Unmap(); }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
 
     qint64 Pos() const { return m_base + m_at; }
     // The next byte, -1 at the end.
@@ -145,39 +140,22 @@ public:
         }
         if (m_whole || pos > m_end)
             return false;
-        Unmap();
         m_base = pos;
         m_size = m_at = 0;
         return true;
     }
 
 private:
-    static constexpr int kChunk = 1 << 22;
-
-    void Unmap() {
-        if (m_map)
-            m_file->unmap(m_map);
-        m_map = nullptr;
-    }
+    static constexpr int kChunk = 1 << 20;
 
     bool Fill() {
         if (m_whole)
             return false;
         const qint64 next = m_base + m_size;
-        Unmap();
         m_base = next;
         m_at = m_size = 0;
         const int length = int(qMin<qint64>(kChunk, m_end - next));
-        if (length <= 0)
-            return false;
-        if (m_file)
-            m_map = m_file->map(next, length);
-        if (m_map) {
-            m_data = reinterpret_cast<const char*>(m_map);
-            m_size = length;
-            return true;
-        }
-        if (m_device->pos() != next && !m_device->seek(next))
+        if (length <= 0 || (m_device->pos() != next && !m_device->seek(next)))
             return false;
         m_chunk.resize(length);
         m_data = m_chunk.constData();
@@ -187,8 +165,6 @@ private:
 
     QIODevice* m_device;
     qint64 m_end;
-    QFileDevice* m_file = nullptr;
-    uchar* m_map = nullptr;
     QByteArray m_chunk;
     const char* m_data = nullptr;
     bool m_whole = false;   // a buffer: all of the data is there

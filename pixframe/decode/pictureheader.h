@@ -18,7 +18,9 @@
 // (Span). Reads at most the headers' bytes (and, where a decoder's work
 // grows with data that its picture does not need, that data: a JPEG's
 // markers up to its end, a GIF's codes), every offset and length bounded
-// by the file; the device is left where the reading ended.
+// by the file, by ordinary reads of the device (a file another program
+// cuts meanwhile reads short: its data ends there); the device is left
+// where the reading ended.
 #pragma once
 
 #include <QByteArray>

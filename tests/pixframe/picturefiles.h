@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRect>
 #include <QVector>
 #include <QtEndian>
@@ -879,6 +880,19 @@ inline QByteArray JpegStripsTiff(int directories, int strips) {
 inline bool Write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A progressive JPEG of `image` (Qt's writer: its JFIF segment first, then
+// some ten scans).
+inline QByteArray ProgressiveJpeg(const QImage& image, int quality = 90) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
 }
 
 }   // namespace PictureFiles

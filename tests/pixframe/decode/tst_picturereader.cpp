@@ -14,7 +14,8 @@
 // its peak memory is read; so is every kind of picture the viewer shows,
 // whose decode must hold no more than its plan: the whole image and its
 // scaled copy where the decoder cannot scale, every conversion copy, an
-// animation's canvas, a TIFF codec's own buffers.
+// animation's canvas, a TIFF codec's own buffers. A file another process
+// cuts while it is read never ends the reader.
 #include "animationreader.h"
 #include "arithmeticjpeg.h"
 #include "log.h"
@@ -25,6 +26,7 @@
 #include "stderrcapture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +95,28 @@ int DecodeAndReport(const QString& path, bool animation) {
     return 0;
 }
 
+// The child: decodes `path` as the window does, `rounds` times over, each
+// read given up once its first picture came (a user turning the pages),
+// while another process cuts the file and writes it back; prints what
+// came of each read, a line each: its size, or why there was none.
+int ReadRounds(const QString& path, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        QString result;
+        CPictureLoader::Decode(path, false, QSize(320, 240), cancel, [&](LoadedPicture picture) {
+            if (result.isEmpty()) {
+                result = picture.size.isValid()
+                             ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
+                             : QStringLiteral("refused: ") + picture.why;
+            }
+            cancel->store(true);
+        });
+        std::printf("%s\n", qPrintable(result));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // The child's environment. The sanitizer's allocator keeps freed memory
 // aside for a while: there it hands it back at once, as the C library
 // does, so that what a child held counts, not what it freed.
@@ -143,6 +167,7 @@ private slots:
     void readWithin();
     void animationBounds_data();
     void animationBounds();
+    void fileCutWhileRead();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
     void decodedWithinPlan_data();
@@ -438,6 +463,64 @@ void TestPictureReader::animationBounds() {
     // The work bound: frames of a canvas so large that only some are read.
     QCOMPARE(CAnimationReader::FramesToRead(qint64(8000) * 8000, 40),
              int(CAnimationReader::kMaxWorkPixels / (qint64(8000) * 8000)));
+}
+
+// Another program cuts the cached file to a part of it and writes the
+// rest back, over and over, while the viewer reads it as the user turns
+// the pages: the viewer lives, and each read is the picture, or refused
+// because the file changed (a read that came short is read again once).
+void TestPictureReader::fileCutWhileRead() {
+    using namespace PictureFiles;
+    // Some megabytes of scans, walked to the end of the picture.
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = seed >> 8;
+        }
+    }
+    const QByteArray bytes = ProgressiveJpeg(noise, 100);
+    QVERIFY(bytes.size() > 2 << 20);
+    const QString path = m_dir.filePath(QStringLiteral("cut"));
+    QVERIFY(Write(path, bytes));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    const int rounds = 200;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--read-while-cut"), path, QString::number(rounds)});
+    QVERIFY(child.waitForStarted());
+    int cuts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!child.waitForFinished(1) && clock.elapsed() < 600000) {
+        const qint64 kept = bytes.size() * (10 + (cuts * 7) % 51) / 100;
+        QVERIFY(file.resize(kept));
+        QVERIFY(file.seek(kept));
+        QCOMPARE(file.write(bytes.mid(int(kept))), bytes.size() - kept);
+        ++cuts;
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL("the child did not end within 600 s");
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("the reader was killed by signal %1 after %2 cuts").arg(child.exitCode()).arg(cuts)));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList results = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(results.size(), rounds);
+    int shown = 0;
+    for (const QString& result : results) {
+        if (result == QLatin1String("1600x1200"))
+            ++shown;
+        else
+            QCOMPARE(result, QStringLiteral("refused: ") + CPictureLoader::ChangedWhileRead());
+    }
+    qInfo("%d cuts: %d of %d reads shown, the others refused as changed", cuts, shown, rounds);
 }
 
 void TestPictureReader::hostileFilesWithinBudget_data() {
@@ -972,6 +1055,8 @@ void TestPictureReader::givenUpLoggedAsGivenUp() {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--read-while-cut") == 0)
+        return ReadRounds(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     if (argc == 4 && qstrcmp(argv[1], "--decode") == 0)
         return DecodeAndReport(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "animation") == 0);
     if (argc == 4 && qstrcmp(argv[1], "--measure") == 0)
