@@ -46,13 +46,13 @@ QSize JpegTargetAtMost(const QSize& full, int step) {
 }
 
 // What a JPEG read at `target` holds: the coefficients of a multi-scan
-// stream, the markers its decoder saves, the picture decoded at scale
-// `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or for
-// the screen), and the picture scaled from it to the target.
+// stream, the spans its metadata is left out in, the picture decoded at
+// scale `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or
+// for the screen), and the picture scaled from it to the target.
 qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& target) {
     const QSize decoded = JpegOutput(layout.size, step);
     const bool grey = layout.components == 1;
-    qint64 bytes = layout.coefficientBytes + layout.markerBytes +
+    qint64 bytes = layout.coefficientBytes + layout.spans * PictureHeader::kSpanBytes +
                    PictureLayout::Bytes(decoded, grey ? 1 : kMinBytesPerPixel);
     if (grey)
         bytes += PictureLayout::Bytes(decoded, kMinBytesPerPixel);

@@ -19,7 +19,8 @@
 //   - A JPEG decodes at libjpeg's scales M/8 (QImageReader::setScaledSize),
 //     so the decoded size counts; a progressive JPEG, or one whose
 //     components come in separate scans, also holds the coefficients of
-//     the whole picture (PictureHeader), whatever the scale.
+//     the whole picture (PictureHeader), whatever the scale; the spans its
+//     metadata is left out in count too.
 //   - A GIF paints every frame on a canvas of its logical screen's size
 //     (read from the header, not the first frame's extent): the canvas
 //     counts.

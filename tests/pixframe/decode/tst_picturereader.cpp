@@ -14,8 +14,10 @@
 // its peak memory is read; so is every kind of picture the viewer shows,
 // whose decode must hold no more than its plan: the whole image and its
 // scaled copy where the decoder cannot scale, every conversion copy, an
-// animation's canvas, a TIFF codec's own buffers. A file another process
-// cuts while it is read never ends the reader.
+// animation's canvas, a TIFF codec's own buffers. A JPEG's markers are
+// walked as its decoder walks them (stray bytes, lengths too short for
+// data, any number of them); a file another process cuts while it is read
+// never ends the reader.
 #include "animationreader.h"
 #include "arithmeticjpeg.h"
 #include "log.h"
@@ -27,6 +29,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -167,6 +170,8 @@ private slots:
     void readWithin();
     void animationBounds_data();
     void animationBounds();
+    void jpegsWalkedAsDecoded_data();
+    void jpegsWalkedAsDecoded();
     void fileCutWhileRead();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
@@ -465,6 +470,48 @@ void TestPictureReader::animationBounds() {
              int(CAnimationReader::kMaxWorkPixels / (qint64(8000) * 8000)));
 }
 
+void TestPictureReader::jpegsWalkedAsDecoded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    using namespace PictureFiles;
+    const QByteArray jpeg = Jpeg(320, 240, Qt::red);
+    const QByteArray progressive = ProgressiveJpeg(Filled(320, 240, Qt::red));
+    const QByteArray scan("\xff\xda", 2);
+    const int second = progressive.indexOf(scan, progressive.indexOf(scan) + 2);
+    QTest::newRow("an APP1 whose length says 1, its Exif after it") << BogusLengthJpeg(jpeg);
+    QTest::newRow("an APP1 whose length says 0") << JpegWith(jpeg, QByteArray("\xff\xe1\x00\x00", 4));
+    QTest::newRow("a JFIF segment whose length says 1") << JpegWith(jpeg, QByteArray("\xff\xe0\x00\x01", 4));
+    QTest::newRow("a comment whose length says 1 between its scans")
+        << progressive.left(second) + QByteArray("\xff\xfe\x00\x01", 4) + progressive.mid(second);
+    QTest::newRow("70,000 stray bytes after the JFIF segment") << StrayBytesJpeg(jpeg, 70000);
+    QTest::newRow("stuffed bytes between its segments") << JpegWith(jpeg, QByteArray("\xff\x00\xff\x00", 4), true);
+    QTest::newRow("fill bytes before a comment") << JpegWith(jpeg, QByteArray("\xff\xff\xff\xfe\x00\x03" "c", 7));
+    QTest::newRow("5,000 comments before its frame") << CommentsJpeg(jpeg, 5000);
+    QTest::newRow("5,000 comments between its scans")
+        << progressive.left(second) + CommentsJpeg(QByteArray("\xff\xd8", 2), 5000).mid(2) + progressive.mid(second);
+}
+
+// JPEGs whose markers a sound decoder walks as they are, as pictures from
+// old cameras and editors come (the system's decoder reads each of them
+// unchanged): the plan walks them as that decoder does, so that they are
+// pictures, stored in the cache and shown as that decoder shows them.
+void TestPictureReader::jpegsWalkedAsDecoded() {
+    QFETCH(QByteArray, bytes);
+    QBuffer raw(&bytes);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QImageReader reference(&raw);
+    QImage expected;
+    QVERIFY2(reference.read(&expected), "the system's decoder does not read it");
+    QVERIFY(CPictureReader::IsPicture(bytes));
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason);
+    QVERIFY2(!image.isNull(), qPrintable(reason));
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)),
+             QColor(expected.pixel(expected.width() / 2, expected.height() / 2)));
+}
+
 // Another program cuts the cached file to a part of it and writes the
 // rest back, over and over, while the viewer reads it as the user turns
 // the pages: the viewer lives, and each read is the picture, or refused
@@ -562,6 +609,21 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
         << ColourPng(100, 100, PngTexts("zTXt", 140, 7900000)) << true << "100x100" << budget + slack;
     QTest::newRow("JPEG of 640 x 480 after 900 comments of 64 KB")
         << JpegWithMarkers(Jpeg(640, 480, Qt::red), 0xfe, 900) << false << "640x480" << budget + slack;
+    // However many, comments never reach the decoder, which keeps each in a
+    // list it walks to its end for every one more (hours of a million);
+    // nor do JFIF segments past the first scan, and what the decoder walks
+    // of the rest (Huffman tables) takes it no longer than their number.
+    const QByteArray progressive = ProgressiveJpeg(Filled(640, 480, Qt::red));
+    QTest::newRow("progressive JPEG of 640 x 480, 500,000 comments and JFIF segments between its first scans")
+        << MarkerPairsJpeg(progressive, 500000) << false << "640x480" << budget + slack;
+    QTest::newRow("progressive JPEG of 640 x 480, 500,000 comments and Huffman tables between its first scans")
+        << MarkerPairsJpeg(progressive, 500000, 0xc4) << false << "640x480" << budget + slack;
+    // Comments in more places than are left out within the budget.
+    QByteArray apart;
+    JpegSegment(apart, 0xfe, QByteArray());
+    JpegSegment(apart, 0xdd, QByteArray(2, 0));   // no restarts
+    QTest::newRow("JPEG of 640 x 480 whose comments stand apart in 4,200,000 places")
+        << JpegWith(Jpeg(640, 480, Qt::red), apart.repeated(4200000), true) << false << "refused" << budget + slack;
     // Files whose decode takes minutes within the memory budget, decided
     // before they are decoded or while: a decode not stopped shows as a
     // picture shown, or as a child that does not finish.
