@@ -65,6 +65,9 @@ struct Jpeg {
     // Exif and colour profile it reads and keep them in a list that it
     // walks to its end for each one more, and it is given none.
     qint64 spans = 0;
+    // How the picture is shown (PictureOrientation): its Exif segment's
+    // Orientation, 0 where it has none.
+    int orientation = 0;
     // The stream's scans (its markers walked as the decoder walks them, up
     // to the end of the picture) and the blocks of its components: its
     // decoder walks the blocks of every component a scan holds, at each

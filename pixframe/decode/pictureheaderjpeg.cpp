@@ -1,6 +1,7 @@
 // PictureHeader: a JPEG's layout, its markers walked as its decoder walks
 // them, from its start to the end of its picture.
 #include "pictureheader.h"
+#include "pictureorientation.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -14,7 +15,7 @@ namespace {
 constexpr int kBlock = 8;                 // pixels a side of a DCT block
 constexpr qint64 kBlockBytes = 64 * 2;    // 64 coefficients of two bytes
 constexpr int kCoefficients = 64;         // of a block
-constexpr int kComment = 0xfe;
+constexpr int kComment = 0xfe, kExif = 0xe1;
 constexpr int kJfif = 0xe0, kAdobe = 0xee;   // application markers that tell its colours
 constexpr int kScan = 0xda, kStart = 0xd8, kEnd = 0xd9;
 constexpr int kShortest = 2;   // a length word that names no data
@@ -331,6 +332,9 @@ bool ReadJpeg(QIODevice* device, Jpeg& out) {
             out.skipped.squeeze();
             return true;
         }
+        // The orientation its first Exif segment states, the one tag read.
+        if (marker == kExif && out.orientation == 0 && end > walk.Pos())
+            out.orientation = PictureOrientation::FromExif(walk.Read(int(end - walk.Pos())));
         if (IsMetadata(marker, true))
             LeaveOut(out, at, end);
         if (!walk.SkipTo(end))

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "picturelayout.h"
+#include "pictureorientation.h"
 #include "pngdatawatch.h"
 #include "skippingdevice.h"
 
@@ -48,7 +49,8 @@ QSize JpegTargetAtMost(const QSize& full, int step) {
 // What a JPEG read at `target` holds: the coefficients of a multi-scan
 // stream, the spans its metadata is left out in, the picture decoded at
 // scale `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or
-// for the screen), and the picture scaled from it to the target.
+// for the screen), the picture scaled from it to the target, and its copy
+// turned as its orientation says.
 qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& target) {
     const QSize decoded = JpegOutput(layout.size, step);
     const bool grey = layout.components == 1;
@@ -57,6 +59,8 @@ qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& targe
     if (grey)
         bytes += PictureLayout::Bytes(decoded, kMinBytesPerPixel);
     if (decoded != target)
+        bytes += PictureLayout::Bytes(target, kMinBytesPerPixel);
+    if (layout.orientation > 1)
         bytes += PictureLayout::Bytes(target, kMinBytesPerPixel);
     return bytes;
 }
@@ -194,6 +198,8 @@ CPictureReader::Plan CPictureReader::PlanHeaders(QIODevice* device) {
     if (layout.jpeg) {
         plan.jpeg = layout.jpegLayout;
         plan.scales = true;
+        plan.orientation = layout.jpegLayout.orientation;
+        plan.size = PictureOrientation::Shown(plan.size, plan.orientation);
     }
     return plan;
 }
@@ -205,6 +211,8 @@ CPictureReader::Plan CPictureReader::PlanWithin(Plan plan, const QSize& within) 
     if (within.isValid() && !within.isEmpty() &&
         (plan.size.width() > within.width() || plan.size.height() > within.height()))
         plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // Decoded as stored, shown turned.
+    plan.read = PictureOrientation::Shown(plan.read, plan.orientation);
     if (plan.scales) {
         PlanJpeg(plan.jpeg, plan);
         return plan;
@@ -279,6 +287,7 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
                          .arg(plan.read.height());
             image = QImage();
         }
+        image = PictureOrientation::Apply(std::move(image), plan.orientation);
     }
     const QString past = watch.Finish();
     if (!past.isEmpty()) {

@@ -34,7 +34,10 @@
 //     proportions.
 //   - Text and metadata (a PNG's text chunks and colour profile, a JPEG's
 //     comments and application markers) are left out of what the decoder
-//     is given (CSkippingDevice): it neither expands nor keeps them.
+//     is given (CSkippingDevice): it neither expands nor keeps them. Of a
+//     JPEG's Exif, the one tag that tells how it is shown is read in its
+//     plan: the picture is turned as it says (PictureOrientation) once
+//     decoded, a copy counted.
 //   - Time: a picture whose decode would take minutes within the budget
 //     is refused before decoding (a PNG read scaled of more than
 //     kMaxScaledReadPixels, data far longer than its picture needs:
@@ -74,12 +77,15 @@ public:
 
     // How a picture is read.
     struct Plan {
-        QSize full;        // the picture's own size: its first image's (a GIF's: its canvas)
+        QSize full;        // the picture's own size as stored: its first image's (a GIF's: its canvas)
         QSize largest;     // the largest image any read of the file decodes (an icon holds several)
         QSize bounds;      // each side the longest of any image's
         int images = 0;    // the images the plan read (an icon's); 0: as many as the data holds (a GIF)
         QSize size;        // as shown: within kMaxSide x kMaxSide; invalid when refused
-        QSize read;        // the size it is decoded to (size, or smaller when asked)
+        QSize read;        // the size it is decoded to (size, or smaller when asked), as stored
+        // How a JPEG is shown (PictureOrientation): turned, mirrored as its
+        // Exif segment says once it is decoded (`size` is turned, `read` not).
+        int orientation = 0;
         qint64 bytes = 0;  // what the decoder holds meanwhile
         bool scales = false;   // decoding smaller costs less (a JPEG)
         PictureHeader::Jpeg jpeg;                // a JPEG's layout

@@ -13,9 +13,9 @@
 // components in separate scans), and headers that claim sizes far beyond
 // their data or name the same data many times (lossless WebP streams
 // written bit by bit: losslesswebpfiles.h). JPEGs as Qt writes them with
-// segments put in: markers a sound decoder walks as they are (a length too
-// short for data, stray bytes, thousands of comments), a million markers
-// between scans.
+// segments put in: an Exif orientation, markers a sound decoder walks as
+// they are (a length too short for data, stray bytes, thousands of
+// comments), a million markers between scans.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -932,6 +932,18 @@ inline QByteArray ExifSegment(int orientation, bool bigEndian = true) {
     QByteArray segment;
     JpegSegment(segment, 0xe1, QByteArray("Exif\0\0", 6) + tiff);
     return segment;
+}
+
+// A picture of four quadrants, top left, top right, bottom left, bottom
+// right in `colours`' order.
+inline QImage Quadrants(int w, int h, const QVector<QColor>& colours) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = colours.value((x < w / 2 ? 0 : 1) + (y < h / 2 ? 0 : 2)).rgb();
+    }
+    return image;
 }
 
 // A JPEG that its decoder walks as it is, hard for a walk that stops at

@@ -16,8 +16,8 @@
 // scaled copy where the decoder cannot scale, every conversion copy, an
 // animation's canvas, a TIFF codec's own buffers. A JPEG's markers are
 // walked as its decoder walks them (stray bytes, lengths too short for
-// data, any number of them); a file another process cuts while it is read
-// never ends the reader.
+// data, any number of them), shown turned as its Exif orientation says; a
+// file another process cuts while it is read never ends the reader.
 #include "animationreader.h"
 #include "arithmeticjpeg.h"
 #include "log.h"
@@ -172,6 +172,8 @@ private slots:
     void animationBounds();
     void jpegsWalkedAsDecoded_data();
     void jpegsWalkedAsDecoded();
+    void exifOrientation_data();
+    void exifOrientation();
     void fileCutWhileRead();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
@@ -510,6 +512,74 @@ void TestPictureReader::jpegsWalkedAsDecoded() {
     QCOMPARE(image.size(), expected.size());
     QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)),
              QColor(expected.pixel(expected.width() / 2, expected.height() / 2)));
+}
+
+void TestPictureReader::exifOrientation_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("quarter");   // turned a quarter: its sides swapped
+    QTest::addColumn<QByteArray>("reference");   // what the reference decoder reads: the same but where said
+    using namespace PictureFiles;
+    const QByteArray jpeg = Encode(Quadrants(120, 80, {Qt::red, Qt::green, Qt::blue, Qt::yellow}), "JPEG", 95);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const bool big : {true, false}) {
+            const QByteArray oriented = JpegWith(jpeg, ExifSegment(orientation, big));
+            QTest::addRow("orientation %d, %s", orientation, big ? "big-endian" : "little-endian")
+                << oriented << (orientation >= 5) << oriented;
+        }
+    }
+    // An Exif segment after the frame: still before the first scan.
+    const QByteArray frame("\xff\xc0", 2);
+    const int at = jpeg.indexOf(frame);
+    const QByteArray late = jpeg.left(at) + jpeg.mid(at, 19) + ExifSegment(8) + jpeg.mid(at + 19);
+    QTest::newRow("orientation 8 after the frame") << late << true << late;
+    // After an XMP segment (the system's decoder reads only a first APP1's
+    // Exif; it is shown as the same without the XMP segment).
+    QByteArray xmp;
+    JpegSegment(xmp, 0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 34));
+    QTest::newRow("orientation 6 after an XMP segment") << JpegWith(jpeg, xmp + ExifSegment(6)) << true
+                                                        << JpegWith(jpeg, ExifSegment(6));
+    // Its data after an APP1 whose length says 1: stray bytes, no Exif.
+    QTest::newRow("orientation 6 in stray bytes") << BogusLengthJpeg(jpeg) << false << BogusLengthJpeg(jpeg);
+}
+
+// A JPEG is shown as its Exif orientation says, as the system's decoder
+// turns it when asked to (the reference): its quadrants where that
+// decoder's transformed picture has them, read whole or into a view.
+void TestPictureReader::exifOrientation() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, quarter);
+    QFETCH(QByteArray, reference);
+    QBuffer raw(&reference);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QImageReader decoder(&raw);
+    decoder.setAutoTransform(true);
+    QImage expected;
+    QVERIFY(decoder.read(&expected));
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    CPictureReader::Plan plan;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason, &plan);
+    QVERIFY2(!image.isNull(), qPrintable(reason));
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(plan.size, expected.size());
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 60;
+    };
+    for (const QPoint& quadrant : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+        const QPoint at(image.width() * quadrant.x() / 4, image.height() * quadrant.y() / 4);
+        QVERIFY2(near(image.pixel(at), expected.pixel(at)),
+                 qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(QColor(image.pixel(at)).name(), QColor(expected.pixel(at)).name())));
+    }
+    // Into a view smaller than it: turned all the same.
+    QVERIFY(buffer.seek(0));
+    const QImage fitted = CPictureReader::Read(&buffer, QSize(60, 60), &reason);
+    QVERIFY2(!fitted.isNull(), qPrintable(reason));
+    QVERIFY(fitted.width() <= 60 && fitted.height() <= 60);
+    QCOMPARE(fitted.height() > fitted.width(), quarter);
 }
 
 // Another program cuts the cached file to a part of it and writes the
@@ -879,6 +949,12 @@ void TestPictureReader::decodedWithinPlan_data() {
     // which would keep them (comments copied into strings).
     QTest::newRow("JPEG of 64 x 64 after 1000 comments of 64 KiB")
         << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xfe, 1000) << false << "64x64";
+    // Turned as its Exif orientation says, into a copy.
+    QTest::newRow("JPEG of 6000 x 4000 turned a quarter by its orientation")
+        << none << JpegWith(Jpeg(6000, 4000, Qt::darkCyan), ExifSegment(6)) << false << "4000x6000 4000x6000";
+    QTest::newRow("progressive JPEG of 6000 x 4000 turned half round by its orientation")
+        << none << JpegWith(ProgressiveJpeg(Filled(6000, 4000, Qt::darkCyan)), ExifSegment(3)) << false
+        << "6000x4000 6000x4000";
     QTest::newRow("JPEG of 64 x 64 after 1000 Exif segments of 64 KiB")
         << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xe1, 1000) << false << "64x64";
     QTest::newRow("PNG of 6000 x 4000") << none << ColourPng(6000, 4000) << false << "6000x4000";
