@@ -93,7 +93,11 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
             image.workBytes = Bytes(image.size, 2);
         }
         Add(out, image, i == 0);
+        const QSize& shown = out.reads.at(out.image).size;
+        if (qint64(image.size.width()) * image.size.height() > qint64(shown.width()) * shown.height())
+            out.image = i;
     }
+    out.first = out.reads.at(out.image).size;
     out.images = count;
     return true;
 }

@@ -170,6 +170,7 @@ CPictureReader::Plan CPictureReader::PlanHeaders(QIODevice* device) {
         return plan;
     }
     plan.full = full;
+    plan.image = layout.image;
     plan.largest = layout.largest;
     plan.bounds = layout.bounds;
     plan.images = layout.images;
@@ -277,6 +278,8 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
         CSkippingDevice view(watch.Device(), plan.skipped);
         QImageReader reader(&view);
         Prepare(reader, plan);
+        if (plan.image > 0)
+            reader.jumpToImage(plan.image);
         if (!reader.read(&image)) {
             reason = QStringLiteral("picture does not decode: %1").arg(reader.errorString());
         } else if (!WithinPlan(image, plan)) {

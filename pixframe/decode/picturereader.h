@@ -21,6 +21,7 @@
 //     components come in separate scans, also holds the coefficients of
 //     the whole picture (PictureHeader), whatever the scale; the spans its
 //     metadata is left out in count too.
+//   - An icon shows its largest image, as other viewers do.
 //   - A GIF paints every frame on a canvas of its logical screen's size
 //     (read from the header, not the first frame's extent): the canvas
 //     counts.
@@ -77,7 +78,9 @@ public:
 
     // How a picture is read.
     struct Plan {
-        QSize full;        // the picture's own size as stored: its first image's (a GIF's: its canvas)
+        QSize full;        // the picture's own size as stored: its first image's (a GIF's: its canvas; an
+                           // icon's: its largest image's)
+        int image = 0;     // the image a still read decodes, by its place (an icon's largest)
         QSize largest;     // the largest image any read of the file decodes (an icon holds several)
         QSize bounds;      // each side the longest of any image's
         int images = 0;    // the images the plan read (an icon's); 0: as many as the data holds (a GIF)

@@ -15,7 +15,7 @@
 // written bit by bit: losslesswebpfiles.h). JPEGs as Qt writes them with
 // segments put in: an Exif orientation, markers a sound decoder walks as
 // they are (a length too short for data, stray bytes, thousands of
-// comments), a million markers between scans.
+// comments), a million markers between scans; an icon of several images.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -986,6 +986,35 @@ inline QByteArray MarkerPairsJpeg(const QByteArray& progressive, int pairs, quin
     for (int i = 0; i < pairs; ++i)
         out += pair;
     return out + progressive.mid(at);
+}
+
+// An icon of `images`, each stored as a PNG of its own, in this order.
+inline QByteArray IconOf(const QVector<QImage>& images) {
+    QByteArray out;
+    const auto le = [&out](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    };
+    QVector<QByteArray> pngs;
+    for (const QImage& image : images)
+        pngs << Encode(image, "PNG");
+    le(0, 2);
+    le(1, 2);
+    le(images.size(), 2);
+    quint32 offset = 6 + 16 * images.size();
+    for (int i = 0; i < images.size(); ++i) {
+        le(images.at(i).width() >= 256 ? 0 : images.at(i).width(), 1);
+        le(images.at(i).height() >= 256 ? 0 : images.at(i).height(), 1);
+        le(0, 2);
+        le(1, 2);
+        le(32, 2);
+        le(pngs.at(i).size(), 4);
+        le(offset, 4);
+        offset += pngs.at(i).size();
+    }
+    for (const QByteArray& png : pngs)
+        out += png;
+    return out;
 }
 
 }   // namespace PictureFiles

@@ -16,8 +16,9 @@
 // scaled copy where the decoder cannot scale, every conversion copy, an
 // animation's canvas, a TIFF codec's own buffers. A JPEG's markers are
 // walked as its decoder walks them (stray bytes, lengths too short for
-// data, any number of them), shown turned as its Exif orientation says; a
-// file another process cuts while it is read never ends the reader.
+// data, any number of them), shown turned as its Exif orientation says;
+// an icon shows its largest image; a file another process cuts while it
+// is read never ends the reader.
 #include "animationreader.h"
 #include "arithmeticjpeg.h"
 #include "log.h"
@@ -262,6 +263,16 @@ void TestPictureReader::files_data() {
         << QByteArray("P5\n#\r1 1\n3 2 255\n").append(6, '\x80') << QSize(3, 2) << "";
     QTest::newRow("XPM, its size not read before decoding") << Encode(Filled(8, 8, Qt::red), "XPM") << QSize()
                                                             << "not read before decoding";
+    // An icon shows its largest image, wherever it stands in its table.
+    QTest::newRow("icon of 16, 32 and 256 pixels: its largest")
+        << IconOf({Filled(16, 16, Qt::red), Filled(32, 32, Qt::green), Filled(256, 256, Qt::blue)}) << QSize(256, 256)
+        << "";
+    QTest::newRow("icon of 32 and 256 pixels") << IconOf({Filled(32, 32, Qt::red), Filled(256, 256, Qt::blue)})
+                                               << QSize(256, 256) << "";
+    QTest::newRow("icon of 256 and 16 pixels") << IconOf({Filled(256, 256, Qt::blue), Filled(16, 16, Qt::red)})
+                                               << QSize(256, 256) << "";
+    QTest::newRow("icon of 48 x 48 and 64 x 16 pixels") << IconOf({Filled(64, 16, Qt::red), Filled(48, 48, Qt::blue)})
+                                                        << QSize(48, 48) << "";
     QTest::newRow("cut PNG") << Png(64, 64, Qt::red).left(60) << QSize() << "";
     QTest::newRow("cut JPEG") << Jpeg(64, 64, Qt::red).left(200) << QSize() << "";
     QTest::newRow("not a picture") << QByteArray("<html>no picture</html>") << QSize() << "";
