@@ -206,14 +206,23 @@ bool CFileThumbThread::DueForRetry(const QString& key) const {
     return failed == m_failures.constEnd() || m_clock.elapsed() >= failed->retryAtMs;
 }
 
-void CFileThumbThread::Tried(const QString& key, bool fetched) {
-    if (fetched) {
+void CFileThumbThread::Tried(const QString& key, int result) {
+    if (result >= CThumbFetcher::kDone) {
         m_failures.remove(key);
         return;
     }
     Failures& failed = m_failures[key];
     ++failed.count;
     failed.retryAtMs = m_clock.elapsed() + NeighbourRetryMs(failed.count);
+    if (result == CThumbFetcher::kNoPicture && ++failed.noPicture == 1) {
+        LogManager::GetInstance()->Msg(3, "picture %s: its download is no picture; asked for once more, then kept "
+                                          "as it comes",
+                                       key.toUtf8().constData());
+    }
+}
+
+bool CFileThumbThread::KeepNoPicture(const QString& key) const {
+    return m_failures.value(key).noPicture > 0;
 }
 
 bool CFileThumbThread::Pass() {
@@ -245,9 +254,10 @@ bool CFileThumbThread::GetCurThumb(const ThumbJob& job) {
     int mode = job.mode;
     // The current picture is tried whatever its record; the record then
     // keeps it from being asked for too often once it is a neighbour.
-    const bool done = m_fetcher.Fetch(job, mode) >= CThumbFetcher::kDone;
-    Tried(FailureKey(job, job.mode), done);
-    if (!done)
+    const QString key = FailureKey(job, job.mode);
+    const int result = m_fetcher.Fetch(job, mode, KeepNoPicture(key));
+    Tried(key, result);
+    if (result < CThumbFetcher::kDone)
         return false;
     bool announce = false;
     {
@@ -282,6 +292,6 @@ void CFileThumbThread::PreLoad(int position) {
         if (!DueForRetry(key))
             continue;
         int mode = job.mode;
-        Tried(key, m_fetcher.Fetch(job, mode) >= CThumbFetcher::kDone);
+        Tried(key, m_fetcher.Fetch(job, mode, KeepNoPicture(key)));
     }
 }

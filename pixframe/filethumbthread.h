@@ -21,9 +21,14 @@
 //
 // A picture that fails is retried: the current one after kFailPauseMs, a
 // neighbour only after kNeighbourRetryMs, doubling with each failure up to
-// kMaxNeighbourRetryMs (a picture turned to is tried at once). A picture
-// without a proper hash has no address: it is never asked for, and said so
-// once per list.
+// kMaxNeighbourRetryMs (a picture turned to is tried at once). A download
+// that came whole but is no picture (no format the viewer reads, or headers
+// that name no size: damaged in transit, or no picture at all) is fetched
+// once more, and, no picture again, stored as it came, so that the window
+// decides it, refused: it is not fetched again for this list. A failed
+// download (an HTTP error, a body cut short of its length, a time-out) is
+// only retried. A picture without a proper hash has no address: it is
+// never asked for, and said so once per list.
 #pragma once
 
 #include "basethread.h"
@@ -136,7 +141,12 @@ private:
     // own): whether a neighbour may be tried now, and the outcome of a try.
     static QString FailureKey(const ThumbJob& job, int mode);
     bool DueForRetry(const QString& key) const;
-    void Tried(const QString& key, bool fetched);
+    // The outcome of a try (CThumbFetcher's result); a download that was
+    // no picture is counted, and logged.
+    void Tried(const QString& key, int result);
+    // Whether a download of `key` that is no picture is stored as it came:
+    // the one before it was no picture either.
+    bool KeepNoPicture(const QString& key) const;
 
     QPointer<QObject> m_window;
     const int m_listId;
@@ -162,6 +172,7 @@ private:
     struct Failures {
         int count = 0;
         qint64 retryAtMs = 0;
+        int noPicture = 0;   // downloads that were no picture
     };
     QHash<QString, Failures> m_failures;
     QSet<QString> m_unaddressable;

@@ -4,7 +4,8 @@
 // service's hosts, time-outs and stop requests that end a request, a fresh
 // signature for every attempt, the fetch thread's first announcement, the
 // rendition and place that follow the window across removals, failed
-// neighbours that wait before they are asked for again, a picture without a
+// neighbours that wait before they are asked for again, a download that
+// is no picture fetched once more then kept, a picture without a
 // proper hash said once, and a picture that never ends given up at its cap
 // and fetched again.
 #include "filenode.h"
@@ -115,6 +116,7 @@ private slots:
     void renditionFollowsTheWindow_data();
     void renditionFollowsTheWindow();
     void failedNeighbourWaits();
+    void noPictureFetchedOnceMore();
     void pictureWithoutHashSaidOnce();
     void endlessPictureGivenUpAndRetried();
 };
@@ -207,11 +209,34 @@ void TestThumbFetch::onlyPicturesStored() {
     QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(3, 1)}, {"content_type", "image/png"},
                                           {"body", "<html><body>busy</body></html>"}, {"times", 1}}));
     int mode = 0;
-    QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kFailed);
+    QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kNoPicture);
     QCOMPARE(Cached(3, 1), QByteArray("(missing)"));
     // Tried again, the picture itself arrives.
     QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kDone);
     QCOMPARE(Cached(3, 1), p.original);
+    // Kept when asked to, for the window to decide: as it came.
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(2, 1)}, {"content_type", "image/png"},
+                                          {"body", "<html><body>busy</body></html>"}}));
+    QCOMPARE(Fetcher().Fetch(JobOf(m_service.At(2), 100, 0), mode, true), CThumbFetcher::kDone);
+    QCOMPARE(Cached(2, 1), QByteArray("<html><body>busy</body></html>"));
+}
+
+// A download that comes whole but is no picture (a page in its place, a
+// picture cut in transit before its size) is fetched once more; no picture
+// again, it is kept as it came and not fetched again: the window decides
+// it, refused.
+void TestThumbFetch::noPictureFetchedOnceMore() {
+    UseFolder({5000000, 5000000});
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"content_type", "image/png"},
+                                          {"body", "<html><body>busy</body></html>"}}));
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(0, 0), QByteArray("<html><body>busy</body></html>"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.events.filter(QStringLiteral("image")), QStringList{"image p0 p0.png 0"}, 20000);
+    // Past the pause a third request would wait.
+    QTest::qWait(2 * CFileThumbThread::kFailPauseMs + 1000);
+    QVERIFY(thread->Stop());
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 0)).size(), 2);
 }
 
 void TestThumbFetch::slowDownloadDropped() {
