@@ -6,6 +6,8 @@
 #include "requester.h"
 #include "sync.h"
 
+#include <QDeadlineTimer>
+
 CFileThumbThread::CFileThumbThread(QObject* window, int listId)
     : CFileThumbThread(window, CThumbCache::ForCurrentUser(), CThumbSigner(), listId) {}
 
@@ -47,6 +49,7 @@ void CFileThumbThread::SetCurrent(QString id, QString name, QString hash, QStrin
     m_current.job = ThumbJob{id, name, hash, pickCode, size, CThumbSigner::Rendition(hash, size, m_showMode)};
     m_bNotify = notify;
     m_fetchedId.clear();
+    Moved();
 }
 
 void CFileThumbThread::SetNode(QString parent) {
@@ -75,6 +78,13 @@ void CFileThumbThread::TakeCurrent(int position) {
     JobAt(position, m_showMode, job);
     m_current.job = job;   // empty when there is no such child
     m_fetchedId.clear();
+    Moved();
+}
+
+void CFileThumbThread::Moved() {
+    m_moves.fetch_add(1);
+    Sync lock(&m_pauseMutex);
+    m_wake.wakeAll();
 }
 
 void CFileThumbThread::SetViewPoisition(int index) {
@@ -166,9 +176,10 @@ bool CFileThumbThread::Stop(int ms) {
 }
 
 bool CFileThumbThread::Pause(int ms) {
+    const QDeadlineTimer deadline(ms);
     Sync lock(&m_pauseMutex);
-    if (!m_bStop.load())
-        m_wake.wait(&m_pauseMutex, static_cast<unsigned long>(ms));
+    while (!m_bStop.load() && m_moves.load() == m_passMoves && !deadline.hasExpired())
+        m_wake.wait(&m_pauseMutex, deadline);
     return !m_bStop.load();
 }
 
@@ -179,11 +190,19 @@ void CFileThumbThread::run() {
     }
 }
 
-int CFileThumbThread::NeighbourRetryMs(int failures) {
-    qint64 ms = kNeighbourRetryMs;
+int CFileThumbThread::RetryMs(int first, int failures) {
+    qint64 ms = first;
     for (int i = 1; i < failures && ms < kMaxNeighbourRetryMs; ++i)
         ms *= 2;
     return int(qMin<qint64>(ms, kMaxNeighbourRetryMs));
+}
+
+int CFileThumbThread::NeighbourRetryMs(int failures) {
+    return RetryMs(kNeighbourRetryMs, failures);
+}
+
+int CFileThumbThread::CurrentRetryMs(int failures) {
+    return RetryMs(kFailPauseMs, failures);
 }
 
 bool CFileThumbThread::Addressable(const ThumbJob& job) {
@@ -230,14 +249,20 @@ bool CFileThumbThread::Pass() {
     bool fetched = false;
     {
         Sync lock(&m_dataMutex);
+        m_passMoves = m_moves.load();
         if (m_parent.isEmpty() || !m_current.valid())
             return Pause(kIdleMs);
         job = m_current.job;
         fetched = job.id == m_fetchedId && job.mode == m_fetchedMode;
     }
+    // A picture made current anew starts its pauses from the first.
+    if (m_passMoves != m_triedMove) {
+        m_triedMove = m_passMoves;
+        m_currentFailures = 0;
+    }
     if (!fetched && Addressable(job)) {
         if (!GetCurThumb(job))
-            return Pause(kFailPauseMs);
+            return Pause(CurrentRetryMs(++m_currentFailures));
     } else if (!Pause(kPreMs)) {
         return false;   // nothing to fetch for the current picture: its neighbours after a pause
     }

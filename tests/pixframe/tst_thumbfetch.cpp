@@ -4,8 +4,9 @@
 // service's hosts, time-outs and stop requests that end a request, a fresh
 // signature for every attempt, the fetch thread's first announcement, the
 // rendition and place that follow the window across removals, failed
-// neighbours that wait before they are asked for again, a download that
-// is no picture fetched once more then kept, a picture without a
+// neighbours that wait before they are asked for again, the current
+// picture asked for after pauses that double, a download that is no
+// picture fetched once more then kept, a picture without a
 // proper hash said once, and a picture that never ends given up at its cap
 // and fetched again.
 #include "filenode.h"
@@ -117,6 +118,7 @@ private slots:
     void renditionFollowsTheWindow();
     void failedNeighbourWaits();
     void noPictureFetchedOnceMore();
+    void currentRetriedWithGrowingPauses();
     void pictureWithoutHashSaidOnce();
     void endlessPictureGivenUpAndRetried();
 };
@@ -234,9 +236,47 @@ void TestThumbFetch::noPictureFetchedOnceMore() {
     QTRY_COMPARE_WITH_TIMEOUT(Cached(0, 0), QByteArray("<html><body>busy</body></html>"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(window.events.filter(QStringLiteral("image")), QStringList{"image p0 p0.png 0"}, 20000);
     // Past the pause a third request would wait.
-    QTest::qWait(2 * CFileThumbThread::kFailPauseMs + 1000);
+    QTest::qWait(CFileThumbThread::CurrentRetryMs(2) + 1000);
     QVERIFY(thread->Stop());
     QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 0)).size(), 2);
+}
+
+// The current picture that is not stored (its host fails) is asked for
+// again after pauses that double (3 s, 6 s, ...), never every 3 s for
+// ever; turned to anew, it is asked for at once.
+void TestThumbFetch::currentRetriedWithGrowingPauses() {
+    UseFolder({5000000, 5000000});
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"status", 500}, {"body", "busy"}}));
+    Receiver window;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> at;   // when each request of the picture was seen
+    const auto seen = [&](int count, int ms) {
+        const bool came = QTest::qWaitFor(
+            [&] { return m_service->Requests(m_service.ThumbPath(0, 0)).size() >= count; }, ms);
+        at << clock.elapsed();
+        return came;
+    };
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QVERIFY(seen(1, 20000));
+    QVERIFY(seen(2, 3 * CFileThumbThread::CurrentRetryMs(1) + 20000));
+    QVERIFY(seen(3, 3 * CFileThumbThread::CurrentRetryMs(2) + 20000));
+    // Polled: each seen within some tens of milliseconds of its coming, a
+    // second under load.
+    const qint64 slack = 1000;
+    QVERIFY2(at[1] - at[0] >= CFileThumbThread::CurrentRetryMs(1) - slack, qPrintable(QString::number(at[1] - at[0])));
+    QVERIFY2(at[2] - at[1] >= CFileThumbThread::CurrentRetryMs(2) - slack, qPrintable(QString::number(at[2] - at[1])));
+    const QList<int> schedule{CFileThumbThread::CurrentRetryMs(1), CFileThumbThread::CurrentRetryMs(2),
+                              CFileThumbThread::CurrentRetryMs(3), CFileThumbThread::CurrentRetryMs(20)};
+    QCOMPARE(schedule, (QList<int>{3000, 6000, 12000, CFileThumbThread::kMaxNeighbourRetryMs}));
+    // Away and back within the pause of 12 s: asked for at once.
+    thread->SetViewPoisition(1);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(1, 0), m_service.At(1).preview, 20000);
+    thread->SetViewPoisition(0);
+    const qint64 back = clock.elapsed();
+    QVERIFY(seen(4, 20000));
+    QVERIFY2(at[3] - back < CFileThumbThread::CurrentRetryMs(3) - slack, qPrintable(QString::number(at[3] - back)));
+    QVERIFY(thread->Stop());
 }
 
 void TestThumbFetch::slowDownloadDropped() {
