@@ -246,15 +246,17 @@ bool CFileThumbThread::KeepNoPicture(const QString& key) const {
 
 bool CFileThumbThread::Pass() {
     ThumbJob job;
+    bool idle = false;
     bool fetched = false;
     {
         Sync lock(&m_dataMutex);
         m_passMoves = m_moves.load();
-        if (m_parent.isEmpty() || !m_current.valid())
-            return Pause(kIdleMs);
+        idle = m_parent.isEmpty() || !m_current.valid();
         job = m_current.job;
         fetched = job.id == m_fetchedId && job.mode == m_fetchedMode;
     }
+    if (idle)
+        return Pause(kIdleMs);
     // A picture made current anew starts its pauses from the first.
     if (m_passMoves != m_triedMove) {
         m_triedMove = m_passMoves;

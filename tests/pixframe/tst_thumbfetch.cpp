@@ -26,6 +26,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace PhotoFixture;
 
@@ -118,6 +119,7 @@ private slots:
     void renditionFollowsTheWindow();
     void failedNeighbourWaits();
     void noPictureFetchedOnceMore();
+    void settersNeverWaitForAnIdleThread();
     void currentRetriedWithGrowingPauses();
     void pictureWithoutHashSaidOnce();
     void endlessPictureGivenUpAndRetried();
@@ -239,6 +241,42 @@ void TestThumbFetch::noPictureFetchedOnceMore() {
     QTest::qWait(CFileThumbThread::CurrentRetryMs(2) + 1000);
     QVERIFY(thread->Stop());
     QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 0)).size(), 2);
+}
+
+namespace {
+// The voluntary context switches of the calling thread so far: one for
+// each time it waited (for a lock held elsewhere, say).
+long WaitsOfThisThread() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : -1;
+}
+}   // namespace
+
+// The thread idles (its current picture lies outside its folder copy):
+// the window's calls never wait for it, as they would while it held the
+// record's lock through its idle pause.
+void TestThumbFetch::settersNeverWaitForAnIdleThread() {
+    UseFolder({5000000, 5000000});
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(1, 0), m_service.At(1).preview, 20000);
+    thread->SetViewPoisition(5);   // no such picture: nothing to fetch
+    QTest::qWait(CFileThumbThread::kIdleMs / 2);
+    int waited = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(CFileThumbThread::kIdleMs / 5);
+        const long before = WaitsOfThisThread();
+        QVERIFY(before >= 0);
+        thread->SetViewPoisition(5);
+        thread->GetIndex();
+        waited += WaitsOfThisThread() > before ? 1 : 0;
+    }
+    QVERIFY2(waited <= 1, qPrintable(QStringLiteral("%1 of 5 calls waited for the thread").arg(waited)));
+    // Made current again, the picture shows at once: nothing was fetched
+    // meanwhile.
+    thread->SetViewPoisition(0);
+    QCOMPARE(thread->GetIndex(), 0);
+    QVERIFY(thread->Stop());
 }
 
 // The current picture that is not stored (its host fails) is asked for
