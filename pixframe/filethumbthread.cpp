@@ -88,22 +88,26 @@ void CFileThumbThread::Moved() {
 }
 
 void CFileThumbThread::SetViewPoisition(int index) {
-    Sync lock(&m_dataMutex);
-    if (index < 0)
-        return;
-    // The same place holds nothing new unless another picture moved there.
-    if (index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)
-        return;
-    TakeCurrent(index);
-    m_viewPosition = index;
+    SetPlace(index, -1);
 }
 
 void CFileThumbThread::SetShowMode(int mode) {
+    SetPlace(-1, mode);
+}
+
+void CFileThumbThread::SetPlace(int index, int mode) {
     Sync lock(&m_dataMutex);
-    if (m_viewPosition < 0 || mode == m_showMode)
-        return;
-    m_showMode = mode;
-    TakeCurrent(m_viewPosition);
+    // No rendition before any place.
+    const bool rendition = mode >= 0 && m_viewPosition >= 0 && mode != m_showMode;
+    if (rendition)
+        m_showMode = mode;
+    // The same place holds nothing new unless another picture moved there.
+    if (index >= 0 && !(index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)) {
+        TakeCurrent(index);
+        m_viewPosition = index;
+    } else if (rendition) {
+        TakeCurrent(m_viewPosition);
+    }
 }
 
 void CFileThumbThread::UpdateNode() {

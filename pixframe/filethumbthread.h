@@ -81,6 +81,10 @@ public:
     void SetViewPoisition(int index);
     // Asks for the current picture in another rendition.
     void SetShowMode(int mode);
+    // Both at once (-1: as it is): the rendition, then the place, without
+    // the picture of the place before ever being current in the new
+    // rendition (the thread might fetch it meanwhile).
+    void SetPlace(int index, int mode);
     // Brings the folder copy up to date (a further page: only its entries
     // copied), then emits setIndex(GetIndex()).
     void UpdateNode();

@@ -12,9 +12,9 @@
 // of a picture decoded after its list emptied, a turn that the host
 // picture's late report does not undo, the remove box kept
 // above the window when a new list comes, WebP and TIFF pictures at
-// their true size, JPEGs once hard to walk and a page served as a picture
-// each decided once, and phone photos turned as their Exif orientation
-// says. A report "on its way" is one the fetch thread has
+// their true size, page turns that fetch only the rendition shown, JPEGs
+// once hard to walk and a page served as a picture each decided once, and
+// phone photos turned as their Exif orientation says. A report "on its way" is one the fetch thread has
 // queued: the test acts when that queued call is about to reach the
 // window, before it does.
 #include "controlpanel.h"
@@ -200,6 +200,7 @@ private slots:
     void removeBoxStaysAboveNewList();
     void showsWebpAndTiff_data();
     void showsWebpAndTiff();
+    void turnsFetchOnlyWhatIsShown();
     void unwalkableJpegsDecidedOnce();
     void phonePhotosTurned_data();
     void phonePhotosTurned();
@@ -604,6 +605,26 @@ void TestPhotoDisplay::showsWebpAndTiff() {
     QCOMPARE(m_window->Title(), QLatin1String(kSamples[picture].name));
     QCOMPARE(m_window->CurrentIndex(), 0);
     QVERIFY2(WaitColour(kAmber, 3000), "the picture did not show");
+}
+
+// Turning between a picture shown as its preview and a small one shown as
+// its original tells the fetch thread the place and its rendition at once:
+// it never fetches the picture turned from in the other's rendition (an
+// original nobody asked for, often megabytes), however fast it wakes.
+void TestPhotoDisplay::turnsFetchOnlyWhatIsShown() {
+    Send(QStringLiteral("t1"), kJpeg, {kJpeg, kPng});
+    QVERIFY2(WaitColour(kRed, 3000), "the first picture did not show");
+    QTRY_COMPARE_WITH_TIMEOUT(RequestsOf(kPng, 1), 1, 20000);   // prefetched, as its original
+    for (int i = 0; i < 20; ++i) {
+        Key(Qt::Key_Right);
+        QVERIFY2(WaitColour(kBlue, 3000), "the original did not show");
+        Key(Qt::Key_Left);
+        QVERIFY2(WaitColour(kRed, 3000), "the preview did not show");
+    }
+    QCOMPARE(RequestsOf(kJpeg, 1), 0);
+    QCOMPARE(RequestsOf(kPng, 0), 0);
+    QCOMPARE(RequestsOf(kJpeg, 0), 1);
+    QCOMPARE(RequestsOf(kPng, 1), 1);
 }
 
 // A list of JPEGs that the plan once could not walk (an APP1 whose length
