@@ -46,19 +46,21 @@ def admin(base, path, body=None, method=None):
 class Run(StandinRun):
     """One viewer run against a fresh stand-in service."""
 
-    def __init__(self, source, media, build, scratch, clip, history):
+    def __init__(self, source, media, build, scratch, clip, history, url=None, tls=False):
+        """`url`: the play address of the clip (default {base}/media/CLIP);
+        `tls`: the service also listens with TLS, its authority trusted."""
         self.clip = clip
         state = {"users": [{"user_id": USER, "cookie": COOKIE}],
                  "folders": [{"id": "2001", "name": "bench", "parent": "0"}],
                  "files": [{"id": "3001", "pick": "pk3001", "sha1": "S3001", "name": clip, "parent": "2001"},
                            {"id": "3002", "pick": "pk3002", "sha1": "S3002", "name": "next.mp4", "parent": "2001"}],
                  "play": {"pk3001": {"user_def": 1, "file_name": clip, "video_url": [
-                              {"url": "{base}/media/" + clip, "definition": 1, "title": "标清"}]},
+                              {"url": url or "{base}/media/" + clip, "definition": 1, "title": "标清"}]},
                           "pk3002": {"user_def": 1, "file_name": "next.mp4", "video_url": [
                               {"url": "{base}/media/next.mp4", "definition": 1, "title": "标清"}]}},
                  "history": [{"file_id": "3001", "file_name": clip, "pick_code": "pk3001", "time": history,
                               "watch_end": 0}] if history else []}
-        StandinRun.__init__(self, source, media, build, scratch, state)
+        StandinRun.__init__(self, source, media, build, scratch, state, tls=tls)
 
     def script(self, script):
         admin(self.base, "script", dict(script, path="/media/" + self.clip))
@@ -78,8 +80,11 @@ class Run(StandinRun):
         self.command("send " + json.dumps(record, ensure_ascii=False))
         self.began = time.monotonic()
 
-    def requests(self):
-        return admin(self.base, "requests?path=/media/" + self.clip)["requests"]
+    def requests(self, path=None):
+        """The logged requests of `path` (default the clip's; "": all)."""
+        if path == "":
+            return admin(self.base, "requests")["requests"]
+        return admin(self.base, "requests?path=" + (path or "/media/" + self.clip))["requests"]
 
     def ended(self):
         for r in admin(self.base, "requests?path=/pc/history")["requests"]:
@@ -94,10 +99,10 @@ class Run(StandinRun):
         except OSError:
             return False
 
-    def stop(self):
+    def stop(self, path=None):
         self.end_viewer()
         time.sleep(0.5)   # the last answers are logged
-        asked = self.requests()
+        asked = self.requests(path)
         self.stop_service()
         port = self.base.rsplit(":", 1)[1]
         read = {}

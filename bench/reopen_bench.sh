@@ -11,34 +11,14 @@
 # service is this tree's (tools/service).
 set -euo pipefail
 usage="usage: reopen_bench.sh BUILD_DIR [REFERENCE_BUILD_DIR] [RUNS]"
-builds=("$(cd "${1:?$usage}" && pwd)")
-[ -n "${2:-}" ] && builds+=("$(cd "$2" && pwd)")
-runs=${3:-1}
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-for build in "${builds[@]}"; do
-    for made in cinedeck/cinedeck tools/hostbin/kestu tools/lib/libeckestu.so; do
-        [ -e "$build/$made" ] || { echo "no $build/$made: build it first" >&2; exit 1; }
-    done
-done
-for tool in Xvfb pulseaudio ffmpeg ffprobe strace python3; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
-done
-
-# shellcheck source=private_desktop.sh
-source "$source_dir/bench/private_desktop.sh" reopen
-export QT_QPA_PLATFORM=xcb
-
-media=$scratch/media
-echo "== generating the clips"
-# 30 s at some 750 kb/s, a key frame every second (as the tests' clip_30s).
-ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=s=320x180:r=25:d=30" \
-    -f lavfi -i "sine=f=440:r=44100:d=30" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p \
-    -c:a aac -b:a 64k -ac 2 -movflags +faststart "$media/c30.mp4"
+bench_name=reopen
+tools=(ffprobe strace)
+# shellcheck source=player_bench_setup.sh
+source "$(dirname "$0")/player_bench_setup.sh"
 # 60 s of 1080p at 4 Mb/s, a key frame every 2 s.
 ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=s=1920x1080:r=25:d=60" \
     -f lavfi -i "sine=f=440:r=48000:d=60" -c:v libx264 -preset ultrafast -b:v 4M -maxrate 4M -bufsize 8M \
     -g 50 -pix_fmt yuv420p -c:a aac -b:a 128k -ac 2 -movflags +faststart "$media/c60_1080p.mp4"
-cp "$media/c30.mp4" "$media/next.mp4"
 # The byte where the 1080p clip's second 30 begins (its first video packet there).
 ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,pos -of csv=p=0 "$media/c60_1080p.mp4" |
     awk -F, '$1 >= 30 && !found { print $2; found = 1 }' > "$media/c60_1080p.at30"

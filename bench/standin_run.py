@@ -16,19 +16,21 @@ USER, COOKIE = "10001", "UID=10001_bench"
 class StandinRun:
     """One viewer run against a fresh stand-in service: `state` is its state,
     `media` the folder it serves; the viewer's log goes to viewer.log in
-    `scratch` at `log_level`."""
+    `scratch` at `log_level`; with `tls` the service also listens with TLS,
+    its authority trusted by the viewer."""
 
-    def __init__(self, source, media, build, scratch, state, log_level="3"):
+    def __init__(self, source, media, build, scratch, state, log_level="3", tls=False):
         self.build, self.scratch = build, scratch
         os.makedirs(scratch, exist_ok=True)
         with open(os.path.join(scratch, "state.json"), "w") as f:
             json.dump(state, f)
         port_file = os.path.join(scratch, "port")
         library = os.path.join(build, "tools/lib/libeckestu.so")
+        extra = ["--tls-port", "0", "--make-certs", os.path.join(scratch, "certs")] if tls else []
         self.service = subprocess.Popen(
             [sys.executable, os.path.join(source, "tools/service/kestu_service.py"), "--port", "0",
              "--port-file", port_file, "--state", os.path.join(scratch, "state.json"), "--media", media,
-             "--lib", library],
+             "--lib", library] + extra,
             stderr=subprocess.DEVNULL)
         for _ in range(200):
             if os.path.exists(port_file) and open(port_file).read().strip():
@@ -40,6 +42,8 @@ class StandinRun:
             for key in ("api_base", "transcode_base", "upload_base", "thumb_base", "web_base"):
                 f.write("%s=%s\n" % (key, self.base))
             f.write("encode_library=%s\n" % library)
+            if tls:
+                f.write("ca_file=%s\n" % os.path.join(scratch, "certs", "ca.pem"))
         self.log = os.path.join(scratch, "viewer.log")
         self.env = dict(os.environ, KESTU_SERVICE_CONFIG=os.path.join(scratch, "service.conf"),
                         KESTU_LOG_FILE=self.log, KESTU_LOG_LEVEL=log_level, KESTU_STANDIN_IDLE_MS="3600000",
@@ -54,6 +58,14 @@ class StandinRun:
     def command(self, line):
         self.host.stdin.write(line + "\n")
         self.host.stdin.flush()
+
+    def logged(self, text):
+        """Whether the viewer's log holds `text`."""
+        try:
+            with open(self.log, errors="replace") as f:
+                return text in f.read()
+        except OSError:
+            return False
 
     def end_viewer(self):
         """The host's EXIT to the viewer (killed after 20 s), then the host's end."""

@@ -1,5 +1,6 @@
 #include "ffmpeglog.h"
 
+#include "httpsonly.h"
 #include "log.h"
 #include "logaddress.h"
 
@@ -23,6 +24,8 @@ int LevelOf(int ffmpegLevel) {
 }
 
 void Forward(void* context, int ffmpegLevel, const char* format, va_list args) {
+    // Every line, whatever its level: which reader an https transfer's is.
+    HttpsOnly::Heard(context);
     if (ffmpegLevel > av_log_get_level())
         return;
     // FFmpeg may write one line in several calls: the prefix goes only in

@@ -214,6 +214,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
                 m_fc = nullptr;
                 if (attempt > 0)
                     LogManager::GetInstance()->Msg(3, "ret:%d, retry:%d", ret, attempt);
+                // An https address that leads to plain http leads there
+                // again: asking it again asks its host for nothing new.
+                if (ret == AVERROR(EACCES))
+                    return ret;
                 continue;
             }
         }
@@ -234,8 +238,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         ret = avformat_open_input(&m_fc, path.constData(), nullptr, &options);   // frees m_fc on failure
         av_dict_free(&options);
         // The parts the address names could not be had after their own
-        // spaced tries: opening it again asks the same of its host.
-        const bool partsGaveOut = ret < 0 && TransferInput::PartsGaveOut(input);
+        // spaced tries, or it led from https to plain http: opening it
+        // again asks the same of its host.
+        const bool partsGaveOut =
+            ret < 0 && (TransferInput::PartsGaveOut(input) || TransferInput::LedToPlainHttp(input));
         if (ret < 0)
             TransferInput::Free(input);
         if (attempt > 0)

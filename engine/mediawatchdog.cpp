@@ -1,5 +1,6 @@
 // Media: the I/O watchdog (FFmpeg's interrupt callback) and the age of the
 // play URL.
+#include "httpsonly.h"
 #include "log.h"
 #include "media.h"
 #include "mediastate.h"
@@ -40,6 +41,10 @@ void Media::SetUrlLifetime(int seconds) {
 }
 
 int Media::Interrupt() {
+    // An https transfer about to follow its host to plain http is stopped
+    // before it sends a byte there.
+    if (HttpsOnly::Stops())
+        return 1;
     if (m_closing.load() || Cancelled()) {
         LogManager::GetInstance()->Msg(1, "receive quit flag");
         return 1;

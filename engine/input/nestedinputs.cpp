@@ -1,15 +1,26 @@
 #include "nestedinputs.h"
 
+#include "httpsonly.h"
 #include "log.h"
 #include "peercheck.h"
+#include "quietlimit.h"
 #include "resumedinput.h"
 
 #include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/dict.h>
 }
+
+namespace {
+// A segment FFmpeg's HLS reader decrypts as it reads ("crypto+https://...",
+// "crypto:..."): it needs the key the reader asked for just before.
+bool Decrypted(const char* url) {
+    return url && av_strncasecmp(url, "crypto", 6) == 0 && (url[6] == '+' || url[6] == ':');
+}
+}   // namespace
 
 NestedInputs::NestedInputs(std::shared_ptr<const PeerCheck> check) : m_check(std::move(check)) {}
 
@@ -52,11 +63,33 @@ void NestedInputs::GiveOut() {
     m_gaveOut = true;
 }
 
+void NestedInputs::GaveUp(const char* url) {
+    if (m_playing.load())
+        GiveOut();
+    else
+        PassedOver(nullptr, url);
+}
+
 int NestedInputs::OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
                              AVDictionary** options) const {
-    const int ret = m_open(fc, pb, url, flags, options);
+    int ret = 0;
+    bool left = false;
+    {
+        const HttpsOnly https(url);
+        ret = m_open(fc, pb, url, flags, options);
+        left = https.Left();
+    }
+    if (left) {
+        // Stopped before anything was asked of the plain http host.
+        m_ledToPlainHttp = true;
+        if (ret >= 0)
+            m_close(fc, *pb);
+        *pb = nullptr;
+        return AVERROR(EACCES);
+    }
     if (ret < 0 || !PeerCheck::LeftHttps(url, *pb))
         return ret;
+    m_ledToPlainHttp = true;
     m_close(fc, *pb);
     *pb = nullptr;
     return AVERROR(EACCES);
@@ -72,43 +105,57 @@ int NestedInputs::Open(AVFormatContext* fc, AVIOContext** pb, const char* url, i
         return AVERROR(EINVAL);
     // A part that could not be had ends the session's input there: nothing
     // after it is asked for.
+    const bool keyGivenUp = nested->m_keyGivenUp.exchange(false);
     if (nested->m_gaveOut.load())
         return AVERROR(EIO);
+    if (keyGivenUp && Decrypted(url)) {
+        // The part given up just before it was its key.
+        LogManager::GetInstance()->Msg(3, "[input]a segment's key could not be had: no segment that needs it is "
+                                          "asked for");
+        nested->GiveOut();
+        return AVERROR(EIO);
+    }
     AVDictionary* own = nullptr;
     AVDictionary** opts = options ? options : &own;
     if (nested->m_check)
         nested->m_check->AddTo(opts);
+    QuietLimit::AddTo(opts);
     if (flags & AVIO_FLAG_WRITE) {
         const int ret = nested->m_open(fc, pb, url, flags, opts);
         av_dict_free(&own);
         return ret;
     }
     const bool playing = nested->m_playing.load();
-    const int ret = ResumedInput::Open(*nested, fc, pb, url, flags, opts, playing);
+    // While the session plays, and at the open for the first part in a row
+    // that cannot be had, a part not had when first asked is asked again
+    // (ResumedInput) before it is given up.
+    const bool tryAgain = playing || nested->m_failedInARow == 0;
+    const int ret = ResumedInput::Open(*nested, fc, pb, url, flags, opts, tryAgain);
     av_dict_free(&own);
-    if (!playing)
-        nested->PaceAtOpen(fc, ret);
+    if (!playing) {
+        if (ret >= 0 && !ResumedInput::Pending(*pb))
+            nested->m_failedInARow = 0;
+        else if (ret < 0 && ret != AVERROR_EXIT && !ResumedInput::Aborted(fc))
+            nested->PassedOver(fc, url);
+    }
     return ret;
 }
 
-void NestedInputs::PaceAtOpen(AVFormatContext* fc, int ret) {
-    if (ret >= 0) {
-        m_failedInARow = 0;
-        return;
-    }
-    if (ret == AVERROR_EXIT || ResumedInput::Aborted(fc))
-        return;
-    // FFmpeg's HLS reader passes over a part it cannot open and asks for
-    // the next at once: a playlist whose parts are all refused would be
-    // asked through at full speed.
+void NestedInputs::PassedOver(AVFormatContext* fc, const char* url) {
+    // The reader passes over it; a key, though, leaves the segments that
+    // need it nothing to be decrypted with (the next open tells).
+    m_keyGivenUp = !Decrypted(url);
     const int failed = ++m_failedInARow;
     if (failed >= ResumedInput::kTries) {
-        LogManager::GetInstance()->Msg(3, "[input]%d parts in a row could not be opened: nothing more is asked "
-                                          "for", failed);
+        LogManager::GetInstance()->Msg(3, "[input]%d parts in a row could not be had: nothing more is asked for",
+                                       failed);
         GiveOut();
         return;
     }
-    ResumedInput::Pause(fc, ResumedInput::kFirstPauseMs << (failed - 1));
+    // FFmpeg's HLS reader asks for the next part at once: a playlist whose
+    // parts are all refused would be asked through at full speed.
+    if (fc)
+        ResumedInput::Pause(fc, ResumedInput::kFirstPauseMs << (failed - 1));
 }
 
 int NestedInputs::Close(AVFormatContext* fc, AVIOContext* pb) {

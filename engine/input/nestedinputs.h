@@ -31,17 +31,24 @@ public:
     // Whether fc's nested inputs gave out; false for a context without.
     static bool GaveOut(const AVFormatContext* fc);
     bool GaveOut() const { return m_gaveOut.load(); }
+    // Whether a part was refused for leading from https to plain http.
+    bool LedToPlainHttp() const { return m_ledToPlainHttp.load(); }
     // fc's nested inputs are tried again (a seek to another place).
     static void Forget(AVFormatContext* fc);
     // fc's session plays (its open is done): from now on a part whose host
     // will not give it when first asked (refused, not reachable) is asked
     // again as one cut at its first byte is (ResumedInput), not passed
-    // over. At the open, a part that cannot be opened is passed over (a
-    // variant playlist left out of a master playlist, as FFmpeg's HLS
-    // reader does), the next asked for after 1 s, then 2 s, and after
-    // three in a row nothing more is (the open fails, and is not tried
-    // again: TransferInput::PartsGaveOut).
+    // over. At the open, the first part in a row that cannot be had (a
+    // playlist, a segment, a key) is asked again the same way, then passed
+    // over (a variant playlist left out of a master playlist, as FFmpeg's
+    // HLS reader does); the next that cannot be had at once is passed over
+    // after 1 s, the one after it 2 s; after three in a row nothing more
+    // is asked for (the open fails, and is not tried again:
+    // TransferInput::PartsGaveOut). A key given up leaves the segments that
+    // need it unasked: the session's parts give out.
     static void Playing(AVFormatContext* fc);
+    // Whether the session plays (Playing was called).
+    bool SessionPlays() const { return m_playing.load(); }
 
     // For ResumedInput: FFmpeg's own opening and closing of an input of
     // `fc` (an https address whose redirects led to plain http is refused,
@@ -50,14 +57,18 @@ public:
     int OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags, AVDictionary** options) const;
     int CloseSource(AVFormatContext* fc, AVIOContext* pb) const;
     void GiveOut();
+    // The part at `url` could not be had after its tries: while playing the
+    // session's parts give out; at the open it is left out, counted.
+    void GaveUp(const char* url);
 
 private:
     static NestedInputs* Of(const AVFormatContext* fc);
     static int Open(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
     static int Close(AVFormatContext* fc, AVIOContext* pb);
-    // At the open: the pause after a part that could not be opened (`ret`),
-    // or the end of what is asked for.
-    void PaceAtOpen(AVFormatContext* fc, int ret);
+    // At the open: the part at `url` could not be had and is passed over;
+    // the pause before the next (none without `fc`: its tries were
+    // paced), or the end of what is asked for.
+    void PassedOver(AVFormatContext* fc, const char* url);
 
     std::shared_ptr<const PeerCheck> m_check;
     int (*m_open)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
@@ -65,4 +76,6 @@ private:
     std::atomic<bool> m_gaveOut{false};
     std::atomic<bool> m_playing{false};
     int m_failedInARow = 0;   // at the open
+    std::atomic<bool> m_keyGivenUp{false};   // the part just given up was no decrypted segment
+    mutable std::atomic<bool> m_ledToPlainHttp{false};
 };

@@ -1,5 +1,6 @@
 #include "resumedinput.h"
 
+#include "httpsonly.h"
 #include "log.h"
 #include "logaddress.h"
 #include "nestedinputs.h"
@@ -93,6 +94,11 @@ bool ResumedInput::Is(const AVIOContext* pb) {
     return pb && pb->read_packet == &ResumedInput::Read;
 }
 
+bool ResumedInput::Pending(const AVIOContext* pb) {
+    const ResumedInput* input = Of(pb);
+    return input && !input->m_source && !input->m_givenUp;
+}
+
 void ResumedInput::Free(AVIOContext* pb) {
     delete Of(pb);
 }
@@ -152,7 +158,19 @@ int64_t ResumedInput::Seek(void* opaque, int64_t offset, int whence) {
     // context counts from.
     if (input->m_resumed)
         return AVERROR(ENOSYS);
-    const int64_t ret = avio_seek(input->m_source, offset, whence & ~AVSEEK_FORCE);
+    int64_t ret = 0;
+    bool left = false;
+    {
+        // A seek that asks the host again follows its redirects too.
+        const HttpsOnly https(input->m_url);
+        ret = avio_seek(input->m_source, offset, whence & ~AVSEEK_FORCE);
+        left = https.Left();
+    }
+    if (left) {
+        input->m_cutError = AVERROR(EACCES);
+        input->CloseSource();
+        return AVERROR(EACCES);
+    }
     if (ret >= 0)
         input->m_pos = ret;
     return ret;
@@ -187,7 +205,7 @@ int ResumedInput::Resume() {
     m_givenUp = true;
     if (m_cutError >= 0 || m_cutError == AVERROR_EOF)
         m_cutError = AVERROR(EIO);
-    m_nested.GiveOut();
+    m_nested.GaveUp(m_url);
     return m_cutError;
 }
 

@@ -10,9 +10,10 @@
 // after a cut do; a try that brings at least kProgressBytes starts the
 // pauses afresh. Where three tries in a row bring no more than that, the
 // transfer is given up: its read fails and the session's nested inputs give
-// out (NestedInputs::GiveOut). While the session plays, a transfer that
+// out (NestedInputs::GaveUp). While the session plays, a transfer that
 // cannot be opened at all (refused, not reachable) is asked again the same
-// way, as one cut at its first byte, instead of being passed over. The
+// way, as one cut at its first byte, instead of being passed over. A
+// transfer that brings no byte within QuietLimit is cut there. The
 // pauses end at once when the session aborts its I/O (its interrupt
 // callback: a seek, a close, its watchdog).
 #pragma once
@@ -42,6 +43,9 @@ public:
     static int Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
                     AVDictionary** options, bool tryAgain);
     static bool Is(const AVIOContext* pb);
+    // Whether `pb`, an input of ours, has not had its first transfer yet
+    // (opened with `tryAgain`, it will be asked again as it is read).
+    static bool Pending(const AVIOContext* pb);
     // Waits `ms`; false when fc's session aborts its I/O meanwhile.
     static bool Pause(const AVFormatContext* fc, int ms);
     static bool Aborted(const AVFormatContext* fc);

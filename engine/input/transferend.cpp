@@ -27,6 +27,11 @@ TransferEnd::Kind TransferEnd::Of(AVFormatContext* fc) {
     AVIOContext* pb = fc ? fc->pb : nullptr;
     if (!pb || ReadsOwnInputs(fc->iformat))
         return Kind::Unknown;
+    // A transfer that brought nothing from where it was asked (a byte range
+    // refused, or held without a byte) is cut there, however far an
+    // earlier one read (the whole file, read ahead).
+    if (TransferInput::BrokeAtItsStart(fc))
+        return Kind::Cut;
     // AVIOContext::pos: the byte of the source the data taken from it
     // reaches (after a seek, counted from the byte sought to). The size is
     // the announced one (FFmpeg's HTTP input answers it from the reply's

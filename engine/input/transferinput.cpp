@@ -1,7 +1,9 @@
 #include "transferinput.h"
 
+#include "httpsonly.h"
 #include "nestedinputs.h"
 #include "peercheck.h"
+#include "quietlimit.h"
 
 #include <atomic>
 #include <utility>
@@ -41,9 +43,16 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     av_dict_set(&options, "protocol_whitelist", whitelist, 0);
     if (check)
         check->AddTo(&options);
-    int ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
+    QuietLimit::AddTo(&options);
+    int ret = 0;
+    bool left = false;
+    {
+        const HttpsOnly https(url);
+        ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
+        left = https.Left();
+    }
     av_dict_free(&options);
-    if (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source)) {
+    if (left || (ret >= 0 && PeerCheck::LeftHttps(url, input->m_source))) {
         avio_closep(&input->m_source);
         ret = AVERROR(EACCES);
     }
@@ -66,6 +75,7 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     // cannot), as they would ask FFmpeg's own.
     input->m_outer->seekable = input->m_source->seekable;
     input->m_outer->av_class = OptionsClass();
+    input->m_size = avio_size(input->m_source);
     input->m_sourceSeek = input->m_source->seek;
     if (input->m_sourceSeek) {
         s_sourceSeek = input->m_sourceSeek;
@@ -113,6 +123,11 @@ bool TransferInput::PartsGaveOut(const AVIOContext* pb) {
     return input && input->m_nested && input->m_nested->GaveOut();
 }
 
+bool TransferInput::LedToPlainHttp(const AVIOContext* pb) {
+    const TransferInput* input = Of(pb);
+    return input && (input->m_ledToPlainHttp || (input->m_nested && input->m_nested->LedToPlainHttp()));
+}
+
 void TransferInput::Close(AVFormatContext** fc) {
     if (!fc || !*fc)
         return;
@@ -144,6 +159,12 @@ int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     AVIOContext* source = input->m_source;
     if (input->Refused())
         return input->m_outer->error;
+    if (input->m_endedHere)
+        return AVERROR_EOF;
+    // A transfer that brought no byte within QuietLimit is cut there: its
+    // connection is not waited on again (each read would wait as long).
+    if (input->m_firstError == AVERROR(ETIMEDOUT))
+        return input->m_firstError;
     input->Mirror();
     const int ret = avio_read_partial(source, buf, size);
     if (ret == 0)
@@ -158,11 +179,21 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     auto* input = static_cast<TransferInput*>(opaque);
     const Seeking seeking(input);
     if (whence & AVSEEK_SIZE)
-        return avio_size(input->m_source);
+        return input->Size();
     if (input->Refused())
         return input->m_outer->error;
     input->Mirror();
     const int64_t ret = avio_seek(input->m_source, offset, whence);
+    if (ret >= 0) {
+        input->m_endedHere = false;
+    } else if (input->m_endedHere) {
+        // The file ends where it was sought (SourceSeek): its reads get that
+        // end, nothing held is read past it, and a seek back to a byte
+        // before it is asked of us.
+        input->m_outer->buf_ptr = input->m_outer->buf_end = input->m_outer->buffer;
+        input->m_outer->eof_reached = 1;
+        return ret;
+    }
     // A seek a little ahead reads up to its place: what that read met is
     // the input's as if it had read it itself.
     AVIOContext* source = input->m_source;
@@ -175,11 +206,35 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     return ret;
 }
 
+int64_t TransferInput::Size() {
+    // FFmpeg's HTTP reader forgets the length once a byte range is refused
+    // (its answer names none, or "*"); the file is as long as announced.
+    const int64_t size = m_sourceSeek ? m_sourceSeek(m_source->opaque, 0, AVSEEK_SIZE) : avio_size(m_source);
+    if (size >= 0)
+        m_size = size;
+    return size >= 0 ? size : m_size;
+}
+
 int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     TransferInput* input = t_seeking;
     if (!input)   // not asked through an input of ours
         return s_sourceSeek.load()(opaque, offset, whence);
-    const int64_t ret = input->m_sourceSeek(opaque, offset, whence);
+    if (whence & AVSEEK_SIZE)
+        return input->Size();
+    const int64_t size = input->Size();
+    int64_t ret = 0;
+    bool left = false;
+    {
+        const HttpsOnly https(input->m_url.c_str());
+        ret = input->m_sourceSeek(opaque, offset, whence);
+        left = https.Left();
+    }
+    if (left) {
+        // Stopped before it was asked of a plain http host.
+        input->m_ledToPlainHttp = true;
+        input->Refuse(offset, AVERROR(EACCES));
+        return AVERROR(EACCES);
+    }
     // An input that cannot seek (a live transcode) is asked again only from
     // its start: FFmpeg's HTTP reader answers a seek elsewhere to the byte
     // a refused one named as if it went there, the transfer under way (a
@@ -190,21 +245,34 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         // failure is its own. One that a redirect brought over plain http
         // is refused, none of its bytes read.
         if (PeerCheck::LeftHttps(input->m_url.c_str(), input->m_source)) {
+            input->m_ledToPlainHttp = true;
             input->Refuse(ret, AVERROR(EACCES));
             return AVERROR(EACCES);
         }
         input->m_firstError = 0;
         input->m_abortedLast = false;
+        input->m_endedHere = false;
         input->m_brokeAt = -1;
         input->m_transferFrom = ret;
         input->m_source->error = 0;
     } else if (ret < 0 && whence == SEEK_SET && (input->m_source->seekable & AVIO_SEEKABLE_NORMAL) && offset > 0 &&
-               offset < avio_size(input->m_source) && ret != AVERROR_EXIT &&
+               ret != AVERROR_EXIT &&
                !(input->m_interrupt.callback && input->m_interrupt.callback(input->m_interrupt.opaque))) {
-        // The host was asked for the bytes from `offset` within the file
-        // and gave none from there (a refusal, or the file from its start
-        // where a byte range was asked).
-        input->Refuse(offset, static_cast<int>(ret));
+        // The host was asked for the bytes from `offset` and gave none from
+        // there (a refusal of any status, an answer that brought no byte
+        // within QuietLimit, or the file from its start where a byte range
+        // was asked). Within the file, or once the session plays where no
+        // length was ever announced (the demuxer then asks only for bytes
+        // its index names), that is a refusal. At the open, a file whose
+        // length was never announced ends there, as FFmpeg's reader ends
+        // one at its announced length: the demuxer, which skips past the
+        // end of each box it reads, would otherwise read on from the byte
+        // the transfer under way had reached, taking media bytes for boxes
+        // and asking the host for each place they name.
+        if (offset < size || (size < 0 && input->m_nested && input->m_nested->SessionPlays()))
+            input->Refuse(offset, static_cast<int>(ret));
+        else if (size < 0)
+            input->m_endedHere = true;
     }
     return ret;
 }

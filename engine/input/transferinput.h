@@ -30,8 +30,11 @@ class TransferInput {
 public:
     // Opens `url` for reading as `fc`'s input (fc->pb), with fc's interrupt
     // callback and the protocols `whitelist` names, its host checked by
-    // `check` (none: not checked): 0, or a negative FFmpeg error (fc then
-    // has no input). The inputs fc's demuxer opens by itself are opened as
+    // `check` (none: not checked), a transfer that brings no byte within
+    // QuietLimit cut there: 0, or a negative FFmpeg error (fc then has no
+    // input); AVERROR(EACCES) where an https address led to plain http
+    // (HttpsOnly: stopped before anything was asked there), which asking
+    // again would not change. The inputs fc's demuxer opens by itself are opened as
     // NestedInputs, checked as well. Open fc with avformat_open_input after
     // it and close it with Close.
     static int Open(AVFormatContext* fc, const char* url, const char* whitelist,
@@ -42,6 +45,10 @@ public:
     // Whether the parts our input `pb`'s demuxer asked for by itself gave
     // out (NestedInputs: none could be had after the spaced tries).
     static bool PartsGaveOut(const AVIOContext* pb);
+    // Whether a transfer of `pb`'s, or a part its demuxer asked for, was
+    // refused for leading from https to plain http (HttpsOnly): asked again,
+    // its host would lead there again.
+    static bool LedToPlainHttp(const AVIOContext* pb);
     // Closes `*fc` and frees it with its input, ours or FFmpeg's.
     static void Close(AVFormatContext** fc);
     // The first read error of `fc`'s transfer under way: 0 when none (the
@@ -75,6 +82,8 @@ private:
     // Stands for FFmpeg's own seek of the address: one that moves asks the
     // host for a new transfer.
     static int64_t SourceSeek(void* opaque, int64_t offset, int whence);
+    // The length the transfers announced (-1: none).
+    int64_t Size();
     // Keeps `error` when it is the transfer's first; a failure while the
     // session aborts (its interrupt callback says so) is the abort's.
     void Note(int error);
@@ -94,7 +103,10 @@ private:
     bool m_abortedLast = false;   // the session aborted the last read, no byte came since
     int64_t m_brokeAt = -1;
     int64_t m_transferFrom = 0;   // the byte the transfer under way began at
+    int64_t m_size = -1;          // the length announced, kept past a refusal
+    bool m_ledToPlainHttp = false;
     bool m_refused = false;       // the host gave no transfer from the byte asked
+    bool m_endedHere = false;     // at the open, no length announced: the file ended where sought
     std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it
 };

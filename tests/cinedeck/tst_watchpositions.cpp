@@ -25,7 +25,10 @@
 // played to the end (each reopening reads from the place reached), one that
 // answers a byte range with the file from byte 0 is given up after a
 // handful of requests, and a cut in the first second, or in a clip shorter
-// than a second, is reconnected as one later in the video is.
+// than a second, is reconnected as one later in the video is. A host that
+// answers every byte range from a later byte with an error (at a resume or
+// a jump back), or holds it without a byte after a cut, gets a handful of
+// requests, paced, and the video is given up with its place saved.
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
 #include "datacenter.h"
@@ -40,6 +43,7 @@
 #include "player.h"
 #include "playerexit.h"
 #include "playlistview.h"
+#include "quietlimit.h"
 #include "runner.h"
 #include "siderbar.h"
 #include "standinservice.h"
@@ -184,6 +188,11 @@ private slots:
     void hostIgnoresRangesAfterCut();
     void cutInTheFirstSecondResumes_data();
     void cutInTheFirstSecondResumes();
+    void hostRefusesLaterRanges_data();
+    void hostRefusesLaterRanges();
+    void hostWithoutLengthResumes();
+    void rangeHeldAfterCut_data();
+    void rangeHeldAfterCut();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -234,6 +243,13 @@ private:
     void GivenUpThenSaves(const QString& clip, QList<Save>& saves);
     // The saves of file 1 watched to the end.
     QList<Save> EndSaves();
+    // Waits until the window gives file 1 (`clip`, `length` s long) up:
+    // its session gave out with the network tip, the next video not opened,
+    // its host asked at most `most` times (`asked`), never four times
+    // within a second; then, closed, every save of it is within `slack` s
+    // of `place` (-1: of the place reached), none watched to the end.
+    void ExpectGivenUp(const QString& clip, int length, int most, int* asked = nullptr, int place = -1,
+                       int slack = 1);
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -288,6 +304,7 @@ void TestWatchPositions::cleanup() {
     m_window.reset();
     Media::GetInstance()->Close();
     Media::GetInstance()->SetIoTimeout(30);
+    QuietLimit::Set(0);
     qunsetenv("KESTU_WATCH_SAVE_MS");
     QVERIFY(m_service.Reset());
 }
@@ -756,6 +773,9 @@ void TestWatchPositions::leavingDuringStallSavesOnce() {
     QFETCH(QString, how);
     Media* media = Media::GetInstance();
     media->SetIoTimeout(when == QLatin1String("stall") ? 30 : 3);
+    // Held, not cut, while the window is left.
+    if (when == QLatin1String("stall"))
+        QuietLimit::Set(30000);
     QVERIFY(Script(MediaEnd(1, 6, "stall")));
     SendList(FileId(1));
     QVERIFY(WaitPlaying(FileId(1)));
@@ -935,12 +955,14 @@ void TestWatchPositions::seekDuringStallEnds_data() {
 }
 
 // Video 1 (60 s) is stored at 48 s, and its host stalls at second 52 of
-// every transfer that passes it (for 20 s, within the watchdog's 30). While
-// the read waits there, Right is pressed: the read gives way to the seek (to
+// every transfer that passes it (for 20 s, within the watchdog's 30, and
+// here within the bound on a transfer that brings no byte too). While the
+// read waits there, Right is pressed: the read gives way to the seek (to
 // the video's end), and the real end that follows is reported once, at the
 // video's length, and the next video opens.
 void TestWatchPositions::seekDuringStallEnds() {
     QFETCH(QString, clip);
+    QuietLimit::Set(30000);
     QVERIFY(UseClip(clip));
     StoreHistory({{1, 48}});
     const qint64 at = TestMedia::ByteAt(m_dir.filePath(clip), 52);
@@ -1488,36 +1510,11 @@ void TestWatchPositions::hostIgnoresRangesAfterCut() {
     QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + clip},
                                {"media_end", QJsonObject{{"at", size}, {"how", "truncate"}, {"ranges", false}}}}));
     SendList(FileId(1));
-    Media* media = Media::GetInstance();
-    const QString path = QStringLiteral("/media/") + clip;
     // The first session and three reopenings, each an open from the
     // file's start and one ask from the place reached; some slack.
-    constexpr int kMostRequests = 12;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
-                    m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
-                   m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > kMostRequests;
-        },
-        4 * kWaitMs));
-    const QJsonArray asked = m_service.Requests(path);
-    QVERIFY2(asked.size() <= kMostRequests, qPrintable(QStringLiteral("%1 requests").arg(asked.size())));
-    QVERIFY2(media->InputGaveOut(), "not given up");
-    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
-    // Never more than a few a second.
-    for (int i = 3; i < asked.size(); ++i) {
-        const double within = asked[i].toObject().value(QLatin1String("time")).toDouble() -
-                              asked[i - 3].toObject().value(QLatin1String("time")).toDouble();
-        QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 within %3 s").arg(i - 3).arg(i).arg(within)));
-    }
-    const int reached = Position();
-    QVERIFY2(reached > 0 && reached < 30, qPrintable(QString::number(reached)));
-    QList<Save> saves;
-    GivenUpThenSaves(clip, saves);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY2(qAbs(saves.first().time - reached) <= 1, qPrintable(QString::number(saves.first().time)));
-    QCOMPARE(m_service.Requests(path).size(), asked.size());
+    int asked = 0;
+    ExpectGivenUp(clip, 30, 12, &asked);
+    QCOMPARE(m_service.Requests(QStringLiteral("/media/") + clip).size(), asked);
 }
 
 void TestWatchPositions::cutInTheFirstSecondResumes_data() {
@@ -1550,6 +1547,148 @@ void TestWatchPositions::cutInTheFirstSecondResumes() {
     const QList<Save> ends = EndSaves();
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.first().time, seconds);
+}
+
+void TestWatchPositions::ExpectGivenUp(const QString& clip, int length, int most, int* asked, int place, int slack) {
+    Media* media = Media::GetInstance();
+    const QString path = QStringLiteral("/media/") + clip;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return (media->GetItem() == FileId(1) && media->InputGaveOut() &&
+                             m_window->TipLabel()->text() == QStringLiteral("    网络异常")) ||
+                            m_window->OpenedFileId() == FileId(2) || m_service.Requests(path).size() > most;
+                 },
+                 4 * kWaitMs),
+             qPrintable(QStringLiteral("not given up: %1 requests, at %2 s").arg(m_service.Requests(path).size()).arg(Position())));
+    const QJsonArray requests = m_service.Requests(path);
+    QVERIFY2(requests.size() <= most, qPrintable(QStringLiteral("%1 requests").arg(requests.size())));
+    for (int i = 3; i < requests.size(); ++i) {
+        const double within = requests[i].toObject().value(QLatin1String("time")).toDouble() -
+                              requests[i - 3].toObject().value(QLatin1String("time")).toDouble();
+        QVERIFY2(within >= 1.0, qPrintable(QStringLiteral("requests %1 to %2 of %3 within %4 s")
+                                               .arg(i - 3)
+                                               .arg(i)
+                                               .arg(requests.size())
+                                               .arg(within)));
+    }
+    QVERIFY2(media->InputGaveOut(), "not given up");
+    QVERIFY2(m_window->OpenedFileId() == FileId(1), "the next video opened");
+    if (place < 0) {
+        place = Position();
+        QVERIFY2(place > 0 && place < length, qPrintable(QString::number(place)));
+    }
+    if (asked)
+        *asked = requests.size();
+    QList<Save> saves;
+    GivenUpThenSaves(clip, saves);
+    if (QTest::currentTestFailed())
+        return;
+    for (const Save& save : saves)
+        QVERIFY2(qAbs(save.time - place) <= slack,
+                 qPrintable(QStringLiteral("saved at %1 s, not %2").arg(save.time).arg(place)));
+}
+
+void TestWatchPositions::hostRefusesLaterRanges_data() {
+    QTest::addColumn<int>("status");          // the host's answer to a range past byte 0
+    QTest::addColumn<bool>("back");           // a jump back by the Left key, not a resume
+    QTest::addColumn<bool>("unannounced");    // the file from byte 0 sent without its length
+    QTest::newRow("416, resumed at 40 s") << 416 << false << false;
+    QTest::newRow("503, resumed at 40 s") << 503 << false << false;
+    QTest::newRow("416, jump back") << 416 << true << false;
+    QTest::newRow("503, jump back") << 503 << true << false;
+    QTest::newRow("416, no length, resumed at 40 s") << 416 << false << true;
+    QTest::newRow("503, no length, resumed at 40 s") << 503 << false << true;
+    QTest::newRow("416, no length, jump back") << 416 << true << true;
+}
+
+// A 120-s video whose host sends it from byte 0 but answers every byte
+// range from a later byte with an error, byte ranges announced all the
+// same: opened from its stored place at 40 s, or played there and sent
+// back 10 s by the Left key. The refused range is not asked again at once:
+// the host gets a handful of requests, never more than three within a
+// second, and within a minute or so the video is given up, its place saved
+// (never as watched to the end), the network tip shown, the next video not
+// opened. The same where the host sends the file from byte 0 without its
+// length (the body ending with the connection): the length is never known,
+// and a range past the file's end is refused too (416); a jump back is then
+// made from 12 s, the video played from its start.
+void TestWatchPositions::hostRefusesLaterRanges() {
+    QFETCH(int, status);
+    QFETCH(bool, back);
+    QFETCH(bool, unannounced);
+    const QString clip = QStringLiteral("noisy120.mp4");
+    if (!QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 120, true));
+    QVERIFY(UseClip(clip));
+    const bool fromStart = back && unannounced;
+    if (!fromStart)
+        StoreHistory({{1, 40}});
+    const QString path = QStringLiteral("/media/") + clip;
+    QJsonObject refused{{"path", path}, {"later_ranges", status}};
+    if (unannounced)
+        refused.insert("unannounced", true);
+    if (!back || unannounced)
+        QVERIFY(Script(refused));
+    SendList(FileId(1));
+    int from = 40;
+    if (back) {
+        // Opened and resumed as usual; every range from then on is refused.
+        QVERIFY(WaitPlaying(FileId(1), fromStart ? 12 : 41));
+        if (!unannounced)
+            QVERIFY(Script(refused));
+        from = Position() - 10;
+        QTest::keyClick(m_window.get(), Qt::Key_Left);
+    }
+    ExpectGivenUp(clip, 120, 16, nullptr, from, 2);
+}
+
+// A 120-s video whose host sends it from byte 0 without its length (the
+// body ending with the connection) but takes byte ranges: opened from its
+// stored place at 40 s, it plays on from there, its host asked a handful of
+// times. The open reads the file's boxes up to the end of its media, where
+// a range past the file's end is refused: there the file ends, no place to
+// read more boxes from.
+void TestWatchPositions::hostWithoutLengthResumes() {
+    const QString clip = QStringLiteral("noisy120.mp4");
+    if (!QFileInfo::exists(m_dir.filePath(clip)))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 120, true));
+    QVERIFY(UseClip(clip));
+    StoreHistory({{1, 40}});
+    const QString path = QStringLiteral("/media/") + clip;
+    QVERIFY(Script(QJsonObject{{"path", path}, {"unannounced", true}}));
+    SendList(FileId(1));
+    QVERIFY2(WaitPlaying(FileId(1), 42),
+             qPrintable(QStringLiteral("at %1 s, %2 requests").arg(Position()).arg(m_service.Requests(path).size())));
+    // The file from its start, the range past its end, the place.
+    const int asked = m_service.Requests(path).size();
+    QVERIFY2(asked <= 6, qPrintable(QStringLiteral("%1 requests").arg(asked)));
+}
+
+void TestWatchPositions::rangeHeldAfterCut_data() {
+    QTest::addColumn<QString>("held");   // the host's answer to a range past byte 0
+    QTest::newRow("nothing at all") << "silence";
+    QTest::newRow("206 and its headers, then no body") << "headers";
+}
+
+// A 30-s video cut once at 40 % of its bytes; from then on its host still
+// sends it from byte 0 (the reopening's open reads its header) but holds
+// every request for a later byte without a byte of it. A transfer that
+// brings nothing for a while is a cut that got no further: after the
+// spaced reopenings the video is given up, its place saved (never as
+// watched to the end), the network tip shown, the next video not opened.
+void TestWatchPositions::rangeHeldAfterCut() {
+    QFETCH(QString, held);
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(UseClip(clip));
+    const QString path = QStringLiteral("/media/") + clip;
+    const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
+    QVERIFY(Script(QJsonObject{{"path", path},
+                               {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "cut"}}},
+                               {"times", 1}}));
+    QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", held}}));
+    SendList(FileId(1));
+    // The first session and three reopenings, each an open and one range.
+    ExpectGivenUp(clip, 30, 12);
 }
 
 QTEST_MAIN(TestWatchPositions)

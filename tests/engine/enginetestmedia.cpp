@@ -300,3 +300,23 @@ qint64 TestMedia::ByteAt(const QString& path, int seconds) {
     avformat_close_input(&fc);
     return pos;
 }
+
+bool TestMedia::MakeEncryptedPlaylist(const QString& dir, const QString& name, int seconds, int segmentSeconds,
+                                      const QByteArray& keyUri, char keyByte) {
+    QFile key(QDir(dir).filePath(name + QStringLiteral(".key")));
+    QFile info(QDir(dir).filePath(name + QStringLiteral(".keyinfo")));
+    if (!key.open(QIODevice::WriteOnly) || key.write(QByteArray(16, keyByte)) != 16 ||
+        !info.open(QIODevice::WriteOnly) || info.write(keyUri + '\n' + key.fileName().toUtf8() + '\n') <= 0)
+        return false;
+    key.close();
+    info.close();
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(dir);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("testsrc2=s=160x90:r=25:d=%1").arg(seconds), "-c:v", "libx264", "-preset",
+                  "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-f", "hls", "-hls_time",
+                  QString::number(segmentSeconds), "-hls_list_size", "0", "-hls_key_info_file", info.fileName(),
+                  "-hls_segment_filename", name + QStringLiteral("%03d.ts"), name + QStringLiteral(".m3u8")});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}

@@ -24,4 +24,10 @@ QString Folder();
 // The byte of the media file at `path` at which its packets of second
 // `seconds` begin; -1 when it cannot be read.
 qint64 ByteAt(const QString& path, int seconds);
+// An HLS playlist `name`.m3u8 in `dir` of a test picture `seconds` long in
+// segments of `segmentSeconds` (`name`000.ts...) encrypted with AES-128,
+// its key (16 bytes of `keyByte`) named `keyUri` and written to `name`.key;
+// false when ffmpeg fails.
+bool MakeEncryptedPlaylist(const QString& dir, const QString& name, int seconds, int segmentSeconds,
+                           const QByteArray& keyUri, char keyByte);
 }   // namespace TestMedia

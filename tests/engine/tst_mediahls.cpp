@@ -9,11 +9,14 @@
 // plays, and the video ends at its real end, reported watched there. A
 // segment that is cut however often it is asked again is given up after
 // the spaced tries: the session gives out after what came before it, never
-// reported watched, the next file not opened.
+// reported watched, the next file not opened. A segment's AES-128 key
+// that cannot be had is asked again as a segment is, and once given up no
+// segment that needs it is fetched.
 #include "datacenter.h"
 #include "dirnode.h"
 #include "engineglobals.h"
 #include "enginetestconsumers.h"
+#include "enginetestmedia.h"
 #include "enginetestserver.h"
 #include "enginetestsupport.h"
 #include "filenode.h"
@@ -32,6 +35,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,7 +109,17 @@ bool MakePlaylists(const QString& dir) {
                   "lavfi", "-i", QStringLiteral("sine=f=440:r=44100:d=%1").arg(kSegments), "-c:v", "libx264",
                   "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-f", "hls",
                   "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename", "cut%03d.ts", kCutPlaylist});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return false;
+    // 12 s in six segments encrypted with AES-128 (enc000.ts...), their key
+    // named "KEY_URI" in enc.m3u8, for each test to put an address there.
+    return TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("enc"), 12, 2, "KEY_URI", '\x5a');
+}
+
+// A port of this machine nothing listens on (taken and given back).
+int ClosedPort() {
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
 }
 }   // namespace
 
@@ -321,6 +335,49 @@ private slots:
         QVERIFY2(asked >= 1 + ResumedInput::kTries && asked <= 1 + 2 * ResumedInput::kTries,
                  qPrintable(QString::number(asked)));
         QVERIFY(Requests(QStringLiteral("/media/cut005.ts")).isEmpty());
+    }
+
+    void keyNeverHad_data() {
+        QTest::addColumn<QString>("key");   // the key's address
+        QTest::newRow("refused (404)") << m_service.MediaUrl(QStringLiteral("gone.key"));
+        QTest::newRow("on a closed port") << QStringLiteral("http://127.0.0.1:%1/enc.key").arg(ClosedPort());
+    }
+
+    // A playlist of six encrypted segments whose key cannot be had: the key
+    // is asked again after spaced pauses, as a segment is, and once it is
+    // given up no segment that needs it is fetched; the open fails, and is
+    // not tried again (the playlist fetched once).
+    void keyNeverHad() {
+        QFETCH(QString, key);
+        QFile source(QDir(m_dir.path()).filePath(QStringLiteral("enc.m3u8")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray list = source.readAll().replace("KEY_URI", key.toUtf8());
+        QVERIFY(list.contains("METHOD=AES-128"));
+        QFile file(QDir(m_dir.path()).filePath(QStringLiteral("nokey.m3u8")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        file.close();
+        Fresh();
+        Media* media = Media::GetInstance();
+        const int ret = media->Open(m_service.MediaUrl(QStringLiteral("nokey.m3u8")), nullptr, Media::Source::Service,
+                                    "a");
+        QVERIFY2(ret < 0, qPrintable(QString::number(ret)));
+        int segments = 0;
+        QList<double> keys;
+        const QJsonArray all = QJsonDocument::fromJson(m_service.Admin("GET", "requests")).object()["requests"].toArray();
+        for (const QJsonValue& r : all) {
+            const QString path = r.toObject()["path"].toString();
+            segments += path.startsWith(QLatin1String("/media/enc0")) ? 1 : 0;
+            if (path == QLatin1String("/media/gone.key"))
+                keys << r.toObject()["time"].toDouble();
+        }
+        QVERIFY2(segments == 0, qPrintable(QStringLiteral("%1 segments fetched").arg(segments)));
+        QCOMPARE(Requests(QStringLiteral("/media/nokey.m3u8")).size(), 1);
+        if (key.startsWith(m_service.Base())) {
+            // Asked, then again after 1, 2 and 4 s.
+            QCOMPARE(keys.size(), 1 + ResumedInput::kTries);
+            for (int i = 1; i < keys.size(); ++i)
+                QVERIFY2(keys[i] - keys[i - 1] >= 0.9, qPrintable(QString::number(keys[i] - keys[i - 1])));
+        }
     }
 
     // A playlist none of whose 30 segments its host gives (404): the open

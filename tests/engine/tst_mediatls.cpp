@@ -5,9 +5,11 @@
 // nothing of it is decoded, and the log says why. The address a redirect
 // leads to and the segments a playlist names are checked as the address
 // itself is; what an https address leads to or names never comes over
-// plain http, where nothing could be checked. The authorities are written
+// plain http, where nothing could be checked: a plain host its redirect
+// names gets not a byte. The authorities are written
 // for each session to a file of its own, readable by its owner only and
 // gone with the session.
+#include "countinghost.h"
 #include "engineglobals.h"
 #include "enginetestconsumers.h"
 #include "enginetestmedia.h"
@@ -55,7 +57,12 @@ bool MakeSegments(const QString& dir) {
                  {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                   "nullsrc=s=320x180:r=25:d=3,geq=random(1)*255:128:128", "-c:v", "libx264", "-preset", "ultrafast",
                   "-pix_fmt", "yuv420p", "tail.mp4"});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return false;
+    // The 3-s clip encrypted with AES-128 (enc000.ts...) under enc.m3u8, its
+    // key named key.bin beside it.
+    return TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("enc"), 3, 1, "key.bin", '\x33') &&
+           QFile::copy(QDir(dir).filePath(QStringLiteral("enc.key")), QDir(dir).filePath(QStringLiteral("key.bin")));
 }
 
 bool WriteFile(const QString& path, const QByteArray& data) {
@@ -69,6 +76,22 @@ class TestMediaTls : public QObject {
 
     QTemporaryDir m_dir;
     StandinService m_service;
+
+    // Opens `address` as the service's media, the log's warnings put in
+    // `text`: 0, or the open's error.
+    static int OpenLogged(const QString& address, QString& text) {
+        LogManager* logger = LogManager::GetInstance();
+        const int level = logger->Level();
+        logger->SetLevel(3);
+        int ret = 0;
+        {
+            StderrCapture log;
+            ret = Media::GetInstance()->Open(address, nullptr, Media::Source::Service);
+            text = log.Text();
+        }
+        logger->SetLevel(level);
+        return ret;
+    }
 
 private slots:
     void initTestCase() {
@@ -95,6 +118,11 @@ private slots:
                           QByteArray(list).replace("seg0", (m_service.Base() + QStringLiteral("/media/seg0")).toUtf8())));
         QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("hop.m3u8")), QByteArray(list).replace("seg0", "hop0")));
         QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("tail.mp4")), m_dir.filePath(QStringLiteral("tail2.mp4"))));
+        // A master playlist of one variant, and the plain playlist once more
+        // under names of its own (jump000.ts...), each to be redirected.
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("master.m3u8")),
+                          "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000,RESOLUTION=160x90\nvariant.m3u8\n"));
+        QVERIFY(WriteFile(m_dir.filePath(QStringLiteral("jump.m3u8")), QByteArray(list).replace("seg0", "jump0")));
     }
 
     void init() {
@@ -155,17 +183,8 @@ private slots:
         QVERIFY(m_service.Script(QJsonObject{{"path", "/media/tail.mp4"}, {"redirect", "{base}/media/tail2.mp4"}}));
         QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + caFile}));
         Media* media = Media::GetInstance();
-        LogManager* logger = LogManager::GetInstance();
-        const int level = logger->Level();
-        logger->SetLevel(3);
-        int ret = 0;
         QString text;
-        {
-            StderrCapture log;
-            ret = media->Open(address, nullptr, Media::Source::Service);
-            text = log.Text();
-        }
-        logger->SetLevel(level);
+        const int ret = OpenLogged(address, text);
         if (refused.isEmpty()) {
             QCOMPARE(ret, 0);
             QVERIFY(EngineTest::WaitUntil([] { return TestConsumers::Take().videoFrames > 10; }, 30000));
@@ -177,6 +196,62 @@ private slots:
         QVERIFY2(text.contains(refused), qPrintable(text.right(3000)));
         QTest::qWait(200);
         QCOMPARE(TestConsumers::Take().videoFrames + TestConsumers::Take().audioFrames, 0);
+    }
+
+    void plainHostGetsNothing_data() {
+        QTest::addColumn<QString>("name");      // asked over https
+        QTest::addColumn<QStringList>("moved");   // redirected to the plain host, "name>target"
+        QTest::addColumn<QString>("unfetched");   // a path of which nothing may be fetched
+        QTest::newRow("at the open") << "clip.mp4" << QStringList{"clip.mp4>clip.mp4"} << QString();
+        // Sent from its start over https; its index, at its end, is asked
+        // with a byte range.
+        QTest::newRow("at a byte range") << "tail.mp4" << QStringList{"tail.mp4>tail2.mp4"} << QString();
+        QTest::newRow("a playlist") << "local.m3u8" << QStringList{"local.m3u8>local.m3u8"} << "/media/seg0";
+        QTest::newRow("a variant") << "master.m3u8" << QStringList{"variant.m3u8>local.m3u8"} << "/media/seg0";
+        QTest::newRow("a segment") << "jump.m3u8"
+                                   << QStringList{"jump000.ts>seg000.ts", "jump001.ts>seg001.ts", "jump002.ts>seg002.ts"}
+                                   << QString();
+        QTest::newRow("a key") << "enc.m3u8" << QStringList{"key.bin>key.bin"} << "/media/enc0";
+    }
+
+    // An https address, or a part it names, whose host redirects it to a
+    // plain http host: the redirect's target is checked before it is
+    // followed, so the plain host gets not a byte (no request line, no
+    // address, nothing read in the clear); the open fails, the reason
+    // logged, not tried again, and no segment that needed a key it could
+    // not have is fetched.
+    void plainHostGetsNothing() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, moved);
+        QFETCH(QString, unfetched);
+        CountingHost plain;
+        QVERIFY(plain.Start());
+        const QString target = QStringLiteral("http://127.0.0.1:%1/media/").arg(plain.Port());
+        if (name == QLatin1String("tail.mp4")) {
+            const qint64 tail = QFileInfo(m_dir.filePath(name)).size();
+            QVERIFY(m_service.Script(QJsonObject{{"path", "/media/tail.mp4"},
+                                                 {"media_end", QJsonObject{{"at", tail}, {"how", "truncate"}}},
+                                                 {"times", 1}}));
+        }
+        for (const QString& hop : moved)
+            QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + hop.section('>', 0, 0)},
+                                                 {"redirect", target + hop.section('>', 1)}}));
+        QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + m_service.CaFile()}));
+        QVERIFY(m_service.ClearRequests());
+        QString text;
+        const int ret = OpenLogged(m_service.TlsBase() + "/media/" + name, text);
+        QVERIFY2(plain.Bytes() == 0, qPrintable(QStringLiteral("the plain host received %1 bytes on %2 connections")
+                                                    .arg(plain.Bytes())
+                                                    .arg(plain.Connections())));
+        QVERIFY2(ret < 0, qPrintable(QString::number(ret)));
+        QVERIFY2(text.contains(kLeftHttps), qPrintable(text.right(3000)));
+        // Asked once: the open is not tried again.
+        QCOMPARE(m_service.Requests("/media/" + name).size(), name == QLatin1String("tail.mp4") ? 2 : 1);
+        if (!unfetched.isEmpty()) {
+            for (const QJsonValue& r : m_service.Requests())
+                QVERIFY2(!r.toObject()["path"].toString().startsWith(unfetched),
+                         qPrintable(r.toObject()["path"].toString()));
+        }
     }
 
     // Each check writes the authorities to a file of its own, which only its

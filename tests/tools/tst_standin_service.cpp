@@ -3,7 +3,8 @@
 // answered, streamed bodies (sized, slow, without end), media files that
 // end early (truncated, cut off, stalled, also with a reset connection),
 // stall a while or come as a live transcode sends them (without a length or
-// byte ranges), the request log,
+// byte ranges), a host that refuses or holds byte ranges from a later byte,
+// the request log,
 // the play request through the encoding library, the TLS listener with its
 // private authority, the second host on another loopback address, the
 // static web pages and the thumbnail host's signed addresses.
@@ -591,6 +592,78 @@ private slots:
             {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "live"}, {"ranges", false}}}};
         QTest::newRow("ranges not true or false") << QJsonObject{
             {"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"ranges", 0}}}};
+        QTest::newRow("later ranges answered 200") << QJsonObject{{"path", "/media/clip.bin"}, {"later_ranges", 200}};
+        QTest::newRow("later ranges answered otherwise") << QJsonObject{{"path", "/media/clip.bin"},
+                                                                      {"later_ranges", "drop"}};
+        QTest::newRow("later ranges not of a media file") << QJsonObject{{"path", "/pc/video/play"},
+                                                                       {"later_ranges", 416}};
+        QTest::newRow("unannounced not of a media file") << QJsonObject{{"path", "/pc/video/play"},
+                                                                      {"unannounced", true}};
+    }
+    // A host that sends a file from byte 0 but answers a range from a later
+    // byte with an error, with its headers and no body, or not at all
+    // (the client gives up); the file from its start, whole or as a range,
+    // comes as usual, or whole without its length (unannounced), byte
+    // ranges announced in every answer.
+    void laterRanges_data() {
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<bool>("unannounced");   // the file from byte 0 sent without its length
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");         // 0: no answer
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");          // bytes received
+        const QByteArray whole = "bytes */" + QByteArray::number(CLIP_SIZE);
+        QTest::newRow("416") << QJsonValue(416) << false << QByteArray("bytes=400-") << 416 << whole << 0 << 0;
+        QTest::newRow("503") << QJsonValue(503) << false << QByteArray("bytes=400-") << 503 << QByteArray() << 0 << 0;
+        QTest::newRow("416, from byte 0") << QJsonValue(416) << false << QByteArray("bytes=0-") << 206
+                                          << "bytes 0-" + QByteArray::number(CLIP_SIZE - 1) + "/" +
+                                                 QByteArray::number(CLIP_SIZE)
+                                          << 0 << CLIP_SIZE;
+        QTest::newRow("416, whole") << QJsonValue(416) << false << QByteArray() << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("headers") << QJsonValue("headers") << false << QByteArray("bytes=400-") << 206
+                                 << "bytes 400-" + QByteArray::number(CLIP_SIZE - 1) + "/" +
+                                        QByteArray::number(CLIP_SIZE)
+                                 << 400 << 0;
+        QTest::newRow("416, unannounced, from byte 0")
+            << QJsonValue(416) << true << QByteArray("bytes=0-") << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("416, unannounced, whole")
+            << QJsonValue(416) << true << QByteArray() << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("416, unannounced, later") << QJsonValue(416) << true << QByteArray("bytes=400-") << 416 << whole
+                                                 << 0 << 0;
+        QTest::newRow("unannounced alone, from byte 0")
+            << QJsonValue() << true << QByteArray("bytes=0-") << 200 << QByteArray() << 0 << CLIP_SIZE;
+        QTest::newRow("unannounced alone, later")
+            << QJsonValue() << true << QByteArray("bytes=400-") << 206
+            << "bytes 400-" + QByteArray::number(CLIP_SIZE - 1) + "/" + QByteArray::number(CLIP_SIZE) << 400
+            << CLIP_SIZE - 400;
+        QTest::newRow("silence") << QJsonValue("silence") << false << QByteArray("bytes=400-") << 0 << QByteArray() << 0 << 0;
+    }
+    void laterRanges() {
+        QFETCH(QJsonValue, answer);
+        QFETCH(bool, unannounced);
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentRange);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QJsonObject script{{"path", "/media/clip.bin"}, {"times", 1}};
+        if (!answer.isNull())
+            script.insert("later_ranges", answer);
+        if (unannounced)
+            script.insert("unannounced", true);
+        Script(script);
+        QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        const Answer a = SendBroken(request);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.body, Clip().mid(first, count));
+        if (status != 0)
+            QCOMPARE(a.headers.value("accept-ranges"), QByteArray("bytes"));
+        QCOMPARE(a.headers.value("content-range"), contentRange);
+        QCOMPARE(a.headers.contains("content-length"), status != 0 && !(unannounced && status == 200));
+        QCOMPARE(Logged("/media/clip.bin").size(), 1);
     }
     void badMediaEndIsRefused() {
         QFETCH(QJsonObject, script);

@@ -157,8 +157,17 @@ class Handler(BaseHTTPRequestHandler):
             return None
         if script.get("drop"):
             return None
+        if "later_ranges" in script or "unannounced" in script:
+            reply = media.later_range(req, script.get("later_ranges"), script.get("unannounced", False))
+            if reply == "silence":
+                stopping.wait(self.server.app.hold_max)
+                return None
+            if reply is not None:
+                return reply
         if "media_end" in script:
             return self._media_end(req, script["media_end"])
+        if "later_ranges" in script or "unannounced" in script:
+            return self._routed(req)
         # A list of values is sent as one header line per value.
         headers = {k: [fill_placeholders(str(e), req.bases) for e in v] if isinstance(v, list)
                    else fill_placeholders(str(v), req.bases) for k, v in script.get("headers", {}).items()}

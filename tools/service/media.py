@@ -41,6 +41,41 @@ def _byte_range(header, size):
     return first, min(last, size - 1)
 
 
+def later_range(req, answer, unannounced=False):
+    """The answer of a host that sends a file whole from byte 0 but not from
+    a later byte, to a request whose Range starts past byte 0: that status
+    (416 with the file's size, another without a body), "headers" (206 and
+    its headers, then not a byte of the body, the connection held) or
+    "silence" (held without a word); None for any other request (and for
+    every one without `answer`), served as usual, or, `unannounced`, one
+    from byte 0 answered with the file whole (200) without its length, the
+    body ending with the connection. Byte ranges are announced all the
+    same."""
+    if req.method not in ("GET", "HEAD"):
+        return None
+    full = resolve(req.media_dir, unquote(req.path[len(PREFIX):]))
+    if full is None:
+        return None
+    size = os.path.getsize(full)
+    span = _byte_range(req.headers.get("Range"), size)
+    if unannounced and (span is None or (isinstance(span, tuple) and span[0] == 0)):
+        reply = serve(req, ranges=False, claims_ranges=True)
+        reply.unannounced = True
+        return reply
+    if answer is None or not isinstance(span, tuple) or span[0] == 0:
+        return None
+    if answer == "silence":
+        return "silence"
+    headers = {"Accept-Ranges": "bytes"}
+    if answer == "headers":
+        reply = serve(req)
+        reply.file_stop = (span[0], "stall", None)
+        return reply
+    if answer == 416:
+        headers["Content-Range"] = "bytes */%d" % size
+    return Reply(answer, b"", None, headers)
+
+
 def serve(req, ranges=True, claims_ranges=False):
     """The file with byte ranges; without `ranges`, whole (a Range is
     ignored) and without Accept-Ranges, as a live transcode sends it, or,

@@ -16,7 +16,7 @@ SCRIPT_FIELDS = {
     "path": str, "method": str, "query": dict, "form": dict, "status": int, "body": None,
     "body_base64": str, "content_type": str, "headers": dict, "delay_ms": int,
     "never_answer": bool, "drop": bool, "redirect": str, "times": (int, type(None)), "stream": dict,
-    "media_end": dict,
+    "media_end": dict, "later_ranges": (int, str), "unannounced": bool,
 }
 # How a media file served under a script's "media_end" ends at its byte "at".
 MEDIA_ENDS = ("cut", "stall", "truncate", "live")
@@ -93,6 +93,14 @@ def check_script(script):
         check_media_end(script["media_end"])
         if not script["path"].startswith("/media/"):
             raise ValueError("media_end is for media files (paths under /media/)")
+    if "later_ranges" in script:
+        answer = script["later_ranges"]
+        if answer not in ("headers", "silence") and not (isinstance(answer, int) and 400 <= answer <= 599):
+            raise ValueError("later_ranges is an error status (400 to 599), \"headers\" or \"silence\"")
+        if not script["path"].startswith("/media/"):
+            raise ValueError("later_ranges is for media files (paths under /media/)")
+    if "unannounced" in script and not script["path"].startswith("/media/"):
+        raise ValueError("unannounced is for media files (paths under /media/)")
 
 
 def _subset(wanted, actual):
