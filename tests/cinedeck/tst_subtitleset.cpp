@@ -515,31 +515,33 @@ void TestSubtitleSet::colourDialog() {
 
 // The viewer ends (a signal, the host's "EXIT") with the dialog open and
 // the offset moved, and the service does not answer the offset's save: the
-// save goes out, as at every close of the dialog, but it is given up at the
-// deadline of the player's last save, not at the request's own time-out
-// (15 s without a byte, by default), which would hold the viewer's end (its
-// window still shown, its names still held, its place not saved yet) and,
-// nested, once more at each further signal.
+// viewer's first step of its end (its names given up, so that a new start
+// is taken at once) comes before the save goes out; the save goes out, as
+// at every close of the dialog, but it is given up at the deadline of the
+// player's last save, not at the request's own time-out (15 s without a
+// byte, by default), which would hold the viewer's end (its place not
+// saved yet) and, nested, once more at each further signal.
 void TestSubtitleSet::viewerEndsWhileOpen() {
     CloudSubtitleLoaded();
     QVERIFY(m_service.UseForClient({}));   // the client's own time-out
     QVERIFY(m_service.Script(QJsonObject{{"path", kSetPath}, {"never_answer", true}}));
     QWidget main;
     main.show();
-    int endSteps = 0;
-    bool dialogShownAtEnd = true;
+    int firstSteps = 0;
+    int sentAtFirst = -1;
     SubtitleSetWnd dialog(nullptr);
     ViewerEnd::Watch(&main, [&] {
-        ++endSteps;
-        dialogShownAtEnd = dialog.isVisible();
+        ++firstSteps;
+        sentAtFirst = Sent();
     });
     StderrCapture log;
     QVERIFY(RunModal(dialog, [&] {
         SyncSlider(dialog)->setValue(25);
         main.close();
     }));
-    QCOMPARE(endSteps, 1);
-    QVERIFY(!dialogShownAtEnd);
+    QCOMPARE(firstSteps, 1);
+    QCOMPARE(sentAtFirst, 0);
+    QVERIFY(!dialog.isVisible());
     QCOMPARE(Sent(), 1);
     QCOMPARE(Form(Last(m_service, kSetPath), "sync_time"), QStringLiteral("2500"));
     const QString deadline =

@@ -1,9 +1,11 @@
 // The end of a viewer's windows with its main window, in one process with
 // real widgets: a menu open in a message box open in a dialog, each in
 // its own event loop, all end as the main window closes (their exec()
-// return, the dialogs' with Rejected) before the viewer's end step runs,
-// and a dialog opened after that ends at once too; and a failed start ends
-// the event loop with its code, which stays the viewer's code.
+// return, the dialogs' with Rejected), after the viewer's first step of
+// its end has run (its names given up: a window's end may wait, a dialog's
+// last save, and nothing waits before the names are given up), and a
+// dialog opened after that ends at once too; and a failed start ends the
+// event loop with its code, which stays the viewer's code.
 #include "log.h"
 #include "viewerend.h"
 
@@ -32,19 +34,11 @@ void TestViewerEnd::windowsEndWithTheMainWindow() {
     QWidget main;
     main.setWindowTitle(QStringLiteral("main"));
     main.show();
-    QStringList shownAtEnd;   // the windows still shown when the end step runs
-    int endSteps = 0;
-    ViewerEnd::Watch(&main, [&] {
-        ++endSteps;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &main && w->isVisible())
-                shownAtEnd << w->windowTitle();
-    });
-
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("dialog"));
     QMessageBox box(QMessageBox::Information, QStringLiteral("box"), QStringLiteral("text"), QMessageBox::Ok);
     QMenu menu;
+    menu.setWindowTitle(QStringLiteral("menu"));
     menu.addAction(QStringLiteral("row"));
     QDialog later;
     later.setWindowTitle(QStringLiteral("later"));
@@ -52,6 +46,19 @@ void TestViewerEnd::windowsEndWithTheMainWindow() {
     int boxResult = -1;
     int laterResult = -1;
     bool menuReturned = false;
+    // The windows still shown, and the loops not left yet, when the first
+    // step runs.
+    QStringList shownAtFirst;
+    bool loopLeftAtFirst = true;
+    int firstSteps = 0;
+    ViewerEnd::Watch(&main, [&] {
+        ++firstSteps;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &main && w->isVisible())
+                shownAtFirst << w->windowTitle();
+        loopLeftAtFirst = menuReturned || boxResult != -1 || dialogResult != -1;
+    });
+
     QAction* chosen = menu.actions().first();
     bool done = false;
     // Each opens the next from within its own loop; once the menu shows,
@@ -77,8 +84,10 @@ void TestViewerEnd::windowsEndWithTheMainWindow() {
     QCOMPARE(boxResult, int(QDialog::Rejected));
     QCOMPARE(dialogResult, int(QDialog::Rejected));
     QCOMPARE(laterResult, int(QDialog::Rejected));
-    QCOMPARE(endSteps, 1);
-    QCOMPARE(shownAtEnd, QStringList());
+    QCOMPARE(firstSteps, 1);
+    shownAtFirst.sort();
+    QCOMPARE(shownAtFirst, (QStringList{QStringLiteral("box"), QStringLiteral("dialog"), QStringLiteral("menu")}));
+    QVERIFY(!loopLeftAtFirst);
     QVERIFY(ViewerEnd::Ending());
     for (QWidget* w : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&box),
                        static_cast<QWidget*>(&menu), static_cast<QWidget*>(&later)})
@@ -86,7 +95,7 @@ void TestViewerEnd::windowsEndWithTheMainWindow() {
     // A second close is no second end.
     main.show();
     main.close();
-    QCOMPARE(endSteps, 1);
+    QCOMPARE(firstSteps, 1);
 }
 
 void TestViewerEnd::failedStartKeepsItsCode() {
