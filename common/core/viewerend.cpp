@@ -81,6 +81,16 @@ void ViewerEnd::EndAll() {
         if (QApplication::activePopupWidget() == popup)
             break;
     }
+    // Then the dialogs and boxes run in loops of their own, the last opened
+    // first: a dialog's end may wait (its last save), and what was opened
+    // from within it is gone by then.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == m_main)
+            break;
+        End(modal);
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != m_main && window->isVisible())
             End(window);

@@ -10,9 +10,11 @@
 //   one), before any window is ended and before anything is waited for (a
 //   dialog's last save to the service, a thread, a timer). Then, before
 //   the main window handles the close, every other window of the process
-//   ends: pop-up menus are closed, dialogs and message boxes rejected
-//   (their exec() returns QDialog::Rejected, their event loops are left),
-//   any other window closed. A window that shows after that (code that ran
+//   ends: pop-up menus are closed, dialogs and message boxes rejected,
+//   the last opened first, so that nothing opened from within one is
+//   still shown while its end waits (their exec() returns
+//   QDialog::Rejected, their event loops are left), any other window
+//   closed. A window that shows after that (code that ran
 //   on under a dialog's exec() and opens the next one, a page's pop-up) is
 //   ended the same way on the next turn of the event loop, until the
 //   process ends. The main windows accept every close but a second one
