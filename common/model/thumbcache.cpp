@@ -90,7 +90,10 @@ bool CThumbCache::Write(const QByteArray& data, const QString& id, int mode) con
 }
 
 CThumbCache::Saved CThumbCache::Save(const QByteArray& data, const QString& id, int mode, bool evenNoPicture) const {
-    if (data.isEmpty() || (!evenNoPicture && !IsPicture(data))) {
+    // Nothing kept all the same: the mark of a picture not shown.
+    if (evenNoPicture && data.isEmpty())
+        return CreateEmptyPix(id, mode) ? Saved::Stored : Saved::NotWritten;
+    if (!evenNoPicture && !IsPicture(data)) {
         LogManager::GetInstance()->Msg(3, "not stored in the picture cache: %d bytes that are no picture",
                                        data.size());
         return Saved::NoPicture;

@@ -8,7 +8,8 @@
 // at start-up: nothing decodes a picture before it has read its headers)
 // takes for a picture is stored as one; without a check nothing is. Data
 // that is no picture is stored only when asked to (a second download that
-// brought no picture either), so that the window decides it, refused.
+// brought no picture either, an empty one as the zero-length mark), so
+// that the window decides it, refused.
 #pragma once
 
 #include <QByteArray>
@@ -46,11 +47,11 @@ public:
     // What a store came to.
     enum class Saved { Stored, NoPicture, NotWritten };
     // Stores `data` as the rendition, replacing an older file, when it
-    // reads as a picture, or, with `evenNoPicture`, whatever it is but
-    // empty (the mark of a rejected picture); NoPicture when it is not
-    // stored for that, NotWritten when it cannot be written whole (on a
-    // full disk): the older file, or none, then stays, never an empty or
-    // cut one.
+    // reads as a picture, or, with `evenNoPicture`, whatever it is (no
+    // data: the zero-length mark, shown as a rejected picture); NoPicture
+    // when it is not stored for that, NotWritten when it cannot be written
+    // whole (on a full disk): the older file, or none, then stays, never an
+    // empty or cut one.
     Saved Save(const QByteArray& data, const QString& id, int mode, bool evenNoPicture = false) const;
     // Save of a picture; whether it is stored.
     bool SaveThumb(const QByteArray& data, const QString& id, int mode) const;

@@ -4,7 +4,8 @@
 // when it was opened, and a read that comes short of that length is noted
 // (Changed): another program cut the file meanwhile (the picture cache
 // replaces its files whole, by a rename, which a file already open never
-// sees).
+// sees). Only a file is opened: a FIFO or a device at its name is
+// refused.
 #pragma once
 
 #include <QFile>

@@ -118,6 +118,7 @@ private slots:
     void renditionFollowsTheWindow_data();
     void renditionFollowsTheWindow();
     void failedNeighbourWaits();
+    void noPictureFetchedOnceMore_data();
     void noPictureFetchedOnceMore();
     void settersNeverWaitForAnIdleThread();
     void currentRetriedWithGrowingPauses();
@@ -225,17 +226,26 @@ void TestThumbFetch::onlyPicturesStored() {
     QCOMPARE(Cached(2, 1), QByteArray("<html><body>busy</body></html>"));
 }
 
+void TestThumbFetch::noPictureFetchedOnceMore_data() {
+    QTest::addColumn<QString>("body");
+    QTest::newRow("a page in its place") << "<html><body>busy</body></html>";
+    // A file of no bytes (an upload that failed): kept as the zero-length
+    // mark, the window's placeholder.
+    QTest::newRow("nothing") << "";
+}
+
 // A download that comes whole but is no picture (a page in its place, a
-// picture cut in transit before its size) is fetched once more; no picture
-// again, it is kept as it came and not fetched again: the window decides
-// it, refused.
+// picture cut in transit before its size, nothing) is fetched once more;
+// no picture again, it is kept as it came and not fetched again: the
+// window decides it, refused.
 void TestThumbFetch::noPictureFetchedOnceMore() {
+    QFETCH(QString, body);
     UseFolder({5000000, 5000000});
-    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"content_type", "image/png"},
-                                          {"body", "<html><body>busy</body></html>"}}));
+    QVERIFY(m_service->Script(
+        QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"content_type", "image/png"}, {"body", body}}));
     Receiver window;
     const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
-    QTRY_COMPARE_WITH_TIMEOUT(Cached(0, 0), QByteArray("<html><body>busy</body></html>"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(0, 0), body.toUtf8(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(window.events.filter(QStringLiteral("image")), QStringList{"image p0 p0.png 0"}, 20000);
     // Past the pause a third request would wait.
     QTest::qWait(CFileThumbThread::CurrentRetryMs(2) + 1000);

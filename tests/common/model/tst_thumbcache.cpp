@@ -250,11 +250,11 @@ void TestThumbCache::onlyPicturesStored() {
     QCOMPARE(cache.IsExsit(QStringLiteral("77"), 1, size), stored);
     QCOMPARE(size, stored ? qint64(data.size()) : qint64(0));
     // Kept when asked to (a second download that is no picture either, for
-    // the window to decide): anything but empty data, the mark of a
-    // rejected picture.
+    // the window to decide): as it came, empty data as the zero-length mark
+    // (a picture not shown).
     const CThumbCache::Saved kept = cache.Save(data, QStringLiteral("78"), 1, true);
-    QVERIFY(kept == (data.isEmpty() ? CThumbCache::Saved::NoPicture : CThumbCache::Saved::Stored));
-    QCOMPARE(cache.IsExsit(QStringLiteral("78"), 1, size), !data.isEmpty());
+    QVERIFY(kept == CThumbCache::Saved::Stored);
+    QVERIFY(cache.IsExsit(QStringLiteral("78"), 1, size));
     QCOMPARE(size, qint64(data.size()));
 }
 

@@ -29,12 +29,19 @@
 #include "stderrcapture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // A figure of this process's status (VmHWM: its peak memory, VmRSS: what
@@ -186,6 +193,8 @@ private slots:
     void pngWatchedAtItsOpenFile();
     void refusalsLogged_data();
     void refusalsLogged();
+    void noFileAtItsNameRefused_data();
+    void noFileAtItsNameRefused();
     void givenUpLoggedAsGivenUp_data();
     void givenUpLoggedAsGivenUp();
 };
@@ -1165,6 +1174,45 @@ void TestPictureReader::refusalsLogged() {
     const QString why = results.first().why;
     QVERIFY(!why.isEmpty());
     QVERIFY2(log.Text().contains(why), qPrintable(why));
+}
+
+void TestPictureReader::noFileAtItsNameRefused_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("a FIFO nobody writes to") << true;
+    QTest::newRow("a folder") << false;
+}
+
+// Another program puts what is no file at a picture's name (after the
+// window looked at it, before it is read): it is refused at once, never
+// waited on. The open of a FIFO waits for a writer: a decode thread, and
+// with it the end of the viewer, which waits for its decodes, would wait
+// for ever.
+void TestPictureReader::noFileAtItsNameRefused() {
+    QFETCH(bool, fifo);
+    const QString path = m_dir.filePath(fifo ? QStringLiteral("fifo") : QStringLiteral("folder"));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(fifo ? ::mkfifo(name.constData(), 0600) == 0 : QDir().mkpath(path));
+    std::atomic<bool> done{false};
+    QVector<LoadedPicture> results;
+    std::thread reader([&] {
+        CPictureLoader::Decode(path, false, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
+                               [&results](LoadedPicture picture) { results << std::move(picture); });
+        done.store(true);
+    });
+    // A reader still waiting at the end is let go: a writer comes and goes.
+    const auto release = qScopeGuard([&] {
+        while (fifo && !done.load()) {
+            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            QThread::msleep(10);
+        }
+        reader.join();
+    });
+    QTRY_VERIFY2_WITH_TIMEOUT(done.load(), "the read still waits after 20 s", 20000);
+    QCOMPARE(results.size(), 1);
+    QVERIFY(!results.first().size.isValid());
+    QVERIFY(!results.first().why.isEmpty());
 }
 
 void TestPictureReader::givenUpLoggedAsGivenUp_data() {
