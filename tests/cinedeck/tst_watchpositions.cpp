@@ -1592,13 +1592,17 @@ void TestWatchPositions::hostRefusesLaterRanges_data() {
     QTest::addColumn<int>("status");          // the host's answer to a range past byte 0
     QTest::addColumn<bool>("back");           // a jump back by the Left key, not a resume
     QTest::addColumn<bool>("unannounced");    // the file from byte 0 sent without its length
-    QTest::newRow("416, resumed at 40 s") << 416 << false << false;
-    QTest::newRow("503, resumed at 40 s") << 503 << false << false;
-    QTest::newRow("416, jump back") << 416 << true << false;
-    QTest::newRow("503, jump back") << 503 << true << false;
-    QTest::newRow("416, no length, resumed at 40 s") << 416 << false << true;
-    QTest::newRow("503, no length, resumed at 40 s") << 503 << false << true;
-    QTest::newRow("416, no length, jump back") << 416 << true << true;
+    QTest::addColumn<int>("stored");          // the place stored, 0: none
+    QTest::newRow("416, resumed at 40 s") << 416 << false << false << 40;
+    QTest::newRow("503, resumed at 40 s") << 503 << false << false << 40;
+    QTest::newRow("416, jump back") << 416 << true << false << 40;
+    QTest::newRow("503, jump back") << 503 << true << false << 40;
+    // Some 10 MB past the open's transfer, farther than FFmpeg's reader
+    // reads on instead of asking again (what its connection's buffer may
+    // hold, up to 6 MB).
+    QTest::newRow("416, no length, resumed at 80 s") << 416 << false << true << 80;
+    QTest::newRow("503, no length, resumed at 80 s") << 503 << false << true << 80;
+    QTest::newRow("416, no length, jump back") << 416 << true << true << 0;
 }
 
 // A 120-s video whose host sends it from byte 0 but answers every byte
@@ -1610,19 +1614,21 @@ void TestWatchPositions::hostRefusesLaterRanges_data() {
 // (never as watched to the end), the network tip shown, the next video not
 // opened. The same where the host sends the file from byte 0 without its
 // length (the body ending with the connection): the length is never known,
-// and a range past the file's end is refused too (416); a jump back is then
-// made from 12 s, the video played from its start.
+// and a range past the file's end is refused too (416); the place stored is
+// then 80 s, and a jump back is made from 12 s, the video played from its
+// start.
 void TestWatchPositions::hostRefusesLaterRanges() {
     QFETCH(int, status);
     QFETCH(bool, back);
     QFETCH(bool, unannounced);
+    QFETCH(int, stored);
     const QString clip = QStringLiteral("noisy120.mp4");
     if (!QFileInfo::exists(m_dir.filePath(clip)))
         QVERIFY(MakeClip(m_dir.filePath(clip), 120, true));
     QVERIFY(UseClip(clip));
-    const bool fromStart = back && unannounced;
+    const bool fromStart = stored == 0;
     if (!fromStart)
-        StoreHistory({{1, 40}});
+        StoreHistory({{1, stored}});
     const QString path = QStringLiteral("/media/") + clip;
     QJsonObject refused{{"path", path}, {"later_ranges", status}};
     if (unannounced)
@@ -1630,10 +1636,10 @@ void TestWatchPositions::hostRefusesLaterRanges() {
     if (!back || unannounced)
         QVERIFY(Script(refused));
     SendList(FileId(1));
-    int from = 40;
+    int from = stored;
     if (back) {
         // Opened and resumed as usual; every range from then on is refused.
-        QVERIFY(WaitPlaying(FileId(1), fromStart ? 12 : 41));
+        QVERIFY(WaitPlaying(FileId(1), fromStart ? 12 : stored + 1));
         if (!unannounced)
             QVERIFY(Script(refused));
         from = Position() - 10;

@@ -113,7 +113,27 @@ bool MakePlaylists(const QString& dir) {
         return false;
     // 12 s in six segments encrypted with AES-128 (enc000.ts...), their key
     // named "KEY_URI" in enc.m3u8, for each test to put an address there.
-    return TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("enc"), 12, 2, "KEY_URI", '\x5a');
+    if (!TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("enc"), 12, 2, "KEY_URI", '\x5a'))
+        return false;
+    // The same 12 s under another key (rot000.ts...): rot.m3u8 plays the
+    // first 6 s of enc under enc.key, the rest of rot under rot.key.
+    if (!TestMedia::MakeEncryptedPlaylist(dir, QStringLiteral("rot"), 12, 2, "KEY_URI", '\x6b'))
+        return false;
+    QFile first(QDir(dir).filePath(QStringLiteral("enc.m3u8")));
+    QFile second(QDir(dir).filePath(QStringLiteral("rot.m3u8")));
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = first.readAll().replace("KEY_URI", "enc.key");
+    const QByteArray tail = second.readAll().replace("KEY_URI", "rot.key");
+    const int split = head.indexOf("enc003.ts");
+    const int keyLine = tail.indexOf("#EXT-X-KEY");
+    const int from = tail.indexOf("#EXTINF", tail.indexOf("rot002.ts"));
+    if (split < 0 || keyLine < 0 || from < 0)
+        return false;
+    const QByteArray rotated = head.left(head.lastIndexOf("#EXTINF", split)) +
+                               tail.mid(keyLine, tail.indexOf('\n', keyLine) + 1 - keyLine) + tail.mid(from);
+    second.close();
+    return second.open(QIODevice::WriteOnly | QIODevice::Truncate) && second.write(rotated) == rotated.size();
 }
 
 // A port of this machine nothing listens on (taken and given back).
@@ -167,10 +187,10 @@ class TestMediaHls : public QObject {
         return script;
     }
 
-    // The host's answers to the cut segment: refused (503), the first
-    // `times` of them (0: every one).
-    QJsonObject RefusedScript(int times) const {
-        QJsonObject script{{"path", "/media/" + kCutSegment}, {"status", 503}, {"body", "busy"}};
+    // The host's answers to the cut segment (or the file `name`): refused
+    // (503), the first `times` of them (0: every one).
+    QJsonObject RefusedScript(int times, const QString& name = kCutSegment) const {
+        QJsonObject script{{"path", "/media/" + name}, {"status", 503}, {"body", "busy"}};
         if (times > 0)
             script.insert("times", times);
         return script;
@@ -378,6 +398,54 @@ private slots:
             for (int i = 1; i < keys.size(); ++i)
                 QVERIFY2(keys[i] - keys[i - 1] >= 0.9, qPrintable(QString::number(keys[i] - keys[i - 1])));
         }
+    }
+
+    void keyRefused_data() {
+        QTest::addColumn<QString>("key");   // the key the host refuses (503)
+        QTest::addColumn<int>("times");     // how often, 0: always
+        QTest::newRow("the first key, once") << "enc.key" << 1;
+        QTest::newRow("the second key, once") << "rot.key" << 1;
+        QTest::newRow("the second key, twice") << "rot.key" << 2;
+        QTest::newRow("the second key, always") << "rot.key" << 0;
+    }
+
+    // A playlist of six encrypted segments, the first three under one key
+    // and the last three under another, one of whose keys its host refuses
+    // (busy) a few times: the key is asked again after the spaced pauses and
+    // every frame of the 12 s plays, the video reported watched to its end.
+    // The second key refused for good: the first 6 s play, then the session
+    // stops as given out, none of the segments that need it fetched, the
+    // video never reported watched.
+    void keyRefused() {
+        QFETCH(QString, key);
+        QFETCH(int, times);
+        QVERIFY(!m_service.Admin("POST", "script", QJsonDocument(RefusedScript(times, key)).toJson()).isEmpty());
+        Fresh();
+        Media* media = Media::GetInstance();
+        QCOMPARE(media->Open(m_service.MediaUrl(QStringLiteral("rot.m3u8")), nullptr, Media::Source::Service, "a"), 0);
+        QVERIFY2(EngineTest::WaitUntil([&] { return media->StreamFailed() || !Requests("/pc/history").isEmpty(); },
+                                       60000),
+                 "the session did not stop");
+        const TestConsumers::Stats stats = TestConsumers::Take();
+        const int asked = Requests("/media/" + key).size();
+        if (times > 0) {
+            QVERIFY2(!media->StreamFailed(), qPrintable(QStringLiteral("%1 frames played, the key asked %2 times")
+                                                            .arg(stats.videoFrames)
+                                                            .arg(asked)));
+            QCOMPARE(stats.videoFrames, 12 * 1000 / kFrameMs);
+            QCOMPARE(asked, times + 1);
+            const QJsonArray sent = Requests(QStringLiteral("/pc/history"));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.first().toObject()["args"].toObject()["watch_end"].toString(), QString("true"));
+            return;
+        }
+        QVERIFY(media->InputGaveOut());
+        QVERIFY(Requests(QStringLiteral("/pc/history")).isEmpty());
+        const qint64 played = stats.lastVideoPts - stats.firstVideoPts;
+        QVERIFY2(played >= 5900 && played < 6100, qPrintable(QString::number(played)));
+        QCOMPARE(asked, 1 + ResumedInput::kTries);
+        for (const char* segment : {"/media/rot003.ts", "/media/rot004.ts", "/media/rot005.ts"})
+            QVERIFY2(Requests(QString::fromLatin1(segment)).isEmpty(), segment);
     }
 
     // A playlist none of whose 30 segments its host gives (404): the open

@@ -212,6 +212,10 @@ private slots:
                                    << QStringList{"jump000.ts>seg000.ts", "jump001.ts>seg001.ts", "jump002.ts>seg002.ts"}
                                    << QString();
         QTest::newRow("a key") << "enc.m3u8" << QStringList{"key.bin>key.bin"} << "/media/enc0";
+        QTest::newRow("a chain over https") << "clip.mp4"
+                                            << QStringList{"clip.mp4>{tls_base}/media/hop1.mp4",
+                                                           "hop1.mp4>{tls_base}/media/hop2.mp4", "hop2.mp4>clip.mp4"}
+                                            << QString();
     }
 
     // An https address, or a part it names, whose host redirects it to a
@@ -233,9 +237,12 @@ private slots:
                                                  {"media_end", QJsonObject{{"at", tail}, {"how", "truncate"}}},
                                                  {"times", 1}}));
         }
-        for (const QString& hop : moved)
+        for (const QString& hop : moved) {
+            // A target of the service's own ("{tls_base}/...") is kept.
+            const QString to = hop.section('>', 1);
             QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + hop.section('>', 0, 0)},
-                                                 {"redirect", target + hop.section('>', 1)}}));
+                                                 {"redirect", to.startsWith('{') ? to : target + to}}));
+        }
         QVERIFY(m_service.UseForClient({QStringLiteral("ca_file=") + m_service.CaFile()}));
         QVERIFY(m_service.ClearRequests());
         QString text;

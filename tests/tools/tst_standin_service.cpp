@@ -647,7 +647,13 @@ private slots:
         QFETCH(QByteArray, contentRange);
         QFETCH(int, first);
         QFETCH(int, count);
-        QJsonObject script{{"path", "/media/clip.bin"}, {"times", 1}};
+        // A body without a length ends with the close, which Qt's client
+        // may take for a lost connection and ask once more (seen under
+        // load): the script then stands for every request.
+        const bool closes = unannounced && status == 200;
+        QJsonObject script{{"path", "/media/clip.bin"}};
+        if (!closes)
+            script.insert("times", 1);
         if (!answer.isNull())
             script.insert("later_ranges", answer);
         if (unannounced)
@@ -662,8 +668,9 @@ private slots:
         if (status != 0)
             QCOMPARE(a.headers.value("accept-ranges"), QByteArray("bytes"));
         QCOMPARE(a.headers.value("content-range"), contentRange);
-        QCOMPARE(a.headers.contains("content-length"), status != 0 && !(unannounced && status == 200));
-        QCOMPARE(Logged("/media/clip.bin").size(), 1);
+        QCOMPARE(a.headers.contains("content-length"), status != 0 && !closes);
+        const int asked = Logged("/media/clip.bin").size();
+        QVERIFY2(asked == 1 || (closes && asked == 2), qPrintable(QString::number(asked)));
     }
     void badMediaEndIsRefused() {
         QFETCH(QJsonObject, script);

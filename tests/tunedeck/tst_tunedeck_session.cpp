@@ -16,7 +16,10 @@
 #include "hostileaddresses.h"
 #include "lineprocess.h"
 #include "media.h"
+#include "mediastate.h"
 #include "musicengine.h"
+#include "myslider.h"
+#include "bottombar.h"
 #include "player.h"
 #include "playerexit.h"
 #include "playmode.h"
@@ -173,6 +176,64 @@ private slots:
         const QString text = log.Text();
         QVERIFY2(text.contains(QStringLiteral("open of bad failed")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("[Media]address refused")) == refusedUpFront, qPrintable(text));
+        QVERIFY(m_service.Reset());
+    }
+
+    void hostRefusesLaterRanges_data() {
+        QTest::addColumn<int>("status");   // the host's answer to a range past byte 0
+        QTest::newRow("416") << 416;
+        QTest::newRow("503") << 503;
+    }
+    // A song whose host sends it from byte 0 but answers every byte range
+    // from a later byte with an error, ranges announced all the same: the
+    // slider is dragged to 100 s of its 120 s, some 15 MB in, farther than
+    // FFmpeg's reader reads on instead of asking (what its connection's
+    // buffer may hold, up to 6 MB). The seek is refused and the song plays
+    // on from where it was, no failure shown meanwhile; the host is not
+    // asked again at full speed (a handful of requests, never more than
+    // three within a second).
+    void hostRefusesLaterRanges() {
+        QFETCH(int, status);
+        QVERIFY(m_service.Reset());
+        const QString file = m_media.filePath("long.flac");
+        if (!QFileInfo::exists(file))
+            QVERIFY(TunedeckTestSongs::MakeTone(file, "flac", 440, 120));
+        const QJsonObject song{{"url", "{base}/media/long.flac"}};
+        QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"music", QJsonObject{{"pklong", song}}}})
+                     .isEmpty());
+        Start({"long", "c"}, "long");
+        Media* media = Media::GetInstance();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->PlayingId() == QStringLiteral("long") && !m_window->Opening() &&
+                                     media->GetState() == MEDIA_STATE_PLAYING,
+                                 30000);
+        QVERIFY(m_service.Script({{"path", "/media/long.flac"}, {"later_ranges", status}}));
+        auto* slider = m_window->BottomBar()->findChild<MySlider*>(QStringLiteral("slider"));
+        QVERIFY(slider);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() >= 119, 10000);
+        QVERIFY(m_service.ClearRequests());
+        slider->setSliderDown(true);
+        slider->setValue(100);
+        slider->setSliderDown(false);
+        const auto second = [media] {
+            int current = 0, total = 0;
+            media->GetProgress(current, total);
+            return current;
+        };
+        // Refused, and played on from before the place asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service.Requests("/media/long.flac").isEmpty(), 15000);
+        const int from = second();
+        QTRY_VERIFY_WITH_TIMEOUT(second() >= from + 3, 30000);
+        QVERIFY2(second() < 30, qPrintable(QString::number(second())));
+        QCOMPARE(media->GetState(), MEDIA_STATE_PLAYING);
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+        QVERIFY2(m_window->TipLabel()->isHidden(), qPrintable(m_window->TipLabel()->text()));
+        QList<double> times;
+        for (const QJsonValue& r : m_service.Requests("/media/long.flac"))
+            times << r.toObject()["time"].toDouble();
+        for (int i = 3; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 3] >= 1.0, qPrintable(QStringLiteral("%1 requests, 4 of them within %2 s")
+                                                                  .arg(times.size())
+                                                                  .arg(times[i] - times[i - 3])));
         QVERIFY(m_service.Reset());
     }
 
