@@ -286,7 +286,9 @@ private slots:
         // the click allows (a loaded machine may show the first second after
         // the seek late, never early).
         int current = -1, total = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((media->GetProgress(current, total), current > second), kServiceWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT((media->GetProgress(current, total), current > second),
+                                  qPrintable(QStringLiteral("at %1 s, state %2").arg(current).arg(media->GetState())),
+                                  kServiceWaitMs);
         const qint64 allowed = second + 2 + sinceClick.elapsed() / 1000;
         QVERIFY2(current <= allowed, qPrintable(QStringLiteral("%1 > %2").arg(current).arg(allowed)));
     }
