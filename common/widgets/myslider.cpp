@@ -58,9 +58,16 @@ bool MySlider::GrabsHandle(Qt::MouseButton button, const QPoint& pos) const {
 }
 
 void MySlider::mousePressEvent(QMouseEvent* event) {
+    // Only the left button pressed alone jumps. Another press (the right
+    // button, or one while a button is held, as during a drag) is the
+    // slider's own to take or refuse, and moves nothing it does not take.
+    if (event->button() != Qt::LeftButton || event->buttons() != Qt::LeftButton) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
     if (!HandleRect().contains(event->pos()))
         setValue(ValueAt(event->pos().x()));
-    if (event->button() != Qt::LeftButton || GrabsHandle(event->button(), event->pos())) {
+    if (GrabsHandle(event->button(), event->pos())) {
         QSlider::mousePressEvent(event);
         return;
     }

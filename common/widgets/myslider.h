@@ -1,6 +1,7 @@
-// A horizontal slider that jumps to a click: a press beside the handle
+// A horizontal slider that jumps to a click: a left press beside the handle
 // first moves the value under the pointer, then the slider's own press
-// handling grabs the handle so that it can be dragged at once. Where one
+// handling grabs the handle so that it can be dragged at once (other
+// presses are the slider's own). Where one
 // step of the value is wider on the screen than the handle, no value puts
 // the handle under every pointer: the press takes the value whose handle is
 // nearest and grabs the handle where it stands. The owner sets range, steps

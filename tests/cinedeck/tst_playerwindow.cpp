@@ -33,6 +33,7 @@
 #include "stderrcapture.h"
 #include "threadmanager.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -274,15 +275,22 @@ private slots:
         int ignored = 0;
         qint64 before = -1;
         media->GetExecutedSeek(before, ignored);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, slider->mapTo(m_window.get(), at));
         const qint64 target = second * 1000 + media->GetVideoFirstPos();
         qint64 executed = -1;
         QTRY_VERIFY_WITH_TIMEOUT((media->GetExecutedSeek(executed, ignored), executed != before), kServiceWaitMs);
         QCOMPARE(executed, target);
-        // Playback goes on from there.
+        // Playback goes on from there: never further on than the time since
+        // the click allows (a loaded machine may show the first second after
+        // the seek late, never early).
         int current = -1, total = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((media->GetProgress(current, total), current > second), kServiceWaitMs);
-        QVERIFY2(current <= second + 2, qPrintable(QString::number(current)));
+        QTRY_VERIFY2_WITH_TIMEOUT((media->GetProgress(current, total), current > second),
+                                  qPrintable(QStringLiteral("at %1 s, state %2").arg(current).arg(media->GetState())),
+                                  kServiceWaitMs);
+        const qint64 allowed = second + 2 + sinceClick.elapsed() / 1000;
+        QVERIFY2(current <= allowed, qPrintable(QStringLiteral("%1 > %2").arg(current).arg(allowed)));
     }
 
     // A local file opened while a cloud file is about to be opened stays

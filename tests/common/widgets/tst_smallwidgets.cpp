@@ -356,6 +356,85 @@ private slots:
         QCOMPARE(slider.value(), 16);
     }
 
+    // Only a press of the left button alone jumps to the pointer. A press
+    // the slider does not act on (the right button, or one while another
+    // button is held, as a second press during a drag) moves neither the
+    // value nor the handle: a player seeks only on the release of a press
+    // taken, so a handle moved by another press would show a place that
+    // playback never goes to. The middle button sets the value where it
+    // is pressed, as the style has it. The bar is the video player's, a
+    // 20-s clip in its first window size, at second 5.
+    void sliderOtherPresses_data() {
+        QTest::addColumn<int>("held");       // button held before, pressed on the handle (NoButton: none)
+        QTest::addColumn<QPoint>("heldMove");   // where the held button moved to
+        QTest::addColumn<int>("button");     // then pressed
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("down");
+        const QPoint none;
+        QTest::newRow("right button beside the handle")
+            << int(Qt::NoButton) << none << int(Qt::RightButton) << QPoint(600, 5) << 5 << false;
+        QTest::newRow("right button at the right edge")
+            << int(Qt::NoButton) << none << int(Qt::RightButton) << QPoint(893, 5) << 5 << false;
+        QTest::newRow("right button during a drag")
+            << int(Qt::LeftButton) << QPoint(446, 5) << int(Qt::RightButton) << QPoint(800, 5) << 10 << true;
+        QTest::newRow("left button while the right is held")
+            << int(Qt::RightButton) << none << int(Qt::LeftButton) << QPoint(600, 5) << 5 << false;
+        QTest::newRow("middle button beside the handle")
+            << int(Qt::NoButton) << none << int(Qt::MiddleButton) << QPoint(600, 5) << 13 << true;
+    }
+    void sliderOtherPresses() {
+        QFETCH(int, held);
+        QFETCH(QPoint, heldMove);
+        QFETCH(int, button);
+        QFETCH(QPoint, press);
+        QFETCH(int, result);
+        QFETCH(bool, down);
+        QWidget window;
+        window.resize(914, 40);
+        MySlider slider(&window);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, 20);
+        slider.setSingleStep(0);
+        slider.setPageStep(0);
+        slider.SetHandleSize(QSize(11, 11));
+        slider.setStyleSheet(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"));
+        slider.setGeometry(10, 10, 894, 11);
+        slider.setValue(5);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+        QSignalSpy released(&slider, &QSlider::sliderReleased);
+        const auto send = [&slider](QEvent::Type type, const QPoint& at, int which, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, at, slider.mapToGlobal(at), Qt::MouseButton(which), buttons, Qt::NoModifier);
+            QApplication::sendEvent(&slider, &event);
+        };
+        const QPoint onHandle = slider.HandleRect().center();
+        Qt::MouseButtons buttons = Qt::MouseButton(held);
+        if (held != Qt::NoButton) {
+            send(QEvent::MouseButtonPress, onHandle, held, buttons);
+            if (!heldMove.isNull())
+                Move(&slider, heldMove, buttons);
+        }
+        const int before = slider.value();
+        const int pressesBefore = pressed.count();
+        buttons |= Qt::MouseButton(button);
+        send(QEvent::MouseButtonPress, press, button, buttons);
+        QCOMPARE(slider.value(), result);
+        QCOMPARE(slider.isSliderDown(), down);
+        if (button != Qt::MiddleButton)
+            QCOMPARE(slider.value(), before);
+        QCOMPARE(pressed.count() - pressesBefore, button == Qt::MiddleButton ? 1 : 0);
+        // The buttons go up, the second first; the value stays.
+        buttons &= ~Qt::MouseButtons(Qt::MouseButton(button));
+        send(QEvent::MouseButtonRelease, press, button, buttons);
+        if (held != Qt::NoButton)
+            send(QEvent::MouseButtonRelease, slider.HandleRect().center(), held, Qt::NoButton);
+        QCOMPARE(slider.value(), result);
+        QVERIFY(!slider.isSliderDown());
+        QCOMPARE(released.count(), pressed.count());
+    }
+
     void sliderWheelAndKeys() {
         MySlider slider(nullptr);
         slider.setOrientation(Qt::Horizontal);
