@@ -48,6 +48,31 @@ QPair<int, int> BrightColumns(const QImage& image, int top, int bottom) {
     return {first, last};
 }
 
+// A progress bar as a player shows it: the slider of `size` in a window,
+// values 0 to `maximum` with no step of their own, its handle drawn by
+// `sheet`, laid out in `direction`.
+struct ShownSlider {
+    ShownSlider(const QString& sheet, QSize size, QSize handle, int maximum, int value,
+                Qt::LayoutDirection direction = Qt::LeftToRight)
+        : slider(&window) {
+        window.setLayoutDirection(direction);
+        window.resize(size.width() + 20, 40);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, maximum);
+        slider.setSingleStep(0);
+        slider.setPageStep(0);
+        slider.SetHandleSize(handle);
+        slider.setStyleSheet(sheet);
+        slider.setGeometry(QRect(QPoint(10, 10), size));
+        slider.setValue(value);
+        window.show();
+    }
+    bool Exposed() { return QTest::qWaitForWindowExposed(&window); }
+
+    QWidget window;
+    MySlider slider;
+};
+
 }   // namespace
 
 class TestSmallWidgets : public QObject {
@@ -299,20 +324,9 @@ private slots:
         QFETCH(QPoint, press);
         QFETCH(int, result);
         QFETCH(bool, rightToLeft);
-        QWidget window;
-        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        window.resize(size.width() + 20, 40);
-        MySlider slider(&window);
-        slider.setOrientation(Qt::Horizontal);
-        slider.setRange(0, maximum);
-        slider.setSingleStep(0);
-        slider.setPageStep(0);
-        slider.SetHandleSize(handle);
-        slider.setStyleSheet(sheet);
-        slider.setGeometry(QRect(QPoint(10, 10), size));
-        slider.setValue(value);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownSlider bar(sheet, size, handle, maximum, value, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(bar.Exposed());
+        MySlider& slider = bar.slider;
         QSignalSpy pressed(&slider, &QSlider::sliderPressed);
         QSignalSpy released(&slider, &QSlider::sliderReleased);
         QTest::mousePress(&slider, Qt::LeftButton, {}, press);
@@ -328,18 +342,10 @@ private slots:
     // A press beside the handle grabs it: a drag then moves it with the
     // pointer, and the release comes once, where the drag ended.
     void sliderDragAfterPressBeside() {
-        QWidget window;
-        window.resize(914, 40);
-        MySlider slider(&window);
-        slider.setOrientation(Qt::Horizontal);
-        slider.setRange(0, 20);
-        slider.setSingleStep(0);
-        slider.setPageStep(0);
-        slider.SetHandleSize(QSize(11, 11));
-        slider.setStyleSheet(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"));
-        slider.setGeometry(10, 10, 894, 11);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownSlider bar(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"),
+                        QSize(894, 11), QSize(11, 11), 20, 0);
+        QVERIFY(bar.Exposed());
+        MySlider& slider = bar.slider;
         QSignalSpy pressed(&slider, &QSlider::sliderPressed);
         QSignalSpy moved(&slider, &QSlider::sliderMoved);
         QSignalSpy released(&slider, &QSlider::sliderReleased);
@@ -390,19 +396,10 @@ private slots:
         QFETCH(QPoint, press);
         QFETCH(int, result);
         QFETCH(bool, down);
-        QWidget window;
-        window.resize(914, 40);
-        MySlider slider(&window);
-        slider.setOrientation(Qt::Horizontal);
-        slider.setRange(0, 20);
-        slider.setSingleStep(0);
-        slider.setPageStep(0);
-        slider.SetHandleSize(QSize(11, 11));
-        slider.setStyleSheet(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"));
-        slider.setGeometry(10, 10, 894, 11);
-        slider.setValue(5);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownSlider bar(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"),
+                        QSize(894, 11), QSize(11, 11), 20, 5);
+        QVERIFY(bar.Exposed());
+        MySlider& slider = bar.slider;
         QSignalSpy pressed(&slider, &QSlider::sliderPressed);
         QSignalSpy released(&slider, &QSlider::sliderReleased);
         const auto send = [&slider](QEvent::Type type, const QPoint& at, int which, Qt::MouseButtons buttons) {
