@@ -14,6 +14,13 @@
 #   ./run.sh photo    the photo viewer (scripts/demo-photo.sh)
 set -euo pipefail
 demo_kind=${1:-video}
+# The argument is checked before anything is installed or built.
+case "$demo_kind" in
+    video) program=cinedeck ;;
+    music) program=tunedeck ;;
+    doc | photo) ;;
+    *) echo "usage: $0 [video|music|doc|photo]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")"
 top=$PWD
 
@@ -24,11 +31,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTU_TESTS=OFF >/d
 cmake --build "$build" -j "$(nproc)"
 
 case "$demo_kind" in
-    video) program=cinedeck ;;
-    music) program=tunedeck ;;
     doc) exec ./scripts/demo-doc.sh "$build" ;;
     photo) exec ./scripts/demo-photo.sh "$build" ;;
-    *) echo "usage: $0 [video|music|doc|photo]" >&2; exit 2 ;;
 esac
 
 . scripts/demokit.sh

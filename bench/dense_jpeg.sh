@@ -3,14 +3,15 @@
 # JPEGs within its bound (bench/dense_jpeg: every coefficient of every scan
 # at its largest), and on everyday ones of the same sizes (cjpeg), each
 # decoded as the window decodes it (the picture reader test's child) on two
-# cores, under /usr/bin/time -v, in a release build.
+# cores, under /usr/bin/time -v, in a release build with the tests (not
+# the one ./run.sh makes).
 #   bench/dense_jpeg.sh BUILD_DIR
 # Needs ffmpeg, libjpeg's cjpeg and taskset.
 set -euo pipefail
 build=$(cd "${1:?usage: dense_jpeg.sh BUILD_DIR}" && pwd)
 child=$build/tests/pixframe/decode/tst_picturereader
 writer=$build/bench/dense_jpeg
-for f in "$child" "$writer"; do [ -x "$f" ] || { echo "no $f: build it first" >&2; exit 1; }; done
+for f in "$child" "$writer"; do [ -x "$f" ] || { echo "no $f: BUILD_DIR must be a release build with the tests and the benchmarks (KESTU_TESTS and KESTU_BENCH on; the one ./run.sh makes has no tests)" >&2; exit 1; }; done
 s=$(mktemp -d /tmp/kestu-dense.XXXXXX)
 trap 'rm -rf "$s"' EXIT
 "$writer" 11584 11584 grey onepass "$s/dense-onepass-grey-134mp.jpg"

@@ -7,7 +7,8 @@
 # round that failed are kept in KEEP_DIR.
 #   bench/docends_stress.sh BUILD_DIR [RUNS [STREAMS [KEEP_DIR]]]
 # BUILD_DIR is a build (any type; a sanitizer build finds more) with
-# pagelens, the stand-in host and tests/pagelens/tst_docends. RUNS per
+# pagelens, the stand-in host and tests/pagelens/tst_docends: one with the
+# tests (build-test of ./test.sh), not the one ./run.sh makes. RUNS per
 # stream (default 100), STREAMS (default 3). Prints each stream's figures
 # and their sum.
 set -euo pipefail
@@ -17,7 +18,7 @@ runs=${2:-100}
 streams=${3:-3}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 test_bin=$build/tests/pagelens/tst_docends
-[ -x "$test_bin" ] || { echo "no $test_bin: build the tests first" >&2; exit 1; }
+[ -x "$test_bin" ] || { echo "no $test_bin: BUILD_DIR must be a build with the tests (KESTU_TESTS on; the one ./run.sh makes has none)" >&2; exit 1; }
 for tool in Xvfb python3 gdb; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done

@@ -2,7 +2,8 @@
 # Everyday pictures as cameras, editors and tools write them (ffmpeg,
 # ImageMagick, zlib at level 0), decoded as the photo viewer's window
 # decodes them (the picture reader test's child), each timed, in one or two
-# release builds taking turns: what shows, and how long it takes.
+# release builds with the tests (not the one ./run.sh makes) taking turns:
+# what shows, and how long it takes.
 #   [KESTU_BENCH_RUNS=N] bench/everyday_pictures.sh BUILD_DIR [REFERENCE_BUILD_DIR]
 # Needs ffmpeg, ImageMagick's convert (apt-get install imagemagick) and
 # libjpeg's cjpeg (apt-get install libjpeg-turbo-progs).
@@ -10,6 +11,9 @@ set -euo pipefail
 usage="usage: everyday_pictures.sh BUILD_DIR [REFERENCE_BUILD_DIR]"
 children=("$(cd "${1:?$usage}" && pwd)/tests/pixframe/decode/tst_picturereader")
 [ -n "${2:-}" ] && children+=("$(cd "$2" && pwd)/tests/pixframe/decode/tst_picturereader")
+for c in "${children[@]}"; do
+    [ -x "$c" ] || { echo "no $c: a BUILD_DIR must be a build with the tests (KESTU_TESTS on; the one ./run.sh makes has none)" >&2; exit 1; }
+done
 for tool in ffmpeg convert cjpeg python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done

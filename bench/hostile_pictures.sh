@@ -2,7 +2,8 @@
 # Time and peak memory of the photo viewer's decode of the pictures that
 # bench/hostile_pictures.py writes: each decoded as the window decodes it
 # (the picture reader test's child, which prints how far its memory rose
-# and what came out), under /usr/bin/time -v, in a release build.
+# and what came out), under /usr/bin/time -v, in a release build with the
+# tests (not the one ./run.sh makes).
 #   bench/hostile_pictures.sh BUILD_DIR [SECONDS] [NAME...]
 # A decode still running after SECONDS (default 120) is ended and shown as
 # such. The files are written to a scratch folder and removed after.
@@ -12,7 +13,7 @@ build=$(cd "${1:?$usage}" && pwd)
 limit=${2:-120}
 shift $(( $# > 1 ? 2 : 1 ))
 child=${KESTU_DECODE_CHILD:-$build/tests/pixframe/decode/tst_picturereader}
-[ -x "$child" ] || { echo "no $child: build tst_picturereader first" >&2; exit 1; }
+[ -x "$child" ] || { echo "no $child: BUILD_DIR must be a build with the tests (KESTU_TESTS on; the one ./run.sh makes has none)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (package time)" >&2; exit 1; }
 scratch=$(mktemp -d /tmp/kestu-hostile.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

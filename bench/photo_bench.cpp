@@ -15,15 +15,13 @@
 // one driver measures both builds.
 //   photo_bench BUILD_DIR SOURCE_DIR RUNS
 #include "appid.h"
-#include "hostfield.h"
 #include "imageview.h"
 #include "nodebuild.h"
-#include "photorecord.h"
+#include "photoviewerrun.h"
 #include "photowindow.h"
 #include "picturereader.h"
 #include "requester.h"
 #include "screenprobe.h"
-#include "singleinstance.h"
 #include "thumbcache.h"
 
 #include <QApplication>
@@ -33,14 +31,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -48,23 +42,7 @@
 #include <cstdio>
 
 namespace {
-const char* const kCookie = "UID=10001_bench";
-
-// Mostly red (or blue) noise: no encoder squeezes it to nothing, the
-// screen probe sees red.
-QImage Noise(int w, int h, bool red = true) {
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(7);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const quint32 r = rng.generate();
-            const int strong = 190 + int(r & 63), a = int((r >> 8) & 63), b = int((r >> 16) & 63);
-            line[x] = red ? qRgb(strong, a, b) : qRgb(a, b, strong);
-        }
-    }
-    return image;
-}
+using PhotoViewerRun::ListRecord;
 
 double Median(QVector<double> v) {
     std::sort(v.begin(), v.end());
@@ -79,68 +57,6 @@ double DecodeMs(const QString& path) {
     return image.isNull() ? -1 : t.nsecsElapsed() / 1e6;
 }
 
-
-struct Service {
-    QProcess process;
-    QString base;
-    bool Start(const QString& source, const QString& dir, const QJsonObject& pictures) {
-        QFile state(dir + QLatin1String("/state.json"));
-        if (!state.open(QIODevice::WriteOnly))
-            return false;
-        state.write(QJsonDocument(QJsonObject{
-                                      {"users", QJsonArray{QJsonObject{{"user_id", "10001"}, {"cookie", kCookie}}}},
-                                      {"pictures", pictures}})
-                        .toJson());
-        state.close();
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("python3"),
-                      {source + QLatin1String("/tools/service/kestu_service.py"), QStringLiteral("--port"),
-                       QStringLiteral("0"), QStringLiteral("--port-file"), dir + QLatin1String("/port"),
-                       QStringLiteral("--state"), state.fileName(), QStringLiteral("--media"), dir});
-        for (int i = 0; i < 200; ++i) {
-            QFile port(dir + QLatin1String("/port"));
-            if (port.open(QIODevice::ReadOnly) && port.readAll().trimmed().toInt() > 0) {
-                port.seek(0);
-                base = QStringLiteral("http://127.0.0.1:%1").arg(port.readAll().trimmed().toInt());
-                return true;
-            }
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    ~Service() {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
-
-void WriteAll(QLocalSocket& socket, const QByteArray& bytes) {
-    socket.write(bytes);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
-    }
-}
-
-// A list of pictures of the contents `hashes`, in turn, `entries` of them,
-// the first current.
-QByteArray ListRecord(const QStringList& hashes, qint64 size, int entries, const QString& parent) {
-    PhotoRecord rec;
-    rec.user = QStringLiteral("10001");
-    rec.cookie = QLatin1String(kCookie);
-    rec.parent = parent;
-    rec.isNew = 1;
-    rec.version = QStringLiteral("bench");
-    for (int i = 0; i < entries; ++i) {
-        PhotoFileEntry e;
-        e.id = QString::number(i + 1);
-        e.name = EncodeBase64Name(QStringLiteral("bench%1.pic").arg(i));
-        e.sha1 = hashes.at(i % hashes.size());
-        e.pick = QStringLiteral("pk%1").arg(i);
-        e.size = size;
-        rec.files << e;
-    }
-    rec.current = rec.files.first();
-    return rec.Encode();
-}
 
 // Runs the event loop until `done` or `timeoutMs`, looking about every 2 ms
 // (the viewer's decoding threads keep the processor); the ms it took, -1
@@ -195,55 +111,19 @@ void TurnRuns(const QString& blue, const QString& hash, int width, int runs, QVe
     }
 }
 
-qint64 PeakKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 // One pixframe run: ms from the record to the picture on the screen (-1 on
 // failure), and the viewer's peak memory in kB.
 qint64 RunPixframe(const QString& build, const QProcessEnvironment& env, const QByteArray& record, qint64& peakKb) {
-    QProcess viewer;
-    viewer.setProcessEnvironment(env);
-    viewer.setStandardOutputFile(QProcess::nullDevice());
-    // KESTU_BENCH_VIEWER_LOG: where the viewer's log goes (else nowhere).
-    const QString log = qEnvironmentVariable("KESTU_BENCH_VIEWER_LOG");
-    if (log.isEmpty())
-        viewer.setStandardErrorFile(QProcess::nullDevice());
-    else
-        viewer.setStandardErrorFile(log, QIODevice::Append);
-    viewer.start(build + QLatin1String("/pixframe/pixframe"), QStringList());
-    if (!viewer.waitForStarted(10000))
+    PhotoViewerRun::ViewerRun viewer;
+    if (!viewer.Start(build, env))
         return -1;
-    QLocalSocket host;
-    for (int i = 0; i < 200 && host.state() != QLocalSocket::ConnectedState; ++i) {
-        host.connectToServer(QLatin1String(AppId::kPixframe));
-        if (!host.waitForConnected(100))
-            QThread::msleep(50);
-    }
-    if (host.state() != QLocalSocket::ConnectedState)
-        return -1;
-    QThread::msleep(1500);   // the window is up and idle
     QElapsedTimer since;
     since.start();
-    WriteAll(host, record);
+    viewer.Send(record);
     const qint64 ms = CScreenProbe::WaitRed(since, 30000);
     QThread::msleep(1000);   // the neighbours' prefetch
-    peakKb = PeakKb(viewer.processId());
-    PhotoRecord exit;   // a record without a user is dropped
-    exit.user = QStringLiteral("10001");
-    exit.parent = QStringLiteral("EXIT");
-    WriteAll(host, exit.Encode());
-    if (!viewer.waitForFinished(15000)) {
-        std::fprintf(stderr, "pixframe did not end on EXIT\n");
-        viewer.kill();
-        viewer.waitForFinished(5000);
-    }
+    peakKb = viewer.PeakKb();
+    viewer.End();
     return ms;
 }
 }   // namespace
@@ -268,7 +148,7 @@ int main(int argc, char* argv[]) {
     QStringList hashes;
     for (const auto& p : pictures) {
         const QString path = dir.filePath(QLatin1String(p.name));
-        if (!Noise(p.w, p.h).save(path, p.format, 90))
+        if (!PhotoViewerRun::Noise(p.w, p.h).save(path, p.format, 90))
             return 1;
         QFile f(path);
         f.open(QIODevice::ReadOnly);
@@ -279,7 +159,7 @@ int main(int argc, char* argv[]) {
 
     // The blue picture turned from.
     const QString bluePath = dir.filePath(QStringLiteral("blue.jpg"));
-    if (!Noise(1600, 1200, false).save(bluePath, "JPEG", 90))
+    if (!PhotoViewerRun::Noise(1600, 1200, false).save(bluePath, "JPEG", 90))
         return 1;
     QFile blueFile(bluePath);
     blueFile.open(QIODevice::ReadOnly);
@@ -287,31 +167,13 @@ int main(int argc, char* argv[]) {
         QString::fromLatin1(QCryptographicHash::hash(blueFile.readAll(), QCryptographicHash::Sha1).toHex());
     served.insert(blueHash, QJsonObject{{"preview", "blue.jpg"}, {"original", "blue.jpg"}});
 
-    Service service;
-    if (!service.Start(source, dir.path(), served)) {
-        std::fprintf(stderr, "the stand-in service did not start\n");
+    PhotoViewerRun::Stage stage;
+    if (!stage.Start(source, dir.path(), served))
         return 1;
-    }
-    QFile config(dir.filePath(QStringLiteral("service.conf")));
-    config.open(QIODevice::WriteOnly);
-    QStringList lines{QStringLiteral("[General]")};
-    for (const char* key : {"api_base", "transcode_base", "upload_base", "thumb_base", "web_base"})
-        lines << QLatin1String(key) + QLatin1Char('=') + service.base;
-    config.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-    config.close();
-    // This program stands in for the host: it holds the host's lock, so
-    // that the viewer starts no host and stays.
-    QLockFile hostLock(LockFilePath(QLatin1String(AppId::kHostProgram), QLatin1String(AppId::kHost)));
-    if (!hostLock.tryLock(1000)) {
-        std::fprintf(stderr, "the host's lock is taken\n");
-        return 1;
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTU_SERVICE_CONFIG"), config.fileName());
-    env.insert(QStringLiteral("KESTU_LOG_LEVEL"), QStringLiteral("3"));
+    const QProcessEnvironment& env = stage.Environment();
 
     // Page turns in this process's window.
-    qputenv("KESTU_SERVICE_CONFIG", config.fileName().toUtf8());
+    qputenv("KESTU_SERVICE_CONFIG", stage.Config().toUtf8());
     NodeBuild::Use(NodeBuild::Photo());
     Requester::SetOptions(Requester::Options::Photo());
     CThumbCache::SetPictureCheck(&CPictureReader::IsPicture);

@@ -33,7 +33,7 @@ import sys
 import time
 import urllib.request
 
-USER, COOKIE = "10001", "UID=10001_bench"
+from standin_run import COOKIE, USER, StandinRun
 
 
 def admin(base, path, body=None, method=None):
@@ -43,14 +43,13 @@ def admin(base, path, body=None, method=None):
         return json.loads(reply.read() or b"{}")
 
 
-class Run:
+class Run(StandinRun):
     """One viewer run against a fresh stand-in service."""
 
     def __init__(self, source, media, build, scratch, clip, history, url=None, tls=False):
         """`url`: the play address of the clip (default {base}/media/CLIP);
         `tls`: the service also listens with TLS, its authority trusted."""
-        self.build, self.scratch, self.clip = build, scratch, clip
-        os.makedirs(scratch, exist_ok=True)
+        self.clip = clip
         state = {"users": [{"user_id": USER, "cookie": COOKIE}],
                  "folders": [{"id": "2001", "name": "bench", "parent": "0"}],
                  "files": [{"id": "3001", "pick": "pk3001", "sha1": "S3001", "name": clip, "parent": "2001"},
@@ -61,39 +60,13 @@ class Run:
                               {"url": "{base}/media/next.mp4", "definition": 1, "title": "标清"}]}},
                  "history": [{"file_id": "3001", "file_name": clip, "pick_code": "pk3001", "time": history,
                               "watch_end": 0}] if history else []}
-        with open(os.path.join(scratch, "state.json"), "w") as f:
-            json.dump(state, f)
-        port_file = os.path.join(scratch, "port")
-        extra = ["--tls-port", "0", "--make-certs", os.path.join(scratch, "certs")] if tls else []
-        self.service = subprocess.Popen(
-            [sys.executable, os.path.join(source, "tools/service/kestu_service.py"), "--port", "0",
-             "--port-file", port_file, "--state", os.path.join(scratch, "state.json"), "--media", media,
-             "--lib", os.path.join(build, "tools/lib/libeckestu.so")] + extra,
-            stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(port_file) and open(port_file).read().strip():
-                break
-            time.sleep(0.05)
-        self.base = "http://127.0.0.1:" + open(port_file).read().strip()
-        with open(os.path.join(scratch, "service.conf"), "w") as f:
-            f.write("[General]\n")
-            for key in ("api_base", "transcode_base", "upload_base", "thumb_base", "web_base"):
-                f.write("%s=%s\n" % (key, self.base))
-            f.write("encode_library=%s\n" % os.path.join(build, "tools/lib/libeckestu.so"))
-            if tls:
-                f.write("ca_file=%s\n" % os.path.join(scratch, "certs", "ca.pem"))
-        self.log = os.path.join(scratch, "viewer.log")
-        self.env = dict(os.environ, KESTU_SERVICE_CONFIG=os.path.join(scratch, "service.conf"),
-                        KESTU_LOG_FILE=self.log, KESTU_LOG_LEVEL="3", KESTU_STANDIN_IDLE_MS="3600000",
-                        QT_QPA_PLATFORM="xcb",
-                        PATH=os.path.join(build, "tools/hostbin") + os.pathsep + os.environ["PATH"])
+        StandinRun.__init__(self, source, media, build, scratch, state, tls=tls)
 
     def script(self, script):
         admin(self.base, "script", dict(script, path="/media/" + self.clip))
 
     def start(self):
-        self.host = subprocess.Popen([os.path.join(self.build, "tools/hostbin/kestu")], stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env, text=True)
+        self.start_host()
         # What the viewer reads from its sockets, with the connection of each
         # read (its ports).
         self.trace = os.path.join(self.scratch, "reads.trace")
@@ -106,10 +79,6 @@ class Run:
         self.command("connect cinedeck 30000")
         self.command("send " + json.dumps(record, ensure_ascii=False))
         self.began = time.monotonic()
-
-    def command(self, line):
-        self.host.stdin.write(line + "\n")
-        self.host.stdin.flush()
 
     def requests(self, path=None):
         """The logged requests of `path` (default the clip's; "": all)."""
@@ -130,31 +99,11 @@ class Run:
         except OSError:
             return False
 
-    def logged(self, text):
-        """Whether the viewer's log holds `text`."""
-        try:
-            with open(self.log, errors="replace") as f:
-                return text in f.read()
-        except OSError:
-            return False
-
     def stop(self, path=None):
-        self.command('send {"id":"EXIT","user":"%s","cookie":"%s"}' % (USER, COOKIE))
-        try:
-            self.viewer.wait(20)
-        except subprocess.TimeoutExpired:
-            self.viewer.kill()
-            self.viewer.wait()
-        self.command("quit")
-        self.host.stdin.close()
-        try:
-            self.host.wait(10)
-        except subprocess.TimeoutExpired:
-            self.host.kill()
+        self.end_viewer()
         time.sleep(0.5)   # the last answers are logged
         asked = self.requests(path)
-        self.service.terminate()
-        self.service.wait()
+        self.stop_service()
         port = self.base.rsplit(":", 1)[1]
         read = {}
         pattern = re.compile(r"recvfrom\(\d+<TCP:\[127\.0\.0\.1:(\d+)->127\.0\.0\.1:%s\]>.*\) = (\d+)" % port)

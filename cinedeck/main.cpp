@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     {
         Player window;
         g_mainWnd.store(&window);
-        startup.Watch(&window);
+        startup.Watch(&window, [&window] { window.StopForEnd(); });
         window.show();
         result = app->exec();
         g_mainWnd.store(nullptr);

@@ -155,13 +155,11 @@ void Player::resizeEvent(QResizeEvent* event) {
     ArrangeControls();
 }
 
-void Player::closeEvent(QCloseEvent* event) {
-    if (m_closing) {   // a second close while the first one saves
-        event->ignore();
+void Player::StopForEnd() {
+    if (m_closing)
         return;
-    }
     // From here on nothing is acted on: no timer, key, click or record
-    // (the save below waits in an event loop of its own).
+    // (what the end waits for runs in event loops of its own).
     m_closing = true;
     for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_inforTimer})
         StopTimer(*id);
@@ -169,17 +167,25 @@ void Player::closeEvent(QCloseEvent* event) {
     m_bottomBar->StopTimers();
     setEnabled(false);
     // The place of the video that played, read while its session is open.
-    CBottomBar::WatchSave save;
-    const bool saving = PlayedPosition(save);
+    m_endSaving = PlayedPosition(m_endSave);
     // Gone for the user at once: the window, the picture and the sound;
-    // then the lock and the server, so that a new start of the player is
-    // taken while the save goes out.
+    // and the lock and the server, so that a new start of the player is
+    // taken while the saves go out.
     hide();
     PlayerExit::Leave(this, m_pUrlThread, true);
-    if (saving) {
+}
+
+void Player::closeEvent(QCloseEvent* event) {
+    if (m_closed) {   // a second close while the first one saves
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    StopForEnd();
+    if (m_endSaving) {
         LogManager::GetInstance()->Msg(1, "closing: the position of %s goes out, waited for %d ms at most",
-                                       save.id.toUtf8().constData(), kCloseSaveDeadlineMs);
-        m_bottomBar->SendWatchSave(save, kCloseSaveDeadlineMs);
+                                       m_endSave.id.toUtf8().constData(), kCloseSaveDeadlineMs);
+        m_bottomBar->SendWatchSave(m_endSave, kCloseSaveDeadlineMs);
     }
     PlayerExit::EndProcess();
     QMainWindow::closeEvent(event);

@@ -58,6 +58,11 @@ public:
     void SetManulLyricsPosition();
     void CloseWnd() { close(); }
     void NotifyExit() { close(); }
+    // The first step of the player's end, before any other window of it
+    // ends and before its close saves (ViewerStartup::Watch; the close
+    // makes it too, once): nothing is acted on from then on, the place to
+    // save is read, and the window, the picture and the sound go at once.
+    void StopForEnd();
     bool UpdateData();
     void ResetPlayId();
 
@@ -305,7 +310,11 @@ private:
     int m_renewSelect = -1;
     int m_renewPos = 0;
     bool m_abnormalSent = false;
-    bool m_closing = false;
+    bool m_closing = false;   // the end has begun (StopForEnd)
+    bool m_closed = false;    // the close came
+    // The place the close saves, read as the end began.
+    bool m_endSaving = false;
+    CBottomBar::WatchSave m_endSave;
     bool m_logoutSent = false;
 
     // Host link.

@@ -1,9 +1,11 @@
 #include "subtitlesetform.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 
 namespace {
 // The transport bar's slider colours, laid horizontally.
@@ -34,6 +36,36 @@ QLabel* Label(QDialog* dialog, const char* name, int x, int y, int w, int h, con
     QLabel* label = Make<QLabel>(dialog, name, x, y, w, h);
     label->setText(text);
     return label;
+}
+
+// Room kept between two neighbours of a row, and right of the last one.
+constexpr int kGap = 4;
+constexpr int kRightMargin = 16;
+
+// Widens `widget` to the widest of `texts` in its font, with `pad` pixels
+// each side, where its width is less: to the left for one that ends at a
+// slider or near the dialog's edge, else to the right.
+enum class Grow { Left, Right };
+void Fit(QWidget* widget, Grow grow, const QStringList& texts, int pad = 0) {
+    const QFontMetrics metrics(widget->font());
+    int width = widget->width();
+    for (const QString& text : texts)
+        width = qMax(width, metrics.horizontalAdvance(text) + 2 * pad);
+    QRect rect = widget->geometry();
+    if (grow == Grow::Left)
+        rect.setLeft(rect.right() + 1 - width);
+    else
+        rect.setWidth(width);
+    widget->setGeometry(rect);
+}
+
+// How far `next` must move right to stand kGap clear of `widget`.
+int Overlap(const QWidget* widget, const QWidget* next) {
+    return qMax(0, widget->geometry().right() + 1 + kGap - next->x());
+}
+
+void Shift(QWidget* widget, int dx) {
+    widget->move(widget->x() + dx, widget->y());
 }
 
 QSlider* Slider(QDialog* dialog, const char* name, int x, int y) {
@@ -67,4 +99,35 @@ void Ui_SubtitleSetWnd::setupUi(QDialog* dialog) {
     labelClr = Label(dialog, "labelClr", 88, 147, 20, 20, QString());
     btnselFont = Button(dialog, "btnselFont", 122, 145, 61, QStringLiteral("选择"));
     btnDefault = Button(dialog, "btnDefault", 293, 145, 121, QStringLiteral("重置为默认设置"));
+
+    // The places above are for a narrow font: in the application's, a
+    // label or button takes the room its text needs (the size and sync
+    // labels that of their longest texts), so that no text is cut.
+    Fit(labelSize, Grow::Right, {QStringLiteral("字幕大小(56px)")});
+    Fit(label_2, Grow::Left, {label_2->text()});
+    Fit(label_3, Grow::Right, {label_3->text()});
+    Fit(labelSync, Grow::Right, {QStringLiteral("字幕同步(-10.0)")});
+    Fit(label_4, Grow::Left, {label_4->text()});
+    Fit(label_6, Grow::Right, {label_6->text()});
+    Fit(label_7, Grow::Right, {label_7->text()});
+    Fit(btnselFont, Grow::Right, {btnselFont->text()}, kGap);
+    Fit(btnDefault, Grow::Left, {btnDefault->text()}, kGap);
+
+    // In a large or wide font (10 points on a 120-dpi screen) the labels
+    // grown above run into each other: the two sliders give way alike, so
+    // that the labels left of them stand clear of the size and sync labels
+    // and those right of them inside the dialog; the colour swatch and its
+    // button move right of their label.
+    const int fromLeft = qMax(Overlap(labelSize, label_2), Overlap(labelSync, label_4));
+    const int fromRight =
+        qMax(0, qMax(label_3->geometry().right(), label_6->geometry().right()) + 1 + kRightMargin - dialog->width());
+    for (QWidget* label : {label_2, label_4})
+        Shift(label, fromLeft);
+    for (QWidget* label : {label_3, label_6})
+        Shift(label, -fromRight);
+    for (QSlider* slider : {fontSizeSlider, synSlider})
+        slider->setGeometry(slider->geometry().adjusted(fromLeft, 0, -fromRight, 0));
+    const int swatch = Overlap(label_7, labelClr);
+    for (QWidget* widget : std::initializer_list<QWidget*>{labelClr, btnselFont})
+        Shift(widget, swatch);
 }

@@ -119,8 +119,12 @@ void SubtitleSetWnd::SaveSync() {
     // also one that comes while the save waits (a signal during the end).
     m_sync = v;
     // Closed by the viewer's end, it is one of the player's last saves: it
-    // waits no longer than the place's, so that the end goes on.
-    const int deadline = ViewerEnd::Ending() ? Player::kCloseSaveDeadlineMs : 0;
+    // waits no longer than the place's, so that the end goes on, and the
+    // dialog goes with the player's window before it waits.
+    const bool ending = ViewerEnd::Ending();
+    if (ending)
+        hide();
+    const int deadline = ending ? Player::kCloseSaveDeadlineMs : 0;
     Requester::getInstance()->SetSubtitle(pickCode, subtitleId, v * 100, QString(), deadline);
 }
 

@@ -28,13 +28,15 @@ void PlayerExit::EndOnExit() {
 void PlayerExit::Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending) {
     IMainWindow* registered = window;
     g_mainWnd.compare_exchange_strong(registered, nullptr);
-    // Picture and sound first: what is waited for below is no longer the
+    // The names before anything is waited for (the session's threads, the
+    // URL thread): a new start is taken from now on.
+    if (ending)
+        ViewerNames::GiveUp();
+    // Picture and sound next: what is waited for below is no longer the
     // user's wait.
     if (urlThread)
         urlThread->Quit();
     Media::GetInstance()->Close();
-    if (ending)
-        ViewerNames::GiveUp();
     StopUrlThread(urlThread);
     urlThread = nullptr;
 }

@@ -1,6 +1,6 @@
-// The end of a player's session (video and music): picture and sound
-// stopped at once, the viewer's names in the temporary folder given up,
-// the play-URL thread stopped, then the process ended at once. Nothing is
+// The end of a player's session (video and music): the viewer's names in
+// the temporary folder given up, picture and sound stopped at once, the
+// play-URL thread stopped, then the process ended at once. Nothing is
 // waited for beyond the threads' own bounded waits, and no thread is ever
 // killed. An end through exit() (the X server gone) stops picture and
 // sound and ends the process at once, before anything else of its
@@ -16,9 +16,9 @@ public:
     // layers, the media session closes (picture and sound stop), and
     // `urlThread` is stopped (taken over and cleared). With `ending` (the
     // process ends next: EndProcess) the viewer's lock and server are
-    // given up (ViewerNames) before the thread is waited for, so that
-    // neither file stays behind and a new start of the program is taken
-    // from then on.
+    // given up first (ViewerNames), before any thread is waited for, so
+    // that neither file stays behind and a new start of the program is
+    // taken from then on.
     static void Leave(IMainWindow* window, CFileUrlThread*& urlThread, bool ending);
     // Stops `urlThread`: deleted once it has ended within its wait,
     // otherwise left to finish on its own.

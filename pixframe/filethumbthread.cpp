@@ -6,6 +6,8 @@
 #include "requester.h"
 #include "sync.h"
 
+#include <QDeadlineTimer>
+
 CFileThumbThread::CFileThumbThread(QObject* window, int listId)
     : CFileThumbThread(window, CThumbCache::ForCurrentUser(), CThumbSigner(), listId) {}
 
@@ -47,6 +49,7 @@ void CFileThumbThread::SetCurrent(QString id, QString name, QString hash, QStrin
     m_current.job = ThumbJob{id, name, hash, pickCode, size, CThumbSigner::Rendition(hash, size, m_showMode)};
     m_bNotify = notify;
     m_fetchedId.clear();
+    Moved();
 }
 
 void CFileThumbThread::SetNode(QString parent) {
@@ -75,25 +78,36 @@ void CFileThumbThread::TakeCurrent(int position) {
     JobAt(position, m_showMode, job);
     m_current.job = job;   // empty when there is no such child
     m_fetchedId.clear();
+    Moved();
+}
+
+void CFileThumbThread::Moved() {
+    m_moves.fetch_add(1);
+    Sync lock(&m_pauseMutex);
+    m_wake.wakeAll();
 }
 
 void CFileThumbThread::SetViewPoisition(int index) {
-    Sync lock(&m_dataMutex);
-    if (index < 0)
-        return;
-    // The same place holds nothing new unless another picture moved there.
-    if (index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)
-        return;
-    TakeCurrent(index);
-    m_viewPosition = index;
+    SetPlace(index, -1);
 }
 
 void CFileThumbThread::SetShowMode(int mode) {
+    SetPlace(-1, mode);
+}
+
+void CFileThumbThread::SetPlace(int index, int mode) {
     Sync lock(&m_dataMutex);
-    if (m_viewPosition < 0 || mode == m_showMode)
-        return;
-    m_showMode = mode;
-    TakeCurrent(m_viewPosition);
+    // No rendition before any place.
+    const bool rendition = mode >= 0 && m_viewPosition >= 0 && mode != m_showMode;
+    if (rendition)
+        m_showMode = mode;
+    // The same place holds nothing new unless another picture moved there.
+    if (index >= 0 && !(index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)) {
+        TakeCurrent(index);
+        m_viewPosition = index;
+    } else if (rendition) {
+        TakeCurrent(m_viewPosition);
+    }
 }
 
 void CFileThumbThread::UpdateNode() {
@@ -166,9 +180,10 @@ bool CFileThumbThread::Stop(int ms) {
 }
 
 bool CFileThumbThread::Pause(int ms) {
+    const QDeadlineTimer deadline(ms);
     Sync lock(&m_pauseMutex);
-    if (!m_bStop.load())
-        m_wake.wait(&m_pauseMutex, static_cast<unsigned long>(ms));
+    while (!m_bStop.load() && m_moves.load() == m_passMoves && !deadline.hasExpired())
+        m_wake.wait(&m_pauseMutex, deadline);
     return !m_bStop.load();
 }
 
@@ -179,11 +194,19 @@ void CFileThumbThread::run() {
     }
 }
 
-int CFileThumbThread::NeighbourRetryMs(int failures) {
-    qint64 ms = kNeighbourRetryMs;
+int CFileThumbThread::RetryMs(int first, int failures) {
+    qint64 ms = first;
     for (int i = 1; i < failures && ms < kMaxNeighbourRetryMs; ++i)
         ms *= 2;
     return int(qMin<qint64>(ms, kMaxNeighbourRetryMs));
+}
+
+int CFileThumbThread::NeighbourRetryMs(int failures) {
+    return RetryMs(kNeighbourRetryMs, failures);
+}
+
+int CFileThumbThread::CurrentRetryMs(int failures) {
+    return RetryMs(kFailPauseMs, failures);
 }
 
 bool CFileThumbThread::Addressable(const ThumbJob& job) {
@@ -206,29 +229,46 @@ bool CFileThumbThread::DueForRetry(const QString& key) const {
     return failed == m_failures.constEnd() || m_clock.elapsed() >= failed->retryAtMs;
 }
 
-void CFileThumbThread::Tried(const QString& key, bool fetched) {
-    if (fetched) {
+void CFileThumbThread::Tried(const QString& key, int result) {
+    if (result >= CThumbFetcher::kDone) {
         m_failures.remove(key);
         return;
     }
     Failures& failed = m_failures[key];
     ++failed.count;
     failed.retryAtMs = m_clock.elapsed() + NeighbourRetryMs(failed.count);
+    if (result == CThumbFetcher::kNoPicture && ++failed.noPicture == 1) {
+        LogManager::GetInstance()->Msg(3, "picture %s: its download is no picture; asked for once more, then kept "
+                                          "as it comes",
+                                       key.toUtf8().constData());
+    }
+}
+
+bool CFileThumbThread::KeepNoPicture(const QString& key) const {
+    return m_failures.value(key).noPicture > 0;
 }
 
 bool CFileThumbThread::Pass() {
     ThumbJob job;
+    bool idle = false;
     bool fetched = false;
     {
         Sync lock(&m_dataMutex);
-        if (m_parent.isEmpty() || !m_current.valid())
-            return Pause(kIdleMs);
+        m_passMoves = m_moves.load();
+        idle = m_parent.isEmpty() || !m_current.valid();
         job = m_current.job;
         fetched = job.id == m_fetchedId && job.mode == m_fetchedMode;
     }
+    if (idle)
+        return Pause(kIdleMs);
+    // A picture made current anew starts its pauses from the first.
+    if (m_passMoves != m_triedMove) {
+        m_triedMove = m_passMoves;
+        m_currentFailures = 0;
+    }
     if (!fetched && Addressable(job)) {
         if (!GetCurThumb(job))
-            return Pause(kFailPauseMs);
+            return Pause(CurrentRetryMs(++m_currentFailures));
     } else if (!Pause(kPreMs)) {
         return false;   // nothing to fetch for the current picture: its neighbours after a pause
     }
@@ -245,9 +285,10 @@ bool CFileThumbThread::GetCurThumb(const ThumbJob& job) {
     int mode = job.mode;
     // The current picture is tried whatever its record; the record then
     // keeps it from being asked for too often once it is a neighbour.
-    const bool done = m_fetcher.Fetch(job, mode) >= CThumbFetcher::kDone;
-    Tried(FailureKey(job, job.mode), done);
-    if (!done)
+    const QString key = FailureKey(job, job.mode);
+    const int result = m_fetcher.Fetch(job, mode, KeepNoPicture(key));
+    Tried(key, result);
+    if (result < CThumbFetcher::kDone)
         return false;
     bool announce = false;
     {
@@ -282,6 +323,6 @@ void CFileThumbThread::PreLoad(int position) {
         if (!DueForRetry(key))
             continue;
         int mode = job.mode;
-        Tried(key, m_fetcher.Fetch(job, mode) >= CThumbFetcher::kDone);
+        Tried(key, m_fetcher.Fetch(job, mode, KeepNoPicture(key)));
     }
 }

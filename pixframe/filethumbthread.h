@@ -20,10 +20,17 @@
 // it cleans the cache the thread writes.
 //
 // A picture that fails is retried: the current one after kFailPauseMs, a
-// neighbour only after kNeighbourRetryMs, doubling with each failure up to
-// kMaxNeighbourRetryMs (a picture turned to is tried at once). A picture
-// without a proper hash has no address: it is never asked for, and said so
-// once per list.
+// neighbour only after kNeighbourRetryMs, each doubling with every failure
+// in a row up to kMaxNeighbourRetryMs (a picture turned to is tried at
+// once, its pauses from the first again; a pause ends when the user moves
+// to another picture). A download that came whole but is no picture (no
+// format the viewer reads, or headers that name no size: damaged in
+// transit, or no picture at all) is fetched once more, and, no picture
+// again, stored as it came, so that the window decides it, refused: it is
+// not fetched again for this list. A failed download (an HTTP error, a
+// body cut short of its length, a time-out) is only retried. A picture
+// without a proper hash has no address: it is never asked for, and said
+// so once per list.
 #pragma once
 
 #include "basethread.h"
@@ -51,9 +58,10 @@ public:
     static constexpr int kNeighbourRetryMs = 5000;
     static constexpr int kMaxNeighbourRetryMs = 300000;
 
-    // How long a neighbour that failed `failures` times in a row waits
-    // before it is tried again.
+    // How long a neighbour, and the current picture, that failed
+    // `failures` times in a row waits before it is tried again.
     static int NeighbourRetryMs(int failures);
+    static int CurrentRetryMs(int failures);
 
     // Signals go to `window`'s slots OnSetImage(QString,QString,int,int),
     // OnSetIndex(int,int) and OnForbiddenImage(QString,int,QString,int),
@@ -73,6 +81,10 @@ public:
     void SetViewPoisition(int index);
     // Asks for the current picture in another rendition.
     void SetShowMode(int mode);
+    // Both at once (-1: as it is): the rendition, then the place, without
+    // the picture of the place before ever being current in the new
+    // rendition (the thread might fetch it meanwhile).
+    void SetPlace(int index, int mode);
     // Brings the folder copy up to date (a further page: only its entries
     // copied), then emits setIndex(GetIndex()).
     void UpdateNode();
@@ -128,15 +140,25 @@ private:
     // The current picture; whether it is now cached.
     bool GetCurThumb(const ThumbJob& job);
     void PreLoad(int position);
-    // Waits `ms` or until Quit(); false when the thread must stop.
+    // Waits `ms`, or until Quit() or another picture is made current than
+    // at the start of the pass; false when the thread must stop.
     bool Pause(int ms);
+    // Another picture is current: a pause ends. Lock held.
+    void Moved();
+    // The pause after `failures` failures in a row from `first`.
+    static int RetryMs(int first, int failures);
     // Whether `job` has an address; a picture without one is logged once.
     bool Addressable(const ThumbJob& job);
     // The record of failed fetches, by picture and rendition (the thread's
     // own): whether a neighbour may be tried now, and the outcome of a try.
     static QString FailureKey(const ThumbJob& job, int mode);
     bool DueForRetry(const QString& key) const;
-    void Tried(const QString& key, bool fetched);
+    // The outcome of a try (CThumbFetcher's result); a download that was
+    // no picture is counted, and logged.
+    void Tried(const QString& key, int result);
+    // Whether a download of `key` that is no picture is stored as it came:
+    // the one before it was no picture either.
+    bool KeepNoPicture(const QString& key) const;
 
     QPointer<QObject> m_window;
     const int m_listId;
@@ -155,6 +177,8 @@ private:
     QString m_fetchedId;    // the current picture last cached: its id and rendition
     int m_fetchedMode = -1;
 
+    std::atomic<quint64> m_moves{0};   // counts the pictures made current
+
     QMutex m_pauseMutex;
     QWaitCondition m_wake;
 
@@ -162,8 +186,12 @@ private:
     struct Failures {
         int count = 0;
         qint64 retryAtMs = 0;
+        int noPicture = 0;   // downloads that were no picture
     };
     QHash<QString, Failures> m_failures;
+    quint64 m_passMoves = 0;    // the moves at the start of this pass
+    quint64 m_triedMove = 0;    // the current picture's move when it was last tried
+    int m_currentFailures = 0;  // its failures in a row since it was made current
     QSet<QString> m_unaddressable;
     QElapsedTimer m_clock;
 };

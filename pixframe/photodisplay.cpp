@@ -140,8 +140,7 @@ void MainWindow::ShowImage(int i) {
     SetCurrentIndex(i);
     if (i < 0 || i >= m_picList.size())
         return;
-    SetShowMode(m_picList.at(i).origin ? 1 : 0);
-    SetViewPosition(i);
+    SetPlace(i, m_picList.at(i).origin ? 1 : 0);
     ShowImage();
 }
 

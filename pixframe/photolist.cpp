@@ -149,6 +149,13 @@ void MainWindow::SetShowMode(int mode) {
         m_thumbThread->SetShowMode(mode);
 }
 
+void MainWindow::SetPlace(int i, int mode) {
+    m_showMode = mode;
+    SetCurrentIndex(i);
+    if (m_thumbThread)
+        m_thumbThread->SetPlace(i, mode);
+}
+
 PicList MainWindow::Pictures() {
     Sync lock(&m_listMutex);
     return m_picList;

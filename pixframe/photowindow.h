@@ -86,6 +86,9 @@ public:
     void CleanThumbThread();
     void SetViewPosition(int i);
     void SetShowMode(int mode);
+    // Both at once: the fetch thread is told the place and its rendition
+    // together (CFileThumbThread::SetPlace).
+    void SetPlace(int i, int mode);
 
     // Display (photodisplay.cpp).
     // The loading animation; the toolbar in its loading state.

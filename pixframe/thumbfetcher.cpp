@@ -35,7 +35,7 @@ bool CThumbFetcher::Stopping() const {
     return QThread::currentThread()->isInterruptionRequested() || (m_gate && !m_gate->IsOpen());
 }
 
-int CThumbFetcher::Fetch(const ThumbJob& job, int& mode) const {
+int CThumbFetcher::Fetch(const ThumbJob& job, int& mode, bool keepNoPicture) const {
     mode = job.mode;
     if (Stopping() || !m_cache.IsValid())
         return kFailed;
@@ -67,7 +67,12 @@ int CThumbFetcher::Fetch(const ThumbJob& job, int& mode) const {
     // cleaned or already belongs to the next list.
     if (Stopping())
         return kFailed;
-    return Store([&] { return m_cache.SaveThumb(data, job.id, mode); }) ? kDone : kFailed;
+    CThumbCache::Saved saved = CThumbCache::Saved::NotWritten;
+    Store([&] {
+        saved = m_cache.Save(data, job.id, mode, keepNoPicture);
+        return saved == CThumbCache::Saved::Stored;
+    });
+    return saved == CThumbCache::Saved::Stored ? kDone : saved == CThumbCache::Saved::NoPicture ? kNoPicture : kFailed;
 }
 
 bool CThumbFetcher::Rejects(const ThumbJob& job, int& code, QString& msg) {

@@ -42,6 +42,10 @@ class CThumbFetcher {
 public:
     static constexpr int kDone = 1;
     static constexpr int kFailed = -1;
+    // The download came whole but is no picture (by its headers: no format
+    // the viewer reads, or headers that name no size): damaged in transit,
+    // or no picture at all.
+    static constexpr int kNoPicture = -2;
     // A download that took longer than this is dropped.
     static constexpr qint64 kMaxFetchSecs = 600;
 
@@ -58,11 +62,14 @@ public:
     void SetGate(CThumbGate* gate) { m_gate = gate; }
 
     // kDone when the rendition is in the cache (found, stored or marked
-    // rejected), kFailed otherwise: no address (no proper hash), no cache,
-    // a stop request, a failed or too slow download, or data that is no
-    // picture. `mode` gets the rendition fetched (the job's, possibly
+    // rejected), kNoPicture when the download is no picture (stored all
+    // the same with `keepNoPicture`: kDone, so that the window decides it,
+    // refused), kFailed otherwise: no address (no proper hash), no cache, a
+    // stop request, a failed (an HTTP error, a body cut short of its
+    // length, a time-out) or too slow download, or a cache that cannot be
+    // written. `mode` gets the rendition fetched (the job's, possibly
     // raised).
-    int Fetch(const ThumbJob& job, int& mode) const;
+    int Fetch(const ThumbJob& job, int& mode, bool keepNoPicture = false) const;
 
     // The rejection of `job`'s rendition `mode`: the zero-length mark
     // replaces any file, then the report; neither once the gate is closed.

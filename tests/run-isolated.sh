@@ -20,4 +20,8 @@ export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$root/run/
 # Allocations of system libraries that live until the process ends.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
-exec "$@"
+# A suite started as a background job of a script has SIGINT ignored, and
+# an ignored signal stays ignored in every child: the viewers keep it so
+# (a signal ignored at their start is left alone), and the tests that end
+# a viewer by SIGINT would wait for an end that never comes.
+exec env --default-signal=INT "$@"

@@ -138,9 +138,10 @@ void EndSignals::OnReadable() {
     }
     if (signo == 0)
         return;
-    // Whatever else the viewer shows goes at once: a dialog's or a menu's
-    // loop would otherwise hold the end up until the user closed it, and
-    // a box shown while the window is made (a failed start) would wait.
+    // The end begins here: the viewer's names go first, then whatever else
+    // it shows goes at once: a dialog's or a menu's loop would otherwise
+    // hold the end up until the user closed it, and a box shown while the
+    // window is made (a failed start) would wait.
     ViewerEnd::EndWindows();
     if (m_closeAsked) {
         LogManager::GetInstance()->Msg(2, "%s while the viewer closes: its close goes on", NameOf(signo));

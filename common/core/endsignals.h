@@ -1,11 +1,12 @@
 // The signals that end a viewer from outside: SIGTERM (the desktop
 // session's end, kill), SIGINT (Ctrl+C in its terminal) and SIGHUP (its
 // terminal closed). Each ends the viewer as its window's close button does:
-// every other window it shows ends at once (ViewerEnd: dialogs, boxes and
-// menus, their loops left), the window is closed, and its own close stops
-// picture and sound, saves the video player's place within its deadline
-// and gives up the viewer's names in the temporary folder; the process
-// ends with code 0 (a failed start's own code, ViewerEnd::Fail).
+// the viewer's names in the temporary folder are given up first and the
+// window acts on nothing more (ViewerEnd's first step), every other window
+// it shows ends at once (dialogs, boxes and menus, their loops left), the
+// window is closed, and its own close stops picture and sound and saves
+// the video player's place within its deadline; the process ends with
+// code 0 (a failed start's own code, ViewerEnd::Fail).
 //
 // The handler only writes the signal's number, one byte, to a pipe (errno
 // kept as it was); the GUI thread's event loop reads it (QSocketNotifier)

@@ -25,14 +25,15 @@ ViewerEnd* ViewerEnd::Instance() {
     return s_instance;
 }
 
-void ViewerEnd::Watch(QWidget* window, Step atEnd) {
+void ViewerEnd::Watch(QWidget* window, Step first) {
     ViewerEnd* self = Instance();
     if (!self || !window)
         return;
     if (self->m_main)
         self->m_main->removeEventFilter(self);
     self->m_main = window;
-    self->m_atEnd = std::move(atEnd);
+    self->m_first = std::move(first);
+    self->m_firstRun = false;
     self->m_mainClosed = false;
     window->installEventFilter(self);
 }
@@ -65,11 +66,29 @@ void ViewerEnd::EndAll() {
         // From now on every window that shows is seen here.
         QCoreApplication::instance()->installEventFilter(this);
     }
+    // The viewer's own first step, before a window's end can wait for
+    // anything (a dialog's save to the service, in a loop of its own).
+    if (m_main && !m_firstRun) {
+        m_firstRun = true;
+        LogManager::GetInstance()->Msg(1, "the viewer's end begins");
+        if (m_first)
+            m_first();
+    }
     // Pop-ups first: a menu's own loop ends as it closes. One that will
     // not close is hidden (a pop-up that stayed would take every click).
     while (QWidget* popup = QApplication::activePopupWidget()) {
         End(popup);
         if (QApplication::activePopupWidget() == popup)
+            break;
+    }
+    // Then the dialogs and boxes run in loops of their own, the last opened
+    // first: a dialog's end may wait (its last save), and what was opened
+    // from within it is gone by then.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == m_main)
+            break;
+        End(modal);
+        if (QApplication::activeModalWidget() == modal)
             break;
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -92,8 +111,6 @@ bool ViewerEnd::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched == m_main && !m_mainClosed) {
         m_mainClosed = true;
         EndAll();
-        if (m_atEnd)
-            m_atEnd();
     } else if (event->type() == QEvent::Show && m_ending && watched != m_main && watched->isWidgetType() &&
                static_cast<QWidget*>(watched)->isWindow()) {
         // Not inside the show: exec() enters its loop after it, and a

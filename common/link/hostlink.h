@@ -26,8 +26,11 @@ public:
     // (ViewerEnd::Fail): the viewer ends with code 1 once its event loop
     // runs; no viewer runs without its own server.
     bool Start();
-    // Closes the server (its socket file goes) and hands out no record from
-    // then on, not even one already received.
+    // Closes the server (its socket file goes) and the host's connection,
+    // and hands out no record from then on, not even one already received:
+    // a record that reaches a viewer as it ends is refused (its connection
+    // closes, the record unacknowledged), never half-loaded, and the host
+    // hands it to a new start of the viewer.
     void Stop();
     // Fills in the sender's identifier and sends the record as one block;
     // `done` learns what became of it (Communication::sendMessage).

@@ -7,9 +7,10 @@
 //
 // A clean end gives them up in order: the server first, its socket file
 // removed while the lock still keeps a new instance from listening under
-// the name, then the lock file. Every viewer gives them up as its main
-// window closes (ViewerStartup::Watch), before anything it waits for as it
-// ends (the players' last save, the web engine's settling), and again,
+// the name, then the lock file. Every viewer gives them up as its end
+// begins (ViewerStartup::Watch), before any other window of it ends and
+// before anything it waits for as it ends (a dialog's last save, the
+// players' last save, the web engine's settling), and again,
 // should that not have come, as main() returns. A viewer that ends through
 // exit() (its X server gone) gives them up as the first thing exit() does
 // (FirstAtExit), before any other clean-up of the process that might fail,

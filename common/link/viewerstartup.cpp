@@ -111,8 +111,12 @@ bool ViewerStartup::Claim() {
     return false;
 }
 
-void ViewerStartup::Watch(QWidget* window) {
-    ViewerEnd::Watch(window, [] { ViewerNames::GiveUp(); });
+void ViewerStartup::Watch(QWidget* window, std::function<void()> stop) {
+    ViewerEnd::Watch(window, [stop = std::move(stop)] {
+        ViewerNames::GiveUp();
+        if (stop)
+            stop();
+    });
     EndSignals::CloseWindow(window);
 }
 

@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -55,12 +56,15 @@ public:
     // Starts the host, detached, unless its lock is held (RunMain).
     void StartHost();
     // The main window, once made (before its event loop runs). Its close
-    // is the viewer's end (ViewerEnd): every other window ends with it,
-    // and the viewer's names are given up at once, before anything the
-    // viewer waits for as it ends, so that a new start takes them and no
-    // record comes to this one any more. SIGTERM, SIGINT and SIGHUP close
-    // it as its close button does, once.
-    void Watch(QWidget* window);
+    // is the viewer's end (ViewerEnd): as the end begins, before any other
+    // window ends and before anything the viewer waits for as it ends, the
+    // viewer's names are given up, so that a new start takes them and no
+    // record comes to this one any more (the host's connection is closed,
+    // records not yet handled are dropped unanswered: the host starts a new
+    // viewer for them), then `stop` runs (the window acts on nothing more);
+    // then every other window ends with it. SIGTERM, SIGINT and SIGHUP
+    // close it as its close button does, once.
+    void Watch(QWidget* window, std::function<void()> stop = {});
     // The code main() returns once the event loop returned `result`: a
     // failed start's own (ViewerEnd::Fail), else `result`.
     static int EndCode(int result);

@@ -89,13 +89,20 @@ bool CThumbCache::Write(const QByteArray& data, const QString& id, int mode) con
     return true;
 }
 
-bool CThumbCache::SaveThumb(const QByteArray& data, const QString& id, int mode) const {
-    if (!IsPicture(data)) {
+CThumbCache::Saved CThumbCache::Save(const QByteArray& data, const QString& id, int mode, bool evenNoPicture) const {
+    // Nothing kept all the same: the mark of a picture not shown.
+    if (evenNoPicture && data.isEmpty())
+        return CreateEmptyPix(id, mode) ? Saved::Stored : Saved::NotWritten;
+    if (!evenNoPicture && !IsPicture(data)) {
         LogManager::GetInstance()->Msg(3, "not stored in the picture cache: %d bytes that are no picture",
                                        data.size());
-        return false;
+        return Saved::NoPicture;
     }
-    return Write(data, id, mode);
+    return Write(data, id, mode) ? Saved::Stored : Saved::NotWritten;
+}
+
+bool CThumbCache::SaveThumb(const QByteArray& data, const QString& id, int mode) const {
+    return Save(data, id, mode) == Saved::Stored;
 }
 
 bool CThumbCache::CreateEmptyPix(const QString& id, int mode) const {

@@ -6,7 +6,10 @@
 // whole by a rename, so a reader finds no file or the whole picture. Only
 // data that the program's picture check (its own header reader, registered
 // at start-up: nothing decodes a picture before it has read its headers)
-// takes for a picture is stored as one; without a check nothing is.
+// takes for a picture is stored as one; without a check nothing is. Data
+// that is no picture is stored only when asked to (a second download that
+// brought no picture either, an empty one as the zero-length mark), so
+// that the window decides it, refused.
 #pragma once
 
 #include <QByteArray>
@@ -41,9 +44,16 @@ public:
     // Whether the rendition's file exists; `size` gets its length (0 when
     // it does not).
     bool IsExsit(const QString& id, int mode, qint64& size) const;
-    // Stores `data` as the rendition, replacing an older file; false when
-    // it does not read as a picture or cannot be written whole (on a full
-    // disk): the older file, or none, then stays, never an empty or cut one.
+    // What a store came to.
+    enum class Saved { Stored, NoPicture, NotWritten };
+    // Stores `data` as the rendition, replacing an older file, when it
+    // reads as a picture, or, with `evenNoPicture`, whatever it is (no
+    // data: the zero-length mark, shown as a rejected picture); NoPicture
+    // when it is not stored for that, NotWritten when it cannot be written
+    // whole (on a full disk): the older file, or none, then stays, never an
+    // empty or cut one.
+    Saved Save(const QByteArray& data, const QString& id, int mode, bool evenNoPicture = false) const;
+    // Save of a picture; whether it is stored.
     bool SaveThumb(const QByteArray& data, const QString& id, int mode) const;
     // The zero-length mark of a rejected picture, replacing any file.
     bool CreateEmptyPix(const QString& id, int mode) const;

@@ -2,30 +2,90 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 MySlider::MySlider(QWidget* parent) : QSlider(parent) {}
 
-QRect MySlider::HandleRect() const {
+bool MySlider::Mirrored() const {
+    return invertedAppearance() != (layoutDirection() == Qt::RightToLeft);
+}
+
+int MySlider::TrackX(int value) const {
     const qint64 span = qint64(maximum()) - minimum();
     const int track = width() - m_handle.width();
-    const int x = span == 0 || track <= 0 ? 0 : int((qint64(value()) - minimum()) * track / span);
-    return QRect(QPoint(x, 0), m_handle);
+    return span == 0 || track <= 0 ? 0 : int((qint64(value) - minimum()) * track / span);
+}
+
+int MySlider::HandleX(int value) const {
+    return Mirrored() ? qMax(0, width() - m_handle.width()) - TrackX(value) : TrackX(value);
+}
+
+QRect MySlider::HandleRect() const {
+    return QRect(QPoint(HandleX(value()), 0), m_handle);
+}
+
+int MySlider::DistanceToHandle(int along, int value) const {
+    const int left = TrackX(value);
+    const int right = left + m_handle.width() - 1;
+    return along < left ? left - along : (along > right ? along - right : 0);
 }
 
 int MySlider::ValueAt(int x) const {
     const int track = width() - m_handle.width();
     if (track <= 0)
         return value();   // no room to slide: the value stays
+    // Measured from the minimum's end, mirrored where the slider runs from
+    // the right.
+    const int along = Mirrored() ? width() - 1 - x : x;
     const double span = double(maximum()) - minimum();
-    const qint64 target = qint64(minimum()) + qint64(double(x) / track * span);
-    return int(qBound<qint64>(minimum(), target, maximum()));
+    const qint64 target = qint64(minimum()) + qint64(double(along) / track * span);
+    const int at = int(qBound<qint64>(minimum(), target, maximum()));
+    // Where one step spans more than the handle, the handle of the value at
+    // `x` may end short of it: the next value's handle may be the nearer.
+    if (at < maximum() && DistanceToHandle(along, at + 1) < DistanceToHandle(along, at))
+        return at + 1;
+    return at;
+}
+
+bool MySlider::GrabsHandle(Qt::MouseButton button, const QPoint& pos) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    if ((button & style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons, &option, this)) == button)
+        return true;   // the style grabs the handle wherever the press is
+    return style()->hitTestComplexControl(QStyle::CC_Slider, &option, pos, this) == QStyle::SC_SliderHandle;
 }
 
 void MySlider::mousePressEvent(QMouseEvent* event) {
+    // Only the left button pressed alone jumps. Another press (the right
+    // button, or one while a button is held, as during a drag) is the
+    // slider's own to take or refuse, and moves nothing it does not take.
+    if (event->button() != Qt::LeftButton || event->buttons() != Qt::LeftButton) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
     if (!HandleRect().contains(event->pos()))
         setValue(ValueAt(event->pos().x()));
-    QSlider::mousePressEvent(event);
+    if (GrabsHandle(event->button(), event->pos())) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    // The handle is not under the pointer (a step wider than the handle, or
+    // a press above or below it): the slider's own handling would take the
+    // press for one on the groove and neither grab the handle nor report
+    // the press, so the release would seek nothing. It gets the press at
+    // the handle's centre instead; a drag moves the handle from there.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QPointF shift = QPointF(handle.center()) - event->localPos();
+    QMouseEvent atHandle(event->type(), event->localPos() + shift, event->windowPos() + shift,
+                         event->screenPos() + shift, event->button(), event->buttons(), event->modifiers(),
+                         event->source());
+    atHandle.setTimestamp(event->timestamp());
+    QSlider::mousePressEvent(&atHandle);
+    event->setAccepted(atHandle.isAccepted());
 }
 
 void MySlider::wheelEvent(QWheelEvent* event) {

@@ -1,6 +1,7 @@
 #include "animationreader.h"
 
 #include "log.h"
+#include "pictureorientation.h"
 #include "pngdatawatch.h"
 #include "screenimage.h"
 #include "skippingdevice.h"
@@ -112,7 +113,7 @@ CAnimationReader::Animation CAnimationReader::Read(QIODevice* device, const std:
                           cancel);
         }
         const int delay = reader.nextImageDelay();
-        out.frames << ScreenImage::Ready(std::move(image));
+        out.frames << ScreenImage::Ready(PictureOrientation::Apply(std::move(image), plan.orientation));
         out.delays << (delay < kShortDelayMs ? kDefaultDelayMs : delay);
     }
     out.loops = reader.loopCount();

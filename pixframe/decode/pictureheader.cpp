@@ -1,251 +1,19 @@
 #include "pictureheader.h"
 
-#include <QBuffer>
-#include <QFileDevice>
 #include <QIODevice>
 #include <QVector>
-#include <cstring>
 
 namespace PictureHeader {
 
 namespace {
 
-// Markers read before the first scan; real files have a handful.
-constexpr int kMaxSegments = 4096;
-constexpr int kMaxStray = 65536;
-// Markers walked after the first scan (every scan starts with one): past
-// them, what is left of the file counts as markers the decoder keeps.
-constexpr int kMaxScanMarkers = 1 << 20;
-constexpr int kBlock = 8;                 // pixels a side of a DCT block
-constexpr qint64 kBlockBytes = 64 * 2;    // 64 coefficients of two bytes
-constexpr int kCoefficients = 64;         // of a block
-constexpr int kComment = 0xfe, kExif = 0xe1, kProfile = 0xe2;   // the markers the decoder saves
-constexpr int kJfif = 0xe0, kAdobe = 0xee;   // application markers that tell its colours
-constexpr int kScan = 0xda, kEnd = 0xd9;
-// What a byte of a saved marker holds: a comment the decoder's copy, Qt's
-// string of it (UTF-16) and of the picture's description, grown by
-// doubling; Exif or a profile the decoder's copy and Qt's.
-constexpr qint64 kCommentCopies = 8;
-constexpr qint64 kMarkerCopies = 3;
-
-struct Component {
-    int h = 0;
-    int v = 0;
-    int id = -1;
-};
+// Extensions read before a GIF's first frame, for its size; real files
+// have a handful.
+constexpr int kMaxExtensions = 4096;
 
 int Byte(QIODevice* device) {
     char c = 0;
     return device->getChar(&c) ? static_cast<quint8>(c) : -1;
-}
-
-int Word(QIODevice* device) {
-    const int hi = Byte(device);
-    const int lo = Byte(device);
-    return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
-}
-
-bool IsFrameMarker(int m) {
-    return m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
-}
-
-bool IsArithmetic(int m) {
-    return m >= 0xc9 && m <= 0xcf && m != 0xcc;
-}
-
-bool IsProgressive(int m) {
-    return m == 0xc2 || m == 0xc6 || m == 0xca || m == 0xce;
-}
-
-qint64 CeilDiv(qint64 a, qint64 b) {
-    return (a + b - 1) / b;
-}
-
-// The coefficient buffers of a multi-scan decode: each component's blocks,
-// rounded up to whole units of its sampling factors.
-QVector<qint64> ComponentBlocks(const QSize& size, const QVector<Component>& components) {
-    int hMax = 1, vMax = 1;
-    for (const Component& c : components) {
-        hMax = qMax(hMax, c.h);
-        vMax = qMax(vMax, c.v);
-    }
-    QVector<qint64> blocks;
-    for (const Component& c : components) {
-        const qint64 across = CeilDiv(CeilDiv(qint64(size.width()) * c.h, qint64(hMax) * kBlock), c.h) * c.h;
-        const qint64 down = CeilDiv(CeilDiv(qint64(size.height()) * c.v, qint64(vMax) * kBlock), c.v) * c.v;
-        blocks << across * down;
-    }
-    return blocks;
-}
-
-qint64 CoefficientBytes(const QSize& size, const QVector<Component>& components) {
-    qint64 bytes = 0;
-    for (const qint64 blocks : ComponentBlocks(size, components))
-        bytes += blocks * kBlockBytes;
-    return bytes;
-}
-
-// Whether the decoder keeps, or reads past to no purpose, the marker `m`:
-// a comment or an application's marker (but JFIF's and Adobe's, which
-// tell its colours).
-bool IsMetadata(int m) {
-    return m == kComment || (m >= 0xe0 && m <= 0xef && m != kJfif && m != kAdobe);
-}
-
-// What the decoder keeps of the marker `m` of `length` bytes when it is
-// given to it.
-qint64 KeptBytes(int m, qint64 length) {
-    if (m == kComment)
-        return length * kCommentCopies;
-    return m == kExif || m == kProfile ? length * kMarkerCopies : 0;
-}
-
-// A device read forward, for walking a file's markers through its coded
-// data: a file mapped a window at a time (nothing copied, no more of it
-// held than a window), a buffer's own bytes, or any other device read a
-// chunk at a time.
-class Walk {
-public:
-    explicit Walk(QIODevice* device) : m_device(device), m_end(device->size()) {
-        m_file = qobject_cast<QFileDevice*>(device);
-        if (auto* buffer = qobject_cast<QBuffer*>(device)) {
-            m_data = buffer->data().constData();
-            m_size = buffer->data().size();
-            m_whole = true;
-        }
-    }
-    ~Walk() { Unmap(); }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
-
-    qint64 Pos() const { return m_base + m_at; }
-    // The next byte, -1 at the end.
-    int Next() {
-        if (m_at >= m_size && !Fill())
-            return -1;
-        return static_cast<quint8>(m_data[m_at++]);
-    }
-    // Skips to the next 0xff (read); false at the end.
-    bool ToMarkerByte() {
-        for (;;) {
-            const void* found = m_at < m_size ? std::memchr(m_data + m_at, 0xff, size_t(m_size - m_at)) : nullptr;
-            if (found) {
-                m_at = int(static_cast<const char*>(found) - m_data) + 1;
-                return true;
-            }
-            m_at = m_size;
-            if (!Fill())
-                return false;
-        }
-    }
-    bool SkipTo(qint64 pos) {
-        if (pos >= m_base && pos <= m_base + m_size) {
-            m_at = int(pos - m_base);
-            return true;
-        }
-        if (m_whole || pos > m_end)
-            return false;
-        Unmap();
-        m_base = pos;
-        m_size = m_at = 0;
-        return true;
-    }
-
-private:
-    static constexpr int kChunk = 1 << 22;
-
-    void Unmap() {
-        if (m_map)
-            m_file->unmap(m_map);
-        m_map = nullptr;
-    }
-
-    bool Fill() {
-        if (m_whole)
-            return false;
-        const qint64 next = m_base + m_size;
-        Unmap();
-        m_base = next;
-        m_at = m_size = 0;
-        const int length = int(qMin<qint64>(kChunk, m_end - next));
-        if (length <= 0)
-            return false;
-        if (m_file)
-            m_map = m_file->map(next, length);
-        if (m_map) {
-            m_data = reinterpret_cast<const char*>(m_map);
-            m_size = length;
-            return true;
-        }
-        if (m_device->pos() != next && !m_device->seek(next))
-            return false;
-        m_chunk.resize(length);
-        m_data = m_chunk.constData();
-        m_size = int(qMax<qint64>(0, m_device->read(m_chunk.data(), length)));
-        return m_size > 0;
-    }
-
-    QIODevice* m_device;
-    qint64 m_end;
-    QFileDevice* m_file = nullptr;
-    uchar* m_map = nullptr;
-    QByteArray m_chunk;
-    const char* m_data = nullptr;
-    bool m_whole = false;   // a buffer: all of the data is there
-    qint64 m_base = 0;
-    int m_size = 0;
-    int m_at = 0;
-};
-
-// Counts the coefficients the scan whose header (after its length) is
-// `head` codes into `out`: its band of every block of its components (a
-// one-pass scan codes all 64), as a first pass or, a progressive scan that
-// refines what an earlier one coded (its Ah not 0), as a refinement; a
-// malformed header counts nothing.
-void CountScan(const QByteArray& head, const QVector<Component>& components, const QVector<qint64>& blocks,
-               bool progressive, Jpeg& out) {
-    const int count = head.isEmpty() ? 0 : static_cast<quint8>(head[0]);
-    if (count <= 0 || head.size() < 1 + 2 * count + 3)
-        return;
-    const int start = static_cast<quint8>(head[1 + 2 * count]);
-    const int end = static_cast<quint8>(head[2 + 2 * count]);
-    const bool refines = progressive && (static_cast<quint8>(head[3 + 2 * count]) >> 4) != 0;
-    const qint64 band = progressive ? qBound(1, end - start + 1, kCoefficients) : kCoefficients;
-    qint64 coefficients = 0;
-    for (int i = 0; i < count; ++i) {
-        const int id = static_cast<quint8>(head[1 + 2 * i]);
-        for (int c = 0; c < components.size(); ++c) {
-            if (components.at(c).id == id) {
-                coefficients += blocks.at(c) * band;
-                break;
-            }
-        }
-    }
-    (refines ? out.refinements : out.coefficients) += coefficients;
-}
-
-// The frame header's size and components; false when it is malformed.
-bool ReadFrame(QIODevice* device, int length, QSize& size, QVector<Component>& components) {
-    if (length < 6 || Byte(device) < 0)
-        return false;
-    const int height = Word(device);
-    const int width = Word(device);
-    const int count = Byte(device);
-    if (height <= 0 || width <= 0 || count <= 0 || length != 6 + 3 * count)
-        return false;
-    components.clear();
-    for (int i = 0; i < count; ++i) {
-        const int id = Byte(device);
-        const int sampling = Byte(device);
-        if (Byte(device) < 0)
-            return false;
-        const Component c{sampling >> 4, sampling & 15, id};
-        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
-            return false;
-        components << c;
-    }
-    size = QSize(width, height);
-    return true;
 }
 
 // The pixels the LZW codes of a GIF frame put out: its decoder writes
@@ -326,129 +94,15 @@ constexpr qint64 kGifSparePixels = 65536;
 
 }   // namespace
 
-bool AddSpan(QVector<Span>& spans, qint64 at, qint64 length) {
+bool AddSpan(QVector<Span>& spans, qint64 at, qint64 length, int most) {
     if (!spans.isEmpty() && spans.last().at + spans.last().length == at) {
         spans.last().length += length;
         return true;
     }
-    if (spans.size() >= kMaxSpans)
+    if (spans.size() >= most)
         return false;
     spans << Span{at, length};
     return true;
-}
-
-namespace {
-
-// Walks the markers of the JPEG on `walk` from the end of its first scan's
-// header to the end of the picture as its decoder does (coded data up to a
-// 0xff that is neither a stuffed byte nor a restart, fill bytes, a marker
-// and the segment its length names), counting its scans and the
-// coefficients they code, and leaving its metadata out.
-void WalkScans(Walk& walk, qint64 end, const QVector<Component>& components, bool progressive, Jpeg& out) {
-    const QVector<qint64> blocks = ComponentBlocks(out.size, components);
-    for (int markers = 0; markers < kMaxScanMarkers; ++markers) {
-        int marker = 0;
-        do {
-            if (!walk.ToMarkerByte())
-                return;
-            marker = walk.Next();
-            while (marker == 0xff)
-                marker = walk.Next();
-        } while (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01);
-        if (marker < 0 || marker == kEnd)
-            return;
-        const qint64 at = walk.Pos() - 2;
-        const int hi = walk.Next(), lo = walk.Next();
-        if (hi < 0 || lo < 0)
-            return;
-        const qint64 length = hi << 8 | lo;
-        if (length < 2)
-            return;   // the decoder stops at a malformed segment
-        if (marker == kScan) {
-            QByteArray head;
-            for (int i = 0; i < length - 2; ++i) {
-                const int c = walk.Next();
-                if (c < 0)
-                    return;
-                head += char(c);
-            }
-            ++out.scans;
-            CountScan(head, components, blocks, progressive, out);
-            continue;
-        }
-        if (IsMetadata(marker) && !AddSpan(out.skipped, at, 2 + length))
-            out.markerBytes += KeptBytes(marker, length - 2);
-        if (!walk.SkipTo(at + 2 + length))
-            return;
-    }
-    // More markers than are walked: the rest of the file may be comments.
-    out.markerBytes += kCommentCopies * qMax<qint64>(0, end - walk.Pos());
-}
-
-}   // namespace
-
-bool ReadJpeg(QIODevice* device, Jpeg& out) {
-    if (!device || !device->seek(0) || Byte(device) != 0xff || Byte(device) != 0xd8)
-        return false;
-    QSize size;
-    QVector<Component> components;
-    bool progressive = false;
-    bool arithmetic = false;
-    qint64 markers = 0;
-    QVector<Span> skipped;
-    for (int segments = 0; segments < kMaxSegments; ++segments) {
-        // Stray bytes before a marker are skipped, as the decoder does.
-        int c = Byte(device);
-        for (int stray = 0; c != 0xff && c >= 0 && stray < kMaxStray; ++stray)
-            c = Byte(device);
-        if (c != 0xff)
-            return false;
-        int marker = 0xff;
-        while (marker == 0xff)   // fill bytes
-            marker = Byte(device);
-        if (marker < 0 || marker == kEnd)
-            return false;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            continue;   // stand-alone markers
-        const qint64 at = device->pos() - 2;
-        const int length = Word(device);
-        if (length < 2)
-            return false;
-        if (IsFrameMarker(marker)) {
-            if (!ReadFrame(device, length - 2, size, components))
-                return false;
-            progressive = IsProgressive(marker);
-            arithmetic = IsArithmetic(marker);
-            continue;
-        }
-        if (marker == kScan) {
-            const QByteArray head = device->read(length - 2);
-            const int inScan = head.isEmpty() ? 0 : static_cast<quint8>(head[0]);
-            if (components.isEmpty() || inScan <= 0)
-                return false;
-            out.size = size;
-            out.components = components.size();
-            out.multiScan = progressive || inScan < components.size();
-            out.coefficientBytes = out.multiScan ? CoefficientBytes(size, components) : 0;
-            out.markerBytes = markers;
-            out.arithmetic = arithmetic;
-            out.skipped = skipped;
-            if (out.multiScan || arithmetic)
-                out.blocks = CoefficientBytes(size, components) / kBlockBytes;
-            out.scans = 1;
-            out.coefficients = out.refinements = 0;
-            CountScan(head, components, ComponentBlocks(size, components), progressive, out);
-            Walk walk(device);
-            if (walk.SkipTo(at + 2 + length))
-                WalkScans(walk, device->size(), components, progressive, out);
-            return true;
-        }
-        if (IsMetadata(marker) && !AddSpan(skipped, at, 2 + length))
-            markers += KeptBytes(marker, length - 2);
-        if (device->skip(length - 2) != length - 2)
-            return false;
-    }
-    return false;
 }
 
 QSize GifCanvas(QIODevice* device) {
@@ -468,7 +122,7 @@ QSize GifCanvas(QIODevice* device) {
     const int table = flags & 0x80 ? 3 << ((flags & 7) + 1) : 0;
     if (device->skip(table) != table)
         return {};
-    for (int blocks = 0; blocks < kMaxSegments; ++blocks) {
+    for (int blocks = 0; blocks < kMaxExtensions; ++blocks) {
         const int kind = Byte(device);
         if (kind == 0x2c) {
             const QByteArray frame = device->read(8);

@@ -3,8 +3,8 @@
 // holds every component) is decoded a row of blocks at a time, at any of
 // libjpeg's scales M/8; a progressive JPEG, or one whose components come in
 // separate scans, first gathers the coefficients of the whole picture (two
-// bytes each), whatever the scale; either keeps the comments, Exif and
-// colour profiles it reads. A GIF decoder paints every frame on a
+// bytes each), whatever the scale (pictureheaderjpeg.cpp). A GIF decoder
+// paints every frame on a
 // canvas of the logical screen's size, which the first frame's extent does
 // not tell. A PNG, a BMP and a PBM, PGM or PPM decode to the size their
 // header states (pictureheaderstill.cpp). A WebP (pictureheaderwebp.cpp)
@@ -18,7 +18,9 @@
 // (Span). Reads at most the headers' bytes (and, where a decoder's work
 // grows with data that its picture does not need, that data: a JPEG's
 // markers up to its end, a GIF's codes), every offset and length bounded
-// by the file; the device is left where the reading ended.
+// by the file, by ordinary reads of the device (a file another program
+// cuts meanwhile reads short: its data ends there); the device is left
+// where the reading ended.
 #pragma once
 
 #include <QByteArray>
@@ -43,23 +45,29 @@ struct Span {
     qint64 at = 0;
     qint64 length = 0;
 };
-// The most spans a file's metadata is left out in; past them it is given
-// to the decoder and counted as what the decoder keeps of it.
+// The most spans a PNG's metadata is left out in; past them it is given
+// to its decoder and counted as what the decoder keeps of it.
 constexpr int kMaxSpans = 1 << 16;
+// What a span left out holds while its picture is read: the plan's own
+// and the view's index of it (CSkippingDevice).
+constexpr qint64 kSpanBytes = 48;
 // `length` bytes at `at` left out, joined to the last span when they
-// follow it; false when there are kMaxSpans spans already.
-bool AddSpan(QVector<Span>& spans, qint64 at, qint64 length);
+// follow it; false when there are `most` spans already.
+bool AddSpan(QVector<Span>& spans, qint64 at, qint64 length, int most = kMaxSpans);
 
 struct Jpeg {
     QSize size;                     // the frame header's width and height
     int components = 0;
     bool multiScan = false;         // progressive, or components in separate scans
     qint64 coefficientBytes = 0;    // what a multi-scan decode holds besides the output
-    // What the decoder keeps of the markers it saves (comments, copied
-    // into strings; Exif and colour profiles, copied) that are not left
-    // out (`skipped`: comments and application markers but the JFIF and
-    // Adobe ones, which tell its colours, up to kMaxSpans of them).
-    qint64 markerBytes = 0;
+    // The spans its metadata is left out in, every one of them (`skipped`
+    // holds them up to kMaxJpegSpans): its decoder would copy each comment,
+    // Exif and colour profile it reads and keep them in a list that it
+    // walks to its end for each one more, and it is given none.
+    qint64 spans = 0;
+    // How the picture is shown (PictureOrientation): its Exif segment's
+    // Orientation, 0 where it has none.
+    int orientation = 0;
     // The stream's scans (its markers walked as the decoder walks them, up
     // to the end of the picture) and the blocks of its components: its
     // decoder walks the blocks of every component a scan holds, at each
@@ -75,8 +83,16 @@ struct Jpeg {
     // the data's end, as coefficients as dense as its adaptive model has
     // learnt.
     bool arithmetic = false;
-    QVector<Span> skipped;   // comments and application markers
+    // Comments and application markers (before its first scan but the JFIF
+    // and Adobe ones, which tell its colours), wherever they stand, also
+    // with a length too short for any data, which its decoder takes for
+    // none.
+    QVector<Span> skipped;
 };
+
+// The most spans of a JPEG's metadata kept, some 200 MiB while it is read
+// (kSpanBytes each): a picture whose metadata takes more is refused.
+constexpr int kMaxJpegSpans = 1 << 22;
 
 // The most block visits a multi-scan JPEG's scans may take together: up
 // to 30 ns each (a scan that refines the coefficients by a bit looks at
@@ -103,7 +119,10 @@ constexpr qint64 kMaxJpegScanBlocks = qint64(1) << 28;
 constexpr qint64 kMaxJpegArithmeticWork = qint64(1) << 27;
 constexpr qint64 kRefinementsPerCoefficient = 16;
 
-// The layout of the JPEG on `device` (read from its start); false when the
+// The layout of the JPEG on `device` (read from its start), its markers
+// walked as its decoder walks them, however many: stray bytes between
+// them skipped, fill bytes, an application's marker or a comment whose
+// length is too short for any data taken for one without. False when the
 // markers up to the first scan cannot be read (then nothing is known).
 bool ReadJpeg(QIODevice* device, Jpeg& out);
 

@@ -219,14 +219,14 @@ bool ReadPng(QIODevice* device, qint64 at, qint64 end, Still& out, PngBudget& bu
     // A transparent colour ("tRNS", before the data) gives grey or colour
     // an alpha channel (an icon's PNG counts as transparent); the text and
     // the buffer it was read into are held beside the picture while it
-    // decodes, and with it after.
+    // decodes, and with it after, as are the spans left out.
     const PngChunks walked = WalkPng(device, at + kPngHeaderBytes + 4, end, budget, scaledRead);
     out.skipped = walked.skipped;
     const bool transparent = walked.transparent || !scaledRead;
     const qint64 text = walked.textBytes > std::numeric_limits<qint64>::max() / kTextCopies
                             ? std::numeric_limits<qint64>::max() / kTextCopies
                             : walked.textBytes;
-    out.workBytes = out.heldBytes = text * kTextCopies + walked.bufferBytes;
+    out.workBytes = out.heldBytes = text * kTextCopies + walked.bufferBytes + walked.skipped.size() * kSpanBytes;
     // Image data longer than any writer makes for its rows is no picture:
     // its decoder would inflate every byte of it.
     const qint64 channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : 4;

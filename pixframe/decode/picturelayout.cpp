@@ -93,7 +93,11 @@ bool ReadIcon(QIODevice* device, Layout& out, QString& why) {
             image.workBytes = Bytes(image.size, 2);
         }
         Add(out, image, i == 0);
+        const QSize& shown = out.reads.at(out.image).size;
+        if (qint64(image.size.width()) * image.size.height() > qint64(shown.width()) * shown.height())
+            out.image = i;
     }
+    out.first = out.reads.at(out.image).size;
     out.images = count;
     return true;
 }
@@ -132,6 +136,13 @@ bool Read(QIODevice* device, const QByteArray& format, Layout& out, QString& why
             return Refuse(why, QStringLiteral("JPEG whose header cannot be read refused"));
         const PictureHeader::Jpeg& jpeg = out.jpegLayout;
         out.picture = true;
+        if (jpeg.spans > jpeg.skipped.size()) {
+            return Refuse(why, QStringLiteral("JPEG of %1 x %2 pixels refused: its metadata comes in %3 places, "
+                                              "more than are left out of what its decoder is given")
+                                   .arg(jpeg.size.width())
+                                   .arg(jpeg.size.height())
+                                   .arg(jpeg.spans));
+        }
         if (jpeg.scans > PictureHeader::kMaxJpegScanBlocks / qMax<qint64>(1, jpeg.blocks)) {
             return Refuse(why, QStringLiteral("JPEG of %1 x %2 pixels refused: its %3 scans would walk its %4 blocks "
                                               "each")

@@ -5,7 +5,8 @@
 // and the buffers and data its decoder holds besides). Only formats whose headers are
 // read here can be planned: the photo viewer shows no other. An icon's
 // table names a size for each image, but its decoder decodes a PNG stored
-// inside at the PNG's own size, so each image's own header is read; a
+// inside at the PNG's own size, so each image's own header is read (its
+// largest image is the one shown, as other viewers show an icon); a
 // WebP's canvas and every frame of its animation, and every page of a
 // TIFF, are read the same way. Reads at most the headers' bytes.
 #pragma once
@@ -20,7 +21,8 @@
 namespace PictureLayout {
 
 struct Layout {
-    QSize first;            // the image a still read decodes (a GIF's: its canvas)
+    QSize first;            // the image a still read decodes (a GIF's: its canvas; an icon's: its largest)
+    int image = 0;          // its place among the file's images
     QSize largest;          // the largest image (in pixels) any read of the file decodes
     QSize bounds;           // each side the longest of any image's (pages of other shapes)
     QVector<PictureHeader::Still> reads;   // what each read of an image holds (not for a JPEG: planned by its scale)

@@ -42,6 +42,10 @@ LoadedPicture Still(const QString& path, const CPictureReader::Plan& headers, co
 
 }   // namespace
 
+QString CPictureLoader::ChangedWhileRead() {
+    return QStringLiteral("picture refused: its file changed while it was read, twice");
+}
+
 CPictureLoader::CPictureLoader(QObject* parent) : QObject(parent) {
     m_pool.setMaxThreadCount(kThreads);
 }
@@ -100,14 +104,17 @@ void CPictureLoader::Fit(const QString& path, const QImage& image, const QSize& 
     }));
 }
 
-void CPictureLoader::Decode(const QString& path, bool animation, const QSize& screen,
-                            const std::shared_ptr<std::atomic<bool>>& cancel,
-                            const std::function<void(LoadedPicture)>& deliver) {
+bool CPictureLoader::DecodeOnce(const QString& path, bool animation, const QSize& screen,
+                                const std::shared_ptr<std::atomic<bool>>& cancel,
+                                const std::function<void(LoadedPicture)>& deliver) {
     CCancellableFile file(path, cancel);
     if (!file.open(QIODevice::ReadOnly)) {
         deliver(Failed(path, QStringLiteral("picture file cannot be read: %1").arg(file.errorString()), *cancel));
-        return;
+        return true;
     }
+    // Each result is handed over only when the file read whole, as it was
+    // opened.
+    const auto whole = [&file] { return !file.Changed(); };
     if (animation) {
         LoadedPicture picture;
         picture.path = path;
@@ -116,35 +123,55 @@ void CPictureLoader::Decode(const QString& path, bool animation, const QSize& sc
         picture.planned = picture.frames.bytes;
         picture.size = picture.frames.frames.isEmpty() ? QSize() : picture.frames.size;
         picture.why = picture.frames.why;
+        if (!whole())
+            return false;
         deliver(std::move(picture));
-        return;
+        return true;
     }
     // The file's headers are read once, for every read of it.
     const CPictureReader::Plan headers = CPictureReader::PlanHeaders(&file);
     const CPictureReader::Plan plan = CPictureReader::PlanWithin(headers, QSize());
+    if (file.Changed())
+        return false;
     if (plan.Refused()) {
         deliver(Failed(path, plan.refusal, *cancel));
-        return;
+        return true;
     }
-    if (Fits(plan.size, screen)) {
-        deliver(Still(path, headers, plan, &file, QSize(), *cancel));
-        return;
+    if (Fits(plan.size, screen) || !plan.scales) {
+        // A format that decodes whole: the window has a copy for the view
+        // scaled from it afterwards (Fit).
+        LoadedPicture picture = Still(path, headers, plan, &file, QSize(), *cancel);
+        if (!whole())
+            return false;
+        deliver(std::move(picture));
+        return true;
     }
-    if (plan.scales) {
-        // Decoded at the size of the view first: on the screen sooner.
-        LoadedPicture fitted = Still(path, headers, plan, &file, screen, *cancel);
-        const bool decoded = !fitted.image.isNull();
-        deliver(std::move(fitted));
-        if (!decoded || cancel->load())
+    // Decoded at the size of the view first: on the screen sooner.
+    LoadedPicture fitted = Still(path, headers, plan, &file, screen, *cancel);
+    if (!whole())
+        return false;
+    const bool decoded = !fitted.image.isNull();
+    deliver(std::move(fitted));
+    if (!decoded || cancel->load())
+        return true;
+    file.seek(0);
+    LoadedPicture full = Still(path, headers, plan, &file, QSize(), *cancel);
+    full.extra = true;
+    if (!whole())
+        return false;
+    if (!full.image.isNull())
+        deliver(std::move(full));
+    return true;
+}
+
+void CPictureLoader::Decode(const QString& path, bool animation, const QSize& screen,
+                            const std::shared_ptr<std::atomic<bool>>& cancel,
+                            const std::function<void(LoadedPicture)>& deliver) {
+    for (int read = 1; !DecodeOnce(path, animation, screen, cancel, deliver); ++read) {
+        if (read >= kReadsOfAChangedFile) {
+            deliver(Failed(path, ChangedWhileRead(), *cancel));
             return;
-        file.seek(0);
-        LoadedPicture full = Still(path, headers, plan, &file, QSize(), *cancel);
-        full.extra = true;
-        if (!full.image.isNull())
-            deliver(std::move(full));
-        return;
+        }
+        LogManager::GetInstance()->Msg(3, "picture file changed while it was read: read again");
     }
-    // A format that decodes whole (the window has a copy for the view
-    // scaled from it afterwards, Fit).
-    deliver(Still(path, headers, plan, &file, QSize(), *cancel));
 }

@@ -11,8 +11,11 @@
 // load has a ticket; a new load cancels the one before (its reads fail, so
 // its decoder ends early) and nothing of a cancelled load is delivered. At
 // most kThreads pictures decode at once, so a new picture never waits for
-// more than one cancelled decode. The loader lives on the GUI thread; its
-// destructor cancels and waits.
+// more than one cancelled decode. A file that another program changes
+// while it is read (a read comes short of the length it was opened with:
+// CCancellableFile) is read again, from its name, once: what was read of
+// it is dropped, and when it changes again it is refused. The loader lives
+// on the GUI thread; its destructor cancels and waits.
 #pragma once
 
 #include "animationreader.h"
@@ -42,6 +45,10 @@ class CPictureLoader : public QObject {
 
 public:
     static constexpr int kThreads = 2;
+    // The reads of a file that changes while it is read, the first included.
+    static constexpr int kReadsOfAChangedFile = 2;
+    // Why a file that changed at each read has no picture.
+    static QString ChangedWhileRead();
 
     explicit CPictureLoader(QObject* parent = nullptr);
     ~CPictureLoader() override;
@@ -70,6 +77,11 @@ signals:
     void loaded(int ticket, std::shared_ptr<LoadedPicture> picture);
 
 private:
+    // One read of `path` (Decode); false, with nothing handed over since
+    // the file changed, when the file changed while it was read.
+    static bool DecodeOnce(const QString& path, bool animation, const QSize& screen,
+                           const std::shared_ptr<std::atomic<bool>>& cancel,
+                           const std::function<void(LoadedPicture)>& deliver);
     // Hands the results of load `ticket` to the GUI thread, unless it is
     // cancelled.
     std::function<void(LoadedPicture)> Deliverer(int ticket, const std::shared_ptr<std::atomic<bool>>& cancel);

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "picturelayout.h"
+#include "pictureorientation.h"
 #include "pngdatawatch.h"
 #include "skippingdevice.h"
 
@@ -46,17 +47,20 @@ QSize JpegTargetAtMost(const QSize& full, int step) {
 }
 
 // What a JPEG read at `target` holds: the coefficients of a multi-scan
-// stream, the markers its decoder saves, the picture decoded at scale
-// `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or for
-// the screen), and the picture scaled from it to the target.
+// stream, the spans its metadata is left out in, the picture decoded at
+// scale `step`/8 (a byte a pixel for grey, copied to 32 bits to scale it or
+// for the screen), the picture scaled from it to the target, and its copy
+// turned as its orientation says.
 qint64 JpegBytes(const PictureHeader::Jpeg& layout, int step, const QSize& target) {
     const QSize decoded = JpegOutput(layout.size, step);
     const bool grey = layout.components == 1;
-    qint64 bytes = layout.coefficientBytes + layout.markerBytes +
+    qint64 bytes = layout.coefficientBytes + layout.spans * PictureHeader::kSpanBytes +
                    PictureLayout::Bytes(decoded, grey ? 1 : kMinBytesPerPixel);
     if (grey)
         bytes += PictureLayout::Bytes(decoded, kMinBytesPerPixel);
     if (decoded != target)
+        bytes += PictureLayout::Bytes(target, kMinBytesPerPixel);
+    if (layout.orientation > 1)
         bytes += PictureLayout::Bytes(target, kMinBytesPerPixel);
     return bytes;
 }
@@ -166,6 +170,7 @@ CPictureReader::Plan CPictureReader::PlanHeaders(QIODevice* device) {
         return plan;
     }
     plan.full = full;
+    plan.image = layout.image;
     plan.largest = layout.largest;
     plan.bounds = layout.bounds;
     plan.images = layout.images;
@@ -194,6 +199,8 @@ CPictureReader::Plan CPictureReader::PlanHeaders(QIODevice* device) {
     if (layout.jpeg) {
         plan.jpeg = layout.jpegLayout;
         plan.scales = true;
+        plan.orientation = layout.jpegLayout.orientation;
+        plan.size = PictureOrientation::Shown(plan.size, plan.orientation);
     }
     return plan;
 }
@@ -205,6 +212,8 @@ CPictureReader::Plan CPictureReader::PlanWithin(Plan plan, const QSize& within) 
     if (within.isValid() && !within.isEmpty() &&
         (plan.size.width() > within.width() || plan.size.height() > within.height()))
         plan.read = plan.size.scaled(within, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // Decoded as stored, shown turned.
+    plan.read = PictureOrientation::Shown(plan.read, plan.orientation);
     if (plan.scales) {
         PlanJpeg(plan.jpeg, plan);
         return plan;
@@ -269,6 +278,8 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
         CSkippingDevice view(watch.Device(), plan.skipped);
         QImageReader reader(&view);
         Prepare(reader, plan);
+        if (plan.image > 0)
+            reader.jumpToImage(plan.image);
         if (!reader.read(&image)) {
             reason = QStringLiteral("picture does not decode: %1").arg(reader.errorString());
         } else if (!WithinPlan(image, plan)) {
@@ -279,6 +290,7 @@ QImage CPictureReader::Read(QIODevice* device, const QSize& within, QString* why
                          .arg(plan.read.height());
             image = QImage();
         }
+        image = PictureOrientation::Apply(std::move(image), plan.orientation);
     }
     const QString past = watch.Finish();
     if (!past.isEmpty()) {

@@ -19,7 +19,9 @@
 //   - A JPEG decodes at libjpeg's scales M/8 (QImageReader::setScaledSize),
 //     so the decoded size counts; a progressive JPEG, or one whose
 //     components come in separate scans, also holds the coefficients of
-//     the whole picture (PictureHeader), whatever the scale.
+//     the whole picture (PictureHeader), whatever the scale; the spans its
+//     metadata is left out in count too.
+//   - An icon shows its largest image, as other viewers do.
 //   - A GIF paints every frame on a canvas of its logical screen's size
 //     (read from the header, not the first frame's extent): the canvas
 //     counts.
@@ -33,7 +35,10 @@
 //     proportions.
 //   - Text and metadata (a PNG's text chunks and colour profile, a JPEG's
 //     comments and application markers) are left out of what the decoder
-//     is given (CSkippingDevice): it neither expands nor keeps them.
+//     is given (CSkippingDevice): it neither expands nor keeps them. Of a
+//     JPEG's Exif, the one tag that tells how it is shown is read in its
+//     plan: the picture is turned as it says (PictureOrientation) once
+//     decoded, a copy counted.
 //   - Time: a picture whose decode would take minutes within the budget
 //     is refused before decoding (a PNG read scaled of more than
 //     kMaxScaledReadPixels, data far longer than its picture needs:
@@ -73,12 +78,17 @@ public:
 
     // How a picture is read.
     struct Plan {
-        QSize full;        // the picture's own size: its first image's (a GIF's: its canvas)
+        QSize full;        // the picture's own size as stored: its first image's (a GIF's: its canvas; an
+                           // icon's: its largest image's)
+        int image = 0;     // the image a still read decodes, by its place (an icon's largest)
         QSize largest;     // the largest image any read of the file decodes (an icon holds several)
         QSize bounds;      // each side the longest of any image's
         int images = 0;    // the images the plan read (an icon's); 0: as many as the data holds (a GIF)
         QSize size;        // as shown: within kMaxSide x kMaxSide; invalid when refused
-        QSize read;        // the size it is decoded to (size, or smaller when asked)
+        QSize read;        // the size it is decoded to (size, or smaller when asked), as stored
+        // How a JPEG is shown (PictureOrientation): turned, mirrored as its
+        // Exif segment says once it is decoded (`size` is turned, `read` not).
+        int orientation = 0;
         qint64 bytes = 0;  // what the decoder holds meanwhile
         bool scales = false;   // decoding smaller costs less (a JPEG)
         PictureHeader::Jpeg jpeg;                // a JPEG's layout

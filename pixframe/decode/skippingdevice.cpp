@@ -4,6 +4,9 @@
 
 CSkippingDevice::CSkippingDevice(QIODevice* device, const QVector<PictureHeader::Span>& spans) : m_device(device) {
     const qint64 end = device->size();
+    m_spans.reserve(spans.size());
+    m_viewAt.reserve(spans.size());
+    m_before.reserve(spans.size());
     qint64 left = 0;
     for (const PictureHeader::Span& span : spans) {
         const qint64 at = qMax(span.at, m_spans.isEmpty() ? 0 : m_spans.last().at + m_spans.last().length);

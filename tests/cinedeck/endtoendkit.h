@@ -118,24 +118,31 @@ private:
     QString m_name;
 };
 
-// A 640x360 H.264/AAC clip, red for `red` seconds and blue for `blue`
-// seconds after, a key frame every second; false when the ffmpeg command
-// failed.
-inline bool MakeRedBlueClip(const QString& path, int red = 6, int blue = 14) {
+// A 640x360 H.264/AAC clip, of the colour `first` (an ffmpeg colour name)
+// for `firstSeconds` seconds and of `second` for `secondSeconds` seconds
+// after, a key frame every second; false when the ffmpeg command failed.
+inline bool MakeColourClip(const QString& path, const QString& first, int firstSeconds, const QString& second,
+                           int secondSeconds) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=640x360:r=25:d=%1").arg(red),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("color=c=blue:s=640x360:r=25:d=%1").arg(blue), QStringLiteral("-f"),
                   QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=%1").arg(red + blue),
+                  QStringLiteral("color=c=%1:s=640x360:r=25:d=%2").arg(first).arg(firstSeconds),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=%1:s=640x360:r=25:d=%2").arg(second).arg(secondSeconds),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(firstSeconds + secondSeconds),
                   QStringLiteral("-filter_complex"), QStringLiteral("[0:v][1:v]concat=n=2:v=1:a=0[v]"),
                   QStringLiteral("-map"), QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("2:a"),
                   QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                   path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+// Red for `red` seconds and blue for `blue` seconds after.
+inline bool MakeRedBlueClip(const QString& path, int red = 6, int blue = 14) {
+    return MakeColourClip(path, QStringLiteral("red"), red, QStringLiteral("blue"), blue);
 }
 
 // Whether the process `pid` has a sound stream on the sound server (asked

@@ -4,8 +4,9 @@
 // local file that wins over a pending cloud open, play addresses that are
 // no http(s) address refused as failed opens, a media host whose
 // certificate no trusted authority signed refused as a failed open, key
-// repeats, the keys typed while the side list has the keyboard focus, and a
-// subtitle whose first cue starts at 0 ms shown from the start.
+// repeats, the keys typed while the side list has the keyboard focus, a
+// subtitle whose first cue starts at 0 ms shown from the start, and a click
+// on the progress bar of a short clip playing it from there.
 #include "bottombar.h"
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
@@ -22,6 +23,7 @@
 #include "lyricwnd.h"
 #include "media.h"
 #include "mediastate.h"
+#include "myslider.h"
 #include "player.h"
 #include "playerexit.h"
 #include "playlistview.h"
@@ -31,6 +33,7 @@
 #include "stderrcapture.h"
 #include "threadmanager.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +41,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 // How long the window may take for what needs the stand-in service or host
@@ -63,6 +69,66 @@ QString PlayTextOf(const QString& url) {
 QString PlayText(const QString& base, const QString& media) {
     return PlayTextOf(media.isEmpty() ? QString() : base + QLatin1String("/media/") + media);
 }
+
+// The seconds the media session shows once a seek other than `before` has
+// been carried out, watched from a thread of its own every few
+// milliseconds: the highest, and the first further on than the time since
+// `click` allows (`second`, where the click sought, plus two seconds, plus
+// the whole seconds gone by). The window's thread, where the test runs,
+// may be held for seconds on a loaded machine (its first OpenGL set-up),
+// while the last seconds of a short clip play out, its end is reported
+// and the window closes the session and moves on to the next file.
+class PositionWatch {
+public:
+    PositionWatch(qint64 before, int second, const QElapsedTimer& click)
+        : m_before(before), m_second(second), m_click(click), m_thread([this] { Run(); }) {}
+    ~PositionWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    int Highest() const { return m_highest.load(); }
+    // Empty while no second shown was too far on.
+    QString Fault() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_fault;
+    }
+
+private:
+    void Run() {
+        Media* media = Media::GetInstance();
+        bool sought = false;
+        while (!m_stop) {
+            if (!sought) {
+                qint64 executed = -1;
+                int serial = 0;
+                media->GetExecutedSeek(executed, serial);
+                sought = executed != m_before;
+            }
+            if (sought) {
+                int current = -1, total = 0;
+                media->GetProgress(current, total);
+                const qint64 allowed = m_second + 2 + m_click.elapsed() / 1000;
+                if (current > allowed) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_fault.isEmpty())
+                        m_fault = QStringLiteral("%1 s shown, %2 s allowed").arg(current).arg(allowed);
+                }
+                if (current > m_highest.load())
+                    m_highest = current;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    const qint64 m_before;
+    const int m_second;
+    const QElapsedTimer m_click;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_highest{-1};
+    mutable std::mutex m_mutex;
+    QString m_fault;
+    std::thread m_thread;   // last: it starts once the rest is set
+};
 }   // namespace
 
 class TestPlayerWindow : public QObject {
@@ -238,6 +304,58 @@ private slots:
         dc->SetParam(QStringLiteral("f2"), param);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("f2"), kServiceWaitMs);
         QCOMPARE(m_window->SelectedDefinition(), 2);
+    }
+
+    // A clip of 20 s in the window's first size, where a second spans more
+    // of the progress bar than its 11-pixel handle: a click through the
+    // window at 25 %, 50 % and 90 % of the clip on the bar, 0.4 s into the
+    // second there (right of where that second's handle stands), plays the
+    // clip from that second on.
+    void barClickPlaysFromThere_data() {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("25 %") << 25;
+        QTest::newRow("50 %") << 50;
+        QTest::newRow("90 %") << 90;
+    }
+    void barClickPlaysFromThere() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        QFETCH(int, percent);
+        Folder();
+        DataCenter* dc = DataCenter::getInstance();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
+        Media* media = Media::GetInstance();
+        auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+        QVERIFY(slider);
+        QTRY_VERIFY_WITH_TIMEOUT(media->GetState() == MEDIA_STATE_PLAYING && slider->maximum() == 20, kServiceWaitMs);
+        const double secondWidth = double(slider->width() - 11) / 20;
+        QVERIFY2(secondWidth > 11, qPrintable(QString::number(secondWidth)));
+        const int second = 20 * percent / 100;
+        const QPoint at(int((second + 0.4) * secondWidth), slider->height() / 2);
+        int ignored = 0;
+        qint64 before = -1;
+        media->GetExecutedSeek(before, ignored);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        const PositionWatch watch(before, second, sinceClick);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, slider->mapTo(m_window.get(), at));
+        const qint64 target = second * 1000 + media->GetVideoFirstPos();
+        qint64 executed = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((media->GetExecutedSeek(executed, ignored), executed != before), kServiceWaitMs);
+        QCOMPARE(executed, target);
+        // Playback goes on from there (at 90 %, possibly to the clip's end
+        // before this thread looks again): never further on than the time
+        // since the click allows (a loaded machine may show the first second
+        // after the seek late, never early).
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.Highest() > second,
+                                  qPrintable(QStringLiteral("at most %1 s shown, state %2")
+                                                 .arg(watch.Highest())
+                                                 .arg(media->GetState())),
+                                  kServiceWaitMs);
+        QVERIFY2(watch.Fault().isEmpty(), qPrintable(watch.Fault()));
     }
 
     // A local file opened while a cloud file is about to be opened stays

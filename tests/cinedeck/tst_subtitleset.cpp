@@ -19,6 +19,7 @@
 #include <QColorDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
@@ -103,6 +104,8 @@ private slots:
     void cleanupTestCase();
 
     void form();
+    void labelsFitTheirText_data();
+    void labelsFitTheirText();
     void opening_data();
     void opening();
     void syncAtOpening_data();
@@ -167,6 +170,13 @@ void TestSubtitleSet::cleanupTestCase() {
 }
 
 void TestSubtitleSet::form() {
+    // In a font narrow enough for the places of the form, every widget
+    // stands in its place (wider fonts: labelsFitTheirText).
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont narrow = before;
+    narrow.setPixelSize(9);
+    QApplication::setFont(narrow);
     SubtitleSetWnd dialog(nullptr);
     QCOMPARE(dialog.size(), QSize(447, 199));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("字幕设置"));
@@ -196,7 +206,7 @@ void TestSubtitleSet::form() {
         const QSlider* slider = Child<QSlider>(dialog, name);
         QVERIFY2(slider, name);
         QCOMPARE(slider->orientation(), Qt::Horizontal);
-        QCOMPARE(slider->geometry().size(), QSize(191, 20));
+        QCOMPARE(slider->geometry(), QRect(182, name == QLatin1String("synSlider") ? 99 : 65, 191, 20));
     }
     QCOMPARE(SizeSlider(dialog)->minimum(), 16);
     QCOMPARE(SizeSlider(dialog)->maximum(), 56);
@@ -206,6 +216,65 @@ void TestSubtitleSet::form() {
     const CLabelButton* close = CloseButton(dialog);
     QVERIFY(close);
     QCOMPARE(close->geometry(), QRect(447 - 34, 16, 14, 14));
+}
+
+// In the viewer's font (10 points of "PingFang SC", drawn with whatever
+// font this machine has for it), also as a screen of 120 or 144 dpi makes
+// it (12.5 and 15 points here) or in a wider face, every label and button
+// of the form shows its whole text, the size and sync labels their
+// longest, and no two of the form's widgets overlap.
+void TestSubtitleSet::labelsFitTheirText_data() {
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<int>("stretch");
+    QTest::newRow("10 points") << qreal(10) << 100;
+    QTest::newRow("10 points at 120 dpi") << qreal(12.5) << 100;
+    QTest::newRow("10 points at 144 dpi") << qreal(15) << 100;
+    QTest::newRow("a face a quarter wider") << qreal(10) << 125;
+}
+
+void TestSubtitleSet::labelsFitTheirText() {
+    QFETCH(qreal, points);
+    QFETCH(int, stretch);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont font(QStringLiteral("PingFang SC"));
+    font.setPointSizeF(points);
+    font.setStretch(stretch);
+    QApplication::setFont(font);
+    SubtitleSetWnd dialog(nullptr);
+    const struct {
+        const char* name;
+        const char* longest;   // of the texts it shows; none: its own
+    } texts[] = {{"labelSize", "字幕大小(56px)"}, {"label_2", nullptr},    {"label_3", nullptr},
+                 {"labelSync", "字幕同步(-10.0)"}, {"label_4", nullptr},    {"label_6", nullptr},
+                 {"label_7", nullptr},             {"btnselFont", nullptr}, {"btnDefault", nullptr}};
+    QList<QWidget*> form;
+    QStringList cut;
+    for (const auto& row : texts) {
+        QWidget* widget = Child<QWidget>(dialog, row.name);
+        QVERIFY2(widget, row.name);
+        QString text = QString::fromUtf8(row.longest);
+        if (!row.longest) {
+            const auto* label = qobject_cast<QLabel*>(widget);
+            text = label ? label->text() : qobject_cast<QPushButton*>(widget)->text();
+        }
+        const int needed = QFontMetrics(widget->font()).horizontalAdvance(text);
+        if (needed > widget->contentsRect().width())
+            cut << QStringLiteral("%1: \"%2\" needs %3 pixels, has %4")
+                       .arg(QLatin1String(row.name), text)
+                       .arg(needed)
+                       .arg(widget->contentsRect().width());
+        form << widget;
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("; "))));
+    form << Child<QLabel>(dialog, "labelClr") << SizeSlider(dialog) << SyncSlider(dialog);
+    for (int i = 0; i < form.size(); ++i) {
+        QVERIFY(form[i]);
+        QVERIFY2(dialog.rect().contains(form[i]->geometry()), qPrintable(form[i]->objectName()));
+        for (int j = i + 1; j < form.size(); ++j)
+            QVERIFY2(!form[i]->geometry().intersects(form[j]->geometry()),
+                     qPrintable(form[i]->objectName() + QLatin1String(" and ") + form[j]->objectName()));
+    }
 }
 
 void TestSubtitleSet::opening_data() {
@@ -446,31 +515,33 @@ void TestSubtitleSet::colourDialog() {
 
 // The viewer ends (a signal, the host's "EXIT") with the dialog open and
 // the offset moved, and the service does not answer the offset's save: the
-// save goes out, as at every close of the dialog, but it is given up at the
-// deadline of the player's last save, not at the request's own time-out
-// (15 s without a byte, by default), which would hold the viewer's end (its
-// window still shown, its names still held, its place not saved yet) and,
-// nested, once more at each further signal.
+// viewer's first step of its end (its names given up, so that a new start
+// is taken at once) comes before the save goes out; the save goes out, as
+// at every close of the dialog, but it is given up at the deadline of the
+// player's last save, not at the request's own time-out (15 s without a
+// byte, by default), which would hold the viewer's end (its place not
+// saved yet) and, nested, once more at each further signal.
 void TestSubtitleSet::viewerEndsWhileOpen() {
     CloudSubtitleLoaded();
     QVERIFY(m_service.UseForClient({}));   // the client's own time-out
     QVERIFY(m_service.Script(QJsonObject{{"path", kSetPath}, {"never_answer", true}}));
     QWidget main;
     main.show();
-    int endSteps = 0;
-    bool dialogShownAtEnd = true;
+    int firstSteps = 0;
+    int sentAtFirst = -1;
     SubtitleSetWnd dialog(nullptr);
     ViewerEnd::Watch(&main, [&] {
-        ++endSteps;
-        dialogShownAtEnd = dialog.isVisible();
+        ++firstSteps;
+        sentAtFirst = Sent();
     });
     StderrCapture log;
     QVERIFY(RunModal(dialog, [&] {
         SyncSlider(dialog)->setValue(25);
         main.close();
     }));
-    QCOMPARE(endSteps, 1);
-    QVERIFY(!dialogShownAtEnd);
+    QCOMPARE(firstSteps, 1);
+    QCOMPARE(sentAtFirst, 0);
+    QVERIFY(!dialog.isVisible());
     QCOMPARE(Sent(), 1);
     QCOMPARE(Form(Last(m_service, kSetPath), "sync_time"), QStringLiteral("2500"));
     const QString deadline =

@@ -1,8 +1,9 @@
 // The document viewer as a process: a second instance ends at once, a host
 // record shows its page with the login cookies, "EXIT" and a freed host
 // lock end the process, remote debugging listens on the loopback address
-// alone, only when configured, a full cache folder does not stop it, and
-// the host's death is seen also when the temporary folder has no room left.
+// alone, only when configured, a full cache folder neither stops it nor
+// keeps it from its host (it ends on "EXIT"), and the host's death is seen
+// also when the temporary folder has no room left.
 #include "appid.h"
 #include "lineprocess.h"
 #include "log.h"
@@ -41,6 +42,12 @@ private:
     // folder, when not the test's own.
     bool StartPair(const QStringList& config = {}, const QString& cacheHome = QString());
     bool Send(const QJsonObject& record);
+    // The host's "EXIT" sent, and the viewer ended by it (the web engine's
+    // end, under a leak check). The viewer may take the record and close
+    // its end of the link before the host has seen its write done: the
+    // host then reports the write cut by that close, and only the viewer's
+    // end tells that the record reached it.
+    bool EndByExit();
 
     StandinService m_service;
     std::unique_ptr<LineProcess> m_host;
@@ -110,6 +117,20 @@ bool TestDocStartup::Send(const QJsonObject& record) {
     qWarning("the host did not send the record; its last lines:\n%s\nthe viewer's log:\n%s",
              qPrintable(m_host->Lines().mid(qMax(0, m_host->Lines().size() - 8)).join(QLatin1Char('\n'))),
              m_viewer ? m_viewer->Stderr().right(4000).constData() : "(none)");
+    return false;
+}
+
+bool TestDocStartup::EndByExit() {
+    const auto results = [this] {
+        return m_host->LinesOf(QStringLiteral("SENT")).size() + m_host->LinesOf(QStringLiteral("ERROR")).size();
+    };
+    const int before = results();
+    m_host->Write(QStringLiteral(R"(send {"kind":"doc","id":"EXIT"})"));
+    if (QTest::qWaitFor([&] { return results() > before; }, 60000) && m_viewer->WaitFinished(60000))
+        return true;
+    qWarning("the viewer did not end on the host's EXIT; the host's last lines:\n%s\nthe viewer's log:\n%s",
+             qPrintable(m_host->Lines().mid(qMax(0, m_host->Lines().size() - 8)).join(QLatin1Char('\n'))),
+             m_viewer->Stderr().right(4000).constData());
     return false;
 }
 
@@ -186,8 +207,7 @@ void TestDocStartup::pageShownThenExit() {
     other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(port));
     QVERIFY(!other.waitForConnected(3000));
 
-    QVERIFY(Send({{"id", "EXIT"}}));
-    QVERIFY(m_viewer->WaitFinished(60000));   // the web engine's end, under a leak check
+    QVERIFY(EndByExit());
     QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
     // Nothing was ever sent back.
@@ -246,8 +266,8 @@ void TestDocStartup::fullCacheFolder() {
     // The page is painted shortly after it has loaded.
     QTest::qWait(5000);
     QVERIFY2(m_viewer->IsRunning(), m_viewer->Stderr().right(4000).constData());
-    QVERIFY(Send({{"id", "EXIT"}}));
-    QVERIFY(m_viewer->WaitFinished(60000));
+    // Still reachable by its host, and ended by it.
+    QVERIFY(EndByExit());
     QCOMPARE(m_viewer->Process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(m_viewer->Process().exitCode() == 0, m_viewer->Stderr().right(4000).constData());
     m_viewer.reset();   // before the file system goes

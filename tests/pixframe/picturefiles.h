@@ -12,7 +12,10 @@
 // TIFF's pages, strips uncompressed or in Deflate, PixarLog or JPEG (its
 // components in separate scans), and headers that claim sizes far beyond
 // their data or name the same data many times (lossless WebP streams
-// written bit by bit: losslesswebpfiles.h).
+// written bit by bit: losslesswebpfiles.h). JPEGs as Qt writes them with
+// segments put in: an Exif orientation, markers a sound decoder walks as
+// they are (a length too short for data, stray bytes, thousands of
+// comments), a million markers between scans; an icon of several images.
 #pragma once
 
 #include "../../common/images/icongen/gifwriter.h"
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRect>
 #include <QVector>
 #include <QtEndian>
@@ -879,6 +883,138 @@ inline QByteArray JpegStripsTiff(int directories, int strips) {
 inline bool Write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A progressive JPEG of `image` (Qt's writer: its JFIF segment first, then
+// some ten scans).
+inline QByteArray ProgressiveJpeg(const QImage& image, int quality = 90) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// `jpeg` (as Qt writes it: its start, then its JFIF segment) with `body`
+// put in before the JFIF segment or after it.
+inline QByteArray JpegWith(const QByteArray& jpeg, const QByteArray& body, bool afterJfif = false) {
+    int at = 2;
+    if (afterJfif && jpeg.mid(2, 2) == QByteArray("\xff\xe0", 2))
+        at = 4 + (static_cast<quint8>(jpeg[4]) << 8 | static_cast<quint8>(jpeg[5]));
+    return jpeg.left(at) + body + jpeg.mid(at);
+}
+
+// The Exif segment of a JPEG whose first directory states `orientation`
+// (its tag written by hand: a SHORT of count 1), big- or little-endian.
+inline QByteArray ExifSegment(int orientation, bool bigEndian = true) {
+    QByteArray tiff;
+    const auto put = [&tiff, bigEndian](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            tiff += char((v >> (8 * (bigEndian ? bytes - 1 - i : i))) & 0xff);
+    };
+    tiff += bigEndian ? "MM" : "II";
+    put(42, 2);
+    put(8, 4);              // the first directory
+    put(2, 2);              // two entries: the picture's description, its orientation
+    put(0x010e, 2);         // ImageDescription, ASCII, 4 bytes in the entry
+    put(2, 2);
+    put(4, 4);
+    tiff += QByteArray("abc", 4);
+    put(0x0112, 2);         // Orientation, SHORT, one
+    put(3, 2);
+    put(1, 4);
+    put(quint32(orientation), 2);
+    put(0, 2);
+    put(0, 4);              // no further directory
+    QByteArray segment;
+    JpegSegment(segment, 0xe1, QByteArray("Exif\0\0", 6) + tiff);
+    return segment;
+}
+
+// A picture of four quadrants, top left, top right, bottom left, bottom
+// right in `colours`' order.
+inline QImage Quadrants(int w, int h, const QVector<QColor>& colours) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = colours.value((x < w / 2 ? 0 : 1) + (y < h / 2 ? 0 : 2)).rgb();
+    }
+    return image;
+}
+
+// A JPEG that its decoder walks as it is, hard for a walk that stops at
+// what it does not expect (as files from old cameras and editors are):
+// an APP1 whose length says 1 (no data; its data follows as stray bytes),
+// `count` stray bytes after the JFIF segment, or `count` comments before
+// the frame.
+inline QByteArray BogusLengthJpeg(const QByteArray& jpeg) {
+    return JpegWith(jpeg, QByteArray("\xff\xe1\x00\x01", 4) + ExifSegment(6).mid(4));
+}
+
+inline QByteArray StrayBytesJpeg(const QByteArray& jpeg, int count) {
+    return JpegWith(jpeg, QByteArray(count, 'x'), true);
+}
+
+inline QByteArray CommentsJpeg(const QByteArray& jpeg, int count) {
+    QByteArray comments;
+    for (int i = 0; i < count; ++i)
+        JpegSegment(comments, 0xfe, QByteArray("c"));
+    return JpegWith(jpeg, comments);
+}
+
+// `progressive` with `pairs` pairs of a comment and a segment of `second`
+// (a JFIF segment for 0xe0; for 0xc4 a Huffman table no scan uses) between
+// its first two scans.
+inline QByteArray MarkerPairsJpeg(const QByteArray& progressive, int pairs, quint8 second = 0xe0) {
+    const QByteArray scan("\xff\xda", 2);
+    const int at = progressive.indexOf(scan, progressive.indexOf(scan) + 2);
+    if (at < 0)
+        return {};
+    QByteArray oneCode(16, 0);
+    oneCode[0] = 1;
+    QByteArray pair;
+    JpegSegment(pair, 0xfe, QByteArray("c"));
+    JpegSegment(pair, second,
+                second == 0xe0 ? QByteArray("JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14)
+                               : QByteArray(1, 0x13) + oneCode + QByteArray(1, 0));
+    QByteArray out = progressive.left(at);
+    out.reserve(progressive.size() + pair.size() * pairs);
+    for (int i = 0; i < pairs; ++i)
+        out += pair;
+    return out + progressive.mid(at);
+}
+
+// An icon of `images`, each stored as a PNG of its own, in this order.
+inline QByteArray IconOf(const QVector<QImage>& images) {
+    QByteArray out;
+    const auto le = [&out](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    };
+    QVector<QByteArray> pngs;
+    for (const QImage& image : images)
+        pngs << Encode(image, "PNG");
+    le(0, 2);
+    le(1, 2);
+    le(images.size(), 2);
+    quint32 offset = 6 + 16 * images.size();
+    for (int i = 0; i < images.size(); ++i) {
+        le(images.at(i).width() >= 256 ? 0 : images.at(i).width(), 1);
+        le(images.at(i).height() >= 256 ? 0 : images.at(i).height(), 1);
+        le(0, 2);
+        le(1, 2);
+        le(32, 2);
+        le(pngs.at(i).size(), 4);
+        le(offset, 4);
+        offset += pngs.at(i).size();
+    }
+    for (const QByteArray& png : pngs)
+        out += png;
+    return out;
 }
 
 }   // namespace PictureFiles

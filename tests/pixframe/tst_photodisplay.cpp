@@ -11,8 +11,10 @@
 // whose PNG is far larger than their table says among them), the toolbar
 // of a picture decoded after its list emptied, a turn that the host
 // picture's late report does not undo, the remove box kept
-// above the window when a new list comes, and WebP and TIFF pictures at
-// their true size. A report "on its way" is one the fetch thread has
+// above the window when a new list comes, WebP and TIFF pictures at
+// their true size, page turns that fetch only the rendition shown, JPEGs
+// once hard to walk and a page served as a picture each decided once, and
+// phone photos turned as their Exif orientation says. A report "on its way" is one the fetch thread has
 // queued: the test acts when that queued call is about to reach the
 // window, before it does.
 #include "controlpanel.h"
@@ -27,11 +29,14 @@
 #include "picturefiles.h"
 #include "picturereader.h"
 #include "requester.h"
+#include "stderrcapture.h"
 #include "thumbcache.h"
 #include "tipwindow.h"
 #include "toolbarstate.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QLabel>
@@ -47,7 +52,8 @@ using Button = CToolbarState::Button;
 namespace {
 enum Index {
     kJpeg, kPng, kGif, kRejected, kHuge, kStray, kProgressive, kWideGif, kFrames, kIcon, kIconFrames,
-    kWebpLossy, kWebpLossless, kWebpAnimated, kTiffPages, kCount
+    kWebpLossy, kWebpLossless, kWebpAnimated, kTiffPages, kBogusLength, kStrayBytes, kComments, kNoPicture,
+    kTurned3, kTurned6, kTurned8, kCount
 };
 
 const QColor kRed(220, 30, 30);
@@ -68,7 +74,12 @@ const Sample kSamples[kCount] = {{"a.jpg", 1500000}, {"b.png", 1048576},  {"c.GI
                              {"d.png", 2000000}, {"e.jpg", 40000000}, {"f.png", 2000000},
                              {"g.jpg", 2000000}, {"h.gif", 2000000},   {"i.gif", 5000000},
                              {"j.png", 2000000}, {"k.gif", 2000000},   {"l.webp", 2000000},
-                             {"m.webp", 2000000}, {"n.webp", 2000000}, {"o.tif", 2000000}};
+                             {"m.webp", 2000000}, {"n.webp", 2000000}, {"o.tif", 2000000},
+                             {"p.jpg", 2000000}, {"q.jpg", 2000000},   {"r.jpg", 2000000},
+                             {"s.jpg", 2000000}, {"t.jpg", 2000000},   {"u.jpg", 500000},
+                             {"v.jpg", 2000000}};
+// The quadrants of the phone photos, top left to bottom right as stored.
+const QVector<QColor> kQuadrants{kRed, kGreen, kBlue, kAmber};
 
 
 bool Near(QRgb p, const QColor& c, int tolerance = 60) {
@@ -189,6 +200,10 @@ private slots:
     void removeBoxStaysAboveNewList();
     void showsWebpAndTiff_data();
     void showsWebpAndTiff();
+    void turnsFetchOnlyWhatIsShown();
+    void unwalkableJpegsDecidedOnce();
+    void phonePhotosTurned_data();
+    void phonePhotosTurned();
 };
 
 void TestPhotoDisplay::initTestCase() {
@@ -227,6 +242,19 @@ void TestPhotoDisplay::initTestCase() {
         AnimatedWebp(QSize(320, 240), {{QRect(0, 0, 320, 240), kAmber, {}}, {QRect(20, 40, 100, 60), kBlue, {}}});
     pictures[kTiffPages].preview = pictures[kTiffPages].original =
         Tiff({{Filled(600, 400, kAmber), {}}, {Filled(200, 100, kBlue), {}}, {Filled(90, 700, kGreen), {}}});
+    // JPEGs a sound decoder shows as they are, which the plan once could
+    // not walk, and a page served in place of a picture.
+    pictures[kBogusLength].preview = BogusLengthJpeg(Jpeg(320, 240, kRed));
+    pictures[kStrayBytes].preview = StrayBytesJpeg(Jpeg(320, 240, kGreen), 70000);
+    pictures[kComments].preview = CommentsJpeg(Jpeg(320, 240, kBlue), 5000);
+    pictures[kNoPicture].preview = "<html><body>busy</body></html>";
+    // Phone photos of 1200 x 800 as stored, turned by their Exif orientation.
+    const QByteArray quadrants = Encode(Quadrants(1200, 800, kQuadrants), "JPEG", 95);
+    for (const auto& [index, orientation] : {std::make_pair(kTurned3, 3), std::make_pair(kTurned6, 6),
+                                             std::make_pair(kTurned8, 8)})
+        pictures[index].preview = pictures[index].original = JpegWith(quadrants, ExifSegment(orientation));
+    for (const Index index : {kBogusLength, kStrayBytes, kComments, kNoPicture})
+        pictures[index].original = pictures[index].preview;
     QVERIFY2(m_service.Start(pictures, {QStringLiteral("timeout_ms=5000")}), qPrintable(m_service->Error()));
 
     m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 300000);
@@ -577,6 +605,120 @@ void TestPhotoDisplay::showsWebpAndTiff() {
     QCOMPARE(m_window->Title(), QLatin1String(kSamples[picture].name));
     QCOMPARE(m_window->CurrentIndex(), 0);
     QVERIFY2(WaitColour(kAmber, 3000), "the picture did not show");
+}
+
+// Turning between a picture shown as its preview and a small one shown as
+// its original tells the fetch thread the place and its rendition at once:
+// it never fetches the picture turned from in the other's rendition (an
+// original nobody asked for, often megabytes), however fast it wakes.
+void TestPhotoDisplay::turnsFetchOnlyWhatIsShown() {
+    Send(QStringLiteral("t1"), kJpeg, {kJpeg, kPng});
+    QVERIFY2(WaitColour(kRed, 3000), "the first picture did not show");
+    QTRY_COMPARE_WITH_TIMEOUT(RequestsOf(kPng, 1), 1, 20000);   // prefetched, as its original
+    for (int i = 0; i < 20; ++i) {
+        Key(Qt::Key_Right);
+        QVERIFY2(WaitColour(kBlue, 3000), "the original did not show");
+        Key(Qt::Key_Left);
+        QVERIFY2(WaitColour(kRed, 3000), "the preview did not show");
+    }
+    QCOMPARE(RequestsOf(kJpeg, 1), 0);
+    QCOMPARE(RequestsOf(kPng, 0), 0);
+    QCOMPARE(RequestsOf(kJpeg, 0), 1);
+    QCOMPARE(RequestsOf(kPng, 1), 1);
+}
+
+// A list of JPEGs that the plan once could not walk (an APP1 whose length
+// says 1, 70,000 stray bytes after the JFIF segment, 5,000 comments before
+// the frame), a page served in place of a picture and a picture its plan
+// refuses, turned through by the user: each is decided (shown as a sound
+// decoder shows it, or refused, its reason in the log) within seconds, and
+// not downloaded again: in 40 s the pictures once each, the page twice (a
+// download that is no picture is fetched once more, then kept as it came
+// and shown refused).
+void TestPhotoDisplay::unwalkableJpegsDecidedOnce() {
+    StderrCapture log;
+    QVERIFY(log.IsActive());
+    QElapsedTimer clock;
+    clock.start();
+    Send(QStringLiteral("u1"), kBogusLength, {kBogusLength, kStrayBytes, kComments, kNoPicture, kProgressive});
+    const QList<QColor> colours{kRed, kGreen, kBlue};
+    for (int i = 0; i < colours.size(); ++i) {
+        if (i > 0)
+            Key(Qt::Key_Right);
+        QCOMPARE(m_window->CurrentIndex(), i);
+        QVERIFY2(WaitColour(colours.at(i), 3000),
+                 qPrintable(QStringLiteral("%1 did not show").arg(m_window->Title())));
+        qInfo("%s shown %lld ms after the list", qPrintable(m_window->Title()), clock.elapsed());
+    }
+    const auto refused = [this] {
+        return !m_window->Waiting() && !m_window->Decoding() && m_window->ImageView()->Source().isNull();
+    };
+    for (const QString& why : {QStringLiteral("no picture size"), QStringLiteral("progressive JPEG of 24000")}) {
+        Key(Qt::Key_Right);
+        QVERIFY2(QTest::qWaitFor(refused, 20000), qPrintable(m_window->Title() + " was not decided"));
+        QVERIFY2(log.Text().contains(why), qPrintable(log.Text()));
+        qInfo("%s refused %lld ms after the list", qPrintable(m_window->Title()), clock.elapsed());
+    }
+    QTest::qWait(int(qMax<qint64>(0, 40000 - clock.elapsed())));
+    for (const Index picture : {kBogusLength, kStrayBytes, kComments, kProgressive})
+        QCOMPARE(RequestsOf(picture, 0), 1);
+    QCOMPARE(RequestsOf(kNoPicture, 0), 2);
+    // Still decided: the refusal stays shown.
+    QVERIFY(refused());
+    QCOMPARE(m_window->CurrentIndex(), 4);
+}
+
+void TestPhotoDisplay::phonePhotosTurned_data() {
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<bool>("origin");   // asked for its full size after its preview showed
+    QTest::newRow("orientation 3: half round") << int(kTurned3) << false;
+    QTest::newRow("orientation 6: a quarter clockwise, a small file shown whole") << int(kTurned6) << false;
+    QTest::newRow("orientation 8: a quarter anticlockwise, preview and full size") << int(kTurned8) << true;
+}
+
+// Phone photos of 1200 x 800 as stored, whose Exif orientation says how
+// the camera was held, show turned as the system's decoder turns them when
+// asked to (the reference): each quadrant's colour on the screen where the
+// reference's turned picture has it, the preview and the full-size picture
+// alike.
+void TestPhotoDisplay::phonePhotosTurned() {
+    QFETCH(int, picture);
+    QFETCH(bool, origin);
+    QByteArray bytes = m_service.At(picture).preview;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QImageReader reference(&buffer);
+    reference.setAutoTransform(true);
+    const QImage expected = reference.read();
+    QVERIFY(!expected.isNull());
+    const auto quadrantsShown = [&](QString& seen) {
+        const QRect painted = m_window->ImageView()->PaintedRect();
+        const QImage screen = Grab();
+        seen.clear();
+        bool all = !painted.isEmpty();
+        for (const QPoint& q : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+            const QPoint on(painted.x() + painted.width() * q.x() / 4, painted.y() + painted.height() * q.y() / 4);
+            const QRgb want = expected.pixel(expected.width() * q.x() / 4, expected.height() * q.y() / 4);
+            const QRgb got = screen.rect().contains(on) ? screen.pixel(on) : 0;
+            seen += QColor(got).name() + QLatin1Char('/') + QColor(want).name() + QLatin1Char(' ');
+            all = all && Near(got, QColor(want));
+        }
+        return all;
+    };
+    Send(QStringLiteral("o%1").arg(picture), picture, {picture});
+    QString seen;
+    QVERIFY2(QTest::qWaitFor([&] { return !m_window->Decoding() && quadrantsShown(seen); }, 20000),
+             qPrintable(QStringLiteral("shown / expected: ") + seen));
+    QCOMPARE(m_window->ImageView()->ImageSize(), expected.size());
+    if (!origin)
+        return;
+    QCOMPARE(m_window->ShowMode(), 0);
+    m_window->OnViewOrigin();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ShowMode(), 1, 20000);
+    QVERIFY2(QTest::qWaitFor([&] { return !m_window->Waiting() && !m_window->Decoding() && quadrantsShown(seen); },
+                             20000),
+             qPrintable(QStringLiteral("full size shown / expected: ") + seen));
+    QCOMPARE(RequestsOf(picture, 1), 1);
 }
 
 int main(int argc, char** argv) {

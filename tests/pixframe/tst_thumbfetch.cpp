@@ -4,7 +4,9 @@
 // service's hosts, time-outs and stop requests that end a request, a fresh
 // signature for every attempt, the fetch thread's first announcement, the
 // rendition and place that follow the window across removals, failed
-// neighbours that wait before they are asked for again, a picture without a
+// neighbours that wait before they are asked for again, the current
+// picture asked for after pauses that double, a download that is no
+// picture fetched once more then kept, a picture without a
 // proper hash said once, and a picture that never ends given up at its cap
 // and fetched again.
 #include "filenode.h"
@@ -24,6 +26,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace PhotoFixture;
 
@@ -115,6 +118,10 @@ private slots:
     void renditionFollowsTheWindow_data();
     void renditionFollowsTheWindow();
     void failedNeighbourWaits();
+    void noPictureFetchedOnceMore_data();
+    void noPictureFetchedOnceMore();
+    void settersNeverWaitForAnIdleThread();
+    void currentRetriedWithGrowingPauses();
     void pictureWithoutHashSaidOnce();
     void endlessPictureGivenUpAndRetried();
 };
@@ -207,11 +214,117 @@ void TestThumbFetch::onlyPicturesStored() {
     QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(3, 1)}, {"content_type", "image/png"},
                                           {"body", "<html><body>busy</body></html>"}, {"times", 1}}));
     int mode = 0;
-    QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kFailed);
+    QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kNoPicture);
     QCOMPARE(Cached(3, 1), QByteArray("(missing)"));
     // Tried again, the picture itself arrives.
     QCOMPARE(Fetcher().Fetch(JobOf(p, 100, 0), mode), CThumbFetcher::kDone);
     QCOMPARE(Cached(3, 1), p.original);
+    // Kept when asked to, for the window to decide: as it came.
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(2, 1)}, {"content_type", "image/png"},
+                                          {"body", "<html><body>busy</body></html>"}}));
+    QCOMPARE(Fetcher().Fetch(JobOf(m_service.At(2), 100, 0), mode, true), CThumbFetcher::kDone);
+    QCOMPARE(Cached(2, 1), QByteArray("<html><body>busy</body></html>"));
+}
+
+void TestThumbFetch::noPictureFetchedOnceMore_data() {
+    QTest::addColumn<QString>("body");
+    QTest::newRow("a page in its place") << "<html><body>busy</body></html>";
+    // A file of no bytes (an upload that failed): kept as the zero-length
+    // mark, the window's placeholder.
+    QTest::newRow("nothing") << "";
+}
+
+// A download that comes whole but is no picture (a page in its place, a
+// picture cut in transit before its size, nothing) is fetched once more;
+// no picture again, it is kept as it came and not fetched again: the
+// window decides it, refused.
+void TestThumbFetch::noPictureFetchedOnceMore() {
+    QFETCH(QString, body);
+    UseFolder({5000000, 5000000});
+    QVERIFY(m_service->Script(
+        QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"content_type", "image/png"}, {"body", body}}));
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(0, 0), body.toUtf8(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.events.filter(QStringLiteral("image")), QStringList{"image p0 p0.png 0"}, 20000);
+    // Past the pause a third request would wait.
+    QTest::qWait(CFileThumbThread::CurrentRetryMs(2) + 1000);
+    QVERIFY(thread->Stop());
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 0)).size(), 2);
+}
+
+namespace {
+// The voluntary context switches of the calling thread so far: one for
+// each time it waited (for a lock held elsewhere, say).
+long WaitsOfThisThread() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : -1;
+}
+}   // namespace
+
+// The thread idles (its current picture lies outside its folder copy):
+// the window's calls never wait for it, as they would while it held the
+// record's lock through its idle pause.
+void TestThumbFetch::settersNeverWaitForAnIdleThread() {
+    UseFolder({5000000, 5000000});
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(1, 0), m_service.At(1).preview, 20000);
+    thread->SetViewPoisition(5);   // no such picture: nothing to fetch
+    QTest::qWait(CFileThumbThread::kIdleMs / 2);
+    int waited = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(CFileThumbThread::kIdleMs / 5);
+        const long before = WaitsOfThisThread();
+        QVERIFY(before >= 0);
+        thread->SetViewPoisition(5);
+        thread->GetIndex();
+        waited += WaitsOfThisThread() > before ? 1 : 0;
+    }
+    QVERIFY2(waited <= 1, qPrintable(QStringLiteral("%1 of 5 calls waited for the thread").arg(waited)));
+    // Made current again, the picture shows at once: nothing was fetched
+    // meanwhile.
+    thread->SetViewPoisition(0);
+    QCOMPARE(thread->GetIndex(), 0);
+    QVERIFY(thread->Stop());
+}
+
+// The current picture that is not stored (its host fails) is asked for
+// again after pauses that double (3 s, 6 s, ...), never every 3 s for
+// ever; turned to anew, it is asked for at once.
+void TestThumbFetch::currentRetriedWithGrowingPauses() {
+    UseFolder({5000000, 5000000});
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"status", 500}, {"body", "busy"}}));
+    Receiver window;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> at;   // when each request of the picture was seen
+    const auto seen = [&](int count, int ms) {
+        const bool came = QTest::qWaitFor(
+            [&] { return m_service->Requests(m_service.ThumbPath(0, 0)).size() >= count; }, ms);
+        at << clock.elapsed();
+        return came;
+    };
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    QVERIFY(seen(1, 20000));
+    QVERIFY(seen(2, 3 * CFileThumbThread::CurrentRetryMs(1) + 20000));
+    QVERIFY(seen(3, 3 * CFileThumbThread::CurrentRetryMs(2) + 20000));
+    // Polled: each seen within some tens of milliseconds of its coming, a
+    // second under load.
+    const qint64 slack = 1000;
+    QVERIFY2(at[1] - at[0] >= CFileThumbThread::CurrentRetryMs(1) - slack, qPrintable(QString::number(at[1] - at[0])));
+    QVERIFY2(at[2] - at[1] >= CFileThumbThread::CurrentRetryMs(2) - slack, qPrintable(QString::number(at[2] - at[1])));
+    const QList<int> schedule{CFileThumbThread::CurrentRetryMs(1), CFileThumbThread::CurrentRetryMs(2),
+                              CFileThumbThread::CurrentRetryMs(3), CFileThumbThread::CurrentRetryMs(20)};
+    QCOMPARE(schedule, (QList<int>{3000, 6000, 12000, CFileThumbThread::kMaxNeighbourRetryMs}));
+    // Away and back within the pause of 12 s: asked for at once.
+    thread->SetViewPoisition(1);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(1, 0), m_service.At(1).preview, 20000);
+    thread->SetViewPoisition(0);
+    const qint64 back = clock.elapsed();
+    QVERIFY(seen(4, 20000));
+    QVERIFY2(at[3] - back < CFileThumbThread::CurrentRetryMs(3) - slack, qPrintable(QString::number(at[3] - back)));
+    QVERIFY(thread->Stop());
 }
 
 void TestThumbFetch::slowDownloadDropped() {

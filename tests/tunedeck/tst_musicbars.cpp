@@ -347,6 +347,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_host->tips.isEmpty(), 5000);
     }
 
+    // A 20 s song in the default window: a second spans 13.4 pixels of the
+    // bar, more than the 5-pixel handle. A press beside the handle, left
+    // or right of it, holds playback, and its release seeks to the second
+    // whose handle is nearest the pointer; a drag seeks once, where it ends.
+    void shortSongSeeksWhereClicked_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("release");
+        QTest::addColumn<int>("second");
+        // The handle of second s starts at trunc(13.4 * s).
+        QTest::newRow("right of the handle") << 0 << 73 << 73 << 5;
+        QTest::newRow("nearer the next handle") << 0 << 77 << 77 << 6;
+        QTest::newRow("left of the handle") << 18 << 126 << 126 << 9;
+        QTest::newRow("90 % of the bar") << 0 << 246 << 246 << 18;
+        QTest::newRow("the end") << 3 << 272 << 272 << 20;
+        QTest::newRow("dragged") << 0 << 73 << 200 << 15;
+    }
+    void shortSongSeeksWhereClicked() {
+        QFETCH(int, value);
+        QFETCH(int, press);
+        QFETCH(int, release);
+        QFETCH(int, second);
+        Media* media = Media::GetInstance();
+        media->SetState(MEDIA_STATE_PLAYING);
+        MySlider* progress = Slider("slider");
+        QCOMPARE(progress->width(), 273);
+        progress->setRange(0, 20);
+        progress->setValue(value);
+        const int y = progress->height() / 2;
+        QTest::mousePress(progress, Qt::LeftButton, Qt::NoModifier, QPoint(press, y));
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_PAUSED));
+        if (release != press)
+            QVERIFY(widgetevents::Move(progress, QPoint(release, y)));
+        QCOMPARE(media->GetSeek(), qint64(-1));   // nothing sought while held
+        QTest::mouseRelease(progress, Qt::LeftButton, Qt::NoModifier, QPoint(release, y));
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+        QCOMPARE(media->GetSeek(), qint64(second) * 1000 + media->GetVideoFirstPos());
+        QCOMPARE(progress->value(), second);
+    }
+
     void errorText_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");

@@ -58,7 +58,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
-        SetSongFolder(5, QStringLiteral("周杰伦 - 晴天（Live 版）.flac"));
+        SetSongFolder(5, QStringLiteral("示例歌手 - 雾中小镇（Live 版）.flac"));
         DataCenter::getInstance()->SetCurrentId(QStringLiteral("2"));
         QMetaObject::invokeMethod(m_window.get(), "newData", Q_ARG(QString, QStringLiteral("2")));
         QCoreApplication::processEvents();

@@ -57,6 +57,10 @@ void CViewerLink::Adopt(QLocalSocket* socket) {
     m_connections.append(c);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnBytes(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { OnClosed(socket); });
+    connect(socket, &QLocalSocket::bytesWritten, this, [this, socket](qint64 bytes) {
+        if (socket == m_writeSocket)
+            m_handedOver += bytes;
+    });
     emit connected(c.number, m_server);
 }
 
@@ -84,6 +88,11 @@ void CViewerLink::OnClosed(QLocalSocket* socket) {
     if (!c)
         return;
     const int number = c->number;
+    // A viewer that ends on the record just written (the host's EXIT) closes
+    // as soon as it has read it: once every byte went out, the write is done
+    // (told while the connection is still known, so that it is named).
+    if (socket == m_writeSocket && m_chunks.isEmpty() && m_handedOver >= m_writeBytes)
+        EndWrite(true, QString());
     for (int i = 0; i < m_connections.size(); ++i)
         if (m_connections[i].socket == socket)
             m_connections.removeAt(i--);
@@ -112,6 +121,7 @@ bool CViewerLink::Write(const QByteArray& payload, int chunks, int pauseMs) {
         return false;
     m_writeSocket = m_connections.last().socket;
     m_writeBytes = payload.size();
+    m_handedOver = 0;
     m_pauseMs = pauseMs;
     m_chunks.clear();
     const int n = qBound(1, chunks, qMax(1, payload.size()));

@@ -26,7 +26,8 @@ public:
     void Connect(const QString& server, int timeoutMs);
     void DisconnectAll();
     // Writes `payload` to the newest connection in `chunks` chunks with
-    // `pauseMs` between them; ends with written() or writeFailed(). False
+    // `pauseMs` between them; ends with written() or writeFailed(). A close
+    // of the connection once every byte went out ends it as written. False
     // (and no signal) when there is no connection or a write is running.
     bool Write(const QByteArray& payload, int chunks, int pauseMs);
     int Newest() const;
@@ -67,6 +68,7 @@ private:
     QLocalSocket* m_writeSocket = nullptr;
     QList<QByteArray> m_chunks;
     int m_writeBytes = 0;
+    qint64 m_handedOver = 0;   // of the write, bytes the socket gave the system
     int m_pauseMs = 0;
     QElapsedTimer m_writeClock;
     QTimer* m_writeTimer = nullptr;

@@ -2,7 +2,8 @@
 // names a folder, the folders are private, file ids that are no plain names
 // are hashed, files are replaced whole and only pictures are stored (on a
 // full disk nothing is: never an empty file that reads as the mark of a
-// rejected picture, nor a cut picture), and a clean never follows a
+// rejected picture, nor a cut picture; data that is no picture only when
+// asked to keep it), and a clean never follows a
 // symbolic link out of the cache. What is a picture is told by the photo
 // viewer's own header reader, which the cache is given as the program
 // gives it: nothing of the data is decoded or expanded to tell it.
@@ -248,6 +249,13 @@ void TestThumbCache::onlyPicturesStored() {
     qint64 size = 0;
     QCOMPARE(cache.IsExsit(QStringLiteral("77"), 1, size), stored);
     QCOMPARE(size, stored ? qint64(data.size()) : qint64(0));
+    // Kept when asked to (a second download that is no picture either, for
+    // the window to decide): as it came, empty data as the zero-length mark
+    // (a picture not shown).
+    const CThumbCache::Saved kept = cache.Save(data, QStringLiteral("78"), 1, true);
+    QVERIFY(kept == CThumbCache::Saved::Stored);
+    QVERIFY(cache.IsExsit(QStringLiteral("78"), 1, size));
+    QCOMPARE(size, qint64(data.size()));
 }
 
 void TestThumbCache::picturesToldByTheirHeaders_data() {

@@ -223,7 +223,7 @@ private slots:
     void encodeUtf8() {
         StandinLib lib;
         QVERIFY2(lib.Load(), qPrintable(lib.lib.errorString()));
-        QString text = QStringLiteral("{\"name\":\"周杰伦 - 晴天.mp3\",\"ü\":\"é\"}");
+        QString text = QStringLiteral("{\"name\":\"示例歌手 - 雾中小镇.mp3\",\"ü\":\"é\"}");
         const QString encoded = get_mkestu_encode(text);
         QVERIFY(!encoded.isEmpty());
         const QByteArray in = encoded.toLatin1();

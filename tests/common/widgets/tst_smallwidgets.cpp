@@ -48,6 +48,31 @@ QPair<int, int> BrightColumns(const QImage& image, int top, int bottom) {
     return {first, last};
 }
 
+// A progress bar as a player shows it: the slider of `size` in a window,
+// values 0 to `maximum` with no step of their own, its handle drawn by
+// `sheet`, laid out in `direction`.
+struct ShownSlider {
+    ShownSlider(const QString& sheet, QSize size, QSize handle, int maximum, int value,
+                Qt::LayoutDirection direction = Qt::LeftToRight)
+        : slider(&window) {
+        window.setLayoutDirection(direction);
+        window.resize(size.width() + 20, 40);
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, maximum);
+        slider.setSingleStep(0);
+        slider.setPageStep(0);
+        slider.SetHandleSize(handle);
+        slider.setStyleSheet(sheet);
+        slider.setGeometry(QRect(QPoint(10, 10), size));
+        slider.setValue(value);
+        window.show();
+    }
+    bool Exposed() { return QTest::qWaitForWindowExposed(&window); }
+
+    QWidget window;
+    MySlider slider;
+};
+
 }   // namespace
 
 class TestSmallWidgets : public QObject {
@@ -225,6 +250,186 @@ private slots:
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(x, handle.height() / 2));
         QCOMPARE(slider.value(), result);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(x, handle.height() / 2));
+    }
+
+    // Where one step of the value is wider on the screen than the handle (a
+    // short video or song: 20 to 50 pixels a second), a press beside the
+    // handle, left or right of it, still grabs it: the slider reports the
+    // press and the release that the bars seek on, and holds the value
+    // whose handle is nearest the pointer (the one at the pointer's place
+    // of the track, or the next). So does a press above or below a handle
+    // lower than the slider, and a press on a slider laid out right to
+    // left, measured from its right edge. The handles are styled as the
+    // players' are.
+    void sliderGrabsWhereStepsAreWide_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QSize>("size");     // the slider's
+        QTest::addColumn<QSize>("handle");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("rightToLeft");   // the layout's direction
+        const QString video = QStringLiteral(
+            "QSlider::groove:horizontal{height:5px;border:1px solid #4A708B;border-radius:3px;}"
+            "QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;border-radius:5px;}");
+        const QString music =
+            QStringLiteral("QSlider::groove:horizontal{border:0px;}QSlider::handle:horizontal{width:5px;height:8px;}");
+        const QSize v(11, 11), m(5, 12);
+        // The video bar of the default window, 20 s: 44.15 pixels a second,
+        // the handle of second s from trunc(s * 44.15).
+        const QSize videoBar(894, 11);
+        QTest::newRow("video, right of the handle")
+            << video << videoBar << v << 20 << 0 << QPoint(240, 5) << 5 << false;
+        QTest::newRow("video, nearer the next handle")
+            << video << videoBar << v << 20 << 0 << QPoint(258, 5) << 6 << false;
+        QTest::newRow("video, left of the handle")
+            << video << videoBar << v << 20 << 15 << QPoint(600, 5) << 13 << false;
+        QTest::newRow("video, first second") << video << videoBar << v << 20 << 10 << QPoint(20, 5) << 0 << false;
+        QTest::newRow("video, last second") << video << videoBar << v << 20 << 0 << QPoint(870, 5) << 20 << false;
+        QTest::newRow("video, right edge") << video << videoBar << v << 20 << 0 << QPoint(893, 5) << 20 << false;
+        // 20 and 50 pixels a second.
+        QTest::newRow("20 px, between two handles")
+            << video << QSize(411, 11) << v << 20 << 0 << QPoint(135, 5) << 6 << false;
+        QTest::newRow("20 px, left of the handle")
+            << video << QSize(411, 11) << v << 20 << 19 << QPoint(217, 5) << 11 << false;
+        QTest::newRow("50 px, right of the handle")
+            << video << QSize(1011, 11) << v << 20 << 0 << QPoint(530, 5) << 10 << false;
+        QTest::newRow("50 px, nearer the next")
+            << video << QSize(1011, 11) << v << 20 << 0 << QPoint(540, 5) << 11 << false;
+        // The music bar of the default window, 20 s: 13.4 pixels a second.
+        const QSize musicBar(273, 12);
+        QTest::newRow("music, right of the handle")
+            << music << musicBar << m << 20 << 0 << QPoint(100, 6) << 7 << false;
+        QTest::newRow("music, left of the handle")
+            << music << musicBar << m << 20 << 18 << QPoint(155, 6) << 11 << false;
+        QTest::newRow("music, above the handle") << music << musicBar << m << 20 << 0 << QPoint(100, 0) << 7 << false;
+        QTest::newRow("music, above its handle") << music << musicBar << m << 20 << 7 << QPoint(95, 0) << 7 << false;
+        // Right to left the bars run from the right, as the style draws
+        // them: the handle of second s ends trunc(s * 44.15) (video) or
+        // trunc(s * 13.4) (music) pixels left of the right edge.
+        QTest::newRow("right to left, video") << video << videoBar << v << 20 << 0 << QPoint(240, 5) << 15 << true;
+        QTest::newRow("right to left, video, nearer the next")
+            << video << videoBar << v << 20 << 20 << QPoint(632, 5) << 6 << true;
+        QTest::newRow("right to left, left edge") << video << videoBar << v << 20 << 0 << QPoint(0, 5) << 20 << true;
+        QTest::newRow("right to left, right edge") << video << videoBar << v << 20 << 10 << QPoint(893, 5) << 0 << true;
+        QTest::newRow("right to left, music") << music << musicBar << m << 20 << 0 << QPoint(100, 6) << 13 << true;
+    }
+    void sliderGrabsWhereStepsAreWide() {
+        QFETCH(QString, sheet);
+        QFETCH(QSize, size);
+        QFETCH(QSize, handle);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(QPoint, press);
+        QFETCH(int, result);
+        QFETCH(bool, rightToLeft);
+        ShownSlider bar(sheet, size, handle, maximum, value, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(bar.Exposed());
+        MySlider& slider = bar.slider;
+        QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+        QSignalSpy released(&slider, &QSlider::sliderReleased);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, press);
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(slider.value(), result);
+        QVERIFY(slider.isSliderDown());
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, press);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(slider.value(), result);
+        QVERIFY(!slider.isSliderDown());
+    }
+
+    // A press beside the handle grabs it: a drag then moves it with the
+    // pointer, and the release comes once, where the drag ended.
+    void sliderDragAfterPressBeside() {
+        ShownSlider bar(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"),
+                        QSize(894, 11), QSize(11, 11), 20, 0);
+        QVERIFY(bar.Exposed());
+        MySlider& slider = bar.slider;
+        QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+        QSignalSpy moved(&slider, &QSlider::sliderMoved);
+        QSignalSpy released(&slider, &QSlider::sliderReleased);
+        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(240, 5));
+        QCOMPARE(slider.value(), 5);
+        Move(&slider, QPoint(500, 5));
+        Move(&slider, QPoint(710, 5));
+        QVERIFY(!moved.isEmpty());
+        // The handle's centre stays where the pointer moved it.
+        QCOMPARE(slider.value(), 16);
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(710, 5));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(slider.value(), 16);
+    }
+
+    // Only a press of the left button alone jumps to the pointer. A press
+    // the slider does not act on (the right button, or one while another
+    // button is held, as a second press during a drag) moves neither the
+    // value nor the handle: a player seeks only on the release of a press
+    // taken, so a handle moved by another press would show a place that
+    // playback never goes to. The middle button sets the value where it
+    // is pressed, as the style has it. The bar is the video player's, a
+    // 20-s clip in its first window size, at second 5.
+    void sliderOtherPresses_data() {
+        QTest::addColumn<int>("held");       // button held before, pressed on the handle (NoButton: none)
+        QTest::addColumn<QPoint>("heldMove");   // where the held button moved to
+        QTest::addColumn<int>("button");     // then pressed
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("down");
+        const QPoint none;
+        QTest::newRow("right button beside the handle")
+            << int(Qt::NoButton) << none << int(Qt::RightButton) << QPoint(600, 5) << 5 << false;
+        QTest::newRow("right button at the right edge")
+            << int(Qt::NoButton) << none << int(Qt::RightButton) << QPoint(893, 5) << 5 << false;
+        QTest::newRow("right button during a drag")
+            << int(Qt::LeftButton) << QPoint(446, 5) << int(Qt::RightButton) << QPoint(800, 5) << 10 << true;
+        QTest::newRow("left button while the right is held")
+            << int(Qt::RightButton) << none << int(Qt::LeftButton) << QPoint(600, 5) << 5 << false;
+        QTest::newRow("middle button beside the handle")
+            << int(Qt::NoButton) << none << int(Qt::MiddleButton) << QPoint(600, 5) << 13 << true;
+    }
+    void sliderOtherPresses() {
+        QFETCH(int, held);
+        QFETCH(QPoint, heldMove);
+        QFETCH(int, button);
+        QFETCH(QPoint, press);
+        QFETCH(int, result);
+        QFETCH(bool, down);
+        ShownSlider bar(QStringLiteral("QSlider::handle:horizontal{width:11px;height:11px;margin:-3px 0;}"),
+                        QSize(894, 11), QSize(11, 11), 20, 5);
+        QVERIFY(bar.Exposed());
+        MySlider& slider = bar.slider;
+        QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+        QSignalSpy released(&slider, &QSlider::sliderReleased);
+        const auto send = [&slider](QEvent::Type type, const QPoint& at, int which, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, at, slider.mapToGlobal(at), Qt::MouseButton(which), buttons, Qt::NoModifier);
+            QApplication::sendEvent(&slider, &event);
+        };
+        const QPoint onHandle = slider.HandleRect().center();
+        Qt::MouseButtons buttons = Qt::MouseButton(held);
+        if (held != Qt::NoButton) {
+            send(QEvent::MouseButtonPress, onHandle, held, buttons);
+            if (!heldMove.isNull())
+                Move(&slider, heldMove, buttons);
+        }
+        const int before = slider.value();
+        const int pressesBefore = pressed.count();
+        buttons |= Qt::MouseButton(button);
+        send(QEvent::MouseButtonPress, press, button, buttons);
+        QCOMPARE(slider.value(), result);
+        QCOMPARE(slider.isSliderDown(), down);
+        if (button != Qt::MiddleButton)
+            QCOMPARE(slider.value(), before);
+        QCOMPARE(pressed.count() - pressesBefore, button == Qt::MiddleButton ? 1 : 0);
+        // The buttons go up, the second first; the value stays.
+        buttons &= ~Qt::MouseButtons(Qt::MouseButton(button));
+        send(QEvent::MouseButtonRelease, press, button, buttons);
+        if (held != Qt::NoButton)
+            send(QEvent::MouseButtonRelease, slider.HandleRect().center(), held, Qt::NoButton);
+        QCOMPARE(slider.value(), result);
+        QVERIFY(!slider.isSliderDown());
+        QCOMPARE(released.count(), pressed.count());
     }
 
     void sliderWheelAndKeys() {

@@ -14,7 +14,11 @@
 // its peak memory is read; so is every kind of picture the viewer shows,
 // whose decode must hold no more than its plan: the whole image and its
 // scaled copy where the decoder cannot scale, every conversion copy, an
-// animation's canvas, a TIFF codec's own buffers.
+// animation's canvas, a TIFF codec's own buffers. A JPEG's markers are
+// walked as its decoder walks them (stray bytes, lengths too short for
+// data, any number of them), shown turned as its Exif orientation says;
+// an icon shows its largest image; a file another process cuts while it
+// is read never ends the reader.
 #include "animationreader.h"
 #include "arithmeticjpeg.h"
 #include "log.h"
@@ -25,10 +29,19 @@
 #include "stderrcapture.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // A figure of this process's status (VmHWM: its peak memory, VmRSS: what
@@ -93,6 +106,28 @@ int DecodeAndReport(const QString& path, bool animation) {
     return 0;
 }
 
+// The child: decodes `path` as the window does, `rounds` times over, each
+// read given up once its first picture came (a user turning the pages),
+// while another process cuts the file and writes it back; prints what
+// came of each read, a line each: its size, or why there was none.
+int ReadRounds(const QString& path, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        QString result;
+        CPictureLoader::Decode(path, false, QSize(320, 240), cancel, [&](LoadedPicture picture) {
+            if (result.isEmpty()) {
+                result = picture.size.isValid()
+                             ? QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height())
+                             : QStringLiteral("refused: ") + picture.why;
+            }
+            cancel->store(true);
+        });
+        std::printf("%s\n", qPrintable(result));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // The child's environment. The sanitizer's allocator keeps freed memory
 // aside for a while: there it hands it back at once, as the C library
 // does, so that what a child held counts, not what it freed.
@@ -143,6 +178,11 @@ private slots:
     void readWithin();
     void animationBounds_data();
     void animationBounds();
+    void jpegsWalkedAsDecoded_data();
+    void jpegsWalkedAsDecoded();
+    void exifOrientation_data();
+    void exifOrientation();
+    void fileCutWhileRead();
     void hostileFilesWithinBudget_data();
     void hostileFilesWithinBudget();
     void decodedWithinPlan_data();
@@ -153,6 +193,8 @@ private slots:
     void pngWatchedAtItsOpenFile();
     void refusalsLogged_data();
     void refusalsLogged();
+    void noFileAtItsNameRefused_data();
+    void noFileAtItsNameRefused();
     void givenUpLoggedAsGivenUp_data();
     void givenUpLoggedAsGivenUp();
 };
@@ -230,6 +272,16 @@ void TestPictureReader::files_data() {
         << QByteArray("P5\n#\r1 1\n3 2 255\n").append(6, '\x80') << QSize(3, 2) << "";
     QTest::newRow("XPM, its size not read before decoding") << Encode(Filled(8, 8, Qt::red), "XPM") << QSize()
                                                             << "not read before decoding";
+    // An icon shows its largest image, wherever it stands in its table.
+    QTest::newRow("icon of 16, 32 and 256 pixels: its largest")
+        << IconOf({Filled(16, 16, Qt::red), Filled(32, 32, Qt::green), Filled(256, 256, Qt::blue)}) << QSize(256, 256)
+        << "";
+    QTest::newRow("icon of 32 and 256 pixels") << IconOf({Filled(32, 32, Qt::red), Filled(256, 256, Qt::blue)})
+                                               << QSize(256, 256) << "";
+    QTest::newRow("icon of 256 and 16 pixels") << IconOf({Filled(256, 256, Qt::blue), Filled(16, 16, Qt::red)})
+                                               << QSize(256, 256) << "";
+    QTest::newRow("icon of 48 x 48 and 64 x 16 pixels") << IconOf({Filled(64, 16, Qt::red), Filled(48, 48, Qt::blue)})
+                                                        << QSize(48, 48) << "";
     QTest::newRow("cut PNG") << Png(64, 64, Qt::red).left(60) << QSize() << "";
     QTest::newRow("cut JPEG") << Jpeg(64, 64, Qt::red).left(200) << QSize() << "";
     QTest::newRow("not a picture") << QByteArray("<html>no picture</html>") << QSize() << "";
@@ -440,6 +492,174 @@ void TestPictureReader::animationBounds() {
              int(CAnimationReader::kMaxWorkPixels / (qint64(8000) * 8000)));
 }
 
+void TestPictureReader::jpegsWalkedAsDecoded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    using namespace PictureFiles;
+    const QByteArray jpeg = Jpeg(320, 240, Qt::red);
+    const QByteArray progressive = ProgressiveJpeg(Filled(320, 240, Qt::red));
+    const QByteArray scan("\xff\xda", 2);
+    const int second = progressive.indexOf(scan, progressive.indexOf(scan) + 2);
+    QTest::newRow("an APP1 whose length says 1, its Exif after it") << BogusLengthJpeg(jpeg);
+    QTest::newRow("an APP1 whose length says 0") << JpegWith(jpeg, QByteArray("\xff\xe1\x00\x00", 4));
+    QTest::newRow("a JFIF segment whose length says 1") << JpegWith(jpeg, QByteArray("\xff\xe0\x00\x01", 4));
+    QTest::newRow("a comment whose length says 1 between its scans")
+        << progressive.left(second) + QByteArray("\xff\xfe\x00\x01", 4) + progressive.mid(second);
+    QTest::newRow("70,000 stray bytes after the JFIF segment") << StrayBytesJpeg(jpeg, 70000);
+    QTest::newRow("stuffed bytes between its segments") << JpegWith(jpeg, QByteArray("\xff\x00\xff\x00", 4), true);
+    QTest::newRow("fill bytes before a comment") << JpegWith(jpeg, QByteArray("\xff\xff\xff\xfe\x00\x03" "c", 7));
+    QTest::newRow("5,000 comments before its frame") << CommentsJpeg(jpeg, 5000);
+    QTest::newRow("5,000 comments between its scans")
+        << progressive.left(second) + CommentsJpeg(QByteArray("\xff\xd8", 2), 5000).mid(2) + progressive.mid(second);
+}
+
+// JPEGs whose markers a sound decoder walks as they are, as pictures from
+// old cameras and editors come (the system's decoder reads each of them
+// unchanged): the plan walks them as that decoder does, so that they are
+// pictures, stored in the cache and shown as that decoder shows them.
+void TestPictureReader::jpegsWalkedAsDecoded() {
+    QFETCH(QByteArray, bytes);
+    QBuffer raw(&bytes);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QImageReader reference(&raw);
+    QImage expected;
+    QVERIFY2(reference.read(&expected), "the system's decoder does not read it");
+    QVERIFY(CPictureReader::IsPicture(bytes));
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason);
+    QVERIFY2(!image.isNull(), qPrintable(reason));
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)),
+             QColor(expected.pixel(expected.width() / 2, expected.height() / 2)));
+}
+
+void TestPictureReader::exifOrientation_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("quarter");   // turned a quarter: its sides swapped
+    QTest::addColumn<QByteArray>("reference");   // what the reference decoder reads: the same but where said
+    using namespace PictureFiles;
+    const QByteArray jpeg = Encode(Quadrants(120, 80, {Qt::red, Qt::green, Qt::blue, Qt::yellow}), "JPEG", 95);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const bool big : {true, false}) {
+            const QByteArray oriented = JpegWith(jpeg, ExifSegment(orientation, big));
+            QTest::addRow("orientation %d, %s", orientation, big ? "big-endian" : "little-endian")
+                << oriented << (orientation >= 5) << oriented;
+        }
+    }
+    // An Exif segment after the frame: still before the first scan.
+    const QByteArray frame("\xff\xc0", 2);
+    const int at = jpeg.indexOf(frame);
+    const QByteArray late = jpeg.left(at) + jpeg.mid(at, 19) + ExifSegment(8) + jpeg.mid(at + 19);
+    QTest::newRow("orientation 8 after the frame") << late << true << late;
+    // After an XMP segment (the system's decoder reads only a first APP1's
+    // Exif; it is shown as the same without the XMP segment).
+    QByteArray xmp;
+    JpegSegment(xmp, 0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 34));
+    QTest::newRow("orientation 6 after an XMP segment") << JpegWith(jpeg, xmp + ExifSegment(6)) << true
+                                                        << JpegWith(jpeg, ExifSegment(6));
+    // Its data after an APP1 whose length says 1: stray bytes, no Exif.
+    QTest::newRow("orientation 6 in stray bytes") << BogusLengthJpeg(jpeg) << false << BogusLengthJpeg(jpeg);
+}
+
+// A JPEG is shown as its Exif orientation says, as the system's decoder
+// turns it when asked to (the reference): its quadrants where that
+// decoder's transformed picture has them, read whole or into a view.
+void TestPictureReader::exifOrientation() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, quarter);
+    QFETCH(QByteArray, reference);
+    QBuffer raw(&reference);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QImageReader decoder(&raw);
+    decoder.setAutoTransform(true);
+    QImage expected;
+    QVERIFY(decoder.read(&expected));
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QString reason;
+    CPictureReader::Plan plan;
+    const QImage image = CPictureReader::Read(&buffer, QSize(), &reason, &plan);
+    QVERIFY2(!image.isNull(), qPrintable(reason));
+    QCOMPARE(image.size(), expected.size());
+    QCOMPARE(plan.size, expected.size());
+    const auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 60;
+    };
+    for (const QPoint& quadrant : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+        const QPoint at(image.width() * quadrant.x() / 4, image.height() * quadrant.y() / 4);
+        QVERIFY2(near(image.pixel(at), expected.pixel(at)),
+                 qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(QColor(image.pixel(at)).name(), QColor(expected.pixel(at)).name())));
+    }
+    // Into a view smaller than it: turned all the same.
+    QVERIFY(buffer.seek(0));
+    const QImage fitted = CPictureReader::Read(&buffer, QSize(60, 60), &reason);
+    QVERIFY2(!fitted.isNull(), qPrintable(reason));
+    QVERIFY(fitted.width() <= 60 && fitted.height() <= 60);
+    QCOMPARE(fitted.height() > fitted.width(), quarter);
+}
+
+// Another program cuts the cached file to a part of it and writes the
+// rest back, over and over, while the viewer reads it as the user turns
+// the pages: the viewer lives, and each read is the picture, or refused
+// because the file changed (a read that came short is read again once).
+void TestPictureReader::fileCutWhileRead() {
+    using namespace PictureFiles;
+    // Some megabytes of scans, walked to the end of the picture.
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = seed >> 8;
+        }
+    }
+    const QByteArray bytes = ProgressiveJpeg(noise, 100);
+    QVERIFY(bytes.size() > 2 << 20);
+    const QString path = m_dir.filePath(QStringLiteral("cut"));
+    QVERIFY(Write(path, bytes));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    const int rounds = 200;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--read-while-cut"), path, QString::number(rounds)});
+    QVERIFY(child.waitForStarted());
+    int cuts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!child.waitForFinished(1) && clock.elapsed() < 600000) {
+        const qint64 kept = bytes.size() * (10 + (cuts * 7) % 51) / 100;
+        QVERIFY(file.resize(kept));
+        QVERIFY(file.seek(kept));
+        QCOMPARE(file.write(bytes.mid(int(kept))), bytes.size() - kept);
+        ++cuts;
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL("the child did not end within 600 s");
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("the reader was killed by signal %1 after %2 cuts").arg(child.exitCode()).arg(cuts)));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList results = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(results.size(), rounds);
+    int shown = 0;
+    for (const QString& result : results) {
+        if (result == QLatin1String("1600x1200"))
+            ++shown;
+        else
+            QCOMPARE(result, QStringLiteral("refused: ") + CPictureLoader::ChangedWhileRead());
+    }
+    qInfo("%d cuts: %d of %d reads shown, the others refused as changed", cuts, shown, rounds);
+}
+
 void TestPictureReader::hostileFilesWithinBudget_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("animation");   // read as the window reads a ".gif"
@@ -479,6 +699,21 @@ void TestPictureReader::hostileFilesWithinBudget_data() {
         << ColourPng(100, 100, PngTexts("zTXt", 140, 7900000)) << true << "100x100" << budget + slack;
     QTest::newRow("JPEG of 640 x 480 after 900 comments of 64 KB")
         << JpegWithMarkers(Jpeg(640, 480, Qt::red), 0xfe, 900) << false << "640x480" << budget + slack;
+    // However many, comments never reach the decoder, which keeps each in a
+    // list it walks to its end for every one more (hours of a million);
+    // nor do JFIF segments past the first scan, and what the decoder walks
+    // of the rest (Huffman tables) takes it no longer than their number.
+    const QByteArray progressive = ProgressiveJpeg(Filled(640, 480, Qt::red));
+    QTest::newRow("progressive JPEG of 640 x 480, 500,000 comments and JFIF segments between its first scans")
+        << MarkerPairsJpeg(progressive, 500000) << false << "640x480" << budget + slack;
+    QTest::newRow("progressive JPEG of 640 x 480, 500,000 comments and Huffman tables between its first scans")
+        << MarkerPairsJpeg(progressive, 500000, 0xc4) << false << "640x480" << budget + slack;
+    // Comments in more places than are left out within the budget.
+    QByteArray apart;
+    JpegSegment(apart, 0xfe, QByteArray());
+    JpegSegment(apart, 0xdd, QByteArray(2, 0));   // no restarts
+    QTest::newRow("JPEG of 640 x 480 whose comments stand apart in 4,200,000 places")
+        << JpegWith(Jpeg(640, 480, Qt::red), apart.repeated(4200000), true) << false << "refused" << budget + slack;
     // Files whose decode takes minutes within the memory budget, decided
     // before they are decoded or while: a decode not stopped shows as a
     // picture shown, or as a child that does not finish.
@@ -734,6 +969,12 @@ void TestPictureReader::decodedWithinPlan_data() {
     // which would keep them (comments copied into strings).
     QTest::newRow("JPEG of 64 x 64 after 1000 comments of 64 KiB")
         << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xfe, 1000) << false << "64x64";
+    // Turned as its Exif orientation says, into a copy.
+    QTest::newRow("JPEG of 6000 x 4000 turned a quarter by its orientation")
+        << none << JpegWith(Jpeg(6000, 4000, Qt::darkCyan), ExifSegment(6)) << false << "4000x6000 4000x6000";
+    QTest::newRow("progressive JPEG of 6000 x 4000 turned half round by its orientation")
+        << none << JpegWith(ProgressiveJpeg(Filled(6000, 4000, Qt::darkCyan)), ExifSegment(3)) << false
+        << "6000x4000 6000x4000";
     QTest::newRow("JPEG of 64 x 64 after 1000 Exif segments of 64 KiB")
         << none << JpegWithMarkers(Jpeg(64, 64, Qt::red), 0xe1, 1000) << false << "64x64";
     QTest::newRow("PNG of 6000 x 4000") << none << ColourPng(6000, 4000) << false << "6000x4000";
@@ -935,6 +1176,45 @@ void TestPictureReader::refusalsLogged() {
     QVERIFY2(log.Text().contains(why), qPrintable(why));
 }
 
+void TestPictureReader::noFileAtItsNameRefused_data() {
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("a FIFO nobody writes to") << true;
+    QTest::newRow("a folder") << false;
+}
+
+// Another program puts what is no file at a picture's name (after the
+// window looked at it, before it is read): it is refused at once, never
+// waited on. The open of a FIFO waits for a writer: a decode thread, and
+// with it the end of the viewer, which waits for its decodes, would wait
+// for ever.
+void TestPictureReader::noFileAtItsNameRefused() {
+    QFETCH(bool, fifo);
+    const QString path = m_dir.filePath(fifo ? QStringLiteral("fifo") : QStringLiteral("folder"));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(fifo ? ::mkfifo(name.constData(), 0600) == 0 : QDir().mkpath(path));
+    std::atomic<bool> done{false};
+    QVector<LoadedPicture> results;
+    std::thread reader([&] {
+        CPictureLoader::Decode(path, false, QSize(1280, 1024), std::make_shared<std::atomic<bool>>(false),
+                               [&results](LoadedPicture picture) { results << std::move(picture); });
+        done.store(true);
+    });
+    // A reader still waiting at the end is let go: a writer comes and goes.
+    const auto release = qScopeGuard([&] {
+        while (fifo && !done.load()) {
+            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            QThread::msleep(10);
+        }
+        reader.join();
+    });
+    QTRY_VERIFY2_WITH_TIMEOUT(done.load(), "the read still waits after 20 s", 20000);
+    QCOMPARE(results.size(), 1);
+    QVERIFY(!results.first().size.isValid());
+    QVERIFY(!results.first().why.isEmpty());
+}
+
 void TestPictureReader::givenUpLoggedAsGivenUp_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("animation");
@@ -972,6 +1252,8 @@ void TestPictureReader::givenUpLoggedAsGivenUp() {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--read-while-cut") == 0)
+        return ReadRounds(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     if (argc == 4 && qstrcmp(argv[1], "--decode") == 0)
         return DecodeAndReport(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "animation") == 0);
     if (argc == 4 && qstrcmp(argv[1], "--measure") == 0)

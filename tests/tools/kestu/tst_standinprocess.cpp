@@ -1,6 +1,6 @@
 // The stand-in host as a process: its lock, its script and command line,
 // and the records it exchanges over a real local socket with a server that
-// this test plays the viewer with.
+// this test plays the viewer with, also one that ends on the record sent.
 #include "common.h"
 #include "lineprocess.h"
 #include "mainrecord.h"
@@ -10,6 +10,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,12 +26,16 @@ QProcessEnvironment Env(const QString& log) {
 }
 
 // The viewer's side played by the test: one server, the bytes of its
-// connections in arrival order.
+// connections in arrival order. With `closeAfter`, the bytes are only
+// counted, as fast as they come, and a connection is closed as soon as
+// that many have come (a viewer ending on a command).
 struct FakeViewer {
     QLocalServer server;
     QList<QLocalSocket*> sockets;
     QByteArray bytes;
     int chunks = 0;
+    int closeAfter = 0;
+    qint64 received = 0;
 
     bool Listen(const QString& name) {
         QLocalServer::removeServer(name);
@@ -36,6 +43,12 @@ struct FakeViewer {
             while (QLocalSocket* s = server.nextPendingConnection()) {
                 sockets << s;
                 QObject::connect(s, &QLocalSocket::readyRead, [this, s] {
+                    if (closeAfter > 0) {
+                        received += s->skip(s->bytesAvailable());
+                        if (received >= closeAfter)
+                            s->close();
+                        return;
+                    }
                     bytes += s->readAll();
                     ++chunks;
                 });
@@ -55,6 +68,8 @@ private slots:
     void secondHostExitsAtOnce();
     void idleEndReleasesLock();
     void recordsOverSocket();
+    void viewerClosesAfterRecord_data();
+    void viewerClosesAfterRecord();
     void oneShotCommandLine();
     void badScriptLines_data();
     void badScriptLines();
@@ -204,6 +219,67 @@ void TestStandinProcess::recordsOverSocket() {
     host->Write(QStringLiteral("send {}"));
     QVERIFY(host->WaitResult(QStringLiteral("ERROR")).contains(QStringLiteral("not connected")));
     QVERIFY(!host->Lines().join(QLatin1Char('\n')).contains(QStringLiteral("top-secret")));
+    host->Write(QStringLiteral("quit"));
+    QVERIFY(host->WaitFinished(10000));
+    QCOMPARE(host->Process().exitCode(), 0);
+}
+
+void TestStandinProcess::viewerClosesAfterRecord_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("closeAfter");
+    QTest::addColumn<bool>("sent");
+    const QString player = QStringLiteral(R"({"kind":"player","id":"EXIT"})");
+    QTest::newRow("player's EXIT read whole") << player << PlayerRecord::Size() << PlayerRecord::Size() << true;
+    QTest::newRow("photo viewer's EXIT read whole")
+        << QStringLiteral(R"({"kind":"photo","parent":"EXIT"})") << PhotoRecord::Size() << PhotoRecord::Size() << true;
+    QTest::newRow("closed within the record") << player << PlayerRecord::Size() << 1000 << false;
+}
+
+// A viewer that ends on the record it was sent (the host's EXIT) closes
+// its end as soon as it has read it: the send is reported as sent, then
+// the close, and no error. A close before the whole record went out is
+// still a failed send.
+void TestStandinProcess::viewerClosesAfterRecord() {
+    QFETCH(QString, record);
+    QFETCH(int, size);
+    QFETCH(int, closeAfter);
+    QFETCH(bool, sent);
+    const QString name = QStringLiteral("standin-close-%1").arg(QCoreApplication::applicationPid());
+    FakeViewer viewer;
+    viewer.closeAfter = closeAfter;
+    QVERIFY(viewer.Listen(name));
+    auto host = Standin();
+    QVERIFY(host);
+    // A few rounds, each on a connection of its own: how soon the close
+    // comes after the last byte varies from one to the next.
+    for (int conn = 1; conn <= 3; ++conn) {
+        viewer.received = 0;
+        host->Write(QStringLiteral("connect ") + name);
+        QVERIFY(!host->WaitResult(QStringLiteral("CONNECTED")).isEmpty());
+        // An event loop of its own, not a polling wait: the viewer reads
+        // and closes the moment the bytes come, as a viewer does.
+        const QString closed = QStringLiteral("DISCONNECTED conn=%1").arg(conn);
+        QEventLoop loop;
+        QObject::connect(&host->Process(), &QProcess::readyReadStandardOutput, &loop, [&] {
+            if (host->Lines().contains(closed))
+                loop.quit();
+        });
+        QTimer::singleShot(LineProcess::kWaitMs, &loop, &QEventLoop::quit);
+        host->Write(QStringLiteral("send ") + record);
+        loop.exec();
+        const QStringList lines = host->Lines();
+        const int closedAt = lines.indexOf(closed);
+        QVERIFY2(closedAt >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+        const int sentAt =
+            lines.indexOf(QRegularExpression(QStringLiteral("^SENT conn=%1 bytes=%2 .*").arg(conn).arg(size)));
+        const int errorAt =
+            lines.indexOf(QStringLiteral("ERROR send: connection %1 closed during the write").arg(conn));
+        QVERIFY2((sentAt >= 0) == sent && (errorAt >= 0) == !sent, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(closedAt > qMax(sentAt, errorAt));
+        if (sent)
+            QCOMPARE(viewer.received, qint64(size));
+    }
     host->Write(QStringLiteral("quit"));
     QVERIFY(host->WaitFinished(10000));
     QCOMPARE(host->Process().exitCode(), 0);
