@@ -39,6 +39,11 @@ void Media::ForgetCut() {
     m_cuts.Ended();
 }
 
+void Media::ForgetCuts() {
+    Sync lock(&m_mutexItem);
+    m_cuts = CutHistory();
+}
+
 Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs) {
     Sync lock(&m_mutexItem);
     const CutVerdict verdict = m_cuts.Cut(reachUs);
@@ -53,7 +58,9 @@ void Media::CountCutRead() {
     // Called inside the read, on the thread that reads the input.
     const qint64 reachUs = m_inputReachUs.load();
     const long long byte = TransferEnd::Reached(m_fc);
-    if (CutAt(byte, reachUs) != CutVerdict::GivesOut)
+    // The watchdog fires on every blocking step left of the read: the
+    // session gives out once.
+    if (CutAt(byte, reachUs) != CutVerdict::GivesOut || InputGaveOut())
         return;
     LogManager::GetInstance()->Msg(3, "[warning]input read cut at byte %lld (%lld ms) on reopenings that get no "
                                       "further: its host gives no more",

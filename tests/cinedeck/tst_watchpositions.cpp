@@ -303,6 +303,9 @@ void TestWatchPositions::init() {
 void TestWatchPositions::cleanup() {
     m_window.reset();
     Media::GetInstance()->Close();
+    // Each case is a viewer of its own: the stalls of one case's videos
+    // are not reopenings of the next case's.
+    Media::GetInstance()->ForgetCuts();
     Media::GetInstance()->SetIoTimeout(30);
     QuietLimit::Set(0);
     qunsetenv("KESTU_WATCH_SAVE_MS");
