@@ -1,4 +1,4 @@
-"""Requests four hostile media hosts get from cinedeck, for one or more
+"""Requests five hostile media hosts get from cinedeck, for one or more
 builds side by side, each run with its own stand-in service, stand-in host
 and viewer (the classes of reopen_bench.py). Run by
 bench/hostile_hosts_bench.sh, which provides the X server, the sound server,
@@ -13,6 +13,9 @@ the clips and private folders.
   of its bytes; afterwards its host sends it from byte 0 but holds every
   range from a later byte without a byte (nothing at all, or a 206 and its
   headers); the first 150 s.
+- "trickle after a cut (1 byte/s)": the same clip cut once at 40 %; from
+  then on its host sends every byte from there one a second; the first
+  240 s (the viewer's own I/O time-out, 30 s, cuts each read).
 - "https redirected to plain http": the clip's address on the service's
   https port (its authority trusted), answered with 302 to the same clip on
   the plain port; what the plain port received, until the open failed or
@@ -90,9 +93,12 @@ def held_range(source, media, build, scratch, held):
     run = Run(source, media, build, scratch, "c30.mp4", 0)
     size = os.path.getsize(os.path.join(media, "c30.mp4"))
     run.script({"media_end": {"at": size * 40 // 100, "how": "cut"}, "times": 1})
-    run.script({"later_ranges": held})
+    if held == "trickle":
+        run.script({"media_end": {"at": size * 40 // 100, "how": "trickle", "for_ms": 1000}})
+    else:
+        run.script({"later_ranges": held})
     run.start()
-    decided = watch(run, 150, lambda: decided_now(run))
+    decided = watch(run, 240 if held == "trickle" else 150, lambda: decided_now(run))
     asked = run.stop()
     sessions = sum(1 for r in asked if r["headers"].get("range", "") in ("", "bytes=0-"))
     return {"requests": len(asked), "burst": most_in_a_second(asked), "outcome": outcome(run),
@@ -135,9 +141,13 @@ def main():
              ("ranges refused (503)", lambda b, s: refused_ranges(source, media, b, s, 503)),
              ("range held after a cut (silence)", lambda b, s: held_range(source, media, b, s, "silence")),
              ("range held after a cut (headers)", lambda b, s: held_range(source, media, b, s, "headers")),
+             ("trickle after a cut (1 byte/s)", lambda b, s: held_range(source, media, b, s, "trickle")),
              ("https redirected to plain http", lambda b, s: plain_redirect(source, media, b, s)),
              ("HLS key (404)", lambda b, s: hls_key(source, media, b, s, "404")),
              ("HLS key (closed port)", lambda b, s: hls_key(source, media, b, s, "closed"))]
+    # HOSTILE_ONLY=text: only the hosts whose title holds it.
+    only = os.environ.get("HOSTILE_ONLY", "")
+    hosts = [h for h in hosts if only in h[0]]
     results = []
     for n in range(runs):
         for h, (title, measure) in enumerate(hosts):

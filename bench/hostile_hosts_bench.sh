@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Requests cinedeck makes of four hostile media hosts (see
+# Requests cinedeck makes of five hostile media hosts (see
 # hostile_hosts_bench.py): one that refuses every byte range from a later
 # byte (416, 503), one that holds such a range without a byte after a cut,
+# one that trickles a byte a second after a cut,
 # an https host that redirects to plain http, and an HLS playlist whose
 # AES-128 key cannot be had; each on a private X server with the sound
 # going to a PulseAudio null sink.
 #   bench/hostile_hosts_bench.sh BUILD_DIR [REFERENCE_BUILD_DIR] [RUNS]
+# HOSTILE_ONLY=TEXT measures only the hosts whose title holds TEXT.
 # BUILD_DIR is a release build with cinedeck, the stand-in host and the
 # stand-in encoding library; a REFERENCE_BUILD_DIR (e.g. the code before a
 # change) is measured in the same run, the two taking turns. The stand-in

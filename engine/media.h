@@ -172,6 +172,9 @@ public:
     // The session's input came to its real end: the file's cuts are
     // forgotten.
     void ForgetCut();
+    // The cuts of every file are forgotten: a viewer whose window went
+    // (a test's next case) starts its files afresh.
+    void ForgetCuts();
     // How long after the session stopped as failed the player waits before
     // it opens the file again, in milliseconds (0: at once): after a cut,
     // a pause that grows with the reopenings in a row that got no further
@@ -217,6 +220,11 @@ public:
 private:
     Media();
     ~Media() = delete;
+    // A read the I/O watchdog cut (a host that sends too little to read a
+    // frame by, yet never falls silent long) is a cut at the place reached
+    // (CutAt): reopenings that get no further give the file up as after
+    // any other cut.
+    void CountCutRead();
 
     int OpenLocked(const QString& url, Source source, const QString& item, int startSeconds);
     void SetItem(const QString& item);

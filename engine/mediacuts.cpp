@@ -5,6 +5,7 @@
 
 #include "log.h"
 #include "sync.h"
+#include "transferend.h"
 
 #include <QElapsedTimer>
 
@@ -38,6 +39,11 @@ void Media::ForgetCut() {
     m_cuts.Ended();
 }
 
+void Media::ForgetCuts() {
+    Sync lock(&m_mutexItem);
+    m_cuts = CutHistory();
+}
+
 Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs) {
     Sync lock(&m_mutexItem);
     const CutVerdict verdict = m_cuts.Cut(reachUs);
@@ -46,6 +52,20 @@ Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs) {
                                    static_cast<long long>(byte),
                                    static_cast<long long>(reachUs == INT64_MIN ? -1 : reachUs / 1000), m_cuts.Stuck());
     return verdict;
+}
+
+void Media::CountCutRead() {
+    // Called inside the read, on the thread that reads the input.
+    const qint64 reachUs = m_inputReachUs.load();
+    const long long byte = TransferEnd::Reached(m_fc);
+    // The watchdog fires on every blocking step left of the read: the
+    // session gives out once.
+    if (CutAt(byte, reachUs) != CutVerdict::GivesOut || InputGaveOut())
+        return;
+    LogManager::GetInstance()->Msg(3, "[warning]input read cut at byte %lld (%lld ms) on reopenings that get no "
+                                      "further: its host gives no more",
+                                   byte, static_cast<long long>(reachUs == INT64_MIN ? -1 : reachUs / 1000));
+    SetInputGaveOut(true);
 }
 
 void Media::SetStreamFailed() {

@@ -83,6 +83,10 @@ int Media::Interrupt() {
     if (!fired)
         return 0;
     LogManager::GetInstance()->Msg(3, "net stream time out : %d", behavior);
+    // Before the session stops: whoever sees it stopped sees whether it
+    // gave out.
+    if (behavior == RUNNER_READ)
+        CountCutRead();
     if (behavior != RUNNER_OPEN)
         SetStreamFailed();
     SetState(MEDIA_STATE_STOPPED);

@@ -303,6 +303,9 @@ void TestWatchPositions::init() {
 void TestWatchPositions::cleanup() {
     m_window.reset();
     Media::GetInstance()->Close();
+    // Each case is a viewer of its own: the stalls of one case's videos
+    // are not reopenings of the next case's.
+    Media::GetInstance()->ForgetCuts();
     Media::GetInstance()->SetIoTimeout(30);
     QuietLimit::Set(0);
     qunsetenv("KESTU_WATCH_SAVE_MS");
@@ -1674,13 +1677,17 @@ void TestWatchPositions::rangeHeldAfterCut_data() {
     QTest::addColumn<QString>("held");   // the host's answer to a range past byte 0
     QTest::newRow("nothing at all") << "silence";
     QTest::newRow("206 and its headers, then no body") << "headers";
+    // Too little to read a frame by before the I/O watchdog cuts the read,
+    // yet never long without a byte.
+    QTest::newRow("one byte a second from the cut on") << "trickle";
 }
 
 // A 30-s video cut once at 40 % of its bytes; from then on its host still
 // sends it from byte 0 (the reopening's open reads its header) but holds
-// every request for a later byte without a byte of it. A transfer that
-// brings nothing for a while is a cut that got no further: after the
-// spaced reopenings the video is given up, its place saved (never as
+// every request for a later byte without a byte of it, or trickles every
+// transfer from the cut on. A transfer that brings nothing for a while, or
+// whose read the I/O watchdog cuts, is a cut that got no further: after
+// the spaced reopenings the video is given up, its place saved (never as
 // watched to the end), the network tip shown, the next video not opened.
 void TestWatchPositions::rangeHeldAfterCut() {
     QFETCH(QString, held);
@@ -1691,7 +1698,14 @@ void TestWatchPositions::rangeHeldAfterCut() {
     QVERIFY(Script(QJsonObject{{"path", path},
                                {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "cut"}}},
                                {"times", 1}}));
-    QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", held}}));
+    if (held == QLatin1String("trickle")) {
+        Media::GetInstance()->SetIoTimeout(3);
+        QVERIFY(Script(QJsonObject{
+            {"path", path},
+            {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "trickle"}, {"for_ms", 1000}}}}));
+    } else {
+        QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", held}}));
+    }
     SendList(FileId(1));
     // The first session and three reopenings, each an open and one range.
     ExpectGivenUp(clip, 30, 12);

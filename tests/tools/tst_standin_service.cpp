@@ -427,23 +427,34 @@ private slots:
         QCOMPARE(Send(QNetworkRequest(QUrl(m_base + "/media/clip.bin"))).body, Clip());
     }
     // A host that stalls a while at byte 1000: a body that passes it waits
-    // there and then comes whole; one that starts past it comes at once.
+    // there and then comes whole; one that starts past it comes at once. A
+    // host that trickles from 4 bytes before the file's end: a body that
+    // passes that byte gets each byte from there 400 ms after the one
+    // before, its length announced as usual.
     void mediaStallsAWhile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("at");
         QTest::addColumn<QByteArray>("range");
         QTest::addColumn<int>("pauseMs");
         QTest::addColumn<int>("first");
-        QTest::addColumn<bool>("waits");
-        QTest::newRow("whole file") << QByteArray() << 1500 << 0 << true;
-        QTest::newRow("range from the byte") << QByteArray("bytes=1000-") << 1500 << 1000 << true;
-        QTest::newRow("range past the byte") << QByteArray("bytes=2000-") << 30000 << 2000 << false;
+        QTest::addColumn<int>("pauses");   // waited for; 0: sent at once
+        const int last = CLIP_SIZE - 4;
+        QTest::newRow("whole file") << "stall" << 1000 << QByteArray() << 1500 << 0 << 1;
+        QTest::newRow("range from the byte") << "stall" << 1000 << QByteArray("bytes=1000-") << 1500 << 1000 << 1;
+        QTest::newRow("range past the byte") << "stall" << 1000 << QByteArray("bytes=2000-") << 30000 << 2000 << 0;
+        QTest::newRow("trickled, whole file") << "trickle" << last << QByteArray() << 400 << 0 << 4;
+        QTest::newRow("trickled, range from the byte")
+            << "trickle" << last << QByteArray("bytes=" + QByteArray::number(last) + "-") << 400 << last << 4;
     }
     void mediaStallsAWhile() {
+        QFETCH(QString, how);
+        QFETCH(int, at);
         QFETCH(QByteArray, range);
         QFETCH(int, pauseMs);
         QFETCH(int, first);
-        QFETCH(bool, waits);
+        QFETCH(int, pauses);
         Script({{"path", "/media/clip.bin"},
-                {"media_end", QJsonObject{{"at", 1000}, {"how", "stall"}, {"for_ms", pauseMs}}},
+                {"media_end", QJsonObject{{"at", at}, {"how", how}, {"for_ms", pauseMs}}},
                 {"times", 1}});
         QNetworkRequest request(QUrl(m_base + "/media/clip.bin"));
         if (!range.isEmpty())
@@ -453,11 +464,12 @@ private slots:
         took.start();
         const Answer a = Send(request);
         QCOMPARE(a.error, QNetworkReply::NoError);
+        QCOMPARE(a.headers.value("content-length").toInt(), CLIP_SIZE - first);
         QCOMPARE(a.body, Clip().mid(first));
         // The pause is the script's; a body sent at once does not wait
         // anywhere near the 30 s of the script it does not pass.
-        if (waits)
-            QVERIFY2(took.elapsed() >= pauseMs, qPrintable(QString::number(took.elapsed())));
+        if (pauses > 0)
+            QVERIFY2(took.elapsed() >= pauses * pauseMs, qPrintable(QString::number(took.elapsed())));
         else
             QVERIFY2(took.elapsed() < pauseMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(Logged("/media/clip.bin").size(), 1);
@@ -572,6 +584,8 @@ private slots:
         QTest::newRow("unknown ending") << QJsonObject{{"path", "/media/clip.bin"},
                                                        {"media_end", QJsonObject{{"at", 1}, {"how", "drop"}}}};
         QTest::newRow("no offset") << QJsonObject{{"path", "/media/clip.bin"}, {"media_end", QJsonObject{{"how", "cut"}}}};
+        QTest::newRow("trickle without its pace") << QJsonObject{{"path", "/media/clip.bin"},
+                                                                 {"media_end", QJsonObject{{"at", 1}, {"how", "trickle"}}}};
         QTest::newRow("a cut that lasts") << QJsonObject{{"path", "/media/clip.bin"},
                                                          {"media_end", QJsonObject{{"at", 1}, {"how", "cut"}, {"for_ms", 5}}}};
         QTest::newRow("negative stall") << QJsonObject{{"path", "/media/clip.bin"},

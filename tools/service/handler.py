@@ -191,12 +191,13 @@ class Handler(BaseHTTPRequestHandler):
         or as a live transcode sends it up to there (live: whole, without
         byte ranges and without a length, the connection closed at its
         end; with `for_ms`, paused that long at `at`, then sent on to the
-        file's end). With `reset`, a cut or live body ends with a reset
-        connection instead of a clean close; with `stall`, a live body is
-        held at its byte without a word. With `per_transfer`, a cut comes
-        `at` bytes after the byte each transfer begins at. With `ranges`
-        false, a Range is ignored: the body is the file from byte 0, status
-        200, its Accept-Ranges sent all the same."""
+        file's end), or with every byte from `at` on sent `for_ms` after
+        the one before (trickle). With `reset`, a cut or live body ends
+        with a reset connection instead of a clean close; with `stall`, a
+        live body is held at its byte without a word. With `per_transfer`,
+        a cut comes `at` bytes after the byte each transfer begins at. With
+        `ranges` false, a Range is ignored: the body is the file from byte
+        0, status 200, its Accept-Ranges sent all the same."""
         pause_ms = end.get("for_ms")
         held = end["how"] == "live" and (end.get("stall") or pause_ms is not None)
         if end["how"] == "truncate" or (end["how"] == "live" and not held):
@@ -329,6 +330,20 @@ class Handler(BaseHTTPRequestHandler):
     def _send_file(self, path, first, count, stop=None):
         if stop is not None:
             at, how, pause_ms = stop
+            if how == "trickle":
+                # Up to byte `at` at once, from there one byte at a time.
+                sent = max(0, min(count, at - first))
+                self._send_file(path, first, sent)
+                self.wfile.flush()
+                self._note_sent()
+                for offset in range(first + sent, first + count):
+                    if self.server.app.store.stopping.wait(pause_ms / 1000.0):
+                        self.close_connection = True
+                        return
+                    self._send_file(path, offset, 1)
+                    self.wfile.flush()
+                    self._note_sent()
+                return
             if pause_ms is not None:
                 # A stall of a while: a body that passes byte `at` waits
                 # there, then goes on (one that starts past it does not wait).

@@ -19,7 +19,7 @@ SCRIPT_FIELDS = {
     "media_end": dict, "later_ranges": (int, str), "unannounced": bool,
 }
 # How a media file served under a script's "media_end" ends at its byte "at".
-MEDIA_ENDS = ("cut", "stall", "truncate", "live")
+MEDIA_ENDS = ("cut", "stall", "truncate", "live", "trickle")
 # Fields of a streamed body and their types.
 STREAM_FIELDS = {"bytes": (int, type(None)), "chunk": int, "interval_ms": int, "length": bool,
                  "encoding": str, "unpacked": int}
@@ -52,14 +52,17 @@ def check_media_end(end):
     """Raises ValueError unless `end` says where and how a media file ends
     (or, a stall with for_ms, pauses)."""
     if not {"at", "how"} <= set(end) <= {"at", "how", "for_ms", "reset", "stall", "per_transfer", "ranges"}:
-        raise ValueError("media_end takes the fields at and how, for_ms with a stall or live, reset with a cut or live, "
-                         "stall with live, per_transfer with a cut and ranges with a cut, stall or truncate")
+        raise ValueError("media_end takes the fields at and how, for_ms with a stall, live or trickle, reset with a cut "
+                         "or live, stall with live, per_transfer with a cut and ranges with a cut, stall or truncate")
     if not _whole(end["at"]):
         raise ValueError("media_end at is a byte offset (a whole number, not negative)")
     if end["how"] not in MEDIA_ENDS:
         raise ValueError("media_end how is one of %s" % ", ".join(MEDIA_ENDS))
-    if "for_ms" in end and (end["how"] not in ("stall", "live") or not _whole(end["for_ms"])):
-        raise ValueError("media_end for_ms is the length of a stall or a live pause in milliseconds (a whole number)")
+    if "for_ms" in end and (end["how"] not in ("stall", "live", "trickle") or not _whole(end["for_ms"])):
+        raise ValueError("media_end for_ms is the length of a stall or a live pause, or the time between the bytes of "
+                         "a trickle, in milliseconds (a whole number)")
+    if end["how"] == "trickle" and "for_ms" not in end:
+        raise ValueError("media_end trickle takes for_ms, the time between its bytes")
     if "reset" in end and (end["how"] not in ("cut", "live") or not isinstance(end["reset"], bool)):
         raise ValueError("media_end reset (true or false) ends a cut or live body with a reset connection")
     if "stall" in end and (end["how"] != "live" or not isinstance(end["stall"], bool) or end.get("reset")):
