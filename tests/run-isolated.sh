@@ -4,7 +4,12 @@
 # tests never meet: run-isolated.sh NAME COMMAND [ARGS...]
 set -euo pipefail
 name=$1; shift
-root=${KESTU_TEST_SCRATCH:-${TMPDIR:-/tmp}/kestu-tests}/$name
+# Without a scratch folder named (./test.sh names one per run), each build's
+# tests get their own: a plain ctest of another build (another checkout) on
+# the machine running the same test at the same time would otherwise empty
+# this one's folders under it.
+build_key=$(printf '%s' "$1" | cksum | cut -d' ' -f1)
+root=${KESTU_TEST_SCRATCH:-${TMPDIR:-/tmp}/kestu-tests/$build_key}/$name
 rm -rf "$root"
 mkdir -p "$root"/{tmp,run,cache,data,config,home}
 chmod 700 "$root/run"
