@@ -172,8 +172,8 @@ public:
     // The session's input came to its real end: the file's cuts are
     // forgotten.
     void ForgetCut();
-    // The cuts of every file are forgotten: a viewer whose window went
-    // (a test's next case) starts its files afresh.
+    // The cuts of every file are forgotten: a file the user starts (or a
+    // viewer whose window went, a test's next case) starts afresh.
     void ForgetCuts();
     // How long after the session stopped as failed the player waits before
     // it opens the file again, in milliseconds (0: at once): after a cut,
