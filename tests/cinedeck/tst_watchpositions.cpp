@@ -1697,11 +1697,15 @@ bool TestWatchPositions::CutOnceThenHeld(const QString& clip, const QString& hel
 
 void TestWatchPositions::rangeHeldAfterCut_data() {
     QTest::addColumn<QString>("held");   // the host's answer to a range past byte 0
-    QTest::newRow("nothing at all") << "silence";
-    QTest::newRow("206 and its headers, then no body") << "headers";
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("nothing at all") << "silence" << "clip_30s.mp4";
+    QTest::newRow("206 and its headers, then no body") << "headers" << "clip_30s.mp4";
     // Too little to read a frame by before the I/O watchdog cuts the read,
     // yet never long without a byte.
-    QTest::newRow("one byte a second from the cut on") << "trickle";
+    QTest::newRow("one byte a second from the cut on") << "trickle" << "clip_30s.mp4";
+    // The same where each reopening's seek to the place reads the index at
+    // the file's end first: the watchdog cuts the seek.
+    QTest::newRow("one byte a second, index at the end") << "trickle" << "c30.mkv";
 }
 
 // A 30-s video cut once at 40 % of its bytes; from then on its host still
@@ -1713,7 +1717,9 @@ void TestWatchPositions::rangeHeldAfterCut_data() {
 // watched to the end), the network tip shown, the next video not opened.
 void TestWatchPositions::rangeHeldAfterCut() {
     QFETCH(QString, held);
-    const QString clip = QStringLiteral("clip_30s.mp4");
+    QFETCH(QString, clip);
+    if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 30));
     QVERIFY(CutOnceThenHeld(clip, held));
     SendList(FileId(1));
     // The first session and three reopenings, each an open and one range.
