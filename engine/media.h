@@ -92,8 +92,9 @@ public:
     // when none is pending.
     bool TakeSeek(qint64& target, int& request);
     // Ends request `request`: clears the target and sets the state to
-    // playing, unless a newer request came meanwhile (it then stays pending).
-    void FinishSeek(int request);
+    // playing (unless `play` is false), unless a newer request came
+    // meanwhile (it then stays pending).
+    void FinishSeek(int request, bool play = true);
     // The seek serial: raised by each executed seek and by Open and Close.
     // Queued packets and frames carry the serial they belong to.
     int GetSerial() const { return m_serial.load(); }
