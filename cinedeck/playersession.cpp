@@ -85,6 +85,11 @@ void Player::CheckPlay() {
             param.clear();
         }
         if (!param.isEmpty()) {
+            // A start of the file the user chose (not one of its URLs
+            // renewed): the cuts of its earlier sessions count no more
+            // toward giving it up.
+            if (!m_renewing)
+                Media::GetInstance()->ForgetCuts();
             set_video_info(param, fetched);
             m_playingID = id;
             dc->GetPickCode(id, m_playingPick);

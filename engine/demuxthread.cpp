@@ -326,7 +326,13 @@ bool CDemuxThread::ExecuteSeek(AVFormatContext* fc) {
     const int ret = SeekStream(fc, target);
     if (ret < 0) {
         LogManager::GetInstance()->Msg(3, "[warning]Seek failed:%lld", static_cast<long long>(ret));
-        media->FinishSeek(request);
+        // Cut by the I/O watchdog (the host too slow to read the index by):
+        // the session stays stopped, at the place sought, where a
+        // reopening goes on from.
+        const bool cut = media->GetState() == MEDIA_STATE_STOPPED && media->StreamFailed();
+        if (cut)
+            media->SetProgress(target - media->GetVideoFirstPos());
+        media->FinishSeek(request, !cut);
         CheckUrlTimeOut();
         return true;
     }

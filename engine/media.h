@@ -92,8 +92,9 @@ public:
     // when none is pending.
     bool TakeSeek(qint64& target, int& request);
     // Ends request `request`: clears the target and sets the state to
-    // playing, unless a newer request came meanwhile (it then stays pending).
-    void FinishSeek(int request);
+    // playing (unless `play` is false), unless a newer request came
+    // meanwhile (it then stays pending).
+    void FinishSeek(int request, bool play = true);
     // The seek serial: raised by each executed seek and by Open and Close.
     // Queued packets and frames carry the serial they belong to.
     int GetSerial() const { return m_serial.load(); }
@@ -172,8 +173,8 @@ public:
     // The session's input came to its real end: the file's cuts are
     // forgotten.
     void ForgetCut();
-    // The cuts of every file are forgotten: a viewer whose window went
-    // (a test's next case) starts its files afresh.
+    // The cuts of every file are forgotten: a file the user starts (or a
+    // viewer whose window went, a test's next case) starts afresh.
     void ForgetCuts();
     // How long after the session stopped as failed the player waits before
     // it opens the file again, in milliseconds (0: at once): after a cut,

@@ -88,12 +88,13 @@ bool Media::TakeSeek(qint64& target, int& request) {
     return true;
 }
 
-void Media::FinishSeek(int request) {
+void Media::FinishSeek(int request, bool play) {
     Sync lock(&m_mutexSeek);
     if (request != m_seekRequest)
         return;   // a newer request came while this one ran: it stays pending
     m_seekPos = -1;
-    SetState(MEDIA_STATE_PLAYING);
+    if (play)
+        SetState(MEDIA_STATE_PLAYING);
 }
 
 void Media::GetExecutedSeek(qint64& target, int& serial) {

@@ -84,8 +84,9 @@ int Media::Interrupt() {
         return 0;
     LogManager::GetInstance()->Msg(3, "net stream time out : %d", behavior);
     // Before the session stops: whoever sees it stopped sees whether it
-    // gave out.
-    if (behavior == RUNNER_READ)
+    // gave out. A seek's reads (an index at the file's end) count as the
+    // session's reads do.
+    if (behavior == RUNNER_READ || behavior == RUNNER_SEEK)
         CountCutRead();
     if (behavior != RUNNER_OPEN)
         SetStreamFailed();

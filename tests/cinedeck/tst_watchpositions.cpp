@@ -193,6 +193,8 @@ private slots:
     void hostWithoutLengthResumes();
     void rangeHeldAfterCut_data();
     void rangeHeldAfterCut();
+    void chosenAgainCountsAfresh_data();
+    void chosenAgainCountsAfresh();
 
 private:
     // The host's list record of the folder with `id` to play; file 1 with
@@ -224,7 +226,7 @@ private:
     // The host's list record of the folder with `id` to play, file 1 with
     // the pick code of file `firstPick`, as the stand-in's inline record.
     QString ListRecord(const QString& id, int firstPick = 1) const;
-    // A press on row `row` of the side list, shown first.
+    // A press on row `row` of the side list, shown first if hidden.
     void ChooseInList(int row);
     // The host ends every transfer of `clip` at byte `at`, as `way` says:
     // "cut" (closed short of its length), "cut per_transfer" (closed `at`
@@ -232,6 +234,11 @@ private:
     // without a length, as a live transcode, its connection reset there) or
     // "live stall" (the same, held there without a word).
     bool CutEveryTransfer(const QString& clip, qint64 at, const QString& way = QStringLiteral("cut"));
+    // Serves `clip` as file 1's media, its first transfer cut at 40 % of
+    // its bytes; from then on every transfer trickles from there (`held`
+    // "trickle", one byte a second, the I/O watchdog at 3 s), or a range
+    // past byte 0 is answered as the stand-in's later_ranges `held` says.
+    bool CutOnceThenHeld(const QString& clip, const QString& held);
     // The session of file 1 that plays now (`first`) or the next one the
     // window opens breaks off short of its end.
     bool SessionBreaksOff(bool first);
@@ -423,8 +430,9 @@ void TestWatchPositions::CloseWindow() {
 }
 
 void TestWatchPositions::ChooseInList(int row) {
-    QTest::keyClick(m_window.get(), Qt::Key_F6);
     CPlayListView* list = m_window->SiderBar()->PlayList();
+    if (!list->isVisible())
+        QTest::keyClick(m_window.get(), Qt::Key_F6);
     QVERIFY(list->isVisible());
     ListFixture::ClickRow(*list, row);
 }
@@ -1673,13 +1681,31 @@ void TestWatchPositions::hostWithoutLengthResumes() {
     QVERIFY2(asked <= 6, qPrintable(QStringLiteral("%1 requests").arg(asked)));
 }
 
+bool TestWatchPositions::CutOnceThenHeld(const QString& clip, const QString& held) {
+    if (!UseClip(clip))
+        return false;
+    const QString path = QStringLiteral("/media/") + clip;
+    const qint64 at = QFileInfo(m_dir.filePath(clip)).size() * 40 / 100;
+    if (!Script(QJsonObject{{"path", path}, {"media_end", QJsonObject{{"at", at}, {"how", "cut"}}}, {"times", 1}}))
+        return false;
+    if (held != QLatin1String("trickle"))
+        return Script(QJsonObject{{"path", path}, {"later_ranges", held}});
+    Media::GetInstance()->SetIoTimeout(3);
+    return Script(
+        QJsonObject{{"path", path}, {"media_end", QJsonObject{{"at", at}, {"how", "trickle"}, {"for_ms", 1000}}}});
+}
+
 void TestWatchPositions::rangeHeldAfterCut_data() {
     QTest::addColumn<QString>("held");   // the host's answer to a range past byte 0
-    QTest::newRow("nothing at all") << "silence";
-    QTest::newRow("206 and its headers, then no body") << "headers";
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("nothing at all") << "silence" << "clip_30s.mp4";
+    QTest::newRow("206 and its headers, then no body") << "headers" << "clip_30s.mp4";
     // Too little to read a frame by before the I/O watchdog cuts the read,
     // yet never long without a byte.
-    QTest::newRow("one byte a second from the cut on") << "trickle";
+    QTest::newRow("one byte a second from the cut on") << "trickle" << "clip_30s.mp4";
+    // The same where each reopening's seek to the place reads the index at
+    // the file's end first: the watchdog cuts the seek.
+    QTest::newRow("one byte a second, index at the end") << "trickle" << "c30.mkv";
 }
 
 // A 30-s video cut once at 40 % of its bytes; from then on its host still
@@ -1691,24 +1717,51 @@ void TestWatchPositions::rangeHeldAfterCut_data() {
 // watched to the end), the network tip shown, the next video not opened.
 void TestWatchPositions::rangeHeldAfterCut() {
     QFETCH(QString, held);
-    const QString clip = QStringLiteral("clip_30s.mp4");
-    QVERIFY(UseClip(clip));
-    const QString path = QStringLiteral("/media/") + clip;
-    const qint64 size = QFileInfo(m_dir.filePath(clip)).size();
-    QVERIFY(Script(QJsonObject{{"path", path},
-                               {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "cut"}}},
-                               {"times", 1}}));
-    if (held == QLatin1String("trickle")) {
-        Media::GetInstance()->SetIoTimeout(3);
-        QVERIFY(Script(QJsonObject{
-            {"path", path},
-            {"media_end", QJsonObject{{"at", size * 40 / 100}, {"how", "trickle"}, {"for_ms", 1000}}}}));
-    } else {
-        QVERIFY(Script(QJsonObject{{"path", path}, {"later_ranges", held}}));
-    }
+    QFETCH(QString, clip);
+    if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
+        QVERIFY(MakeClip(m_dir.filePath(clip), 30));
+    QVERIFY(CutOnceThenHeld(clip, held));
     SendList(FileId(1));
     // The first session and three reopenings, each an open and one range.
     ExpectGivenUp(clip, 30, 12);
+}
+
+void TestWatchPositions::chosenAgainCountsAfresh_data() {
+    QTest::addColumn<bool>("keys");   // the next video and back by Ctrl+Down and Ctrl+Up, or in the list
+    QTest::newRow("another video chosen in the list, then it") << false;
+    QTest::newRow("the next video, then the previous one") << true;
+}
+
+// A 30-s video cut once at 40 % of its bytes, then trickled a byte a second
+// from there: the I/O watchdog cuts each reopening's read, two reopenings
+// get no further, and the user plays another video before the third.
+// Chosen again, it is the user's own start: its first stall is the first of
+// a fresh count, and it is given up only after three more reopenings that
+// get no further, not at once.
+void TestWatchPositions::chosenAgainCountsAfresh() {
+    QFETCH(bool, keys);
+    const QString clip = QStringLiteral("clip_30s.mp4");
+    QVERIFY(CutOnceThenHeld(clip, QStringLiteral("trickle")));
+    SendList(FileId(1));
+    // The first session and two reopenings, each cut.
+    QVERIFY2(QTest::qWaitFor([&] { return Sessions(clip) >= 3; }, 4 * kWaitMs),
+             qPrintable(QStringLiteral("%1 sessions").arg(Sessions(clip))));
+    QVERIFY(SessionBreaksOff(false));
+    QVERIFY2(!Media::GetInstance()->InputGaveOut(), "given up after two reopenings");
+    if (keys)
+        QTest::keyClick(m_window.get(), Qt::Key_Down, Qt::ControlModifier);
+    else
+        ChooseInList(1);
+    QVERIFY(WaitPlaying(FileId(2), 0));
+    const int before = Sessions(clip);
+    if (keys)
+        QTest::keyClick(m_window.get(), Qt::Key_Up, Qt::ControlModifier);
+    else
+        ChooseInList(0);
+    QVERIFY(QTest::qWaitFor([&] { return m_window->OpenedFileId() == FileId(1); }, kWaitMs));
+    ExpectGivenUp(clip, 30, 40);
+    QVERIFY2(Sessions(clip) - before >= 4,
+             qPrintable(QStringLiteral("given up after %1 session(s) of its own start").arg(Sessions(clip) - before)));
 }
 
 QTEST_MAIN(TestWatchPositions)
