@@ -283,6 +283,11 @@ void CBottomBar::RefreshTick() {
 void CBottomBar::Play() {
     if (!HasCurrentFile())
         return;
+    // A video waiting for the network is tried again now.
+    if (Player* wnd = Window(); wnd && wnd->ReconnectNow()) {
+        RefreshStatus(true);
+        return;
+    }
     Media* media = Media::GetInstance();
     const int state = media->GetState();
     if (state == MEDIA_STATE_PLAYING) {
@@ -393,7 +398,8 @@ void CBottomBar::OnSliderMoved(int value) {
 
 void CBottomBar::OnSliderReleased() {
     m_tracking = false;
-    if (HasCurrentFile()) {
+    Player* window = Window();
+    if (HasCurrentFile() && !(window && window->ReconnectNow(ui->slider->value()))) {
         QString text;
         Media::GetInstance()->Seek(ui->slider->value(), text);
     }

@@ -73,7 +73,8 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
 Player::~Player() {
     // No worker may reach the window once it starts going.
     PlayerExit::Leave(this, m_pUrlThread, false);
-    for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_inforTimer})
+    for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_timerReconnect,
+                    &m_inforTimer})
         StopTimer(*id);
     if (m_pComToMain)
         m_pComToMain->Stop();
@@ -142,6 +143,8 @@ void Player::timerEvent(QTimerEvent* event) {
         OnOpenTick();
     } else if (id == m_timerOpenSucceed) {
         OnOpenFinishedTick();
+    } else if (id == m_timerReconnect) {
+        OnReconnectTick();
     } else if (id == m_inforTimer) {
         if (m_playInWnd->isVisible())
             m_playInWnd->hide();
@@ -161,7 +164,8 @@ void Player::StopForEnd() {
     // From here on nothing is acted on: no timer, key, click or record
     // (what the end waits for runs in event loops of its own).
     m_closing = true;
-    for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_inforTimer})
+    for (int* id : {&m_timerID, &m_checkID, &m_timerThd, &m_timerOpen, &m_timerOpenSucceed, &m_timerReconnect,
+                    &m_inforTimer})
         StopTimer(*id);
     m_hostSupervisor->StopAliveCheck();
     m_bottomBar->StopTimers();

@@ -129,6 +129,11 @@ public:
     // taken yet (its media is not the one resumed yet: a reopen's new
     // session stands at its start until the resume is made).
     bool IsOpening() const { return m_timerOpen != 0 || m_open.result != nullptr; }
+    // While the video waits to be opened again in an outage of the network
+    // (no session open): it is opened now, at `seconds` when that is 0 or
+    // more (the user's seek), else at its place; false when it waits for
+    // nothing.
+    bool ReconnectNow(int seconds = -1);
 
     // Commands and keys (playercommands.cpp).
     void HandleUp() override;
@@ -216,10 +221,17 @@ private:
     // short of its end: between its start and its last second, or at 0 s
     // as a failed session that still has a way on.
     static bool BrokeOffShort(int current, int total);
-    // The session of the opened file broke off where no reopening goes on
-    // (Media::InputGaveOut, or no length past the place reached): it is
-    // given out, its place is saved and the network error shown, once.
-    void GiveUpBrokenOff(int current, int total);
+    // The session of file `id` broke off where no reopening goes on
+    // (Media::InputGaveOut, or no length past the place reached, or an
+    // outage of the network longer than its window): it is given out, its
+    // place is saved and the network error shown, once.
+    void GiveUpBrokenOff(const QString& id, int current, int total);
+    // The reopening of `id`, which broke off, failed with no answer from
+    // the network (Media::OpenOutage): it is opened again after a pause,
+    // the reconnect tip shown, or given up once the outage outlasted its
+    // window; false for any other failure.
+    bool ReconnectLater(const QString& id);
+    void OnReconnectTick();
     void CheckAccountState();
     // Stops a pending or running open of a cloud URL.
     void StopCloudOpen();
@@ -261,6 +273,7 @@ private:
     int m_timerThd = 0;
     int m_timerOpen = 0;
     int m_timerOpenSucceed = 0;
+    int m_timerReconnect = 0;   // the next reopening in an outage
 
     // Session.
     QMap<int, QString> m_mapVideoType;

@@ -28,6 +28,13 @@ void Player::onMenuCommand(int command) {
     case 3: dc->GoLast(); break;
     case 4: dc->GoNext(); break;
     case 5: case 6: case 7: case 8:
+        // A video waiting for the network is opened again at once, there.
+        if (m_timerReconnect) {
+            const int to = qMax(m_breakOff.seconds + PlayerKeys::SeekSeconds(command), 0);
+            ReconnectNow(to);
+            m_bottomBar->SetSliderProgress(to);
+            break;
+        }
         m_bottomBar->SetSliderProgress(Media::GetInstance()->ChangeProgress(PlayerKeys::SeekSeconds(command)));
         break;
     case 9: m_bottomBar->ChangeSpeed(0); break;

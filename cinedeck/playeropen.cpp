@@ -54,6 +54,7 @@ void Player::OnOpenTick() {
 
 void Player::DropOpen() {
     StopTimer(m_timerOpenSucceed);
+    StopTimer(m_timerReconnect);
     m_open = OpenRequest();
     ShowLoading(false);
 }
@@ -86,6 +87,10 @@ void Player::OnOpenFinishedTick() {
         m_W = m_H = 0;
         m_openedId.clear();
         // An open given up for another one never gets here (DropOpen).
+        if (result < 0 && ReconnectLater(open.id)) {
+            m_bottomBar->RefreshStatus(false);
+            return;
+        }
         if (result < 0) {
             LogManager::GetInstance()->Msg(3, "open of %s failed: %d", open.id.toUtf8().constData(), result);
             ShowPlayTip(QStringLiteral("媒体打开失败"), true);
@@ -93,6 +98,48 @@ void Player::OnOpenFinishedTick() {
     }
     m_bottomBar->RefreshStatus(false);
     ShowLoading(false);
+}
+
+bool Player::ReconnectLater(const QString& id) {
+    bool givesOut = false;
+    int dueMs = 0;
+    // Only the reopening of a video that broke off: its place is kept.
+    if (id.isEmpty() || m_breakOff.id != id || !Media::GetInstance()->OpenOutage(id, givesOut, dueMs))
+        return false;
+    if (givesOut) {
+        LogManager::GetInstance()->Msg(3, "%s: the network gave no answer for the whole outage window",
+                                       id.toUtf8().constData());
+        GiveUpBrokenOff(id, m_breakOff.seconds, m_breakOff.total);
+        ShowLoading(false);
+        return true;
+    }
+    LogManager::GetInstance()->Msg(1, "%s: the network gave no answer, reconnecting at %d s in %d ms",
+                                   id.toUtf8().constData(), m_breakOff.seconds, dueMs);
+    RestartTimer(m_timerReconnect, qMax(dueMs, 1));
+    ShowLoading(true);
+    ShowPlayTip(QStringLiteral("网络连接中断，正在重新连接"), false);
+    return true;
+}
+
+bool Player::ReconnectNow(int seconds) {
+    if (!m_timerReconnect)
+        return false;
+    // The user's place: opened there, the wait over.
+    if (seconds >= 0 && (m_breakOff.total <= 0 || seconds < m_breakOff.total))
+        m_breakOff.seconds = seconds;
+    OnReconnectTick();
+    return true;
+}
+
+void Player::OnReconnectTick() {
+    StopTimer(m_timerReconnect);
+    // Still the video that broke off, and still to be played.
+    const QString id = m_breakOff.id;
+    if (id.isEmpty() || id != m_playingID || id != DataCenter::getInstance()->GetCurrentId())
+        return;
+    LogManager::GetInstance()->Msg(1, "reconnecting %s at %d s", id.toUtf8().constData(), m_breakOff.seconds);
+    SwitchDisplay(m_select, true);
+    ShowLoading(true);
 }
 
 int Player::ResumeTarget(bool reopen, int reopenPos, int total, int watch, bool watchEnd) {
@@ -169,7 +216,7 @@ void Player::PlaceReached(int& current, int& total) {
 bool Player::SessionAlive(const QString& id) const {
     if (id.isEmpty() || id != m_playingID)
         return false;
-    if (m_timerOpen || OpenPending())
+    if (m_timerOpen || OpenPending() || m_timerReconnect)
         return true;
     Media* media = Media::GetInstance();
     if (m_openedId != id || !media->GetOpenFlag() || media->GetItem() != id)
@@ -235,11 +282,12 @@ void Player::Housekeeping() {
     // Only the current file's own session is reopened, never one that
     // played to its end, and not while an open is under way.
     const bool ownSession = !m_openedId.isEmpty() && m_openedId == m_playingID && m_openedId == dc->GetCurrentId() &&
-                            media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed && !EndedNormally();
+                            media->GetItem() == m_openedId && !m_timerOpen && !m_timerOpenSucceed &&
+                            !m_timerReconnect && !EndedNormally();
     // A stream that broke off with no length to go on to (a live transcode
     // stalled or reset), or whose host gives no more, is given up.
     if (stopped && ownSession && media->StreamFailed() && (media->InputGaveOut() || total < 0)) {
-        GiveUpBrokenOff(current, total);
+        GiveUpBrokenOff(m_openedId, current, total);
     } else if (brokeOff && ownSession) {
         // Kept until a session of the file opens again: a start after a
         // failed reopen goes on from here too.
@@ -273,20 +321,22 @@ bool Player::BrokeOffShort(int current, int total) {
     return current == 0 && total >= 0 && Media::GetInstance()->StreamFailed();
 }
 
-void Player::GiveUpBrokenOff(int current, int total) {
-    if (m_gaveOut == m_openedId)
+void Player::GiveUpBrokenOff(const QString& id, int current, int total) {
+    if (m_gaveOut == id)
         return;
-    m_gaveOut = m_openedId;
-    Media::GetInstance()->SetInputGaveOut(true);
-    // The host gives no more of the file, or no more can be asked of it:
-    // the place reached is kept as a place (the file holds more than
-    // arrived), and the user is told the network failed. A start of the
-    // file goes on from there.
+    m_gaveOut = id;
+    Media* media = Media::GetInstance();
+    if (media->GetItem() == id)
+        media->SetInputGaveOut(true);
+    // The host gives no more of the file, or no more can be asked of it
+    // (the network has given no answer for too long): the place reached is
+    // kept as a place (the file holds more than arrived), and the user is
+    // told the network failed. A start of the file goes on from there.
     if (current > 0 && current < total)
-        m_breakOff = BreakOff{m_openedId, current, total};
-    LogManager::GetInstance()->Msg(3, "%s broke off at %d s of %d with no way on", m_openedId.toUtf8().constData(),
-                                   current, total);
-    m_bottomBar->SaveWatchPosition(m_openedId);
+        m_breakOff = BreakOff{id, current, total};
+    LogManager::GetInstance()->Msg(3, "%s broke off at %d s of %d with no way on", id.toUtf8().constData(), current,
+                                   total);
+    m_bottomBar->SaveWatchPosition(id);
     DataCenter::getInstance()->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"));
 }
 

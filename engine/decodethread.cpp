@@ -184,11 +184,12 @@ bool CDecodeThread::CheckEnd() {
         media->EndAtInputEnd();
     int current = 0, total = 0;
     media->GetProgress(current, total);
-    if (m_reportWatched && !m_item.isEmpty() && media->InputBrokeOff()) {
+    if (!m_item.isEmpty() && media->InputBrokeOff()) {
         // What was read has played, but the input broke off before the
         // media's end: the session stops short of it, to be opened again
-        // at the place reached; nothing is reported and nothing moves. A
-        // local file is not opened again: what it holds is its end.
+        // at the place reached (a song as a video); nothing is reported and
+        // nothing moves. A local file is not opened again: what it holds
+        // is its end.
         m_endReported = true;
         LogManager::GetInstance()->Msg(3, "[decode]input broke off at %d of %d s: not an end", current, total);
         media->SetStreamFailed();

@@ -11,6 +11,7 @@
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 #include "transferend.h"
+#include "transferinput.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -153,7 +154,17 @@ void CDemuxThread::OnInputEnd(AVFormatContext* fc, int ret) {
     const PlayedSpan span = media->Played();
     const long long endMs = endUs == INT64_MIN ? -1 : endUs / 1000;
     const long long lengthMs = span.Known() ? span.EndUs() / 1000 : -1;
-    if (NestedInputs::GaveOut(fc)) {
+    if (NestedInputs::GaveOut(fc) && TransferInput::Unanswered(fc)) {
+        // A part the demuxer reads by itself could not be had because the
+        // network gave no answer: an outage, waited out as any other cut
+        // the network did not answer.
+        LogManager::GetInstance()->Msg(3, "[warning]input broke off at %lld ms of %lld ms: the network gave no "
+                                          "answer for a part of it",
+                                       endMs, lengthMs);
+        if (media->CutAt(-1, endUs, true) == Media::CutVerdict::GivesOut)
+            media->SetInputGaveOut(true);
+        media->SetInputBrokeOff(true);
+    } else if (NestedInputs::GaveOut(fc)) {
         // A part the demuxer reads by itself (a playlist's segment) could not
         // be had however often it was asked again: the session gives out
         // after what was read, no end.
@@ -218,9 +229,9 @@ void CDemuxThread::OnCut(AVFormatContext* fc, int ret) {
         LogManager::GetInstance()->Msg(3, "[warning]input without a length broke off (%d) at %lld ms, nothing named "
                                           "past it: no way on", ret, endMs);
         media->SetInputGaveOut(true);
-    } else if (!aborted && media->CutAt(byte, endUs) == Media::CutVerdict::GivesOut) {
+    } else if (!aborted && media->CutAt(byte, endUs, TransferInput::Unanswered(fc)) == Media::CutVerdict::GivesOut) {
         LogManager::GetInstance()->Msg(3, "[warning]input cut at byte %lld (%lld ms) on reopenings that get no "
-                                          "further: its host gives no more", byte, endMs);
+                                          "further, or no answer: given up", byte, endMs);
         media->SetInputGaveOut(true);
     } else {
         // Fewer bytes than announced: the rest plays once the session

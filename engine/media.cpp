@@ -10,6 +10,7 @@
 #include "mediaaddress.h"
 #include "mediastate.h"
 #include "nestedinputs.h"
+#include "noanswer.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
 #include "peercheck.h"
@@ -105,9 +106,14 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
     if (Cancelled())
         return Fail(AVERROR_EXIT);
     SetItem(item);
+    bool reopening = false;
     {
         Sync lock(&m_mutexItem);
         m_cuts.Opened(item);
+        // Its attempts the network gives no answer to are paced by the
+        // player (OpenOutage), not repeated here.
+        reopening = m_cuts.Reopening() || Options().outageAtFirstOpen;
+        m_outageOpenItem.clear();
     }
     {
         Sync lock(&m_mutexProgress);
@@ -131,9 +137,13 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
         check = std::make_shared<const PeerCheck>(TrustedAuthorities::Pem(ServiceConfig::Current().caFile));
     SetRunner(Runner{RUNNER_OPEN, QDateTime::currentSecsSinceEpoch(), 0});
 
-    int ret = OpenInput(url, kind, check);
-    if (ret != 0)
+    bool unanswered = false;
+    int ret = OpenInput(url, kind, check, reopening, unanswered);
+    if (ret != 0) {
+        if (unanswered && !Cancelled())
+            OpenFailed(Options().outageAtFirstOpen);
         return Fail(ret);
+    }
     // The streams that will not be played are neither read nor decoded by
     // the probe (the other variants of an HLS master playlist).
     StreamChoice::Of(m_fc, Options().audioOnly).Apply(m_fc, true);
@@ -190,9 +200,14 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
     return 0;
 }
 
-int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check) {
+int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check,
+                     bool reopening, bool& unanswered) {
     const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
     int ret = AVERROR(EINVAL);
+    // Whether the last attempt that asked the network got an answer: the
+    // attempts an abort cut (the I/O limit, spent, cuts each one at once)
+    // tell nothing.
+    unanswered = false;
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
         if (attempt > 0) {
             for (int waited = 0; waited < kRetryWaitMs && !Cancelled(); waited += 20)
@@ -209,6 +224,8 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {
             ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind, url), check);
+            if (ret != AVERROR_EXIT)
+                unanswered = ret < 0 && NoAnswer::Is(ret);
             if (ret < 0) {
                 avformat_free_context(m_fc);
                 m_fc = nullptr;
@@ -217,6 +234,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
                 // An https address that leads to plain http leads there
                 // again: asking it again asks its host for nothing new.
                 if (ret == AVERROR(EACCES))
+                    return ret;
+                // A reopening the network did not answer is tried again
+                // by the player, paced (OpenOutage).
+                if (reopening && unanswered)
                     return ret;
                 continue;
             }
@@ -242,6 +263,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         // again asks the same of its host.
         const bool partsGaveOut =
             ret < 0 && (TransferInput::PartsGaveOut(input) || TransferInput::LedToPlainHttp(input));
+        // Past its answer, only a part its demuxer asked for by itself (a
+        // playlist's) can tell of the network still.
+        if (kind == MediaAddress::Kind::Web)
+            unanswered = ret < 0 && TransferInput::PartsUnanswered(input);
         if (ret < 0)
             TransferInput::Free(input);
         if (attempt > 0)

@@ -167,8 +167,11 @@ public:
     // cut of its file (the player's); once kStuckReopenings reopenings in a
     // row got the media no further, the host gives no more of the file: the
     // session gives out (SetInputGaveOut).
+    // `unanswered`: the network gave the request that began the transfer no
+    // answer (TransferInput::Unanswered): no reopening that got no further,
+    // but one of an outage (CutHistory).
     using CutVerdict = CutHistory::Verdict;
-    CutVerdict CutAt(qint64 byte, qint64 reachUs);
+    CutVerdict CutAt(qint64 byte, qint64 reachUs, bool unanswered = false);
     static constexpr int kStuckReopenings = CutHistory::kStuckReopenings;
     // The session's input came to its real end: the file's cuts are
     // forgotten.
@@ -180,8 +183,20 @@ public:
     // it opens the file again, in milliseconds (0: at once): after a cut,
     // a pause that grows with the reopenings in a row that got no further
     // (1, 2, then 4 s), so that a host that recovers within a few seconds
-    // plays on.
+    // plays on; in an outage, with those the network gave no answer (2 s,
+    // doubling up to 15 s).
     int ReopenDueInMs();
+    // After an open of `item` failed: whether it was a reopening after a
+    // cut that the network gave no answer to (NoAnswer: refused,
+    // unreachable, reset or silent), an outage waited out; then `dueMs`
+    // tells when to open it again, or `givesOut` that the outage has
+    // outlasted its window (the file is given up as one whose host gives
+    // no more). False for any other failure (a host that answered and
+    // refused, a first open, a cancelled one): it fails as it came.
+    bool OpenOutage(const QString& item, bool& givesOut, int& dueMs);
+    // How long an outage of the network is waited out, from the stall, in
+    // milliseconds (a test's shorter one); 0 or less: two minutes.
+    void SetOutageWindow(int ms);
     // The session broke off where no reopening goes on: its host gives no
     // more (CutAt), or a transfer without a length broke off with no length
     // named past the place reached. What was read plays out; the session
@@ -226,12 +241,21 @@ private:
     // (CutAt): reopenings that get no further give the file up as after
     // any other cut.
     void CountCutRead();
+    // The open of the session failed (Open), its last request getting no
+    // answer from the network: a reopening in an outage (OpenOutage), or
+    // with `firstOpenToo` any open.
+    void OpenFailed(bool firstOpenToo);
 
     int OpenLocked(const QString& url, Source source, const QString& item, int startSeconds);
     void SetItem(const QString& item);
     // `check`: how the hosts of its https transfers are checked (none for a
     // local file).
-    int OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check);
+    // `unanswered`: on failure, whether its last attempt that asked the
+    // network got no answer (NoAnswer) rather than its host's refusal.
+    // `reopening` (after a cut of its file): an attempt the network gives
+    // no answer to is the last.
+    int OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check,
+                  bool reopening, bool& unanswered);
     int SelectStreams();
     void ChooseAudioOutput(int stream);
     void StartThreads();
@@ -297,6 +321,10 @@ private:
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_streamFailed{false};
     std::atomic<qint64> m_failedAtMs{0};   // monotonic, when StreamFailed was set
+    // The last open that failed in an outage (OpenOutage): its file and
+    // when it failed (monotonic), under m_mutexItem.
+    QString m_outageOpenItem;
+    qint64 m_outageOpenAtMs = 0;
     std::atomic<bool> m_inputBrokeOff{false};
     std::atomic<bool> m_inputGaveOut{false};
     // The last clean short end (RepeatsShortEnd), kept across sessions.

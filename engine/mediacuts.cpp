@@ -6,6 +6,7 @@
 #include "log.h"
 #include "sync.h"
 #include "transferend.h"
+#include "transferinput.h"
 
 #include <QElapsedTimer>
 
@@ -41,16 +42,23 @@ void Media::ForgetCut() {
 
 void Media::ForgetCuts() {
     Sync lock(&m_mutexItem);
-    m_cuts = CutHistory();
+    m_cuts.Clear();
+    m_outageOpenItem.clear();
 }
 
-Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs) {
+void Media::SetOutageWindow(int ms) {
     Sync lock(&m_mutexItem);
-    const CutVerdict verdict = m_cuts.Cut(reachUs);
-    LogManager::GetInstance()->Msg(1, "[Media]cut at byte %lld, media read to %lld ms; %d reopening(s) in a row no "
-                                      "further",
-                                   static_cast<long long>(byte),
-                                   static_cast<long long>(reachUs == INT64_MIN ? -1 : reachUs / 1000), m_cuts.Stuck());
+    m_cuts.SetOutageWindow(ms);
+}
+
+Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs, bool unanswered) {
+    Sync lock(&m_mutexItem);
+    const CutVerdict verdict = m_cuts.Cut(reachUs, unanswered, MonotonicMs());
+    LogManager::GetInstance()->Msg(1, "[Media]cut at byte %lld%s, media read to %lld ms; %d reopening(s) in a row no "
+                                      "further%s",
+                                   static_cast<long long>(byte), unanswered ? " with no answer from the network" : "",
+                                   static_cast<long long>(reachUs == INT64_MIN ? -1 : reachUs / 1000), m_cuts.Stuck(),
+                                   m_cuts.InOutage() ? ", in an outage" : "");
     return verdict;
 }
 
@@ -58,9 +66,11 @@ void Media::CountCutRead() {
     // Called inside the read, on the thread that reads the input.
     const qint64 reachUs = m_inputReachUs.load();
     const long long byte = TransferEnd::Reached(m_fc);
+    // A seek's request still waiting for its answer got none.
+    const bool unanswered = TransferInput::Asking(m_fc);
     // The watchdog fires on every blocking step left of the read: the
     // session gives out once.
-    if (CutAt(byte, reachUs) != CutVerdict::GivesOut || InputGaveOut())
+    if (CutAt(byte, reachUs, unanswered) != CutVerdict::GivesOut || InputGaveOut())
         return;
     LogManager::GetInstance()->Msg(3, "[warning]input read cut at byte %lld (%lld ms) on reopenings that get no "
                                       "further: its host gives no more",
@@ -69,8 +79,35 @@ void Media::CountCutRead() {
 }
 
 void Media::SetStreamFailed() {
-    m_failedAtMs = MonotonicMs();
+    const qint64 now = MonotonicMs();
+    {
+        Sync lock(&m_mutexItem);
+        m_cuts.Stopped(m_inputReachUs.load(), now);
+    }
+    m_failedAtMs = now;
     m_streamFailed = true;
+}
+
+void Media::OpenFailed(bool firstOpenToo) {
+    Sync lock(&m_mutexItem);
+    const qint64 now = MonotonicMs();
+    m_cuts.OpenUnanswered(now, firstOpenToo);
+    if (!m_cuts.InOutage())
+        return;
+    m_outageOpenItem = m_item;
+    m_outageOpenAtMs = now;
+    LogManager::GetInstance()->Msg(3, "[Media]reopening got no answer from the network: an outage, reopened in %d ms%s",
+                                   m_cuts.PauseMs(), m_cuts.GivesOut() ? " (outlasted its window: given up)" : "");
+}
+
+bool Media::OpenOutage(const QString& item, bool& givesOut, int& dueMs) {
+    Sync lock(&m_mutexItem);
+    if (item.isEmpty() || item != m_outageOpenItem || !m_cuts.InOutage())
+        return false;
+    givesOut = m_cuts.GivesOut();
+    const qint64 left = m_outageOpenAtMs + m_cuts.PauseMs() - MonotonicMs();
+    dueMs = left > 0 ? static_cast<int>(left) : 0;
+    return true;
 }
 
 int Media::ReopenDueInMs() {

@@ -12,5 +12,6 @@ SessionOptions SessionOptions::Music() {
     options.stoppedReportsComplete = true;
     options.reportWatched = false;
     options.readErrorLimit = 100;
+    options.outageAtFirstOpen = true;
     return options;
 }

@@ -24,6 +24,11 @@ struct SessionOptions {
     // stream counts as broken off (stopped, Media::StreamFailed); 0 retries
     // for ever (the I/O watchdog still bounds a stall).
     int readErrorLimit = 0;
+    // An open the network gives no answer to is waited out as a reopening
+    // after a cut is (Media::OpenOutage), also the file's first: the music
+    // player's play mode would otherwise move through its list while the
+    // network is out. The video player's first open fails at once.
+    bool outageAtFirstOpen = false;
 
     static SessionOptions Video();
     static SessionOptions Music();

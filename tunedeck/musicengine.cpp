@@ -5,6 +5,7 @@
 #include "engineinit.h"
 #include "engineoutputinit.h"
 #include "media.h"
+#include "quietlimit.h"
 #include "requester.h"
 #include "serviceconfig.h"
 #include "sessionoptions.h"
@@ -21,9 +22,10 @@ void MusicEngineInit() {
     media->SetOptions(SessionOptions::Music());
     media->SetUrlLifetime(0);   // a song's URL never expires
     // One open (all its attempts), one read or one seek gives up after the
-    // requests' time-out.
+    // requests' time-out, but not sooner than a video's does: a network
+    // that falls silent for a while is waited for as long (QuietLimit).
     const int timeoutMs = ServiceConfig::Current().timeoutMs;
-    media->SetIoTimeout((timeoutMs + 999) / 1000);
+    media->SetIoTimeout(qMax(QuietLimit::kDefaultMs, timeoutMs + 999) / 1000);
 
     AudioRenderOptions audio;
     audio.blockScreenSaver = false;

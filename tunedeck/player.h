@@ -17,6 +17,7 @@
 #include "musicwindow.h"
 #include "topbar.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
@@ -106,9 +107,14 @@ private:
     void InitUI();
 
     // Session.
-    // Opens `url` for song `id` on the open thread; false when an earlier
-    // open has not ended yet (the next tick tries again).
-    bool StartOpen(const QString& id, const QString& url);
+    // Opens `url` for song `id` on the open thread, at `startSeconds` when
+    // that is above 0; false when an earlier open has not ended yet (the
+    // next tick tries again).
+    bool StartOpen(const QString& id, const QString& url, int startSeconds = -1);
+    // Song `id` broke off at `place` (seconds; -1: its start), or its open
+    // got no answer from the network: it is opened again there in `dueMs`,
+    // the reconnect tip shown meanwhile, unless another song is chosen.
+    void ReconnectLater(const QString& id, int place, int dueMs);
     // The open's end: playing, or a load failure.
     void FinishOpen(int result);
     // Stops what plays (an open in flight is told to quit) and clears the bar.
@@ -165,6 +171,13 @@ private:
     int m_givenUpChoice = -1;
     QSet<QString> m_failed;   // songs given up on since the last open or the last list
     bool m_halted = false;    // every song of the list failed: waiting for a choice
+    // The song to be opened again (ReconnectLater): where, and when.
+    struct Reconnect {
+        QString id;
+        int place = -1;
+        QDeadlineTimer due;
+    };
+    Reconnect m_reconnect;
     std::atomic<int> m_choice{0};   // raised by every choice of a song
     bool m_closing = false;
 

@@ -33,6 +33,7 @@
 #include "outvideoframequeue.h"
 #include "threadmanager.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 
 void Player::SetRetainPosition(bool retain) {
@@ -102,20 +103,49 @@ void Player::CheckPlay() {
 
     if (media->GetState() == MEDIA_STATE_STOPPED) {
         if (media->StreamFailed() && !m_openedId.isEmpty() && m_openedId == m_playingID) {
-            // The song broke off before its end: a load failure.
             const QString id = m_openedId;
-            LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());
-            StopSession();
-            dc->SetLastError(PLAY_ERROR_LOAD, QString(), id);
-            BarHandleError();
-            GiveUp(id);
-        } else {
+            if (!media->InputGaveOut()) {
+                // The song broke off before its end (its transfer cut or
+                // stalled): it is opened again where it stopped, after the
+                // engine's pause.
+                // The place it played to, or was sought to (its bar shows
+                // a stopped song whole).
+                int placeMs = 0;
+                media->GetProgressByMillSecond(placeMs);
+                const int place = qMax(placeMs, 0) / 1000;
+                const int dueMs = media->ReopenDueInMs();
+                LogManager::GetInstance()->Msg(3, "song %s broke off at %d s: opened again there in %d ms",
+                                               id.toUtf8().constData(), place, dueMs);
+                StopSession();
+                ReconnectLater(id, place, dueMs);
+            } else {
+                // Its host gives no more of it: a load failure.
+                LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());
+                StopSession();
+                dc->SetLastError(PLAY_ERROR_LOAD, QString(), id);
+                BarHandleError();
+                GiveUp(id);
+            }
+        } else if (m_reconnect.id.isEmpty() || m_reconnect.id != m_playingID) {
             m_playingID.clear();   // a stopped song opens again
         }
     }
 
     const QString cur = dc->GetCurrentId();
-    if (!cur.isEmpty() && cur != m_playingID && !GivenUp(cur)) {
+    // Another song chosen while one waited to be opened again: that wait
+    // is over.
+    if (!m_reconnect.id.isEmpty() && m_reconnect.id != cur)
+        m_reconnect = Reconnect();
+    if (!cur.isEmpty() && cur == m_reconnect.id && m_reconnect.due.hasExpired() && !m_opening) {
+        QString url;
+        dc->GetParam(cur, url);
+        const Reconnect again = m_reconnect;
+        if (!url.isEmpty() && StartOpen(cur, url, again.place)) {
+            LogManager::GetInstance()->Msg(1, "song %s opened again at %d s", cur.toUtf8().constData(), again.place);
+            m_reconnect = again;   // until the open ends: its place stays the song's
+            m_reconnect.due = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
+    } else if (!cur.isEmpty() && cur != m_playingID && !GivenUp(cur)) {
         QString url;
         dc->GetParam(cur, url);
         if (!url.isEmpty()) {
@@ -147,14 +177,15 @@ void Player::CheckPlay() {
     BarRefreshStatus();
 }
 
-bool Player::StartOpen(const QString& id, const QString& url) {
+bool Player::StartOpen(const QString& id, const QString& url, int startSeconds) {
     ThreadManager* tm = ThreadManager::GetInstance();
     tm->CleanThread();
     // One open at a time: an earlier one told to quit ends first.
     if (!tm->IsFinished(THREAD_OPEN))
         return false;
     ResetMedia();
-    const QVariant tag = CMediaThread::Tag(url, id);
+    m_reconnect = Reconnect();
+    const QVariant tag = CMediaThread::Tag(url, id, startSeconds);
     auto* thread = static_cast<CMediaThread*>(tm->CreateThread(THREAD_OPEN, tag));
     if (!thread) {
         LogManager::GetInstance()->Msg(3, "media-open thread refused");
@@ -185,17 +216,39 @@ void Player::FinishOpen(int result) {
             m_playingID.clear();
         return;
     }
+    const Reconnect reopening = m_reconnect;
+    m_reconnect = Reconnect();
     BarClearStatus();
     BarRefreshStatus();
     if (result == 0) {
         m_openedId = id;
         m_failed.clear();
+        if (reopening.id == id)
+            HidePlayTip();
+        return;
+    }
+    // The network gave no answer: the song waits for it, the play mode
+    // does not move through the list meanwhile.
+    bool givesOut = false;
+    int dueMs = 0;
+    if (Media::GetInstance()->OpenOutage(id, givesOut, dueMs) && !givesOut) {
+        ReconnectLater(id, reopening.id == id ? reopening.place : -1, dueMs);
         return;
     }
     LogManager::GetInstance()->Msg(3, "open of %s failed: %d", id.toUtf8().constData(), result);
     DataCenter::getInstance()->SetLastError(PLAY_ERROR_LOAD, QString(), id);
     BarHandleError();
     GiveUp(id);
+}
+
+void Player::ReconnectLater(const QString& id, int place, int dueMs) {
+    m_playingID = id;
+    m_reconnect.id = id;
+    m_reconnect.place = place;
+    m_reconnect.due = QDeadlineTimer(qMax(dueMs, 0));
+    ShowPlayTip(QStringLiteral("网络连接中断，正在重新连接"), false);
+    // The play check that opens it comes after the pause.
+    QTimer::singleShot(qMax(dueMs, 0), this, &Player::CheckPlaySoon);
 }
 
 void Player::GiveUp(const QString& id) {

@@ -2,6 +2,7 @@
 
 #include "httpsonly.h"
 #include "log.h"
+#include "noanswer.h"
 #include "peercheck.h"
 #include "quietlimit.h"
 #include "resumedinput.h"
@@ -44,8 +45,10 @@ bool NestedInputs::GaveOut(const AVFormatContext* fc) {
 
 void NestedInputs::Forget(AVFormatContext* fc) {
     NestedInputs* nested = Of(fc);
-    if (nested && nested->m_gaveOut.exchange(false))
-        LogManager::GetInstance()->Msg(1, "[input]the demuxer's own inputs are tried again at the new place");
+    if (!nested || !nested->m_gaveOut.exchange(false))
+        return;
+    nested->m_gaveOutUnanswered = false;
+    LogManager::GetInstance()->Msg(1, "[input]the demuxer's own inputs are tried again at the new place");
 }
 
 void NestedInputs::Playing(AVFormatContext* fc) {
@@ -60,14 +63,17 @@ void NestedInputs::Playing(AVFormatContext* fc) {
 }
 
 void NestedInputs::GiveOut() {
+    m_gaveOutUnanswered = false;
     m_gaveOut = true;
 }
 
-void NestedInputs::GaveUp(const char* url) {
-    if (m_playing.load())
-        GiveOut();
-    else
-        PassedOver(nullptr, url);
+void NestedInputs::GaveUp(const char* url, bool unanswered) {
+    if (m_playing.load()) {
+        m_gaveOutUnanswered = unanswered;
+        m_gaveOut = true;
+    } else {
+        PassedOver(nullptr, url, unanswered);
+    }
 }
 
 int NestedInputs::OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags,
@@ -136,12 +142,12 @@ int NestedInputs::Open(AVFormatContext* fc, AVIOContext** pb, const char* url, i
         if (ret >= 0 && !ResumedInput::Pending(*pb))
             nested->m_failedInARow = 0;
         else if (ret < 0 && ret != AVERROR_EXIT && !ResumedInput::Aborted(fc))
-            nested->PassedOver(fc, url);
+            nested->PassedOver(fc, url, NoAnswer::Is(ret));
     }
     return ret;
 }
 
-void NestedInputs::PassedOver(AVFormatContext* fc, const char* url) {
+void NestedInputs::PassedOver(AVFormatContext* fc, const char* url, bool unanswered) {
     // The reader passes over it; a key, though, leaves the segments that
     // need it nothing to be decrypted with (the next open tells).
     m_keyGivenUp = !Decrypted(url);
@@ -150,6 +156,7 @@ void NestedInputs::PassedOver(AVFormatContext* fc, const char* url) {
         LogManager::GetInstance()->Msg(3, "[input]%d parts in a row could not be had: nothing more is asked for",
                                        failed);
         GiveOut();
+        m_gaveOutUnanswered = unanswered;
         return;
     }
     // FFmpeg's HLS reader asks for the next part at once: a playlist whose

@@ -31,6 +31,9 @@ public:
     // Whether fc's nested inputs gave out; false for a context without.
     static bool GaveOut(const AVFormatContext* fc);
     bool GaveOut() const { return m_gaveOut.load(); }
+    // Whether the part that made them give out was given up because the
+    // network gave no answer to its last try (NoAnswer).
+    bool GaveOutUnanswered() const { return m_gaveOutUnanswered.load(); }
     // Whether a part was refused for leading from https to plain http.
     bool LedToPlainHttp() const { return m_ledToPlainHttp.load(); }
     // fc's nested inputs are tried again (a seek to another place).
@@ -57,9 +60,10 @@ public:
     int OpenSource(AVFormatContext* fc, AVIOContext** pb, const char* url, int flags, AVDictionary** options) const;
     int CloseSource(AVFormatContext* fc, AVIOContext* pb) const;
     void GiveOut();
-    // The part at `url` could not be had after its tries: while playing the
+    // The part at `url` could not be had after its tries (`unanswered`:
+    // the network gave the last one no answer): while playing the
     // session's parts give out; at the open it is left out, counted.
-    void GaveUp(const char* url);
+    void GaveUp(const char* url, bool unanswered);
 
 private:
     static NestedInputs* Of(const AVFormatContext* fc);
@@ -67,13 +71,15 @@ private:
     static int Close(AVFormatContext* fc, AVIOContext* pb);
     // At the open: the part at `url` could not be had and is passed over;
     // the pause before the next (none without `fc`: its tries were
-    // paced), or the end of what is asked for.
-    void PassedOver(AVFormatContext* fc, const char* url);
+    // paced), or the end of what is asked for (`unanswered`: the network
+    // gave its last try no answer).
+    void PassedOver(AVFormatContext* fc, const char* url, bool unanswered);
 
     std::shared_ptr<const PeerCheck> m_check;
     int (*m_open)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
     int (*m_close)(AVFormatContext*, AVIOContext*) = nullptr;
     std::atomic<bool> m_gaveOut{false};
+    std::atomic<bool> m_gaveOutUnanswered{false};
     std::atomic<bool> m_playing{false};
     int m_failedInARow = 0;   // at the open
     std::atomic<bool> m_keyGivenUp{false};   // the part just given up was no decrypted segment

@@ -4,6 +4,7 @@
 #include "log.h"
 #include "logaddress.h"
 #include "nestedinputs.h"
+#include "noanswer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,6 +64,7 @@ int ResumedInput::Open(NestedInputs& nested, AVFormatContext* fc, AVIOContext** 
     if (ret < 0 && ret != AVERROR(ENOMEM) && ret != AVERROR_EXIT && tryAgain && !Aborted(input->m_fc)) {
         // Not had at its first byte: the first read asks again.
         input->m_cutError = ret;
+        input->m_unanswered = NoAnswer::Is(ret);
         input->m_source = nullptr;
         ret = 0;
     }
@@ -144,6 +146,7 @@ int ResumedInput::Read(void* opaque, uint8_t* buf, int size) {
         if (ret == AVERROR_EXIT || Aborted(input->m_fc))
             return ret;
         input->m_cutError = ret;
+        input->m_unanswered = false;
         input->CloseSource();
     }
 }
@@ -197,6 +200,7 @@ int ResumedInput::Resume() {
         if (ret == AVERROR_EXIT || Aborted(m_fc))
             return AVERROR_EXIT;
         m_cutError = ret;
+        m_unanswered = NoAnswer::Is(ret);
     }
     LogManager::GetInstance()->Msg(3, "[input]a part at %s could not be had past byte %lld after %d tries (%s): "
                                       "given up, nothing after it is asked for",
@@ -205,7 +209,7 @@ int ResumedInput::Resume() {
     m_givenUp = true;
     if (m_cutError >= 0 || m_cutError == AVERROR_EOF)
         m_cutError = AVERROR(EIO);
-    m_nested.GaveUp(m_url);
+    m_nested.GaveUp(m_url, m_unanswered);
     return m_cutError;
 }
 

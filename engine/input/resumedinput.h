@@ -10,7 +10,8 @@
 // after a cut do; a try that brings at least kProgressBytes starts the
 // pauses afresh. Where three tries in a row bring no more than that, the
 // transfer is given up: its read fails and the session's nested inputs give
-// out (NestedInputs::GaveUp). While the session plays, a transfer that
+// out (NestedInputs::GaveUp), told whether the last try's request got no
+// answer from the network (an outage, NoAnswer) or its host's. While the session plays, a transfer that
 // cannot be opened at all (refused, not reachable) is asked again the same
 // way, as one cut at its first byte, instead of being passed over. A
 // transfer that brings no byte within QuietLimit is cut there. The
@@ -85,6 +86,7 @@ private:
     int64_t m_brought = 0;               // by the transfer under way since its try
     int m_fruitless = 0;                 // tries in a row that brought too little
     int m_cutError = 0;                  // why the last transfer ended
+    bool m_unanswered = false;           // the last try's request got no answer (NoAnswer)
     bool m_resumed = false;              // a try replaced the first transfer
     bool m_givenUp = false;
 };

@@ -2,6 +2,7 @@
 
 #include "httpsonly.h"
 #include "nestedinputs.h"
+#include "noanswer.h"
 #include "peercheck.h"
 #include "quietlimit.h"
 
@@ -154,6 +155,24 @@ bool TransferInput::BrokeAtItsStart(const AVFormatContext* fc) {
     return input && input->m_brokeAt >= 0 && input->m_brokeAt == input->m_transferFrom;
 }
 
+bool TransferInput::Unanswered(const AVFormatContext* fc) {
+    const TransferInput* input = fc ? Of(fc->pb) : nullptr;
+    if (!input)
+        return false;
+    return (input->m_refused && input->m_unanswered) ||
+           (input->m_nested && input->m_nested->GaveOut() && input->m_nested->GaveOutUnanswered());
+}
+
+bool TransferInput::PartsUnanswered(const AVIOContext* pb) {
+    const TransferInput* input = Of(pb);
+    return input && input->m_nested && input->m_nested->GaveOut() && input->m_nested->GaveOutUnanswered();
+}
+
+bool TransferInput::Asking(const AVFormatContext* fc) {
+    const TransferInput* input = fc ? Of(fc->pb) : nullptr;
+    return input && input->m_asking;
+}
+
 int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     auto* input = static_cast<TransferInput*>(opaque);
     AVIOContext* source = input->m_source;
@@ -226,7 +245,9 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     bool left = false;
     {
         const HttpsOnly https(input->m_url.c_str());
+        input->m_asking = true;
         ret = input->m_sourceSeek(opaque, offset, whence);
+        input->m_asking = false;
         left = https.Left();
     }
     if (left) {
@@ -269,10 +290,12 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
         // end of each box it reads, would otherwise read on from the byte
         // the transfer under way had reached, taking media bytes for boxes
         // and asking the host for each place they name.
-        if (offset < size || (size < 0 && input->m_nested && input->m_nested->SessionPlays()))
+        if (offset < size || (size < 0 && input->m_nested && input->m_nested->SessionPlays())) {
             input->Refuse(offset, static_cast<int>(ret));
-        else if (size < 0)
+            input->m_unanswered = NoAnswer::Is(static_cast<int>(ret));
+        } else if (size < 0) {
             input->m_endedHere = true;
+        }
     }
     return ret;
 }
@@ -284,6 +307,7 @@ void TransferInput::Refuse(int64_t offset, int error) {
     m_brokeAt = offset;
     m_transferFrom = offset;
     m_refused = true;
+    m_unanswered = false;
     m_outer->error = error;
     m_outer->eof_reached = 1;
 }

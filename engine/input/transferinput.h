@@ -67,6 +67,18 @@ public:
     // Whether `fc`'s transfer broke off before it brought a byte (a host
     // that sends nothing from where it was asked).
     static bool BrokeAtItsStart(const AVFormatContext* fc);
+    // Whether the transfer under way of `fc` could not be had because the
+    // network gave no answer to its request (NoAnswer): the byte range a
+    // seek asked for, or a part its demuxer asked for by itself that was
+    // given up so (NestedInputs).
+    static bool Unanswered(const AVFormatContext* fc);
+    // Whether the parts our input `pb`'s demuxer asked for by itself gave
+    // out because the network gave no answer.
+    static bool PartsUnanswered(const AVIOContext* pb);
+    // Whether a request of `fc`'s input is under way, its answer not come
+    // yet (a seek's byte range): cut now, it is a request the network did
+    // not answer.
+    static bool Asking(const AVFormatContext* fc);
 
 private:
     static TransferInput* Of(const AVIOContext* pb);
@@ -106,6 +118,8 @@ private:
     int64_t m_size = -1;          // the length announced, kept past a refusal
     bool m_ledToPlainHttp = false;
     bool m_refused = false;       // the host gave no transfer from the byte asked
+    bool m_unanswered = false;    // ... because the network gave no answer
+    bool m_asking = false;        // a seek's request waits for its answer
     bool m_endedHere = false;     // at the open, no length announced: the file ended where sought
     std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it

@@ -1,0 +1,435 @@
+// Videos played through a poor network: the player window in this process,
+// the stand-in host as its peer and the stand-in service as the media host,
+// reached through a proxy the test turns as a network turns (NetworkProxy):
+// slow to answer, refusing or resetting connections, or silent, for a while
+// or for good. An honest bad network is waited out: a host whose first
+// byte comes 12 s late plays, at the open and at a resume's byte range; an
+// outage of a minute, refused or silent, in the middle of a video is ridden
+// out, the video playing on from its place once the network is back; a
+// network silent 12 s of every 25 plays the video to its end without a
+// reopening. An outage longer than the window the player waits is given up
+// with the network tip, the place kept and saved, the next video not
+// opened, after a handful of reopenings at most one a second. Where waiting
+// the real figures out would add minutes, the cases shorten the silence
+// limit and the window through the engine's settings.
+#include "common/clientfixture.h"
+#include "datacenter.h"
+#include "dirnode.h"
+#include "engineinit.h"
+#include "engineoutputinit.h"
+#include "lineprocess.h"
+#include "media.h"
+#include "mediastate.h"
+#include "networkproxy.h"
+#include "player.h"
+#include "playerexit.h"
+#include "quietlimit.h"
+#include "standinservice.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+namespace {
+// How long what surely comes may take (an open, a save, a reopening after
+// the 5-s housekeeping) on a machine loaded many times over.
+constexpr int kWaitMs = 60000;
+const QString kFolder = QStringLiteral("d1");
+const QString kNetworkTip = QStringLiteral("    网络异常");
+// The shortened figures: a transfer silent this long is cut, an outage is
+// waited out this long.
+constexpr int kShortQuietSeconds = 5;
+constexpr int kShortWindowMs = 20000;
+
+QString FileId(int n) {
+    return QStringLiteral("f%1").arg(n);
+}
+QString Pick(int n) {
+    return QStringLiteral("pk%1").arg(n);
+}
+
+// A noise picture, some 130 KB a second, a key frame every second: what is
+// read ahead of the place is a few seconds when the network is little
+// faster than that.
+bool MakeNoisyClip(const QString& path, int seconds) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("nullsrc=s=160x120:r=10:d=%1,geq=random(1)*255:128:128").arg(seconds), "-g", "10",
+                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+struct Save {
+    int time = -1;
+    bool end = false;
+};
+}   // namespace
+
+class TestNetworkOutages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void slowFirstByte_data();
+    void slowFirstByte();
+    void outageRiddenOut_data();
+    void outageRiddenOut();
+    void flappingNetworkPlaysToItsEnd();
+    void outageOutlastsWindow_data();
+    void outageOutlastsWindow();
+
+private:
+    // The host's list record of the folder, file `id` to play.
+    void SendList(const QString& id);
+    void StoreHistory(int n, int seconds);
+    QList<Save> Saves(int n);
+    // The requests of the clip that reached the media host.
+    int ClipRequests();
+    int Position() const;
+    // Waits until the window plays file `id` past second `after`.
+    bool WaitPlaying(const QString& id, int after, int ms = kWaitMs);
+    // The network a little faster than the clip: a few seconds read ahead.
+    void ThrottleToClip();
+    // The transfers of a silent network are cut after kShortQuietSeconds,
+    // and an outage is waited out kShortWindowMs.
+    void ShortenFigures();
+    void CloseWindow();
+
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<Player> m_window;
+    StandinService m_service;
+    NetworkProxy m_network;
+    QTemporaryDir m_dir;
+    QString m_clip;
+    int m_clipSeconds = 120;
+};
+
+void TestNetworkOutages::initTestCase() {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        QSKIP("needs the ffmpeg command");
+    PlayerExit::SetEndProcess(false);
+    EngineInit();
+    EngineOutputInit();
+    QVERIFY(m_dir.isValid());
+    m_clip = QStringLiteral("noisy.mp4");
+    QVERIFY(MakeNoisyClip(m_dir.filePath(m_clip), m_clipSeconds));
+    // Files f1 and f2 play the clip, through the network.
+    QVERIFY2(m_service.Start({}, m_dir.path()), qPrintable(m_service.Error()));
+    QVERIFY(m_network.Start(static_cast<quint16>(QUrl(m_service.Base()).port())));
+    QJsonArray files;
+    QJsonObject play;
+    for (int n = 1; n <= 2; ++n) {
+        files.append(QJsonObject{{"id", FileId(n)}, {"pick", Pick(n)}, {"sha1", QStringLiteral("S%1").arg(n)},
+                                 {"name", m_clip}, {"parent", kFolder}});
+        play.insert(Pick(n), QJsonObject{{"user_def", 1},
+                                         {"file_name", m_clip},
+                                         {"video_url", QJsonArray{QJsonObject{
+                                                           {"url", m_network.Base() + QStringLiteral("/media/") + m_clip},
+                                                           {"definition", 1},
+                                                           {"title", "标清"}}}}});
+    }
+    const QJsonObject state{{"users", ClientFixture::Users()},
+                            {"files", files},
+                            {"folders", QJsonArray{QJsonObject{{"id", kFolder}, {"name", "demo"}, {"parent", "0"}}}},
+                            {"play", play}};
+    QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", state).isEmpty());
+    QVERIFY(m_service.UseForClient());
+    m_host = StartLockedStandin();
+    QVERIFY(m_host);
+}
+
+void TestNetworkOutages::init() {
+    DataCenter::getInstance()->SetDir(CDirNode());
+    DataCenter::getInstance()->SetCurrentId(QString());
+    m_window = std::make_unique<Player>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_host->Write(QStringLiteral("connect cinedeck"));
+    QVERIFY(!m_host->WaitResult(QStringLiteral("CONNECTED")).isEmpty());
+}
+
+void TestNetworkOutages::cleanup() {
+    if (!m_host->IsRunning())
+        qWarning() << "host gone:" << m_host->Lines() << m_host->Stderr();
+    m_window.reset();
+    Media* media = Media::GetInstance();
+    media->Close();
+    media->ForgetCuts();
+    media->SetIoTimeout(30);
+    media->SetOutageWindow(0);
+    QuietLimit::Set(0);
+    m_network.SetState(NetworkProxy::State::Up);
+    m_network.SetRate(0);
+    m_network.SetFirstByteDelay(0);
+    m_network.ClearCounts();
+    QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"history", QJsonArray()}}).isEmpty());
+    QVERIFY(m_service.ClearRequests());
+}
+
+void TestNetworkOutages::cleanupTestCase() {
+    m_window.reset();
+    m_host.reset();
+}
+
+void TestNetworkOutages::SendList(const QString& id) {
+    QJsonArray entries;
+    for (int n = 1; n <= 2; ++n)
+        entries.append(QStringLiteral("%1|%2|%3|S%4|%5").arg(m_clip, FileId(n), Pick(n)).arg(n).arg(kFolder));
+    const QJsonObject record{{"user", ClientFixture::kUser}, {"cookie", ClientFixture::kCookie},
+                             {"parent", kFolder},          {"id", id},
+                             {"isNew", 1},                 {"version", "30.2.0"},
+                             {"files", entries}};
+    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
+    m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    QVERIFY(!m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, acks + 1).isEmpty());
+}
+
+void TestNetworkOutages::StoreHistory(int n, int seconds) {
+    const QJsonArray history{QJsonObject{
+        {"file_id", FileId(n)}, {"file_name", m_clip}, {"pick_code", Pick(n)}, {"time", seconds}, {"watch_end", 0}}};
+    QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"history", history}}).isEmpty());
+}
+
+QList<Save> TestNetworkOutages::Saves(int n) {
+    QList<Save> saves;
+    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history"))) {
+        const QJsonObject logged = r.toObject();
+        if (ClientFixture::Arg(logged, "action") == QLatin1String("update") &&
+            ClientFixture::Arg(logged, "pick_code") == Pick(n))
+            saves.append(Save{ClientFixture::Arg(logged, "time").toInt(),
+                              ClientFixture::Arg(logged, "watch_end") == QLatin1String("true")});
+    }
+    return saves;
+}
+
+int TestNetworkOutages::ClipRequests() {
+    return m_service.Requests(QStringLiteral("/media/") + m_clip).size();
+}
+
+int TestNetworkOutages::Position() const {
+    int current = 0, total = 0;
+    Media::GetInstance()->GetProgress(current, total);
+    return current;
+}
+
+bool TestNetworkOutages::WaitPlaying(const QString& id, int after, int ms) {
+    Media* media = Media::GetInstance();
+    return QTest::qWaitFor(
+        [&] {
+            return m_window->OpenedFileId() == id && media->GetItem() == id &&
+                   media->GetState() == MEDIA_STATE_PLAYING && Position() > after;
+        },
+        ms);
+}
+
+void TestNetworkOutages::ThrottleToClip() {
+    const qint64 bytes = QFileInfo(m_dir.filePath(m_clip)).size();
+    m_network.SetRate(static_cast<int>(bytes * 13 / 10 / m_clipSeconds));
+}
+
+void TestNetworkOutages::ShortenFigures() {
+    QuietLimit::Set(kShortQuietSeconds * 1000);
+    Media::GetInstance()->SetOutageWindow(kShortWindowMs);
+}
+
+void TestNetworkOutages::CloseWindow() {
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+}
+
+void TestNetworkOutages::slowFirstByte_data() {
+    QTest::addColumn<bool>("laterRangesOnly");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("every answer 12 s late") << false << 0;
+    QTest::newRow("byte ranges past byte 0 12 s late, resumed at 40 s") << true << 40;
+}
+
+// A host whose answers come 12 s after their request, at the real figures:
+// the open waits for them, and so does a resume's byte range; the video
+// plays, its host asked no more than the open and the resume need.
+void TestNetworkOutages::slowFirstByte() {
+    QFETCH(bool, laterRangesOnly);
+    QFETCH(int, stored);
+    if (stored > 0)
+        StoreHistory(1, stored);
+    m_network.SetFirstByteDelay(12000, laterRangesOnly);
+    SendList(FileId(1));
+    QVERIFY2(WaitPlaying(FileId(1), stored + 2, 2 * kWaitMs),
+             qPrintable(QStringLiteral("at %1 s, %2 requests, tip \"%3\"")
+                            .arg(Position())
+                            .arg(ClipRequests())
+                            .arg(m_window->TipLabel()->text())));
+    QVERIFY2(ClipRequests() <= 3, qPrintable(QString::number(ClipRequests())));
+    QCOMPARE(Media::GetInstance()->StreamFailed(), false);
+}
+
+void TestNetworkOutages::outageRiddenOut_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("outageSeconds");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("refused for 60 s") << int(NetworkProxy::State::Refused) << 60 << false;
+    QTest::newRow("silent for 15 s, silence limit 5 s, window 20 s")
+        << int(NetworkProxy::State::Silent) << 15 << true;
+    QTest::newRow("resetting for 15 s, window 20 s") << int(NetworkProxy::State::Reset) << 15 << true;
+}
+
+// The network fails 10 s into a video, a few seconds read ahead: the video
+// stalls, and is reopened at its place while the network gives no answer;
+// once it is back, the video plays on from there, no error shown, its place
+// never saved as watched to the end nor moved back.
+void TestNetworkOutages::outageRiddenOut() {
+    QFETCH(int, state);
+    QFETCH(int, outageSeconds);
+    QFETCH(bool, shortened);
+    if (shortened)
+        ShortenFigures();
+    ThrottleToClip();
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 10));
+    m_network.SetState(NetworkProxy::State(state));
+    QElapsedTimer outage;
+    outage.start();
+    Media* media = Media::GetInstance();
+    // The place where the video stalls: it plays no further than that.
+    int stall = Position();
+    while (outage.elapsed() < outageSeconds * 1000) {
+        stall = qMax(stall, Position());
+        QTest::qWait(100);
+    }
+    const int sessionsBefore = ClipRequests();
+    m_network.SetState(NetworkProxy::State::Up);
+    QVERIFY2(WaitPlaying(FileId(1), stall + 3, 2 * kWaitMs),
+             qPrintable(QStringLiteral("at %1 s, stalled at %2 s, state %3, tip \"%4\"")
+                            .arg(Position())
+                            .arg(stall)
+                            .arg(media->GetState())
+                            .arg(m_window->TipLabel()->text())));
+    // From the place: a reopening there, or the transfer that was held.
+    QVERIFY2(qAbs(media->OpenStart() - stall) <= 2,
+             qPrintable(QStringLiteral("opened at %1 s, stalled at %2 s").arg(media->OpenStart()).arg(stall)));
+    QVERIFY(m_window->TipLabel()->text() != kNetworkTip);
+    QVERIFY2(ClipRequests() - sessionsBefore <= 3, qPrintable(QString::number(ClipRequests() - sessionsBefore)));
+    CloseWindow();
+    for (const Save& save : Saves(1)) {
+        QVERIFY2(!save.end, qPrintable(QString::number(save.time)));
+        QVERIFY2(save.time >= stall - 2, qPrintable(QStringLiteral("saved %1 s, stalled at %2 s").arg(save.time).arg(stall)));
+    }
+}
+
+// A network silent 12 s of every 25 (TCP loses nothing), at the real
+// figures: no transfer is cut for it, the video stalls a while at each
+// silence and plays on to its end, watched to its end once.
+void TestNetworkOutages::flappingNetworkPlaysToItsEnd() {
+    ThrottleToClip();
+    StoreHistory(1, 60);
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 60));
+    QTimer flap;
+    int tick = 0;
+    connect(&flap, &QTimer::timeout, this, [&] {
+        // Seconds 0 to 12 of every 25 silent.
+        const int second = tick++ % 25;
+        if (second == 0)
+            m_network.SetState(NetworkProxy::State::Silent);
+        else if (second == 12)
+            m_network.SetState(NetworkProxy::State::Up);
+    });
+    flap.start(1000);
+    const auto watchedToEnd = [] {
+        int watch = -1;
+        bool end = false;
+        DataCenter::getInstance()->GetWatchTime(FileId(1), watch, end);
+        return end;
+    };
+    QVERIFY2(QTest::qWaitFor(watchedToEnd, 4 * kWaitMs),
+             qPrintable(QStringLiteral("at %1 s, %2 requests").arg(Position()).arg(ClipRequests())));
+    flap.stop();
+    m_network.SetState(NetworkProxy::State::Up);
+    // The open and the resume's range; nothing reopened.
+    QVERIFY2(ClipRequests() <= 2, qPrintable(QString::number(ClipRequests())));
+    QList<Save> ends;
+    for (const Save& save : Saves(1)) {
+        if (save.end)
+            ends.append(save);
+    }
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().time, m_clipSeconds);
+}
+
+void TestNetworkOutages::outageOutlastsWindow_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("silent") << int(NetworkProxy::State::Silent);
+    QTest::newRow("resetting") << int(NetworkProxy::State::Reset);
+}
+
+// The network fails for good 10 s into a video (the figures shortened): the
+// video is reopened at its place, never twice within a second, until the
+// window has passed since the stall; then it is given up with the network
+// tip, the next video not opened, nothing asked any more, and its place
+// saved, not as watched to the end.
+void TestNetworkOutages::outageOutlastsWindow() {
+    QFETCH(int, state);
+    ShortenFigures();
+    ThrottleToClip();
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 10));
+    m_network.SetState(NetworkProxy::State(state));
+    m_network.ClearCounts();
+    QElapsedTimer outage;
+    outage.start();
+    int stall = Position();
+    QElapsedTimer stalled;   // since the position last moved
+    stalled.start();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     if (Position() > stall) {
+                         stall = Position();
+                         stalled.restart();
+                     }
+                     return m_window->TipLabel()->text() == kNetworkTip ||
+                            m_window->TipLabel()->text() == QStringLiteral("    媒体打开失败");
+                 },
+                 kShortWindowMs + 4 * kWaitMs),
+             qPrintable(QStringLiteral("not given up: at %1 s, %2 connections").arg(Position()).arg(m_network.Connections())));
+    QCOMPARE(m_window->TipLabel()->text(), kNetworkTip);
+    // Not before the window had passed since the stall, the silence limit
+    // past the drop at the latest.
+    QVERIFY2(stalled.elapsed() >= kShortWindowMs - 1000,
+             qPrintable(QStringLiteral("given up %1 ms after the stall").arg(stalled.elapsed())));
+    const QList<qint64> times = m_network.ConnectionTimes();
+    QVERIFY2(times.size() >= 3 && times.size() <= 8, qPrintable(QString::number(times.size())));
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 900, qPrintable(QStringLiteral("connections %1 and %2 %3 ms apart")
+                                                                .arg(i - 1)
+                                                                .arg(i)
+                                                                .arg(times[i] - times[i - 1])));
+    // Nothing more is asked, and the window stays on the video.
+    const int connections = m_network.Connections();
+    QTest::qWait(6000);
+    QCOMPARE(m_network.Connections(), connections);
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(1));
+    CloseWindow();
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    for (const Save& save : saves) {
+        QVERIFY2(!save.end, qPrintable(QString::number(save.time)));
+        QVERIFY2(qAbs(save.time - stall) <= 2, qPrintable(QStringLiteral("saved %1 s, stalled at %2 s").arg(save.time).arg(stall)));
+    }
+}
+
+QTEST_MAIN(TestNetworkOutages)
+#include "tst_networkoutages.moc"

@@ -1,0 +1,201 @@
+// Songs played through a poor network: the music window in this process,
+// driven as the host-record reader drives it, the stand-in service as the
+// media host, reached through a proxy the test turns (NetworkProxy), the
+// silence limit and the outage window shortened through the engine's
+// settings. A song whose network fails in its middle, refused or silent,
+// waits for it and plays on from its place, the list never moving on
+// meanwhile; a song the play mode moves to while the network is out waits
+// for the network too, instead of the list being run through. No sound
+// server is needed: without one the engine plays against a clock of its
+// own.
+#include "datacenter.h"
+#include "dirnode.h"
+#include "filenode.h"
+#include "lineprocess.h"
+#include "media.h"
+#include "mediastate.h"
+#include "musicengine.h"
+#include "networkproxy.h"
+#include "player.h"
+#include "playerexit.h"
+#include "playmode.h"
+#include "quietlimit.h"
+#include "standinservice.h"
+#include "tunedecktestsongs.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+const QString kCookie = QStringLiteral("UID=1001_A1");
+const QString kReconnectTip = QStringLiteral("网络连接中断，正在重新连接");
+constexpr int kWaitMs = 60000;
+constexpr int kSongSeconds = 120;
+
+// Folder `folder` of songs `ids` (pick code "pk" + id) in the data center.
+void Folder(const QString& folder, const QStringList& ids) {
+    CDirNode dir;
+    dir.SetId(folder);
+    for (const QString& id : ids) {
+        CFileNode file;
+        file.SetId(id);
+        file.SetName(id + QStringLiteral(".song"));
+        file.SetPickCode(QStringLiteral("pk") + id);
+        file.SetHash(QStringLiteral("S") + id);
+        dir.AppendChild(&file);
+    }
+    dir.SetTotal(ids.size());
+    DataCenter::getInstance()->SetDir(dir);
+}
+
+int Second() {
+    int current = 0, total = 0;
+    Media::GetInstance()->GetProgress(current, total);
+    return current;
+}
+}   // namespace
+
+class TestMusicOutages : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media;
+    StandinService m_service;
+    NetworkProxy m_network;
+    std::unique_ptr<LineProcess> m_host;
+    std::unique_ptr<Player> m_window;
+    int m_folder = 0;
+
+    void Start(const QStringList& ids, const QString& current) {
+        const QString folder = QStringLiteral("s%1").arg(++m_folder);
+        Folder(folder, ids);
+        m_window->StartThread(current, folder);
+    }
+    bool Playing(const QString& id, int after) {
+        return m_window->PlayingId() == id && !m_window->Opening() &&
+               Media::GetInstance()->GetState() == MEDIA_STATE_PLAYING && Second() > after;
+    }
+
+private slots:
+    void initTestCase() {
+        PlayerExit::SetEndProcess(false);
+        QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("long.flac"), "flac", 440, kSongSeconds));
+        QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("short.ogg"), "ogg", 880, 4));
+        QVERIFY2(m_service.Start({{"users", QJsonArray{QJsonObject{{"user_id", "1001"}, {"cookie", kCookie}}}}},
+                                 m_media.path()),
+                 qPrintable(m_service.Error()));
+        QVERIFY(m_network.Start(static_cast<quint16>(QUrl(m_service.Base()).port())));
+        const QString media = m_network.Base() + QStringLiteral("/media/");
+        const QJsonObject music{{"pklong", QJsonObject{{"url", media + "long.flac"}}},
+                                {"pkshort", QJsonObject{{"url", media + "short.ogg"}}}};
+        QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"music", music}}).isEmpty());
+        QVERIFY(m_service.UseForClient());
+        MusicEngineInit();
+        CLoginInfor login;
+        login.m_userId = QStringLiteral("1001");
+        login.m_cookie.insert(QStringLiteral("cookie"), kCookie);
+        DataCenter::getInstance()->SetLoginInfor(login);
+        m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 600000);
+        QVERIFY(m_host);
+        m_window = std::make_unique<Player>();
+        m_window->show();
+    }
+
+    void init() {
+        DataCenter::getInstance()->SetPlayMode(PLAY_MODE_LIST_LOOP);
+        QuietLimit::Set(5000);
+        Media::GetInstance()->SetOutageWindow(20000);
+        // A little faster than the long song: a few seconds read ahead.
+        m_network.SetRate(static_cast<int>(QFileInfo(m_media.filePath("long.flac")).size() * 13 / 10 / kSongSeconds));
+    }
+
+    void cleanup() {
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QString());
+        m_network.SetState(NetworkProxy::State::Up);
+        m_network.SetRate(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Opening(), 20000);
+        Media* media = Media::GetInstance();
+        media->Close();
+        media->ForgetCuts();
+        media->SetOutageWindow(0);
+        QuietLimit::Set(0);
+        dc->SetLastError(PLAY_ERROR_NONE, QString());
+        m_window->HidePlayTip();
+    }
+
+    void cleanupTestCase() {
+        m_window.reset();
+        m_host.reset();
+    }
+
+    void brokenOffSongPlaysOn_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("refused") << int(NetworkProxy::State::Refused);
+        QTest::newRow("silent") << int(NetworkProxy::State::Silent);
+    }
+    // The network fails for 15 s 10 s into a long song: the song stalls
+    // and waits, the list stays on it, no failure shown; once the network
+    // is back it plays on from where it stopped.
+    void brokenOffSongPlaysOn() {
+        QFETCH(int, state);
+        Start({"long", "short"}, "long");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 10), kWaitMs);
+        m_network.SetState(NetworkProxy::State(state));
+        QElapsedTimer outage;
+        outage.start();
+        int place = Second();
+        bool tipShown = false;
+        while (outage.elapsed() < 15000) {
+            if (Media::GetInstance()->GetState() == MEDIA_STATE_PLAYING)
+                place = qMax(place, Second());
+            tipShown = tipShown || m_window->TipLabel()->text() == kReconnectTip;
+            QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+            QTest::qWait(50);
+        }
+        QVERIFY(tipShown);
+        m_network.SetState(NetworkProxy::State::Up);
+        QVERIFY2(QTest::qWaitFor([&] { return Playing(QStringLiteral("long"), place + 3); }, 2 * kWaitMs),
+                 qPrintable(QStringLiteral("at %1 s, stalled at %2 s, tip \"%3\"")
+                                .arg(Second())
+                                .arg(place)
+                                .arg(m_window->TipLabel()->text())));
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+        const int start = Media::GetInstance()->OpenStart();
+        QVERIFY2(qAbs(start - place) <= 2,
+                 qPrintable(QStringLiteral("opened at %1 s, stalled at %2 s").arg(start).arg(place)));
+    }
+
+    // A short song ends while the network refuses every connection: the
+    // play mode moves to the next song, which waits for the network (its
+    // tip shown, the list not run through) and plays once it is back.
+    void nextSongWaitsForTheNetwork() {
+        m_network.SetRate(0);
+        Start({"short", "long"}, "short");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("short"), 0), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Refused);
+        QTRY_COMPARE_WITH_TIMEOUT(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"), kWaitMs);
+        QElapsedTimer outage;
+        outage.start();
+        bool tipShown = false;
+        while (outage.elapsed() < 12000) {
+            tipShown = tipShown || m_window->TipLabel()->text() == kReconnectTip;
+            QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+            QTest::qWait(50);
+        }
+        QVERIFY(tipShown);
+        m_network.SetState(NetworkProxy::State::Up);
+        QVERIFY2(QTest::qWaitFor([&] { return Playing(QStringLiteral("long"), 1); }, 2 * kWaitMs),
+                 qPrintable(QStringLiteral("playing %1 at %2 s, tip \"%3\"")
+                                .arg(m_window->PlayingId())
+                                .arg(Second())
+                                .arg(m_window->TipLabel()->text())));
+    }
+};
+
+QTEST_MAIN(TestMusicOutages)
+#include "tst_musicoutages.moc"
