@@ -204,9 +204,8 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
                      bool reopening, bool& unanswered) {
     const QByteArray path = MediaAddress::ForFfmpeg(url, kind);
     int ret = AVERROR(EINVAL);
-    // Whether the last attempt that asked the network got an answer: the
-    // attempts an abort cut (the I/O limit, spent, cuts each one at once)
-    // tell nothing.
+    // Whether the last attempt that asked the network got an answer: one
+    // the I/O limit cut before its answer came got none.
     unanswered = false;
     for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
         if (attempt > 0) {
@@ -224,8 +223,7 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {
             ret = TransferInput::Open(m_fc, path.constData(), MediaAddress::Protocols(kind, url), check);
-            if (ret != AVERROR_EXIT)
-                unanswered = ret < 0 && NoAnswer::Is(ret);
+            unanswered = ret < 0 && (NoAnswer::Is(ret) || (ret == AVERROR_EXIT && !Cancelled()));
             if (ret < 0) {
                 avformat_free_context(m_fc);
                 m_fc = nullptr;

@@ -314,6 +314,7 @@ void TestWatchPositions::cleanup() {
     // are not reopenings of the next case's.
     Media::GetInstance()->ForgetCuts();
     Media::GetInstance()->SetIoTimeout(30);
+    Media::GetInstance()->SetOutageWindow(0);
     QuietLimit::Set(0);
     qunsetenv("KESTU_WATCH_SAVE_MS");
     QVERIFY(m_service.Reset());
@@ -1711,15 +1712,20 @@ void TestWatchPositions::rangeHeldAfterCut_data() {
 // A 30-s video cut once at 40 % of its bytes; from then on its host still
 // sends it from byte 0 (the reopening's open reads its header) but holds
 // every request for a later byte without a byte of it, or trickles every
-// transfer from the cut on. A transfer that brings nothing for a while, or
-// whose read the I/O watchdog cuts, is a cut that got no further: after
-// the spaced reopenings the video is given up, its place saved (never as
-// watched to the end), the network tip shown, the next video not opened.
+// transfer from the cut on. A transfer that brings nothing for a while
+// after its answer, or whose read the I/O watchdog cuts, is a cut that got
+// no further: after the spaced reopenings the video is given up, its place
+// saved (never as watched to the end), the network tip shown, the next
+// video not opened. A range not answered at all is the network's silence:
+// waited out for the outage window from the stall, then given up the same
+// way. The silence limit (10 s) and the window (20 s) shortened.
 void TestWatchPositions::rangeHeldAfterCut() {
     QFETCH(QString, held);
     QFETCH(QString, clip);
     if (!QFileInfo::exists(m_dir.filePath(clip)) && clip.startsWith(QLatin1String("c30.")))
         QVERIFY(MakeClip(m_dir.filePath(clip), 30));
+    QuietLimit::Set(10000);
+    Media::GetInstance()->SetOutageWindow(20000);
     QVERIFY(CutOnceThenHeld(clip, held));
     SendList(FileId(1));
     // The first session and three reopenings, each an open and one range.
