@@ -7,16 +7,18 @@ provides the X server, the sound server, the clip and private folders.
   outage_bench.py SOURCE_DIR MEDIA_DIR RUNS BUILD...
 
 The clip is 120 s of noise (some 950 kb/s); the network passes 1.3 times
-that, so a few seconds are read ahead, except for the first two cases.
+that, so a few seconds are read ahead, except for the first case.
 - "first byte 12 s late": every answer of the host comes 12 s after its
   connection; from the host record until data past 2 s is read, or the
   open fails.
 - "ranges 12 s late, resumed at 40 s": the same for byte ranges past byte
-  0 only, the video stored at 40 s; until data past 42 s is read.
+  0 only, the video stored at 40 s; until data past 42 s is read (the
+  transfer from byte 0 would take 30 s to get there), or it is given up.
 - "silent 60 s" / "refused 60 s": 18 s after the host record the network
   holds every connection without a word, or refuses and resets them, for
-  60 s; from the drop until data past what was read before it is read
-  again (plays on), or the video is given up.
+  60 s; from the drop until data past what was read before the network
+  came back is read (plays on; the viewer logs what it read every 5 s), or
+  the video is given up.
 - "silent 12 s of 25": the network silent 12 s of every 25 from the start
   (the video stored at 30 s); whether the video is watched to its end
   within 200 s, and how far it got.
@@ -99,12 +101,16 @@ def outage(run, state, seconds):
     run.start()
     while time.monotonic() - run.began < 18:
         time.sleep(0.2)
-    before = run.buffered()
     run.proxy.set_state(state)
     dropped = time.monotonic()
+    # What was read before the network came back (the viewer logs it every
+    # 5 s): data past it is data read after.
+    before = run.buffered()
     back = False
     while time.monotonic() - dropped < 300:
         time.sleep(0.5)
+        if not back:
+            before = max(before, run.buffered())
         if not back and seconds is not None and time.monotonic() - dropped >= seconds:
             run.proxy.set_state("up")
             back = True
@@ -135,7 +141,7 @@ def main():
     scratch = os.environ.get("TMPDIR", "/tmp")
     rate = int(os.path.getsize(os.path.join(media, CLIP)) * 1.3 / 120)
     cases = [("first byte 12 s late", 0, 0, lambda r: slow_first_byte(r, False, 0)),
-             ("ranges 12 s late, resumed at 40 s", 40, 0, lambda r: slow_first_byte(r, True, 40)),
+             ("ranges 12 s late, resumed at 40 s", 40, rate, lambda r: slow_first_byte(r, True, 40)),
              ("silent 60 s", 0, rate, lambda r: outage(r, "silent", 60)),
              ("refused 60 s", 0, rate, lambda r: outage(r, "refused", 60)),
              ("silent 12 s of 25", 30, rate, flapping),

@@ -156,7 +156,12 @@ void CBottomBar::ClearStatus() {
 
 int CBottomBar::ShowProgress() {
     int current = 0, total = 0;
-    const QString text = Media::GetInstance()->GetProgress(current, total);
+    QString text = Media::GetInstance()->GetProgress(current, total);
+    // A video that waits to be opened again shows the place it keeps, not
+    // the closed session's nothing.
+    const Player* wnd = Window();
+    if (wnd && wnd->Reconnecting() && wnd->BrokeOffAt(DataCenter::getInstance()->GetCurrentId(), current, total))
+        text = Media::ProgressLabel(current, total);
     if (current >= 0 && !m_tracking) {
         ui->slider->setRange(0, total);
         ui->slider->setValue(current);

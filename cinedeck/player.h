@@ -134,6 +134,9 @@ public:
     // more (the user's seek), else at its place; false when it waits for
     // nothing.
     bool ReconnectNow(int seconds = -1);
+    // Whether the video broke off and is being opened again at its place
+    // (waiting for the network, or its reopening under way).
+    bool Reconnecting() const;
 
     // Commands and keys (playercommands.cpp).
     void HandleUp() override;

@@ -121,6 +121,12 @@ bool Player::ReconnectLater(const QString& id) {
     return true;
 }
 
+bool Player::Reconnecting() const {
+    if (m_breakOff.id.isEmpty() || m_breakOff.id != m_playingID)
+        return false;
+    return m_timerReconnect || (IsOpening() && m_open.id == m_breakOff.id) || m_timerOpen;
+}
+
 bool Player::ReconnectNow(int seconds) {
     if (!m_timerReconnect)
         return false;

@@ -106,6 +106,8 @@ public:
     // Position and labels.
     void SetProgress(qint64 dts);
     QString GetProgress(int& current, int& total);
+    // The label GetProgress gives for `current` of `total` seconds.
+    static QString ProgressLabel(int current, int total);
     void GetProgressByMillSecond(int& currentMs);
     qint64 SetProgress(qint64 sec, QString& progress);
 

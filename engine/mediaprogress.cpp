@@ -136,6 +136,10 @@ QString Media::GetProgress(int& current, int& total) {
     }
     current = m_currentSeconds;
     total = m_totalSeconds;
+    return ProgressLabel(current, total);
+}
+
+QString Media::ProgressLabel(int current, int total) {
     if (current < 0)
         return QString();
     if (total < 0)

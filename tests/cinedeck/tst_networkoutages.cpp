@@ -45,10 +45,11 @@ namespace {
 constexpr int kWaitMs = 60000;
 const QString kFolder = QStringLiteral("d1");
 const QString kNetworkTip = QStringLiteral("    网络异常");
-// The shortened figures: a transfer silent this long is cut, an outage is
-// waited out this long.
+// The shortened figures: a transfer silent this long is cut (as is an
+// open, all its attempts, or a read that takes longer), an outage is waited
+// out this long.
 constexpr int kShortQuietSeconds = 5;
-constexpr int kShortWindowMs = 20000;
+constexpr int kShortWindowMs = 30000;
 
 QString FileId(int n) {
     return QStringLiteral("f%1").arg(n);
@@ -243,6 +244,7 @@ void TestNetworkOutages::ThrottleToClip() {
 
 void TestNetworkOutages::ShortenFigures() {
     QuietLimit::Set(kShortQuietSeconds * 1000);
+    Media::GetInstance()->SetIoTimeout(kShortQuietSeconds);
     Media::GetInstance()->SetOutageWindow(kShortWindowMs);
 }
 
@@ -282,9 +284,9 @@ void TestNetworkOutages::outageRiddenOut_data() {
     QTest::addColumn<int>("outageSeconds");
     QTest::addColumn<bool>("shortened");
     QTest::newRow("refused for 60 s") << int(NetworkProxy::State::Refused) << 60 << false;
-    QTest::newRow("silent for 15 s, silence limit 5 s, window 20 s")
-        << int(NetworkProxy::State::Silent) << 15 << true;
-    QTest::newRow("resetting for 15 s, window 20 s") << int(NetworkProxy::State::Reset) << 15 << true;
+    QTest::newRow("silent for 20 s, silence limit 5 s, window 30 s")
+        << int(NetworkProxy::State::Silent) << 20 << true;
+    QTest::newRow("resetting for 20 s, window 30 s") << int(NetworkProxy::State::Reset) << 20 << true;
 }
 
 // The network fails 10 s into a video, a few seconds read ahead: the video
