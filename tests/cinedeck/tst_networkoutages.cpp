@@ -92,6 +92,8 @@ private slots:
     void outageOutlastsWindow_data();
     void outageOutlastsWindow();
     void seekToStartWhileWaiting();
+    void failedFirstOpenIsPaced_data();
+    void failedFirstOpenIsPaced();
 
 private:
     // The host's list record of the folder, file `id` to play.
@@ -477,6 +479,40 @@ void TestNetworkOutages::seekToStartWhileWaiting() {
     const QList<Save> saves = Saves(1);
     QVERIFY(!saves.isEmpty());
     QVERIFY2(saves.last().time < 30, qPrintable(QStringLiteral("saved %1 s").arg(saves.last().time)));
+}
+
+void TestNetworkOutages::failedFirstOpenIsPaced_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the network resets every connection") << "reset";
+    QTest::newRow("the host answers 503") << "503";
+    QTest::newRow("the host closes without an answer") << "drop";
+}
+
+// A video whose first open fails, the network's or the host's doing: the
+// open tip shows within seconds, and the host is asked at most once a
+// second meanwhile.
+void TestNetworkOutages::failedFirstOpenIsPaced() {
+    QFETCH(QString, how);
+    if (how == QLatin1String("reset"))
+        m_network.SetState(NetworkProxy::State::Reset);
+    else if (how == QLatin1String("503"))
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + m_clip}, {"status", 503}, {"body", "busy"}}));
+    else
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + m_clip}, {"drop", true}}));
+    m_network.ClearCounts();
+    SendList(FileId(1));
+    const bool failed =
+        QTest::qWaitFor([&] { return m_window->TipLabel()->text() == QStringLiteral("    媒体打开失败"); }, kWaitMs);
+    QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
+    QVERIFY2(failed, qPrintable(m_window->TipLabel()->text()));
+    const QList<qint64> times = m_network.ConnectionTimes();
+    QVERIFY(!times.isEmpty());
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 900, qPrintable(QStringLiteral("%1 connections, %2 and %3 %4 ms apart")
+                                                                .arg(times.size())
+                                                                .arg(i - 1)
+                                                                .arg(i)
+                                                                .arg(times[i] - times[i - 1])));
 }
 
 QTEST_MAIN(TestNetworkOutages)
