@@ -112,7 +112,11 @@ void Player::CheckPlay() {
                 // a stopped song whole).
                 int placeMs = 0;
                 media->GetProgressByMillSecond(placeMs);
-                const int place = qMax(placeMs, 0) / 1000;
+                int place = qMax(placeMs, 0) / 1000;
+                // A reopening that played nothing keeps the place it was
+                // opened at: the song is not started over.
+                if (place == 0 && media->OpenStart() > 0)
+                    place = media->OpenStart();
                 const int dueMs = media->ReopenDueInMs();
                 LogManager::GetInstance()->Msg(3, "song %s broke off at %d s: opened again there in %d ms",
                                                id.toUtf8().constData(), place, dueMs);

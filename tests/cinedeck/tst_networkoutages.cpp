@@ -92,6 +92,9 @@ private slots:
     void flappingNetworkPlaysToItsEnd();
     void outageOutlastsWindow_data();
     void outageOutlastsWindow();
+    void seekToStartWhileWaiting();
+    void failedFirstOpenIsPaced_data();
+    void failedFirstOpenIsPaced();
 
 private:
     // The host's list record of the folder, file `id` to play.
@@ -109,6 +112,10 @@ private:
     // and an outage is waited out kShortWindowMs.
     void ShortenFigures();
     void CloseWindow();
+    // The network refuses from 20 s past `from` on: waits until the video
+    // has stalled and its reopening failed, the window waiting to reopen
+    // it; `stall` is where it stalled.
+    void StallUntilWaiting(int from, int& stall);
 
     std::unique_ptr<LineProcess> m_host;
     std::unique_ptr<Player> m_window;
@@ -251,6 +258,22 @@ void TestNetworkOutages::ShortenFigures() {
 void TestNetworkOutages::CloseWindow() {
     m_window->close();
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+}
+
+void TestNetworkOutages::StallUntilWaiting(int from, int& stall) {
+    Media* media = Media::GetInstance();
+    QVERIFY(WaitPlaying(FileId(1), from + 20));
+    m_network.SetState(NetworkProxy::State::Refused);
+    stall = Position();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     if (media->GetState() == MEDIA_STATE_PLAYING)
+                         stall = qMax(stall, Position());
+                     return m_window->OpenedFileId().isEmpty() && !m_window->IsOpening() &&
+                            m_window->TipLabel()->text().contains(QStringLiteral("重新连接"));
+                 },
+                 2 * kWaitMs),
+             qPrintable(QStringLiteral("at %1 s, tip \"%2\"").arg(Position()).arg(m_window->TipLabel()->text())));
 }
 
 void TestNetworkOutages::slowFirstByte_data() {
@@ -431,6 +454,67 @@ void TestNetworkOutages::outageOutlastsWindow() {
         QVERIFY2(!save.end, qPrintable(QString::number(save.time)));
         QVERIFY2(qAbs(save.time - stall) <= 2, qPrintable(QStringLiteral("saved %1 s, stalled at %2 s").arg(save.time).arg(stall)));
     }
+}
+
+// While the window waits to reopen a video that stalled in an outage, the
+// user seeks back to its start (Ctrl+Left, 180 s back): once the network
+// is back the video plays from its start, and that place is what is saved;
+// not the place stored when the video was opened.
+void TestNetworkOutages::seekToStartWhileWaiting() {
+    QuietLimit::Set(kShortQuietSeconds * 1000);
+    Media* media = Media::GetInstance();
+    media->SetOutageWindow(4 * kWaitMs);
+    StoreHistory(1, 40);
+    ThrottleToClip();
+    SendList(FileId(1));
+    int stall = 0;
+    StallUntilWaiting(40, stall);
+    QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::ControlModifier);
+    m_network.SetState(NetworkProxy::State::Up);
+    QVERIFY(WaitPlaying(FileId(1), -1, 2 * kWaitMs));
+    // Past the resume an open makes of the video's stored place.
+    QVERIFY(QTest::qWaitFor([&] { return Position() >= 3; }, kWaitMs));
+    QVERIFY2(Position() < 30, qPrintable(QStringLiteral("playing at %1 s after a seek to the start, stalled at %2 s")
+                                             .arg(Position())
+                                             .arg(stall)));
+    CloseWindow();
+    const QList<Save> saves = Saves(1);
+    QVERIFY(!saves.isEmpty());
+    QVERIFY2(saves.last().time < 30, qPrintable(QStringLiteral("saved %1 s").arg(saves.last().time)));
+}
+
+void TestNetworkOutages::failedFirstOpenIsPaced_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the network resets every connection") << "reset";
+    QTest::newRow("the host answers 503") << "503";
+    QTest::newRow("the host closes without an answer") << "drop";
+}
+
+// A video whose first open fails, the network's or the host's doing: the
+// open tip shows within seconds, and the host is asked at most once a
+// second meanwhile.
+void TestNetworkOutages::failedFirstOpenIsPaced() {
+    QFETCH(QString, how);
+    if (how == QLatin1String("reset"))
+        m_network.SetState(NetworkProxy::State::Reset);
+    else if (how == QLatin1String("503"))
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + m_clip}, {"status", 503}, {"body", "busy"}}));
+    else
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + m_clip}, {"drop", true}}));
+    m_network.ClearCounts();
+    SendList(FileId(1));
+    const bool failed =
+        QTest::qWaitFor([&] { return m_window->TipLabel()->text() == QStringLiteral("    媒体打开失败"); }, kWaitMs);
+    QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
+    QVERIFY2(failed, qPrintable(m_window->TipLabel()->text()));
+    const QList<qint64> times = m_network.ConnectionTimes();
+    QVERIFY(!times.isEmpty());
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 900, qPrintable(QStringLiteral("%1 connections, %2 and %3 %4 ms apart")
+                                                                .arg(times.size())
+                                                                .arg(i - 1)
+                                                                .arg(i)
+                                                                .arg(times[i] - times[i - 1])));
 }
 
 QTEST_MAIN(TestNetworkOutages)

@@ -195,6 +195,48 @@ private slots:
                                 .arg(Second())
                                 .arg(m_window->TipLabel()->text())));
     }
+
+    void refusedRangeKeepsThePlace_data() {
+        QTest::addColumn<QJsonValue>("laterRanges");
+        QTest::newRow("206 and its headers, no byte") << QJsonValue("headers");
+        QTest::newRow("503") << QJsonValue(503);
+    }
+    // The network drops 10 s into a long song whose host, once it is back,
+    // answers only the song's start (a byte range from a later byte gets
+    // an error status, or its headers and no byte): the song is reopened at
+    // its place, and whatever its reopenings come to, it is never played
+    // again from its start.
+    void refusedRangeKeepsThePlace() {
+        QFETCH(QJsonValue, laterRanges);
+        Start({"long", "short"}, "long");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 10), kWaitMs);
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/media/long.flac"}, {"later_ranges", laterRanges}}));
+        m_network.SetState(NetworkProxy::State::Reset);
+        m_network.SetState(NetworkProxy::State::Up);
+        Media* media = Media::GetInstance();
+        int place = Second();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (media->GetState() == MEDIA_STATE_PLAYING)
+                    place = qMax(place, Second());
+                return m_window->Opening();
+            },
+            kWaitMs));
+        // Until the song is left (given up) or a minute has passed.
+        QElapsedTimer watched;
+        watched.start();
+        int earliest = place;
+        while (watched.elapsed() < kWaitMs && DataCenter::getInstance()->GetCurrentId() == QStringLiteral("long")) {
+            // A session stands at 0 s until its first frame.
+            if (!m_window->Opening() && m_window->PlayingId() == QStringLiteral("long") &&
+                media->GetState() == MEDIA_STATE_PLAYING && Second() > 0)
+                earliest = qMin(earliest, Second());
+            QTest::qWait(50);
+        }
+        QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
+        QVERIFY2(earliest >= place - 2,
+                 qPrintable(QStringLiteral("broke off at %1 s, played again from %2 s").arg(place).arg(earliest)));
+    }
 };
 
 QTEST_MAIN(TestMusicOutages)
