@@ -130,9 +130,14 @@ bool Player::Reconnecting() const {
 bool Player::ReconnectNow(int seconds) {
     if (!m_timerReconnect)
         return false;
-    // The user's place: opened there, the wait over.
-    if (seconds >= 0 && (m_breakOff.total <= 0 || seconds < m_breakOff.total))
+    // The user's place: opened there, the wait over. Its start is no
+    // place to go on at (ReopenPlace): the file's own is set to it, so that
+    // the open does not resume at the place stored before.
+    if (seconds >= 0 && (m_breakOff.total <= 0 || seconds < m_breakOff.total)) {
         m_breakOff.seconds = seconds;
+        if (seconds == 0)
+            DataCenter::getInstance()->SetWatchTime(m_breakOff.id, 0, false);
+    }
     OnReconnectTick();
     return true;
 }

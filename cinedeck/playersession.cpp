@@ -230,6 +230,9 @@ void Player::SwitchDisplay(int type, bool retainPositon) {
 }
 
 void Player::onItemChosen(const QString& id) {
+    // The video waiting for the network, chosen again: tried now.
+    if (id == m_playingID && ReconnectNow())
+        return;
     if (id == m_playingID && !SessionAlive(id)) {
         LogManager::GetInstance()->Msg(1, "%s chosen again: starting it again", id.toUtf8().constData());
         m_playingID.clear();

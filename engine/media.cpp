@@ -110,8 +110,8 @@ int Media::OpenLocked(const QString& url, Source source, const QString& item, in
     {
         Sync lock(&m_mutexItem);
         m_cuts.Opened(item);
-        // Its attempts the network gives no answer to are paced by the
-        // player (OpenOutage), not repeated here.
+        // Its player opens it again itself, paced (after a cut, or in an
+        // outage, OpenOutage): one attempt here.
         reopening = m_cuts.Reopening() || Options().outageAtFirstOpen;
         m_outageOpenItem.clear();
     }
@@ -207,7 +207,10 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
     // Whether the last attempt that asked the network got an answer: one
     // the I/O limit cut before its answer came got none.
     unanswered = false;
-    for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
+    // A reopening is tried again by the player, paced (its cuts, an
+    // outage): one attempt here.
+    const int retries = reopening ? 0 : kOpenRetries;
+    for (int attempt = 0; attempt <= retries; ++attempt) {
         if (attempt > 0) {
             for (int waited = 0; waited < kRetryWaitMs && !Cancelled(); waited += 20)
                 QThread::msleep(20);
@@ -232,10 +235,6 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
                 // An https address that leads to plain http leads there
                 // again: asking it again asks its host for nothing new.
                 if (ret == AVERROR(EACCES))
-                    return ret;
-                // A reopening the network did not answer is tried again
-                // by the player, paced (OpenOutage).
-                if (reopening && unanswered)
                     return ret;
                 continue;
             }

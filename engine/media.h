@@ -241,8 +241,9 @@ private:
     // A read the I/O watchdog cut (a host that sends too little to read a
     // frame by, yet never falls silent long) is a cut at the place reached
     // (CutAt): reopenings that get no further give the file up as after
-    // any other cut.
-    void CountCutRead();
+    // any other cut. `since`: when the cut read or seek began (seconds
+    // since the epoch).
+    void CountCutRead(qint64 since);
     // The open of the session failed (Open), its last request getting no
     // answer from the network: a reopening in an outage (OpenOutage), or
     // with `firstOpenToo` any open.
@@ -254,8 +255,9 @@ private:
     // local file).
     // `unanswered`: on failure, whether its last attempt that asked the
     // network got no answer (NoAnswer) rather than its host's refusal.
-    // `reopening` (after a cut of its file): an attempt the network gives
-    // no answer to is the last.
+    // `reopening` (after a cut of its file, or any open of a session whose
+    // player waits out an outage at its first open): one attempt, the
+    // player's pacing the next.
     int OpenInput(const QString& url, MediaAddress::Kind kind, const std::shared_ptr<const PeerCheck>& check,
                   bool reopening, bool& unanswered);
     int SelectStreams();

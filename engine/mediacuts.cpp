@@ -62,12 +62,15 @@ Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs, bool unanswered) {
     return verdict;
 }
 
-void Media::CountCutRead() {
+void Media::CountCutRead(qint64 since) {
     // Called inside the read, on the thread that reads the input.
     const qint64 reachUs = m_inputReachUs.load();
     const long long byte = TransferEnd::Reached(m_fc);
-    // A seek's request still waiting for its answer got none.
-    const bool unanswered = TransferInput::Asking(m_fc);
+    // A seek whose request has waited for its answer all along got none; one
+    // that asked its host again and again (a search of the file, its
+    // answers coming) did.
+    const qint64 asking = TransferInput::AskingSince(m_fc);
+    const bool unanswered = asking >= 0 && asking <= since + 1;
     // The watchdog fires on every blocking step left of the read: the
     // session gives out once.
     if (CutAt(byte, reachUs, unanswered) != CutVerdict::GivesOut || InputGaveOut())

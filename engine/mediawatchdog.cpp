@@ -63,6 +63,7 @@ int Media::Interrupt() {
     const bool seeking = GetState() == MEDIA_STATE_SEEKING;
     bool fired = false;
     int behavior = RUNNER_IDLE;
+    qint64 since = 0;
     {
         Sync lock(&m_mutexRunner);
         if (m_runner.behavior == RUNNER_IDLE)
@@ -79,6 +80,7 @@ int Media::Interrupt() {
         fired = now - m_runner.time > limit;
         m_runner.error = fired ? 1 : 0;
         behavior = m_runner.behavior;
+        since = m_runner.time;
     }
     if (!fired)
         return 0;
@@ -87,7 +89,7 @@ int Media::Interrupt() {
     // gave out. A seek's reads (an index at the file's end) count as the
     // session's reads do.
     if (behavior == RUNNER_READ || behavior == RUNNER_SEEK)
-        CountCutRead();
+        CountCutRead(since);
     if (behavior != RUNNER_OPEN)
         SetStreamFailed();
     SetState(MEDIA_STATE_STOPPED);

@@ -6,6 +6,7 @@
 #include "peercheck.h"
 #include "quietlimit.h"
 
+#include <QDateTime>
 #include <atomic>
 #include <utility>
 
@@ -168,9 +169,9 @@ bool TransferInput::PartsUnanswered(const AVIOContext* pb) {
     return input && input->m_nested && input->m_nested->GaveOut() && input->m_nested->GaveOutUnanswered();
 }
 
-bool TransferInput::Asking(const AVFormatContext* fc) {
+qint64 TransferInput::AskingSince(const AVFormatContext* fc) {
     const TransferInput* input = fc ? Of(fc->pb) : nullptr;
-    return input && input->m_asking;
+    return input ? input->m_askingSince : -1;
 }
 
 int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
@@ -245,9 +246,9 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     bool left = false;
     {
         const HttpsOnly https(input->m_url.c_str());
-        input->m_asking = true;
+        input->m_askingSince = QDateTime::currentSecsSinceEpoch();
         ret = input->m_sourceSeek(opaque, offset, whence);
-        input->m_asking = false;
+        input->m_askingSince = -1;
         left = https.Left();
     }
     if (left) {

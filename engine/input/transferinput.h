@@ -13,6 +13,7 @@
 // nothing more until the session forgets that failure.
 #pragma once
 
+#include <QtGlobal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,10 +76,9 @@ public:
     // Whether the parts our input `pb`'s demuxer asked for by itself gave
     // out because the network gave no answer.
     static bool PartsUnanswered(const AVIOContext* pb);
-    // Whether a request of `fc`'s input is under way, its answer not come
-    // yet (a seek's byte range): cut now, it is a request the network did
-    // not answer.
-    static bool Asking(const AVFormatContext* fc);
+    // Since when (seconds since the epoch) a request of `fc`'s input has
+    // been waiting for its answer (a seek's byte range); -1 when none is.
+    static qint64 AskingSince(const AVFormatContext* fc);
 
 private:
     static TransferInput* Of(const AVIOContext* pb);
@@ -119,7 +119,7 @@ private:
     bool m_ledToPlainHttp = false;
     bool m_refused = false;       // the host gave no transfer from the byte asked
     bool m_unanswered = false;    // ... because the network gave no answer
-    bool m_asking = false;        // a seek's request waits for its answer
+    qint64 m_askingSince = -1;    // a seek's request waits for its answer since (epoch s)
     bool m_endedHere = false;     // at the open, no length announced: the file ended where sought
     std::string m_url;            // as asked
     std::unique_ptr<NestedInputs> m_nested;   // of fc, freed with it

@@ -9,10 +9,15 @@
 // network silent 12 s of every 25 plays the video to its end without a
 // reopening. An outage longer than the window the player waits is given up
 // with the network tip, the place kept and saved, the next video not
-// opened, after a handful of reopenings at most one a second. Where waiting
-// the real figures out would add minutes, the cases shorten the silence
-// limit and the window through the engine's settings.
+// opened, after a handful of reopenings at most one a second. While the
+// window waits for the network, a seek to the start plays the video from
+// there, and choosing it again opens it at once. A host that answers a
+// reopening with an error is given up at once, one that closes it without
+// a word is waited for; neither is asked more than once a second. Where
+// waiting the real figures out would add minutes, the cases shorten the
+// silence limit and the window through the engine's settings.
 #include "common/clientfixture.h"
+#include "common/listfixture.h"
 #include "datacenter.h"
 #include "dirnode.h"
 #include "engineinit.h"
@@ -23,7 +28,9 @@
 #include "networkproxy.h"
 #include "player.h"
 #include "playerexit.h"
+#include "playlistview.h"
 #include "quietlimit.h"
+#include "siderbar.h"
 #include "standinservice.h"
 
 #include <QElapsedTimer>
@@ -93,8 +100,9 @@ private slots:
     void outageOutlastsWindow_data();
     void outageOutlastsWindow();
     void seekToStartWhileWaiting();
-    void failedFirstOpenIsPaced_data();
-    void failedFirstOpenIsPaced();
+    void chosenAgainWhileWaiting();
+    void failedReopeningIsPaced_data();
+    void failedReopeningIsPaced();
 
 private:
     // The host's list record of the folder, file `id` to play.
@@ -483,38 +491,77 @@ void TestNetworkOutages::seekToStartWhileWaiting() {
     QVERIFY2(saves.last().time < 30, qPrintable(QStringLiteral("saved %1 s").arg(saves.last().time)));
 }
 
-void TestNetworkOutages::failedFirstOpenIsPaced_data() {
+// While the window waits 8 s and more between reopenings (three have got
+// no answer), the user chooses the same video in the side list: it is
+// opened again at once, not after the pause.
+void TestNetworkOutages::chosenAgainWhileWaiting() {
+    QuietLimit::Set(kShortQuietSeconds * 1000);
+    Media::GetInstance()->SetOutageWindow(4 * kWaitMs);
+    ThrottleToClip();
+    SendList(FileId(1));
+    int stall = 0;
+    StallUntilWaiting(0, stall);
+    m_network.ClearCounts();
+    // The refused network counts nothing: it resets them instead.
+    m_network.SetState(NetworkProxy::State::Reset);
+    QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() >= 3; }, 2 * kWaitMs));
+    QElapsedTimer chosen;
+    chosen.start();
+    CPlayListView* list = m_window->SiderBar()->PlayList();
+    if (!list->isVisible())
+        QTest::keyClick(m_window.get(), Qt::Key_F6);
+    QVERIFY(list->isVisible());
+    ListFixture::ClickRow(*list, 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() >= 4; }, kWaitMs));
+    QVERIFY2(chosen.elapsed() < 6000, qPrintable(QStringLiteral("opened %1 ms after the choice").arg(chosen.elapsed())));
+    QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(1));
+}
+
+void TestNetworkOutages::failedReopeningIsPaced_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("the network resets every connection") << "reset";
     QTest::newRow("the host answers 503") << "503";
     QTest::newRow("the host closes without an answer") << "drop";
 }
 
-// A video whose first open fails, the network's or the host's doing: the
-// open tip shows within seconds, and the host is asked at most once a
-// second meanwhile.
-void TestNetworkOutages::failedFirstOpenIsPaced() {
+// A video whose transfer is cut 10 s in (the figures shortened), and whose
+// host then answers every request with 503, or closes it without a word:
+// the host is asked at most once a second. One that answers and refuses is
+// given up at once, with the open tip; one that gives no answer is waited
+// for, as the network is.
+void TestNetworkOutages::failedReopeningIsPaced() {
     QFETCH(QString, how);
-    if (how == QLatin1String("reset"))
-        m_network.SetState(NetworkProxy::State::Reset);
-    else if (how == QLatin1String("503"))
+    ShortenFigures();
+    ThrottleToClip();
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 10));
+    if (how == QLatin1String("503"))
         QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + m_clip}, {"status", 503}, {"body", "busy"}}));
     else
         QVERIFY(m_service.Script(QJsonObject{{"path", "/media/" + m_clip}, {"drop", true}}));
+    QVERIFY(m_service.ClearRequests());
+    // The transfer under way is cut.
+    m_network.SetState(NetworkProxy::State::Reset);
+    m_network.SetState(NetworkProxy::State::Up);
     m_network.ClearCounts();
-    SendList(FileId(1));
-    const bool failed =
-        QTest::qWaitFor([&] { return m_window->TipLabel()->text() == QStringLiteral("    媒体打开失败"); }, kWaitMs);
-    QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
-    QVERIFY2(failed, qPrintable(m_window->TipLabel()->text()));
+    const QString failed = QStringLiteral("    媒体打开失败");
+    if (how == QLatin1String("503")) {
+        QVERIFY2(QTest::qWaitFor([&] { return m_window->TipLabel()->text() == failed; }, 2 * kWaitMs),
+                 qPrintable(m_window->TipLabel()->text()));
+        QCOMPARE(ClipRequests(), 1);
+    } else {
+        // Three reopenings: waited for, not given up.
+        QVERIFY2(QTest::qWaitFor([&] { return m_network.Connections() >= 3; }, 2 * kWaitMs),
+                 qPrintable(QString::number(m_network.Connections())));
+        QVERIFY(m_window->TipLabel()->text() != failed && m_window->TipLabel()->text() != kNetworkTip);
+    }
     const QList<qint64> times = m_network.ConnectionTimes();
-    QVERIFY(!times.isEmpty());
     for (int i = 1; i < times.size(); ++i)
         QVERIFY2(times[i] - times[i - 1] >= 900, qPrintable(QStringLiteral("%1 connections, %2 and %3 %4 ms apart")
                                                                 .arg(times.size())
                                                                 .arg(i - 1)
                                                                 .arg(i)
                                                                 .arg(times[i] - times[i - 1])));
+    QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
 }
 
 QTEST_MAIN(TestNetworkOutages)
