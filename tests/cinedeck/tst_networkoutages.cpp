@@ -192,6 +192,7 @@ void TestNetworkOutages::cleanup() {
     m_network.SetRate(0);
     m_network.SetFirstByteDelay(0);
     m_network.ClearCounts();
+    m_service.Admin(QStringLiteral("script"), "DELETE");
     QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"history", QJsonArray()}}).isEmpty());
     QVERIFY(m_service.ClearRequests());
 }
@@ -504,7 +505,10 @@ void TestNetworkOutages::chosenAgainWhileWaiting() {
     m_network.ClearCounts();
     // The refused network counts nothing: it resets them instead.
     m_network.SetState(NetworkProxy::State::Reset);
-    QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() >= 3; }, 2 * kWaitMs));
+    // The third failed: the window waits for its next reopening.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_network.Connections() >= 3 && m_window->Reconnecting() && !m_window->IsOpening(); },
+        2 * kWaitMs));
     QElapsedTimer chosen;
     chosen.start();
     CPlayListView* list = m_window->SiderBar()->PlayList();
@@ -514,7 +518,12 @@ void TestNetworkOutages::chosenAgainWhileWaiting() {
     ListFixture::ClickRow(*list, 0);
     QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() >= 4; }, kWaitMs));
     QVERIFY2(chosen.elapsed() < 6000, qPrintable(QStringLiteral("opened %1 ms after the choice").arg(chosen.elapsed())));
+    // Still waited for, as the reopening it is: not started afresh (a first
+    // open tried over and over, then failed).
+    QTest::qWait(3000);
     QCOMPARE(DataCenter::getInstance()->GetCurrentId(), FileId(1));
+    QVERIFY2(m_window->TipLabel()->text() != QStringLiteral("    媒体打开失败"), "started afresh, failed");
+    QVERIFY2(m_network.Connections() == 4, qPrintable(QStringLiteral("%1 connections").arg(m_network.Connections())));
 }
 
 void TestNetworkOutages::failedReopeningIsPaced_data() {
@@ -561,7 +570,6 @@ void TestNetworkOutages::failedReopeningIsPaced() {
                                                                 .arg(i - 1)
                                                                 .arg(i)
                                                                 .arg(times[i] - times[i - 1])));
-    QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
 }
 
 QTEST_MAIN(TestNetworkOutages)
