@@ -36,6 +36,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from hostile_hosts_bench import most_in_a_second  # noqa: E402
 from network_proxy import NetworkProxy  # noqa: E402
 from reopen_bench import Run  # noqa: E402
 
@@ -65,21 +66,11 @@ class OutageRun(Run):
         return self.logged("open of 3001 failed")
 
 
-def most_in_a_second(times):
-    times = sorted(times)
-    best, first = 0, 0
-    for last in range(len(times)):
-        while times[last] - times[first] >= 1.0:
-            first += 1
-        best = max(best, last - first + 1)
-    return best
-
-
 def finish(run, seconds, outcome, since):
     asked = run.stop()
     conns = [t for t in run.proxy.connections if t >= since]
     return {"seconds": seconds, "outcome": outcome, "requests": len(asked), "connections": len(conns),
-            "burst": most_in_a_second(conns)}
+            "burst": most_in_a_second([{"time": t} for t in conns])}
 
 
 def slow_first_byte(run, later_only, history):

@@ -28,6 +28,7 @@
 #include "networkproxy.h"
 #include "player.h"
 #include "playerexit.h"
+#include "playersessionkit.h"
 #include "playlistview.h"
 #include "quietlimit.h"
 #include "siderbar.h"
@@ -77,10 +78,7 @@ bool MakeNoisyClip(const QString& path, int seconds) {
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
-struct Save {
-    int time = -1;
-    bool end = false;
-};
+using PlayerSessionKit::Save;
 }   // namespace
 
 class TestNetworkOutages : public QObject {
@@ -203,16 +201,10 @@ void TestNetworkOutages::cleanupTestCase() {
 }
 
 void TestNetworkOutages::SendList(const QString& id) {
-    QJsonArray entries;
+    QStringList entries;
     for (int n = 1; n <= 2; ++n)
         entries.append(QStringLiteral("%1|%2|%3|S%4|%5").arg(m_clip, FileId(n), Pick(n)).arg(n).arg(kFolder));
-    const QJsonObject record{{"user", ClientFixture::kUser}, {"cookie", ClientFixture::kCookie},
-                             {"parent", kFolder},          {"id", id},
-                             {"isNew", 1},                 {"version", "30.2.0"},
-                             {"files", entries}};
-    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
-    m_host->Write(QStringLiteral("send ") + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
-    QVERIFY(!m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, acks + 1).isEmpty());
+    QVERIFY(PlayerSessionKit::SendList(*m_host, PlayerSessionKit::ListRecord(kFolder, entries, id), kWaitMs));
 }
 
 void TestNetworkOutages::StoreHistory(int n, int seconds) {
@@ -222,15 +214,7 @@ void TestNetworkOutages::StoreHistory(int n, int seconds) {
 }
 
 QList<Save> TestNetworkOutages::Saves(int n) {
-    QList<Save> saves;
-    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history"))) {
-        const QJsonObject logged = r.toObject();
-        if (ClientFixture::Arg(logged, "action") == QLatin1String("update") &&
-            ClientFixture::Arg(logged, "pick_code") == Pick(n))
-            saves.append(Save{ClientFixture::Arg(logged, "time").toInt(),
-                              ClientFixture::Arg(logged, "watch_end") == QLatin1String("true")});
-    }
-    return saves;
+    return PlayerSessionKit::Saves(m_service, Pick(n));
 }
 
 int TestNetworkOutages::ClipRequests() {
@@ -238,19 +222,11 @@ int TestNetworkOutages::ClipRequests() {
 }
 
 int TestNetworkOutages::Position() const {
-    int current = 0, total = 0;
-    Media::GetInstance()->GetProgress(current, total);
-    return current;
+    return PlayerSessionKit::Position();
 }
 
 bool TestNetworkOutages::WaitPlaying(const QString& id, int after, int ms) {
-    Media* media = Media::GetInstance();
-    return QTest::qWaitFor(
-        [&] {
-            return m_window->OpenedFileId() == id && media->GetItem() == id &&
-                   media->GetState() == MEDIA_STATE_PLAYING && Position() > after;
-        },
-        ms);
+    return PlayerSessionKit::WaitPlaying(*m_window, id, after, ms);
 }
 
 void TestNetworkOutages::ThrottleToClip() {

@@ -42,6 +42,7 @@
 #include "mediastate.h"
 #include "player.h"
 #include "playerexit.h"
+#include "playersessionkit.h"
 #include "playlistview.h"
 #include "quietlimit.h"
 #include "runner.h"
@@ -132,11 +133,7 @@ bool MakeSegmentedClip(const QString& dir, const QString& name, int seconds) {
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
-struct Save {
-    int time = -1;
-    bool end = false;
-    int seq = 0;
-};
+using Save = PlayerSessionKit::Save;
 }   // namespace
 
 class TestWatchPositions : public QObject {
@@ -326,23 +323,17 @@ void TestWatchPositions::cleanupTestCase() {
 }
 
 QString TestWatchPositions::ListRecord(const QString& id, int firstPick) const {
-    QJsonArray entries;
+    QStringList entries;
     for (int n = 1; n <= kFiles; ++n)
         entries.append(QStringLiteral("%1|%2|%3|S%4|%5")
                            .arg(ClipName(n), FileId(n), Pick(n == 1 ? firstPick : n))
                            .arg(n)
                            .arg(kFolder));
-    const QJsonObject record{{"user", ClientFixture::kUser}, {"cookie", ClientFixture::kCookie},
-                             {"parent", kFolder},          {"id", id},
-                             {"isNew", 1},                 {"version", "30.2.0"},
-                             {"files", entries}};
-    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    return PlayerSessionKit::ListRecord(kFolder, entries, id);
 }
 
 void TestWatchPositions::SendList(const QString& id, int firstPick) {
-    const int acks = m_host->LinesOf(QStringLiteral("MAININFOR")).size();
-    m_host->Write(QStringLiteral("send ") + ListRecord(id, firstPick));
-    QVERIFY(!m_host->WaitLine(QStringLiteral("MAININFOR"), kWaitMs, acks + 1).isEmpty());
+    QVERIFY(PlayerSessionKit::SendList(*m_host, ListRecord(id, firstPick), kWaitMs));
 }
 
 int TestWatchPositions::LastSeq() {
@@ -369,20 +360,11 @@ int TestWatchPositions::StoredPosition(int n) {
 }
 
 int TestWatchPositions::Seq(const QJsonValue& request) const {
-    return request.toObject().value(QLatin1String("seq")).toInt();
+    return PlayerSessionKit::Seq(request);
 }
 
 QList<Save> TestWatchPositions::Saves(int n) {
-    QList<Save> saves;
-    for (const QJsonValue& r : m_service.Requests(QStringLiteral("/pc/history"))) {
-        const QJsonObject logged = r.toObject();
-        if (ClientFixture::Arg(logged, "action") != QLatin1String("update") ||
-            ClientFixture::Arg(logged, "pick_code") != Pick(n))
-            continue;
-        saves.append(Save{ClientFixture::Arg(logged, "time").toInt(),
-                          ClientFixture::Arg(logged, "watch_end") == QLatin1String("true"), Seq(r)});
-    }
-    return saves;
+    return PlayerSessionKit::Saves(m_service, Pick(n));
 }
 
 void TestWatchPositions::ExpectEndSavedOnce(int n, int seconds) {
@@ -410,19 +392,11 @@ bool TestWatchPositions::UseClip(const QString& clip, int n) {
 }
 
 int TestWatchPositions::Position() const {
-    int current = 0, total = 0;
-    Media::GetInstance()->GetProgress(current, total);
-    return current;
+    return PlayerSessionKit::Position();
 }
 
 bool TestWatchPositions::WaitPlaying(const QString& id, int after) {
-    Media* media = Media::GetInstance();
-    return QTest::qWaitFor(
-        [&] {
-            return m_window->OpenedFileId() == id && media->GetItem() == id &&
-                   media->GetState() == MEDIA_STATE_PLAYING && Position() > after;
-        },
-        kWaitMs);
+    return PlayerSessionKit::WaitPlaying(*m_window, id, after, kWaitMs);
 }
 
 void TestWatchPositions::CloseWindow() {

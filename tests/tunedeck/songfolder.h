@@ -1,6 +1,7 @@
-// The music tests' song folder: songs "1".."n" named "歌曲<i>.mp3" (the
-// first one named `longFirst` when given) made the data center's current
-// folder "album".
+// The music tests' song folders, made the data center's current folder:
+// songs "1".."n" named "歌曲<i>.mp3" (the first one named `longFirst` when
+// given) in "album", or songs of the ids given (pick code "pk" + id, named
+// id + ".song") in a folder of the name given.
 #pragma once
 
 #include "datacenter.h"
@@ -8,6 +9,7 @@
 #include "filenode.h"
 
 #include <QString>
+#include <QStringList>
 
 inline void SetSongFolder(int n, const QString& longFirst = QString()) {
     CDirNode dir;
@@ -19,5 +21,20 @@ inline void SetSongFolder(int n, const QString& longFirst = QString()) {
         dir.AppendChild(&f);
     }
     dir.SetTotal(n);
+    DataCenter::getInstance()->SetDir(dir);
+}
+
+inline void SetSongFolder(const QString& folder, const QStringList& ids) {
+    CDirNode dir;
+    dir.SetId(folder);
+    for (const QString& id : ids) {
+        CFileNode file;
+        file.SetId(id);
+        file.SetName(id + QStringLiteral(".song"));
+        file.SetPickCode(QStringLiteral("pk") + id);
+        file.SetHash(QStringLiteral("S") + id);
+        dir.AppendChild(&file);
+    }
+    dir.SetTotal(ids.size());
     DataCenter::getInstance()->SetDir(dir);
 }

@@ -8,9 +8,8 @@
 // for the network too, instead of the list being run through. No sound
 // server is needed: without one the engine plays against a clock of its
 // own.
+#include "common/clientfixture.h"
 #include "datacenter.h"
-#include "dirnode.h"
-#include "filenode.h"
 #include "lineprocess.h"
 #include "media.h"
 #include "mediastate.h"
@@ -19,6 +18,7 @@
 #include "player.h"
 #include "playerexit.h"
 #include "playmode.h"
+#include "songfolder.h"
 #include "quietlimit.h"
 #include "standinservice.h"
 #include "tunedecktestsongs.h"
@@ -32,26 +32,10 @@
 #include <QtTest>
 
 namespace {
-const QString kCookie = QStringLiteral("UID=1001_A1");
 const QString kReconnectTip = QStringLiteral("网络连接中断，正在重新连接");
 constexpr int kWaitMs = 60000;
 constexpr int kSongSeconds = 120;
 
-// Folder `folder` of songs `ids` (pick code "pk" + id) in the data center.
-void Folder(const QString& folder, const QStringList& ids) {
-    CDirNode dir;
-    dir.SetId(folder);
-    for (const QString& id : ids) {
-        CFileNode file;
-        file.SetId(id);
-        file.SetName(id + QStringLiteral(".song"));
-        file.SetPickCode(QStringLiteral("pk") + id);
-        file.SetHash(QStringLiteral("S") + id);
-        dir.AppendChild(&file);
-    }
-    dir.SetTotal(ids.size());
-    DataCenter::getInstance()->SetDir(dir);
-}
 
 int Second() {
     int current = 0, total = 0;
@@ -72,7 +56,7 @@ class TestMusicOutages : public QObject {
 
     void Start(const QStringList& ids, const QString& current) {
         const QString folder = QStringLiteral("s%1").arg(++m_folder);
-        Folder(folder, ids);
+        SetSongFolder(folder, ids);
         m_window->StartThread(current, folder);
     }
     bool Playing(const QString& id, int after) {
@@ -85,9 +69,7 @@ private slots:
         PlayerExit::SetEndProcess(false);
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("long.flac"), "flac", 440, kSongSeconds));
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("short.ogg"), "ogg", 880, 4));
-        QVERIFY2(m_service.Start({{"users", QJsonArray{QJsonObject{{"user_id", "1001"}, {"cookie", kCookie}}}}},
-                                 m_media.path()),
-                 qPrintable(m_service.Error()));
+        QVERIFY2(m_service.Start({{"users", ClientFixture::Users()}}, m_media.path()), qPrintable(m_service.Error()));
         QVERIFY(m_network.Start(static_cast<quint16>(QUrl(m_service.Base()).port())));
         const QString media = m_network.Base() + QStringLiteral("/media/");
         const QJsonObject music{{"pklong", QJsonObject{{"url", media + "long.flac"}}},
@@ -95,10 +77,7 @@ private slots:
         QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"music", music}}).isEmpty());
         QVERIFY(m_service.UseForClient());
         MusicEngineInit();
-        CLoginInfor login;
-        login.m_userId = QStringLiteral("1001");
-        login.m_cookie.insert(QStringLiteral("cookie"), kCookie);
-        DataCenter::getInstance()->SetLoginInfor(login);
+        ClientFixture::Login();
         m_host = StartLockedStandin(QProcessEnvironment::systemEnvironment(), 600000);
         QVERIFY(m_host);
         m_window = std::make_unique<Player>();

@@ -23,6 +23,7 @@
 #include "player.h"
 #include "playerexit.h"
 #include "playmode.h"
+#include "songfolder.h"
 #include "standinservice.h"
 #include "stderrcapture.h"
 #include "tunedecktestsongs.h"
@@ -35,21 +36,6 @@
 namespace {
 const QString kCookie = QStringLiteral("UID=1001_A1");
 
-// Folder `folder` of songs `ids` (pick code "pk" + id) in the data center.
-void Folder(const QString& folder, const QStringList& ids) {
-    CDirNode dir;
-    dir.SetId(folder);
-    for (const QString& id : ids) {
-        CFileNode file;
-        file.SetId(id);
-        file.SetName(id + QStringLiteral(".song"));
-        file.SetPickCode(QStringLiteral("pk") + id);
-        file.SetHash(QStringLiteral("S") + id);
-        dir.AppendChild(&file);
-    }
-    dir.SetTotal(ids.size());
-    DataCenter::getInstance()->SetDir(dir);
-}
 }   // namespace
 
 class TestTunedeckSession : public QObject {
@@ -64,7 +50,7 @@ class TestTunedeckSession : public QObject {
     // A new folder of `ids` playing `current`, as a list record starts it.
     void Start(const QStringList& ids, const QString& current) {
         const QString folder = QStringLiteral("s%1").arg(++m_folder);
-        Folder(folder, ids);
+        SetSongFolder(folder, ids);
         m_window->StartThread(current, folder);
     }
 
@@ -142,7 +128,7 @@ private slots:
         QFile song(m_media.filePath("c.ogg"));
         QVERIFY(stalling.StartStalling(song.fileName(), song.size() / 2));
         Media::GetInstance()->SetIoTimeout(1);
-        Folder(QStringLiteral("stall"), {"broken", "c"});
+        SetSongFolder(QStringLiteral("stall"), {"broken", "c"});
         DataCenter::getInstance()->SetParam(QStringLiteral("broken"), stalling.Base() + QStringLiteral("/c.ogg"));
         m_window->StartThread(QStringLiteral("broken"), QStringLiteral("stall"));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->PlayingId(), QStringLiteral("broken"), 15000);
