@@ -25,7 +25,9 @@ that, so a few seconds are read ahead, except for the first case.
 - "refused for good": refused from 18 s on; from the drop until the video
   is given up.
 
-Each row: the time, the outcome, the requests the host logged for the clip,
+Each row: the time, the outcome, the connections the viewer's opens tried
+from the drop on (or the host record; its log's count of each open's
+attempts), the requests the host logged for the clip,
 and the connections the proxy took (refused ones never reach it) with the
 most in any one second.
 """
@@ -59,6 +61,19 @@ class OutageRun(Run):
             return -1
         return int(found[-1]) if found else -1
 
+    def attempts(self, since):
+        """The connections the viewer's opens tried (each open's first
+        attempt and its retries) since `since` (seconds after its first
+        open, by its log's clock)."""
+        try:
+            with open(self.log, errors="replace") as f:
+                lines = re.findall(r"^(\d\d):(\d\d):(\d\d\.\d+) .*(\[Media\]open url|ret:-?\d+, retry:\d+)",
+                                   f.read(), re.M)
+        except OSError:
+            return 0
+        times = [int(h) * 3600 + int(m) * 60 + float(sec) for h, m, sec, _ in lines]
+        return sum(1 for t in times if t - times[0] >= since) if times else 0
+
     def gave_up(self):
         return self.logged("with no way on")
 
@@ -67,10 +82,11 @@ class OutageRun(Run):
 
 
 def finish(run, seconds, outcome, since):
+    opens = run.attempts(since - run.began)
     asked = run.stop()
     conns = [t for t in run.proxy.connections if t >= since]
     return {"seconds": seconds, "outcome": outcome, "requests": len(asked), "connections": len(conns),
-            "burst": most_in_a_second([{"time": t} for t in conns])}
+            "burst": most_in_a_second([{"time": t} for t in conns]), "opens": opens}
 
 
 def slow_first_byte(run, later_only, history):
@@ -152,9 +168,9 @@ def main():
                 proxy.target = int(run.base.rsplit(":", 1)[1])
                 r = measure(run)
                 took = "%.0f s" % r["seconds"] if r["seconds"] is not None else "-"
-                print("%-34s %-28s %-20s %6s  requests %4d  connections %4d (most in 1 s %d)" %
-                      (title, build[-28:], r["outcome"], took, r["requests"], r["connections"], r["burst"]),
-                      flush=True)
+                print("%-34s %-28s %-20s %6s  open attempts %3d  requests %4d  connections %4d (most in 1 s %d)" %
+                      (title, build[-28:], r["outcome"], took, r["opens"], r["requests"], r["connections"],
+                       r["burst"]), flush=True)
 
 
 if __name__ == "__main__":
