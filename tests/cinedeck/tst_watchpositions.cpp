@@ -691,9 +691,11 @@ void TestWatchPositions::stallShowsLoadingAndTip() {
     QVERIFY(m_window->IsLoadingShown());
     QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
     const int reached = Position();
-    // The reopen's request waits 3 s before it is answered.
+    // The reopen's transfer brings its first byte 3 s after its answer.
     Unscript();
-    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)}, {"delay_ms", 3000}, {"times", 1}}));
+    QVERIFY(Script(QJsonObject{{"path", QStringLiteral("/media/") + ClipName(1)},
+                               {"media_end", QJsonObject{{"at", 0}, {"how", "stall"}, {"for_ms", 3000}}},
+                               {"times", 1}}));
     // Until the session that broke off has been replaced by an open one.
     bool reconnectTip = false;
     QElapsedTimer waited;
