@@ -1,8 +1,10 @@
 // The transport bar on a plain parent window: the layout for cloud and
 // local files, the button faces, the speed steps and menu, the definition
 // and subtitle menus, the volume button with its popup, the slider with
-// nothing open, and a play error stored while the transcoding dialog is
-// open. The volume tip needs the player window and uses one.
+// nothing open, a click on the slider of long media seeking to the time
+// under the pointer, and a play error stored while the transcoding dialog
+// is open. The volume tip needs the player window and uses one.
+#include "../common/barpixels.h"
 #include "../common/widgetevents.h"
 #include "audiocontrol.h"
 #include "bottombar.h"
@@ -88,6 +90,8 @@ private slots:
     void popupOpensOnEnterAndHides();
     void sliderPress_data();
     void sliderPress();
+    void clickSeeksUnderPointer_data();
+    void clickSeeksUnderPointer();
     void errorDuringTranscodingDialog_data();
     void errorDuringTranscodingDialog();
     void volumeStepTip_data();
@@ -489,6 +493,44 @@ void TestBottomBar::sliderPress() {
     QVERIFY(!m_bar->isProgressTracking());
     QCOMPARE(Media::GetInstance()->GetState(), releasedState);
     QVERIFY(m_bar->IsRefreshRunning());
+}
+
+// A local file of 10 hours (or 2) in a window 1280 pixels wide: a second is
+// far narrower on the bar than the handle. A click beside the handle seeks
+// to the time under the pointer (the one whose handle has its centre
+// there), within the time of one pixel, laid out either way.
+void TestBottomBar::clickSeeksUnderPointer_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("rightToLeft");
+    for (const bool rtl : {false, true}) {
+        const QByteArray way = rtl ? "right to left, " : "";
+        for (const int x : {200, 639, 1000})
+            QTest::newRow(way + "10 h at " + QByteArray::number(x)) << 36000 << x << rtl;
+        QTest::newRow(way + "2 h at 300") << 7200 << 300 << rtl;
+    }
+}
+
+void TestBottomBar::clickSeeksUnderPointer() {
+    QFETCH(int, total);
+    QFETCH(int, x);
+    QFETCH(bool, rightToLeft);
+    DataCenter::getInstance()->SetCurrentName(QStringLiteral("/v/a.mp4"));
+    m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    m_host->resize(1280, 200);
+    m_bar->setGeometry(0, 140, 1280, 60);
+    auto* slider = m_bar->findChild<MySlider*>(QStringLiteral("slider"));
+    QCOMPARE(slider->width(), 1278);
+    slider->setRange(0, total);
+    slider->setValue(rightToLeft ? total : 0);   // the handle far from the click
+    const QPoint at(x, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, at);
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+    const double sought = double(media->GetSeek() - media->GetVideoFirstPos()) / 1000;
+    const double shown = barpixels::TimeAt(slider, x);
+    QVERIFY2(qAbs(sought - shown) <= barpixels::PixelTime(slider),
+             qPrintable(QStringLiteral("%1 s sought, %2 s under the pointer").arg(sought).arg(shown)));
 }
 
 void TestBottomBar::errorDuringTranscodingDialog_data() {

@@ -2,9 +2,11 @@
 // events on a host window that records the tips it is asked to show: the
 // bar's layout by width, the play-mode cycle, previous and next in every
 // mode, the speed menu, mute and restore, the progress slider with and
-// without a song, the sliders' deaf wheel and keys, the error texts
+// without a song (a click on a long song seeking to the time under the
+// pointer), the sliders' deaf wheel and keys, the error texts
 // (escaped, with the appeal link only for code 2003), the title bar's
 // buttons and the window's title strips.
+#include "../common/barpixels.h"
 #include "../common/widgetevents.h"
 #include "bottombar.h"
 #include "datacenter.h"
@@ -385,6 +387,35 @@ private slots:
         QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
         QCOMPARE(media->GetSeek(), qint64(second) * 1000 + media->GetVideoFirstPos());
         QCOMPARE(progress->value(), second);
+    }
+
+    // A song of 2 hours in the default window: a second is far narrower
+    // on the bar than the handle. A click beside the handle seeks to the
+    // time under the pointer (the one whose handle has its centre there),
+    // within the time of one pixel, laid out either way.
+    void clickSeeksUnderPointer_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const bool rtl : {false, true}) {
+            for (const int x : {50, 136, 250})
+                QTest::newRow(QByteArray(rtl ? "right to left, " : "") + "at " + QByteArray::number(x)) << x << rtl;
+        }
+    }
+    void clickSeeksUnderPointer() {
+        QFETCH(int, x);
+        QFETCH(bool, rightToLeft);
+        m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        Media* media = Media::GetInstance();
+        media->SetState(MEDIA_STATE_PLAYING);
+        MySlider* progress = Slider("slider");
+        progress->setRange(0, 7200);
+        progress->setValue(rightToLeft ? 7200 : 0);   // the handle far from the click
+        QTest::mouseClick(progress, Qt::LeftButton, Qt::NoModifier, QPoint(x, progress->height() / 2));
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+        const double sought = double(media->GetSeek() - media->GetVideoFirstPos()) / 1000;
+        const double shown = barpixels::TimeAt(progress, x);
+        QVERIFY2(qAbs(sought - shown) <= barpixels::PixelTime(progress),
+                 qPrintable(QStringLiteral("%1 s sought, %2 s under the pointer").arg(sought).arg(shown)));
     }
 
     void errorText_data() {
