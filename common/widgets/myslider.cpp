@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
+#include <cmath>
 
 MySlider::MySlider(QWidget* parent) : QSlider(parent) {}
 
@@ -39,8 +40,11 @@ int MySlider::ValueAt(int x) const {
     // Measured from the minimum's end, mirrored where the slider runs from
     // the right.
     const int along = Mirrored() ? width() - 1 - x : x;
+    // The handle's centre goes under the pointer, its edge half a handle
+    // before: the value there is the one the pointer shows.
+    const int edge = along - (m_handle.width() - 1) / 2;
     const double span = double(maximum()) - minimum();
-    const qint64 target = qint64(minimum()) + qint64(double(along) / track * span);
+    const qint64 target = qint64(minimum()) + qint64(std::floor(double(edge) / track * span));
     const int at = int(qBound<qint64>(minimum(), target, maximum()));
     // Where one step spans more than the handle, the handle of the value at
     // `x` may end short of it: the next value's handle may be the nearer.

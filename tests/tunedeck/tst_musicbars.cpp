@@ -280,8 +280,8 @@ private slots:
         QCOMPARE(dc->GetVolume(), 30);
     }
 
-    // 60 pixels, 0..100: the handle at 50 spans 27..31; a press at 50 jumps
-    // to 90, one on the handle does not jump.
+    // 60 pixels, 0..100: the handle at 50 spans 27..31; a press at 50 puts
+    // the handle's centre there (87), one on the handle does not jump.
     void volumeSliderPress() {
         MySlider* volume = Slider("audioSlider");
         QCOMPARE(volume->width(), 60);
@@ -291,8 +291,8 @@ private slots:
         QCOMPARE(volume->value(), 50);
         QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, QPoint(50, 6));
         QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, QPoint(50, 6));
-        QCOMPARE(volume->value(), 90);
-        QCOMPARE(DataCenter::getInstance()->GetVolume(), 90);
+        QCOMPARE(volume->value(), 87);
+        QCOMPARE(DataCenter::getInstance()->GetVolume(), 87);
     }
 
     void wheelAndKeysMoveNothing_data() {
