@@ -2,8 +2,9 @@
 // local files, the button faces, the speed steps and menu, the definition
 // and subtitle menus, the volume button with its popup, the slider with
 // nothing open, a click on the slider of long media seeking to the time
-// under the pointer, and a play error stored while the transcoding dialog
-// is open. The volume tip needs the player window and uses one.
+// under the pointer, the played part drawn from where the bar starts in
+// either direction, and a play error stored while the transcoding dialog is
+// open. The volume tip needs the player window and uses one.
 #include "../common/barpixels.h"
 #include "../common/widgetevents.h"
 #include "audiocontrol.h"
@@ -92,6 +93,8 @@ private slots:
     void sliderPress();
     void clickSeeksUnderPointer_data();
     void clickSeeksUnderPointer();
+    void playedPartFromWhereTheBarStarts_data();
+    void playedPartFromWhereTheBarStarts();
     void errorDuringTranscodingDialog_data();
     void errorDuringTranscodingDialog();
     void volumeStepTip_data();
@@ -531,6 +534,36 @@ void TestBottomBar::clickSeeksUnderPointer() {
     const double shown = barpixels::TimeAt(slider, x);
     QVERIFY2(qAbs(sought - shown) <= barpixels::PixelTime(slider),
              qPrintable(QStringLiteral("%1 s sought, %2 s under the pointer").arg(sought).arg(shown)));
+}
+
+// Laid out either way (right to left: the player started with -reverse),
+// the played part of the bar runs from the end the bar starts at to the
+// handle, as long as the time played: read from the window's pixels.
+void TestBottomBar::playedPartFromWhereTheBarStarts_data() {
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<bool>("rightToLeft");
+    for (const int percent : {11, 81}) {
+        QTest::newRow(QByteArray::number(percent) + " %") << percent << false;
+        QTest::newRow(QByteArray::number(percent) + " %, right to left") << percent << true;
+    }
+}
+
+void TestBottomBar::playedPartFromWhereTheBarStarts() {
+    QFETCH(int, percent);
+    QFETCH(bool, rightToLeft);
+    m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    auto* slider = m_bar->findChild<MySlider*>(QStringLiteral("slider"));
+    slider->setRange(0, 1200);
+    slider->setValue(1200 * percent / 100);
+    const QImage shot = m_host->grab().toImage();
+    // Played: the blue gradient; the rest is grey.
+    const barpixels::Fill fill = barpixels::PlayedPart(
+        shot, slider, slider->mapTo(m_host.get(), QPoint()),
+        [](const QColor& c) { return c.blue() - c.red() > 60; });
+    const int track = slider->width() - slider->HandleRect().width();
+    const QString seen = QStringLiteral("%1 of %2 columns played").arg(fill.columns).arg(track);
+    QVERIFY2(fill.beforeHandle, qPrintable(seen));
+    QVERIFY2(qAbs(fill.columns - track * percent / 100) <= 3, qPrintable(seen));
 }
 
 void TestBottomBar::errorDuringTranscodingDialog_data() {

@@ -3,7 +3,8 @@
 // bar's layout by width, the play-mode cycle, previous and next in every
 // mode, the speed menu, mute and restore, the progress slider with and
 // without a song (a click on a long song seeking to the time under the
-// pointer), the sliders' deaf wheel and keys, the error texts
+// pointer, the played part drawn from where the bar starts in either
+// direction), the sliders' deaf wheel and keys, the error texts
 // (escaped, with the appeal link only for code 2003), the title bar's
 // buttons and the window's title strips.
 #include "../common/barpixels.h"
@@ -416,6 +417,35 @@ private slots:
         const double shown = barpixels::TimeAt(progress, x);
         QVERIFY2(qAbs(sought - shown) <= barpixels::PixelTime(progress),
                  qPrintable(QStringLiteral("%1 s sought, %2 s under the pointer").arg(sought).arg(shown)));
+    }
+
+    // Laid out either way (right to left: the player started with
+    // -reverse), the played part of the bar runs from the end the bar
+    // starts at to the handle, as long as the time played: read from the
+    // window's pixels.
+    void playedPartFromWhereTheBarStarts_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const int percent : {11, 81}) {
+            QTest::newRow(QByteArray::number(percent) + " %") << percent << false;
+            QTest::newRow(QByteArray::number(percent) + " %, right to left") << percent << true;
+        }
+    }
+    void playedPartFromWhereTheBarStarts() {
+        QFETCH(int, percent);
+        QFETCH(bool, rightToLeft);
+        m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        MySlider* progress = Slider("slider");
+        progress->setRange(0, 1200);
+        progress->setValue(1200 * percent / 100);
+        const QImage shot = m_host->grab().toImage();
+        // Played: dark slate; the rest is light grey.
+        const barpixels::Fill fill = barpixels::PlayedPart(shot, progress, progress->mapTo(m_host.get(), QPoint()),
+                                                           [](const QColor& c) { return c.lightness() < 128; });
+        const int track = progress->width() - progress->HandleRect().width();
+        const QString seen = QStringLiteral("%1 of %2 columns played").arg(fill.columns).arg(track);
+        QVERIFY2(fill.beforeHandle, qPrintable(seen));
+        QVERIFY2(qAbs(fill.columns - track * percent / 100) <= 3, qPrintable(seen));
     }
 
     void errorText_data() {
