@@ -1,7 +1,9 @@
 #include "myslider.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -90,6 +92,36 @@ void MySlider::mousePressEvent(QMouseEvent* event) {
     atHandle.setTimestamp(event->timestamp());
     QSlider::mousePressEvent(&atHandle);
     event->setAccepted(atHandle.isAccepted());
+}
+
+void MySlider::paintEvent(QPaintEvent* event) {
+    if (orientation() != Qt::Horizontal || !Mirrored()) {
+        QSlider::paintEvent(event);
+        return;
+    }
+    // The style draws the part before the handle from the left edge
+    // whatever the direction: a slider that runs from the right is drawn as
+    // one that runs from the left, mirrored. The handle stands where the
+    // style places it for the slider as it is laid out.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks)
+        option.subControls |= QStyle::SC_SliderTickmarks;
+    if (isSliderDown()) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+        option.state |= QStyle::State_Sunken;
+    } else if (underMouse() && style()->hitTestComplexControl(QStyle::CC_Slider, &option,
+                                                              mapFromGlobal(QCursor::pos()), this) ==
+                                   QStyle::SC_SliderHandle) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+    }
+    option.direction = Qt::LeftToRight;
+    option.upsideDown = false;
+    QPainter painter(this);
+    painter.translate(width(), 0);
+    painter.scale(-1, 1);
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
 }
 
 void MySlider::wheelEvent(QWheelEvent* event) {

@@ -4,8 +4,10 @@
 // dragged at once (other presses are the slider's own). Where one
 // step of the value is wider on the screen than the handle, no value puts
 // the handle under every pointer: the press takes the value whose handle is
-// nearest and grabs the handle where it stands. The owner sets range, steps
-// and style; the handle size must match the style's (11 x 18 unless set).
+// nearest and grabs the handle where it stands. Laid out right to left it
+// runs from its right edge, the part before the handle (the played part of
+// a progress bar) drawn from there too. The owner sets range, steps and
+// style; the handle size must match the style's (11 x 18 unless set).
 // GUI thread only.
 #pragma once
 
@@ -31,6 +33,7 @@ public:
     int ValueAt(int x) const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
