@@ -7,8 +7,9 @@
 // repeats, the keys typed while the side list has the keyboard focus, a
 // subtitle whose first cue starts at 0 ms shown from the start, a click on
 // the progress bar of a short clip playing it from there, and in full
-// screen the bars shown as soon as the pointer reaches them, a click on the
-// progress bar there seeking at once.
+// screen the bars shown as soon as the pointer reaches them (and kept shown
+// under it by a new layout), a click on the progress bar there seeking at
+// once.
 #include "bottombar.h"
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
@@ -452,6 +453,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(top->isHidden(), kServiceWaitMs);
         MovePointer(QPoint(m_window->width() / 2, 20));
         QVERIFY(top->isVisible());
+    }
+
+    // In full screen a new layout of the window (a resize; the open of a
+    // video, which lays the window out for its picture) leaves the bar the
+    // pointer is on shown and on top: a click there still reaches it.
+    void fullScreenLayoutKeepsBarUnderPointer() {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (!EnterFullScreen())
+            QSKIP("the window system makes no window full screen (an X server without a window manager)");
+        auto* bar = m_window->findChild<CBottomBar*>();
+        auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+        QVERIFY(bar && slider);
+        const QPoint at = slider->mapTo(m_window.get(), slider->rect().center());
+        MovePointer(at);
+        QVERIFY(bar->isVisible());
+        m_window->ArrangeControls();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(m_window->childAt(at), slider);
+        // Away from it, a layout hides it at once.
+        MovePointer(m_window->rect().center());
+        m_window->ArrangeControls();
+        QVERIFY(bar->isHidden());
     }
 
     // A local file opened while a cloud file is about to be opened stays
