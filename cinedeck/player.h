@@ -188,8 +188,8 @@ private:
     void InitCommunicate();
     // Full screen: a bar shows while the pointer is in its strip of the
     // window (the top 56 rows, the bottom 60) and hides, on the half-second
-    // check, once it is not (the bottom one not while its slider is held).
-    // ShowBarsAt shows them as soon as the pointer comes.
+    // check or a new layout, once it is not (the bottom one not while its
+    // slider is held). ShowBarsAt shows them as soon as the pointer comes.
     void AutoHideBars();
     void ShowBarsAt(const QPoint& global);
     bool InTopStrip(const QPoint& global) const;

@@ -20,9 +20,14 @@ void Player::ArrangeControls() {
     const bool full = IsFullScreenState();
     m_topBar->setGeometry(0, 0, W, 56);
     if (full) {
-        m_topBar->hide();
+        // Hidden, but for a bar the pointer is on.
+        const QPoint cursor = QCursor::pos();
+        if (!InTopStrip(cursor))
+            m_topBar->hide();
         m_bottomBar->setGeometry(0, H - 60, W, 60);
-        m_bottomBar->hide();
+        if (!InBottomStrip(cursor))
+            m_bottomBar->hide();
+        ShowBarsAt(cursor);
     } else {
         m_topBar->show();
         m_bottomBar->setGeometry(0, H - 65, W, 60);
