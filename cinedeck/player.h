@@ -172,6 +172,8 @@ public slots:
     void OnAppeal(QString param);
 
 protected:
+    // In full screen: the pointer's moves over the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -192,7 +194,14 @@ private slots:
 private:
     void InitUI();
     void InitCommunicate();
+    // Full screen: a bar shows while the pointer is in its strip of the
+    // window (the top 56 rows, the bottom 60) and hides, on the half-second
+    // check or a new layout, once it is not (the bottom one not while its
+    // slider is held). ShowBarsAt shows them as soon as the pointer comes.
     void AutoHideBars();
+    void ShowBarsAt(const QPoint& global);
+    bool InTopStrip(const QPoint& global) const;
+    bool InBottomStrip(const QPoint& global) const;
     void StopTimer(int& id);
     void RestartTimer(int& id, int ms);
 

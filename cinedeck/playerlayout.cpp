@@ -1,5 +1,5 @@
-// Player: layout, full screen, bar auto-hide, picture clicks and the side
-// panel toggle.
+// Player: layout, full screen, the bars shown and hidden there, picture
+// clicks and the side panel toggle.
 #include "player.h"
 
 #include "bottombar.h"
@@ -11,6 +11,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QWindow>
 
 void Player::ArrangeControls() {
     if (!m_bInitUI)
@@ -19,9 +20,14 @@ void Player::ArrangeControls() {
     const bool full = IsFullScreenState();
     m_topBar->setGeometry(0, 0, W, 56);
     if (full) {
-        m_topBar->hide();
+        // Hidden, but for a bar the pointer is on.
+        const QPoint cursor = QCursor::pos();
+        if (!InTopStrip(cursor))
+            m_topBar->hide();
         m_bottomBar->setGeometry(0, H - 60, W, 60);
-        m_bottomBar->hide();
+        if (!InBottomStrip(cursor))
+            m_bottomBar->hide();
+        ShowBarsAt(cursor);
     } else {
         m_topBar->show();
         m_bottomBar->setGeometry(0, H - 65, W, 60);
@@ -91,6 +97,8 @@ QString Player::GetVideoType(int w, int h) {
 
 void Player::ShowFullWindow() {
     if (IsFullScreenState()) {
+        if (QWindow* handle = windowHandle())
+            handle->removeEventFilter(this);
         setWindowState(m_bLastWndIsMax ? Qt::WindowMaximized : Qt::WindowNoState);
         show();
         m_topBar->show();
@@ -101,6 +109,37 @@ void Player::ShowFullWindow() {
         setWindowState(Qt::WindowFullScreen);
         m_topBar->hide();
         m_bottomBar->hide();
+        // Every move of the pointer over the window, whatever part of it is
+        // under the pointer: a bar shows as soon as the pointer reaches it.
+        if (QWindow* handle = windowHandle())
+            handle->installEventFilter(this);
+    }
+}
+
+bool Player::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && watched == windowHandle())
+        ShowBarsAt(static_cast<QMouseEvent*>(event)->globalPos());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Player::InTopStrip(const QPoint& global) const {
+    const QRect g = geometry();
+    return global.x() >= g.left() && global.x() <= g.right() && global.y() >= g.top() && global.y() <= g.top() + 55;
+}
+
+bool Player::InBottomStrip(const QPoint& global) const {
+    const QRect g = geometry();
+    return global.x() >= g.left() && global.x() <= g.right() && global.y() >= g.bottom() - 59;
+}
+
+void Player::ShowBarsAt(const QPoint& global) {
+    if (!IsFullScreenState() || !m_bInitUI)
+        return;
+    if (InTopStrip(global) && m_topBar->isHidden())
+        m_topBar->show();
+    if (InBottomStrip(global) && m_bottomBar->isHidden()) {
+        m_bottomBar->show();
+        m_bottomBar->raise();
     }
 }
 
@@ -108,20 +147,11 @@ void Player::AutoHideBars() {
     if (!IsFullScreenState() || !m_bInitUI)
         return;
     const QPoint cursor = QCursor::pos();
-    const QRect g = geometry();
-    const bool inTop = cursor.x() >= g.left() && cursor.x() <= g.right() && cursor.y() >= g.top() &&
-                       cursor.y() <= g.top() + 55;
-    if (inTop && m_topBar->isHidden())
-        m_topBar->show();
-    else if (!inTop && m_topBar->isVisible())
+    ShowBarsAt(cursor);
+    if (!InTopStrip(cursor) && m_topBar->isVisible())
         m_topBar->hide();
-    const bool inBottom = cursor.x() >= g.left() && cursor.x() <= g.right() && cursor.y() >= g.bottom() - 59;
-    if (inBottom && m_bottomBar->isHidden()) {
-        m_bottomBar->show();
-        m_bottomBar->raise();
-    } else if (!inBottom && m_bottomBar->isVisible() && !m_bottomBar->isProgressTracking()) {
+    if (!InBottomStrip(cursor) && m_bottomBar->isVisible() && !m_bottomBar->isProgressTracking())
         m_bottomBar->hide();
-    }
 }
 
 void Player::mousePressEvent(QMouseEvent* event) {

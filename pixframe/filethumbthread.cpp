@@ -95,14 +95,26 @@ void CFileThumbThread::SetShowMode(int mode) {
     SetPlace(-1, mode);
 }
 
+bool CFileThumbThread::IsCurrent(int position) const {
+    ThumbJob job;
+    return JobAt(position, m_showMode, job) && job.id == m_current.job.id && job.hash == m_current.job.hash &&
+           job.mode == m_current.job.mode;
+}
+
 void CFileThumbThread::SetPlace(int index, int mode) {
     Sync lock(&m_dataMutex);
     // No rendition before any place.
     const bool rendition = mode >= 0 && m_viewPosition >= 0 && mode != m_showMode;
     if (rendition)
         m_showMode = mode;
-    // The same place holds nothing new unless another picture moved there.
-    if (index >= 0 && !(index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)) {
+    if (index >= 0 && m_viewPosition < 0 && IsCurrent(index)) {
+        // The first place, on the picture the thread started on (SetCurrent)
+        // in the rendition asked for: no turn was made to it, so it keeps
+        // its pause.
+        m_viewPosition = index;
+    } else if (index >= 0 && !(index == m_viewPosition && m_dirNode.GetIdByIndex(index) == m_current.job.id)) {
+        // Another place, or another picture moved to the same place (the
+        // same place holds nothing new otherwise).
         TakeCurrent(index);
         m_viewPosition = index;
     } else if (rendition) {

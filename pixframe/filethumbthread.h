@@ -23,7 +23,8 @@
 // neighbour only after kNeighbourRetryMs, each doubling with every failure
 // in a row up to kMaxNeighbourRetryMs (a picture turned to is tried at
 // once, its pauses from the first again; a pause ends when the user moves
-// to another picture). A download that came whole but is no picture (no
+// to another picture; the window's first place, on the picture the thread
+// started on, is no turn). A download that came whole but is no picture (no
 // format the viewer reads, or headers that name no size: damaged in
 // transit, or no picture at all) is fetched once more, and, no picture
 // again, stored as it came, so that the window decides it, refused: it is
@@ -135,6 +136,9 @@ private:
     // asked for (raised for a small file), or the record empty when there
     // is none. Lock held.
     void TakeCurrent(int position);
+    // Whether the child at `position` is the current picture in the
+    // rendition asked for. Lock held.
+    bool IsCurrent(int position) const;
     // One pass of the loop; false when the loop must end.
     bool Pass();
     // The current picture; whether it is now cached.

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QTimer>
@@ -40,6 +41,13 @@ Player::Player(QWidget* parent) : QMainWindow(parent) {
     m_labelLogo->setFont(logoFont);
     m_labelLogo->setStyleSheet(QStringLiteral("font-weight:bold;\ncolor:#555555;"));
     m_labelLogo->setText(QStringLiteral("wavlo"));
+    // The name takes the room it needs in its font, with a column clear
+    // after its last stroke, where the form's 54 pixels are too few.
+    m_labelLogo->ensurePolished();
+    const QFontMetrics logoMetrics(m_labelLogo->font());
+    const int logoWidth = qMax(logoMetrics.horizontalAdvance(m_labelLogo->text()),
+                               logoMetrics.boundingRect(m_labelLogo->text()).right() + 2);
+    m_labelLogo->resize(qMax(m_labelLogo->width(), logoWidth), m_labelLogo->height());
     m_labelTips = new QLabel(central);
     m_labelTips->setObjectName(QStringLiteral("labelTips"));
     // Every tip is rich text whose service and host texts are escaped.

@@ -1,10 +1,13 @@
 #include "myslider.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
+#include <cmath>
 
 MySlider::MySlider(QWidget* parent) : QSlider(parent) {}
 
@@ -39,8 +42,11 @@ int MySlider::ValueAt(int x) const {
     // Measured from the minimum's end, mirrored where the slider runs from
     // the right.
     const int along = Mirrored() ? width() - 1 - x : x;
+    // The handle's centre goes under the pointer, its edge half a handle
+    // before: the value there is the one the pointer shows.
+    const int edge = along - (m_handle.width() - 1) / 2;
     const double span = double(maximum()) - minimum();
-    const qint64 target = qint64(minimum()) + qint64(double(along) / track * span);
+    const qint64 target = qint64(minimum()) + qint64(std::floor(double(edge) / track * span));
     const int at = int(qBound<qint64>(minimum(), target, maximum()));
     // Where one step spans more than the handle, the handle of the value at
     // `x` may end short of it: the next value's handle may be the nearer.
@@ -86,6 +92,36 @@ void MySlider::mousePressEvent(QMouseEvent* event) {
     atHandle.setTimestamp(event->timestamp());
     QSlider::mousePressEvent(&atHandle);
     event->setAccepted(atHandle.isAccepted());
+}
+
+void MySlider::paintEvent(QPaintEvent* event) {
+    if (orientation() != Qt::Horizontal || !Mirrored()) {
+        QSlider::paintEvent(event);
+        return;
+    }
+    // The style draws the part before the handle from the left edge
+    // whatever the direction: a slider that runs from the right is drawn as
+    // one that runs from the left, mirrored. The handle stands where the
+    // style places it for the slider as it is laid out.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks)
+        option.subControls |= QStyle::SC_SliderTickmarks;
+    if (isSliderDown()) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+        option.state |= QStyle::State_Sunken;
+    } else if (underMouse() && style()->hitTestComplexControl(QStyle::CC_Slider, &option,
+                                                              mapFromGlobal(QCursor::pos()), this) ==
+                                   QStyle::SC_SliderHandle) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+    }
+    option.direction = Qt::LeftToRight;
+    option.upsideDown = false;
+    QPainter painter(this);
+    painter.translate(width(), 0);
+    painter.scale(-1, 1);
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
 }
 
 void MySlider::wheelEvent(QWheelEvent* event) {

@@ -1,11 +1,13 @@
 // A horizontal slider that jumps to a click: a left press beside the handle
-// first moves the value under the pointer, then the slider's own press
-// handling grabs the handle so that it can be dragged at once (other
-// presses are the slider's own). Where one
+// first moves the handle's centre under the pointer (the value shown there),
+// then the slider's own press handling grabs the handle so that it can be
+// dragged at once (other presses are the slider's own). Where one
 // step of the value is wider on the screen than the handle, no value puts
 // the handle under every pointer: the press takes the value whose handle is
-// nearest and grabs the handle where it stands. The owner sets range, steps
-// and style; the handle size must match the style's (11 x 18 unless set).
+// nearest and grabs the handle where it stands. Laid out right to left it
+// runs from its right edge, the part before the handle (the played part of
+// a progress bar) drawn from there too. The owner sets range, steps and
+// style; the handle size must match the style's (11 x 18 unless set).
 // GUI thread only.
 #pragma once
 
@@ -25,12 +27,13 @@ public:
 
     // The handle's rectangle for the current value.
     QRect HandleRect() const;
-    // The value a press at `x` jumps to: the one at that place of the
-    // track, or the next one where its handle is nearer to `x`. A slider
+    // The value a press at `x` jumps to: the one whose handle's centre is
+    // at `x`, or the next one where its handle is nearer to `x`. A slider
     // laid out right to left runs from its right edge.
     int ValueAt(int x) const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

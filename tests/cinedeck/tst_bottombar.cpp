@@ -1,8 +1,11 @@
 // The transport bar on a plain parent window: the layout for cloud and
 // local files, the button faces, the speed steps and menu, the definition
 // and subtitle menus, the volume button with its popup, the slider with
-// nothing open, and a play error stored while the transcoding dialog is
+// nothing open, a click on the slider of long media seeking to the time
+// under the pointer, the played part drawn from where the bar starts in
+// either direction, and a play error stored while the transcoding dialog is
 // open. The volume tip needs the player window and uses one.
+#include "../common/barpixels.h"
 #include "../common/widgetevents.h"
 #include "audiocontrol.h"
 #include "bottombar.h"
@@ -88,6 +91,10 @@ private slots:
     void popupOpensOnEnterAndHides();
     void sliderPress_data();
     void sliderPress();
+    void clickSeeksUnderPointer_data();
+    void clickSeeksUnderPointer();
+    void playedPartFromWhereTheBarStarts_data();
+    void playedPartFromWhereTheBarStarts();
     void errorDuringTranscodingDialog_data();
     void errorDuringTranscodingDialog();
     void volumeStepTip_data();
@@ -489,6 +496,74 @@ void TestBottomBar::sliderPress() {
     QVERIFY(!m_bar->isProgressTracking());
     QCOMPARE(Media::GetInstance()->GetState(), releasedState);
     QVERIFY(m_bar->IsRefreshRunning());
+}
+
+// A local file of 10 hours (or 2) in a window 1280 pixels wide: a second is
+// far narrower on the bar than the handle. A click beside the handle seeks
+// to the time under the pointer (the one whose handle has its centre
+// there), within the time of one pixel, laid out either way.
+void TestBottomBar::clickSeeksUnderPointer_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("rightToLeft");
+    for (const bool rtl : {false, true}) {
+        const QByteArray way = rtl ? "right to left, " : "";
+        for (const int x : {200, 639, 1000})
+            QTest::newRow(way + "10 h at " + QByteArray::number(x)) << 36000 << x << rtl;
+        QTest::newRow(way + "2 h at 300") << 7200 << 300 << rtl;
+    }
+}
+
+void TestBottomBar::clickSeeksUnderPointer() {
+    QFETCH(int, total);
+    QFETCH(int, x);
+    QFETCH(bool, rightToLeft);
+    DataCenter::getInstance()->SetCurrentName(QStringLiteral("/v/a.mp4"));
+    m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    m_host->resize(1280, 200);
+    m_bar->setGeometry(0, 140, 1280, 60);
+    auto* slider = m_bar->findChild<MySlider*>(QStringLiteral("slider"));
+    QCOMPARE(slider->width(), 1278);
+    slider->setRange(0, total);
+    slider->setValue(rightToLeft ? total : 0);   // the handle far from the click
+    const QPoint at(x, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, at);
+    Media* media = Media::GetInstance();
+    QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+    const double sought = double(media->GetSeek() - media->GetVideoFirstPos()) / 1000;
+    const double shown = barpixels::TimeAt(slider, x);
+    QVERIFY2(qAbs(sought - shown) <= barpixels::PixelTime(slider),
+             qPrintable(QStringLiteral("%1 s sought, %2 s under the pointer").arg(sought).arg(shown)));
+}
+
+// Laid out either way (right to left: the player started with -reverse),
+// the played part of the bar runs from the end the bar starts at to the
+// handle, as long as the time played: read from the window's pixels.
+void TestBottomBar::playedPartFromWhereTheBarStarts_data() {
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<bool>("rightToLeft");
+    for (const int percent : {11, 81}) {
+        QTest::newRow(QByteArray::number(percent) + " %") << percent << false;
+        QTest::newRow(QByteArray::number(percent) + " %, right to left") << percent << true;
+    }
+}
+
+void TestBottomBar::playedPartFromWhereTheBarStarts() {
+    QFETCH(int, percent);
+    QFETCH(bool, rightToLeft);
+    m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    auto* slider = m_bar->findChild<MySlider*>(QStringLiteral("slider"));
+    slider->setRange(0, 1200);
+    slider->setValue(1200 * percent / 100);
+    const QImage shot = m_host->grab().toImage();
+    // Played: the blue gradient; the rest is grey.
+    const barpixels::Fill fill = barpixels::PlayedPart(
+        shot, slider, slider->mapTo(m_host.get(), QPoint()),
+        [](const QColor& c) { return c.blue() - c.red() > 60; });
+    const int track = slider->width() - slider->HandleRect().width();
+    const QString seen = QStringLiteral("%1 of %2 columns played").arg(fill.columns).arg(track);
+    QVERIFY2(fill.beforeHandle, qPrintable(seen));
+    QVERIFY2(qAbs(fill.columns - track * percent / 100) <= 3, qPrintable(seen));
 }
 
 void TestBottomBar::errorDuringTranscodingDialog_data() {

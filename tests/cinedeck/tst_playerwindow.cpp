@@ -5,8 +5,11 @@
 // no http(s) address refused as failed opens, a media host whose
 // certificate no trusted authority signed refused as a failed open, key
 // repeats, the keys typed while the side list has the keyboard focus, a
-// subtitle whose first cue starts at 0 ms shown from the start, and a click
-// on the progress bar of a short clip playing it from there.
+// subtitle whose first cue starts at 0 ms shown from the start, a click on
+// the progress bar of a short clip playing it from there, and in full
+// screen the bars shown as soon as the pointer reaches them (and kept shown
+// under it by a new layout), a click on the progress bar there seeking at
+// once.
 #include "bottombar.h"
 #include "common/clientfixture.h"
 #include "common/listfixture.h"
@@ -32,13 +35,16 @@
 #include "standinservice.h"
 #include "stderrcapture.h"
 #include "threadmanager.h"
+#include "topbar.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -159,6 +165,43 @@ class TestPlayerWindow : public QObject {
             dir.AppendChild(&file);
         }
         DataCenter::getInstance()->SetDir(dir);
+    }
+
+    // The window made full screen; false where the window system does not
+    // (it keeps its size).
+    bool EnterFullScreen() {
+        m_window->ShowFullWindow();
+        return QTest::qWaitFor(
+            [this] {
+                return m_window->IsFullScreenState() && m_window->geometry() == m_window->screen()->geometry();
+            },
+            kServiceWaitMs);
+    }
+    // The pointer moved to `at` in the window as the user's moves: the
+    // window sees the move, and the window system's pointer is there.
+    void MovePointer(const QPoint& at) {
+        QCursor::setPos(m_window->mapToGlobal(at));
+        QTest::mouseMove(m_window->windowHandle(), at);
+    }
+
+    // The window shown, playing the clip of 20 s as file f1 of the folder;
+    // its progress bar, or null when the clip does not play.
+    MySlider* ShowClipPlaying() {
+        Folder();
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return nullptr;
+        DataCenter* dc = DataCenter::getInstance();
+        dc->SetCurrentId(QStringLiteral("f1"));
+        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
+        auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+        const bool playing = slider && QTest::qWaitFor(
+                                           [slider] {
+                                               return Media::GetInstance()->GetState() == MEDIA_STATE_PLAYING &&
+                                                      slider->maximum() == 20;
+                                           },
+                                           kServiceWaitMs);
+        return playing ? slider : nullptr;
     }
 
 private slots:
@@ -321,16 +364,9 @@ private slots:
         if (!m_haveMedia)
             QSKIP("needs the ffmpeg command");
         QFETCH(int, percent);
-        Folder();
-        DataCenter* dc = DataCenter::getInstance();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        dc->SetCurrentId(QStringLiteral("f1"));
-        dc->SetParam(QStringLiteral("f1"), m_service.EncodeParam(PlayText(m_service.Base(), QStringLiteral("clip.mp4"))));
-        Media* media = Media::GetInstance();
-        auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+        MySlider* slider = ShowClipPlaying();
         QVERIFY(slider);
-        QTRY_VERIFY_WITH_TIMEOUT(media->GetState() == MEDIA_STATE_PLAYING && slider->maximum() == 20, kServiceWaitMs);
+        Media* media = Media::GetInstance();
         const double secondWidth = double(slider->width() - 11) / 20;
         QVERIFY2(secondWidth > 11, qPrintable(QString::number(secondWidth)));
         const int second = 20 * percent / 100;
@@ -356,6 +392,90 @@ private slots:
                                                  .arg(media->GetState())),
                                   kServiceWaitMs);
         QVERIFY2(watch.Fault().isEmpty(), qPrintable(watch.Fault()));
+    }
+
+    // In full screen the bars hide. The pointer brought down to the
+    // progress bar shows the bottom bar at once: a click there 0.15 s later
+    // seeks to the second clicked, as in a window, every time (eight
+    // rounds, each after the bar hid again). The title bar, too, shows as
+    // soon as the pointer reaches the top.
+    void fullScreenClickSeeks() {
+        if (!m_haveMedia)
+            QSKIP("needs the ffmpeg command");
+        // Full screen first, then the clip: the picture's first OpenGL
+        // set-up, which the offscreen platform makes while it handles the
+        // window system's pending events, is kept from meeting the resize to
+        // full screen (a repaint within the paint, which fails).
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (!EnterFullScreen())
+            QSKIP("the window system makes no window full screen (an X server without a window manager)");
+        auto* bar = m_window->findChild<CBottomBar*>();
+        QVERIFY(bar && bar->isHidden());
+        MySlider* slider = ShowClipPlaying();
+        QVERIFY(slider);
+        // Its open laid the window out for the picture.
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->OpenedFileId(), QStringLiteral("f1"), kServiceWaitMs);
+        Media* media = Media::GetInstance();
+        QWindow* window = m_window->windowHandle();
+        QStringList missed;
+        for (int round = 0; round < 8; ++round) {
+            MovePointer(m_window->rect().center());
+            QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), kServiceWaitMs);
+            const double secondWidth = double(slider->width() - 11) / 20;
+            const int second = 2 + 2 * round;
+            const QPoint at = slider->mapTo(m_window.get(), QPoint(int((second + 0.4) * secondWidth), slider->height() / 2));
+            QVERIFY(at.y() >= m_window->height() - 60);
+            int ignored = 0;
+            qint64 before = -1;
+            media->GetExecutedSeek(before, ignored);
+            MovePointer(at);
+            QTest::qWait(150);
+            QSignalSpy released(slider, &QSlider::sliderReleased);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            if (released.count() != 1) {
+                missed << QString::number(second);
+                if (media->GetState() == MEDIA_STATE_PAUSED)   // the click went to the picture
+                    media->Resume();
+                continue;
+            }
+            const qint64 target = second * 1000 + media->GetVideoFirstPos();
+            qint64 executed = -1;
+            QTRY_VERIFY_WITH_TIMEOUT((media->GetExecutedSeek(executed, ignored), executed != before), kServiceWaitMs);
+            QCOMPARE(executed, target);
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("%1 of 8 clicks sought; lost at second %2")
+                                                  .arg(8 - missed.size())
+                                                  .arg(missed.join(QStringLiteral(", ")))));
+        auto* top = m_window->findChild<CTopBar*>();
+        QVERIFY(top);
+        MovePointer(m_window->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(top->isHidden(), kServiceWaitMs);
+        MovePointer(QPoint(m_window->width() / 2, 20));
+        QVERIFY(top->isVisible());
+    }
+
+    // In full screen a new layout of the window (a resize; the open of a
+    // video, which lays the window out for its picture) leaves the bar the
+    // pointer is on shown and on top: a click there still reaches it.
+    void fullScreenLayoutKeepsBarUnderPointer() {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (!EnterFullScreen())
+            QSKIP("the window system makes no window full screen (an X server without a window manager)");
+        auto* bar = m_window->findChild<CBottomBar*>();
+        auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+        QVERIFY(bar && slider);
+        const QPoint at = slider->mapTo(m_window.get(), slider->rect().center());
+        MovePointer(at);
+        QVERIFY(bar->isVisible());
+        m_window->ArrangeControls();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(m_window->childAt(at), slider);
+        // Away from it, a layout hides it at once.
+        MovePointer(m_window->rect().center());
+        m_window->ArrangeControls();
+        QVERIFY(bar->isHidden());
     }
 
     // A local file opened while a cloud file is about to be opened stays

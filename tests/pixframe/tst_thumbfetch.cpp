@@ -5,7 +5,8 @@
 // signature for every attempt, the fetch thread's first announcement, the
 // rendition and place that follow the window across removals, failed
 // neighbours that wait before they are asked for again, the current
-// picture asked for after pauses that double, a download that is no
+// picture asked for after pauses that double (also when the window places
+// the thread on it late), a download that is no
 // picture fetched once more then kept, a picture without a
 // proper hash said once, and a picture that never ends given up at its cap
 // and fetched again.
@@ -121,6 +122,7 @@ private slots:
     void noPictureFetchedOnceMore_data();
     void noPictureFetchedOnceMore();
     void settersNeverWaitForAnIdleThread();
+    void currentRetriedWithGrowingPauses_data();
     void currentRetriedWithGrowingPauses();
     void pictureWithoutHashSaidOnce();
     void endlessPictureGivenUpAndRetried();
@@ -291,39 +293,74 @@ void TestThumbFetch::settersNeverWaitForAnIdleThread() {
 
 // The current picture that is not stored (its host fails) is asked for
 // again after pauses that double (3 s, 6 s, ...), never every 3 s for
-// ever; turned to anew, it is asked for at once.
+// ever; turned to anew, it is asked for at once. The window places its new
+// thread on the picture the thread started on once the host's folder has
+// come: at once, or only after the first request has failed (a folder that
+// comes late, or a window held up meanwhile); that picture keeps its pause
+// either way, as no turn was made to it. The spacing is read from the
+// service's own log of the requests.
+void TestThumbFetch::currentRetriedWithGrowingPauses_data() {
+    QTest::addColumn<bool>("placedLate");
+    QTest::newRow("placed at once") << false;
+    QTest::newRow("placed after its first request failed") << true;
+}
+
 void TestThumbFetch::currentRetriedWithGrowingPauses() {
+    QFETCH(bool, placedLate);
     UseFolder({5000000, 5000000});
-    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(0, 0)}, {"status", 500}, {"body", "busy"}}));
-    Receiver window;
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> at;   // when each request of the picture was seen
-    const auto seen = [&](int count, int ms) {
-        const bool came = QTest::qWaitFor(
-            [&] { return m_service->Requests(m_service.ThumbPath(0, 0)).size() >= count; }, ms);
-        at << clock.elapsed();
-        return came;
+    const QString path = m_service.ThumbPath(0, 0);
+    QVERIFY(m_service->Script(QJsonObject{{"path", path}, {"status", 500}, {"body", "busy"}}));
+    // When the service took each request of the picture (ms since the
+    // epoch), and whether the last one is answered.
+    QList<qint64> at;
+    bool answered = false;
+    const auto look = [&] {
+        at.clear();
+        const QJsonArray requests = m_service->Requests(path);
+        for (const QJsonValue& v : requests)
+            at << qint64(v.toObject().value(QStringLiteral("time")).toDouble() * 1000);
+        answered = !requests.isEmpty() && !requests.last().toObject().value(QStringLiteral("reply_status")).isNull();
     };
-    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
-    QVERIFY(seen(1, 20000));
-    QVERIFY(seen(2, 3 * CFileThumbThread::CurrentRetryMs(1) + 20000));
-    QVERIFY(seen(3, 3 * CFileThumbThread::CurrentRetryMs(2) + 20000));
-    // Polled: each seen within some tens of milliseconds of its coming, a
-    // second under load.
-    const qint64 slack = 1000;
-    QVERIFY2(at[1] - at[0] >= CFileThumbThread::CurrentRetryMs(1) - slack, qPrintable(QString::number(at[1] - at[0])));
-    QVERIFY2(at[2] - at[1] >= CFileThumbThread::CurrentRetryMs(2) - slack, qPrintable(QString::number(at[2] - at[1])));
+    const auto seen = [&](int count, int ms) { return QTest::qWaitFor([&] { return look(), at.size() >= count; }, ms); };
+    Receiver window;
+    std::unique_ptr<CFileThumbThread> thread;
+    if (placedLate) {
+        thread.reset(new CFileThumbThread(&window));
+        const Picture& p = m_service.At(0);
+        thread->SetCurrent(p.id, QStringLiteral("p0.png"), p.hash, p.pick, 5000000, true);
+        thread->SetNode(QStringLiteral("folder"));
+        QVERIFY(QTest::qWaitFor([&] { return look(), answered; }, 20000));
+        thread->UpdateNode();
+        thread->SetViewPoisition(0);
+    } else {
+        thread = RunOnFirst(window);
+    }
+    // The first pause tells the placed thread's fault; the rest once.
+    const int count = placedLate ? 2 : 3;
+    QVERIFY(seen(count, 3 * (CFileThumbThread::CurrentRetryMs(1) + CFileThumbThread::CurrentRetryMs(2)) + 20000));
+    QStringList times;
+    for (const qint64 ms : qAsConst(at))
+        times << QString::number(ms);
+    const QString requests = QStringLiteral("requests at %1 ms").arg(times.join(QStringLiteral(", ")));
+    // The clock of the log reads milliseconds.
+    const qint64 slack = 10;
+    QVERIFY2(at[1] - at[0] >= CFileThumbThread::CurrentRetryMs(1) - slack, qPrintable(requests));
+    if (placedLate) {
+        QVERIFY(thread->Stop());
+        return;
+    }
+    QVERIFY2(at[2] - at[1] >= CFileThumbThread::CurrentRetryMs(2) - slack, qPrintable(requests));
     const QList<int> schedule{CFileThumbThread::CurrentRetryMs(1), CFileThumbThread::CurrentRetryMs(2),
                               CFileThumbThread::CurrentRetryMs(3), CFileThumbThread::CurrentRetryMs(20)};
     QCOMPARE(schedule, (QList<int>{3000, 6000, 12000, CFileThumbThread::kMaxNeighbourRetryMs}));
     // Away and back within the pause of 12 s: asked for at once.
     thread->SetViewPoisition(1);
     QTRY_COMPARE_WITH_TIMEOUT(Cached(1, 0), m_service.At(1).preview, 20000);
+    const qint64 back = QDateTime::currentMSecsSinceEpoch();
     thread->SetViewPoisition(0);
-    const qint64 back = clock.elapsed();
     QVERIFY(seen(4, 20000));
-    QVERIFY2(at[3] - back < CFileThumbThread::CurrentRetryMs(3) - slack, qPrintable(QString::number(at[3] - back)));
+    QVERIFY2(at[3] - back < CFileThumbThread::CurrentRetryMs(3) - 1000,
+             qPrintable(QStringLiteral("asked %1 ms after the turn").arg(at[3] - back)));
     QVERIFY(thread->Stop());
 }
 

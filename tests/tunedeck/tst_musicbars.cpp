@@ -2,9 +2,12 @@
 // events on a host window that records the tips it is asked to show: the
 // bar's layout by width, the play-mode cycle, previous and next in every
 // mode, the speed menu, mute and restore, the progress slider with and
-// without a song, the sliders' deaf wheel and keys, the error texts
+// without a song (a click on a long song seeking to the time under the
+// pointer, the played part drawn from where the bar starts in either
+// direction), the sliders' deaf wheel and keys, the error texts
 // (escaped, with the appeal link only for code 2003), the title bar's
 // buttons and the window's title strips.
+#include "../common/barpixels.h"
 #include "../common/widgetevents.h"
 #include "bottombar.h"
 #include "datacenter.h"
@@ -278,8 +281,8 @@ private slots:
         QCOMPARE(dc->GetVolume(), 30);
     }
 
-    // 60 pixels, 0..100: the handle at 50 spans 27..31; a press at 50 jumps
-    // to 90, one on the handle does not jump.
+    // 60 pixels, 0..100: the handle at 50 spans 27..31; a press at 50 puts
+    // the handle's centre there (87), one on the handle does not jump.
     void volumeSliderPress() {
         MySlider* volume = Slider("audioSlider");
         QCOMPARE(volume->width(), 60);
@@ -289,8 +292,8 @@ private slots:
         QCOMPARE(volume->value(), 50);
         QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, QPoint(50, 6));
         QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, QPoint(50, 6));
-        QCOMPARE(volume->value(), 90);
-        QCOMPARE(DataCenter::getInstance()->GetVolume(), 90);
+        QCOMPARE(volume->value(), 87);
+        QCOMPARE(DataCenter::getInstance()->GetVolume(), 87);
     }
 
     void wheelAndKeysMoveNothing_data() {
@@ -385,6 +388,64 @@ private slots:
         QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
         QCOMPARE(media->GetSeek(), qint64(second) * 1000 + media->GetVideoFirstPos());
         QCOMPARE(progress->value(), second);
+    }
+
+    // A song of 2 hours in the default window: a second is far narrower
+    // on the bar than the handle. A click beside the handle seeks to the
+    // time under the pointer (the one whose handle has its centre there),
+    // within the time of one pixel, laid out either way.
+    void clickSeeksUnderPointer_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const bool rtl : {false, true}) {
+            for (const int x : {50, 136, 250})
+                QTest::newRow(QByteArray(rtl ? "right to left, " : "") + "at " + QByteArray::number(x)) << x << rtl;
+        }
+    }
+    void clickSeeksUnderPointer() {
+        QFETCH(int, x);
+        QFETCH(bool, rightToLeft);
+        m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        Media* media = Media::GetInstance();
+        media->SetState(MEDIA_STATE_PLAYING);
+        MySlider* progress = Slider("slider");
+        progress->setRange(0, 7200);
+        progress->setValue(rightToLeft ? 7200 : 0);   // the handle far from the click
+        QTest::mouseClick(progress, Qt::LeftButton, Qt::NoModifier, QPoint(x, progress->height() / 2));
+        QCOMPARE(media->GetState(), int(MEDIA_STATE_SEEKING));
+        const double sought = double(media->GetSeek() - media->GetVideoFirstPos()) / 1000;
+        const double shown = barpixels::TimeAt(progress, x);
+        QVERIFY2(qAbs(sought - shown) <= barpixels::PixelTime(progress),
+                 qPrintable(QStringLiteral("%1 s sought, %2 s under the pointer").arg(sought).arg(shown)));
+    }
+
+    // Laid out either way (right to left: the player started with
+    // -reverse), the played part of the bar runs from the end the bar
+    // starts at to the handle, as long as the time played: read from the
+    // window's pixels.
+    void playedPartFromWhereTheBarStarts_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const int percent : {11, 81}) {
+            QTest::newRow(QByteArray::number(percent) + " %") << percent << false;
+            QTest::newRow(QByteArray::number(percent) + " %, right to left") << percent << true;
+        }
+    }
+    void playedPartFromWhereTheBarStarts() {
+        QFETCH(int, percent);
+        QFETCH(bool, rightToLeft);
+        m_host->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        MySlider* progress = Slider("slider");
+        progress->setRange(0, 1200);
+        progress->setValue(1200 * percent / 100);
+        const QImage shot = m_host->grab().toImage();
+        // Played: dark slate; the rest is light grey.
+        const barpixels::Fill fill = barpixels::PlayedPart(shot, progress, progress->mapTo(m_host.get(), QPoint()),
+                                                           [](const QColor& c) { return c.lightness() < 128; });
+        const int track = progress->width() - progress->HandleRect().width();
+        const QString seen = QStringLiteral("%1 of %2 columns played").arg(fill.columns).arg(track);
+        QVERIFY2(fill.beforeHandle, qPrintable(seen));
+        QVERIFY2(qAbs(fill.columns - track * percent / 100) <= 3, qPrintable(seen));
     }
 
     void errorText_data() {

@@ -3,8 +3,9 @@
 // and playing the selection, the transport bar's content-check tip whose
 // "申诉" link sends the appeal page to the host (operate 12, parent
 // "music") with every field a query item of its own, an error named after
-// another song left unshown, and, under an X server, a screenshot of the
-// whole window kept for review (build/review/music-window.png).
+// another song left unshown, the logo's name and every label's text held
+// whole by their labels, and, under an X server, a screenshot of the whole
+// window kept for review (build/review/music-window.png).
 #include "appid.h"
 #include "datacenter.h"
 #include "labelthumb.h"
@@ -145,6 +146,35 @@ private slots:
         QCOMPARE(query.queryItemValue("appeal_unique_ids", QUrl::FullyDecoded), record.appealIds);
         QCOMPARE(query.queryItemValue("label", QUrl::FullyDecoded), record.label);
         QCOMPARE(query.allQueryItemValues("ac").size(), 1);
+    }
+
+    // The logo's name, bold in 12 points, ends inside its label: the
+    // label's last column, as drawn, stays clear of it. Every other label
+    // shown with a text of its own holds the whole text in its font.
+    void labelsHoldTheirTexts() {
+        auto* logo = m_window->findChild<QLabel*>(QStringLiteral("labelLogo"));
+        QVERIFY(logo);
+        QCOMPARE(logo->text(), QStringLiteral("wavlo"));
+        const QImage drawn = m_window->grab(logo->geometry()).toImage().scaled(logo->size());
+        int last = -1;
+        for (int x = 0; x < drawn.width(); ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (drawn.pixelColor(x, y).lightness() < 200)
+                    last = x;
+            }
+        }
+        QVERIFY(last > 0);   // the name is drawn
+        QVERIFY2(last < logo->width() - 1,
+                 qPrintable(QStringLiteral("drawn to column %1 of %2").arg(last).arg(logo->width())));
+        QStringList cut;
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(m_window.get()) || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+                continue;
+            const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            if (needed > label->contentsRect().width())
+                cut << QStringLiteral("%1 \"%2\" needs %3 of %4").arg(label->objectName(), label->text()).arg(needed).arg(label->contentsRect().width());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
     // The whole window as the user sees it, Chinese text included.

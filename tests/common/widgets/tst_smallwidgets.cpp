@@ -224,11 +224,14 @@ private slots:
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("result");
         const QSize video(11, 18), music(5, 12);
-        QTest::newRow("jump to the middle") << 100000 << 311 << video << 0 << 150 << 50000;
+        // The handle's centre goes under the pointer: at value v (of 0 to
+        // m) its 11 pixels start at trunc(v * (311 - 11) / m).
+        QTest::newRow("jump to the middle") << 100000 << 311 << video << 0 << 155 << 50000;
         QTest::newRow("on the handle") << 100000 << 311 << video << 50000 << 155 << 50000;
-        QTest::newRow("beside the handle") << 100000 << 311 << video << 50000 << 161 << 53666;
+        QTest::newRow("beside the handle") << 100000 << 311 << video << 50000 << 161 << 52000;
+        QTest::newRow("left of the middle") << 100000 << 311 << video << 0 << 150 << 48333;
         QTest::newRow("past the end") << 100000 << 311 << video << 0 << 310 << 100000;
-        QTest::newRow("music volume") << 100 << 60 << music << 50 << 50 << 90;
+        QTest::newRow("music volume") << 100 << 60 << music << 50 << 50 << 87;
         QTest::newRow("music volume handle") << 100 << 60 << music << 50 << 29 << 50;
         QTest::newRow("no room") << 100 << 11 << video << 40 << 5 << 40;
     }
