@@ -30,7 +30,7 @@ void Player::onMenuCommand(int command) {
     case 5: case 6: case 7: case 8:
         // A video waiting for the network is opened again at once, there.
         if (m_timerReconnect) {
-            const int to = qMax(m_breakOff.seconds + PlayerKeys::SeekSeconds(command), 0);
+            const int to = qBound(0, m_breakOff.seconds + PlayerKeys::SeekSeconds(command), qMax(m_breakOff.total, 0));
             ReconnectNow(to);
             m_bottomBar->SetSliderProgress(to);
             break;
