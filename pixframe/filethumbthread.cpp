@@ -134,12 +134,16 @@ void CFileThumbThread::UpdateNode() {
         index = m_dirNode.IndexOfId(m_current.job.id);
         // A removal moves pictures to other places: a position once set
         // follows the current picture. When that picture left the folder,
-        // the one now at its place (else the last) becomes current in the
-        // rendition asked for: the position never falls back to "none"
-        // while the folder has pictures.
+        // the one now at its place (else the last) becomes current as the
+        // window shows a picture moved to, its preview (the original of a
+        // small file), never in the rendition asked for the one removed:
+        // the window tells the place only after this, and the thread would
+        // fetch that rendition meanwhile. The position never falls back to
+        // "none" while the folder has pictures.
         if (m_viewPosition >= 0) {
             if (index < 0) {
                 index = qMin(m_viewPosition, m_dirNode.Children().size() - 1);
+                m_showMode = CThumbSigner::kPreview;
                 TakeCurrent(index);
             }
             m_viewPosition = index;

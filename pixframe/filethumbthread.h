@@ -87,7 +87,9 @@ public:
     // rendition (the thread might fetch it meanwhile).
     void SetPlace(int index, int mode);
     // Brings the folder copy up to date (a further page: only its entries
-    // copied), then emits setIndex(GetIndex()).
+    // copied), then emits setIndex(GetIndex()). When the current picture
+    // left the folder, the one now at its place is current as a preview
+    // (the original of a small file).
     void UpdateNode();
     // Index of the current picture in the folder copy; -1 when none.
     int GetIndex();

@@ -241,9 +241,11 @@ void TestPhotoRequests::toolbarOnTheView() {
     QCOMPARE(m_window->ShowMode(), 1);
     QVERIFY(!Tool("origin")->isEnabled());
     QCOMPARE(m_service->Requests(m_service.ThumbPath(0, 1)).size(), 1);
-    // The next picture shows as a preview again, "原图" usable.
+    // The next picture shows as a preview again, "原图" usable once it is
+    // on the view (the toolbar is in its loading state while it decodes).
     Turn(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Waiting(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Waiting() && !m_window->Decoding() && view->ImageSize() == QSize(8, 6),
+                             20000);
     QCOMPARE(m_window->ShowMode(), 0);
     QVERIFY(Tool("origin")->isEnabled());
 }

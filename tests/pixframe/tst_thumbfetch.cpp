@@ -3,7 +3,8 @@
 // record, a check that fails), only pictures stored, the login only to the
 // service's hosts, time-outs and stop requests that end a request, a fresh
 // signature for every attempt, the fetch thread's first announcement, the
-// rendition and place that follow the window across removals, failed
+// rendition and place that follow the window across removals (the picture
+// that takes a removed one's place fetched as its preview), failed
 // neighbours that wait before they are asked for again, the current
 // picture asked for after pauses that double (also when the window places
 // the thread on it late), a download that is no
@@ -118,6 +119,7 @@ private slots:
     void closedGateStoresNothing();
     void renditionFollowsTheWindow_data();
     void renditionFollowsTheWindow();
+    void removalFetchesThePreviewAtItsPlace();
     void failedNeighbourWaits();
     void noPictureFetchedOnceMore_data();
     void noPictureFetchedOnceMore();
@@ -542,11 +544,14 @@ void TestThumbFetch::renditionFollowsTheWindow_data() {
         << QStringList{"pos 0", "mode 1", "pos 2"} << QList<int>{1, 1, 1} << QList<int>{0, 0, 2};
     QTest::newRow("mode before any position does nothing")
         << QStringList{"mode 1", "pos 1"} << QList<int>{0, 0} << QList<int>{1, 1};
-    // The window then shows the picture now at the removed one's place, as
-    // a preview: the thread fetches just that.
+    // The picture now at the removed one's place is current as a preview
+    // at once, as the window then shows it: the thread never fetches it in
+    // the rendition of the one removed.
     QTest::newRow("small current removed, the large one after it as a preview")
-        << QStringList{"pos 1", "mode 1", "pos 0", "drop 0", "mode 0", "pos 0"} << QList<int>{0, 1, 1, 1, 0, 0}
+        << QStringList{"pos 1", "mode 1", "pos 0", "drop 0", "mode 0", "pos 0"} << QList<int>{0, 1, 1, 0, 0, 0}
         << QList<int>{1, 1, 0, 0, 0, 0};
+    QTest::newRow("large one shown as its original removed")
+        << QStringList{"pos 1", "mode 1", "drop 1", "pos 1"} << QList<int>{0, 1, 0, 0} << QList<int>{1, 1, 1, 1};
     QTest::newRow("last removed: the new last one")
         << QStringList{"pos 2", "drop 2", "mode 0", "pos 1"} << QList<int>{0, 0, 0, 0} << QList<int>{2, 1, 1, 1};
     QTest::newRow("one before removed: the same picture, one place up")
@@ -592,6 +597,33 @@ void TestThumbFetch::renditionFollowsTheWindow() {
         QVERIFY2(thread.CurrentMode() == modes.at(i), qPrintable(done + QStringLiteral(": rendition %1").arg(thread.CurrentMode())));
         QVERIFY2(thread.GetIndex() == places.at(i), qPrintable(done + QStringLiteral(": place %1").arg(thread.GetIndex())));
     }
+}
+
+// The small picture shown (as its original) is removed, and the large one
+// after it, whose preview failed as a neighbour, takes its place: the
+// thread fetches its preview, never its original, also when the window
+// places it there only after the thread's next pass (a loaded machine).
+void TestThumbFetch::removalFetchesThePreviewAtItsPlace() {
+    UseFolder({5000000, 100, 5000000});
+    QVERIFY(m_service->Script(QJsonObject{{"path", m_service.ThumbPath(2, 0)}, {"status", 500}, {"body", "busy"}}));
+    Receiver window;
+    const std::unique_ptr<CFileThumbThread> thread = RunOnFirst(window);
+    thread->SetPlace(1, 1);   // a turn to the small one, as the window makes it
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(1, 1), m_service.At(1).original, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->Requests(m_service.ThumbPath(2, 0)).isEmpty(), 20000);
+    QVERIFY(m_service->Reset());   // the preview can be had from now on
+    QVERIFY(DataCenter::getInstance()->RemoveDirChildById(m_service.At(1).id));
+    thread->UpdateNode();
+    // The thread asks for the picture now at the place before the window
+    // tells it the place and rendition.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->Requests(m_service.ThumbPath(2, 0)).isEmpty() ||
+                                 !m_service->Requests(m_service.ThumbPath(2, 1)).isEmpty(),
+                             20000);
+    thread->SetPlace(1, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Cached(2, 0), m_service.At(2).preview, 20000);
+    QVERIFY(thread->Stop());
+    QCOMPARE(m_service->Requests(m_service.ThumbPath(2, 1)).size(), 0);
+    QCOMPARE(Cached(2, 1), QByteArray("(missing)"));
 }
 
 // A neighbour whose fetch fails is not asked for again at every pass: it
