@@ -21,13 +21,8 @@ void Player::ArrangeControls() {
     m_topBar->setGeometry(0, 0, W, 56);
     if (full) {
         // Hidden, but for a bar the pointer is on.
-        const QPoint cursor = QCursor::pos();
-        if (!InTopStrip(cursor))
-            m_topBar->hide();
         m_bottomBar->setGeometry(0, H - 60, W, 60);
-        if (!InBottomStrip(cursor))
-            m_bottomBar->hide();
-        ShowBarsAt(cursor);
+        AutoHideBars();
     } else {
         m_topBar->show();
         m_bottomBar->setGeometry(0, H - 65, W, 60);

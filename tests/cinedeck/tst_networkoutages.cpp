@@ -485,15 +485,16 @@ void TestNetworkOutages::chosenAgainWhileWaiting() {
     QVERIFY(QTest::qWaitFor(
         [&] { return m_network.Connections() >= 3 && m_window->Reconnecting() && !m_window->IsOpening(); },
         2 * kWaitMs));
-    QElapsedTimer chosen;
-    chosen.start();
     CPlayListView* list = m_window->SiderBar()->PlayList();
     if (!list->isVisible())
         QTest::keyClick(m_window.get(), Qt::Key_F6);
     QVERIFY(list->isVisible());
+    QVERIFY(!m_window->IsOpening());
+    // The choice is taken as the click is: its open starts then, not when
+    // the pause ends.
     ListFixture::ClickRow(*list, 0);
+    QVERIFY2(m_window->IsOpening(), "the choice waits for the pause");
     QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() >= 4; }, kWaitMs));
-    QVERIFY2(chosen.elapsed() < 6000, qPrintable(QStringLiteral("opened %1 ms after the choice").arg(chosen.elapsed())));
     // Still waited for, as the reopening it is: not started afresh (a first
     // open tried over and over, then failed).
     QTest::qWait(3000);
