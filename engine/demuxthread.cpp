@@ -303,6 +303,7 @@ int CDemuxThread::SeekStream(AVFormatContext* fc, qint64 target) {
     const int64_t start = fc->streams[stream]->start_time;
     if (start != AV_NOPTS_VALUE && ts < start)
         ts = start;
+    const TransferInput::PlaceSeek chosen;
     int ret = av_seek_frame(fc, stream, ts, AVSEEK_FLAG_BACKWARD);
     if (ret < 0 && videoSeekable)
         ret = av_seek_frame(fc, stream, ts, AVSEEK_FLAG_ANY);

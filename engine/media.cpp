@@ -222,6 +222,13 @@ int Media::OpenInput(const QString& url, MediaAddress::Kind kind, const std::sha
             return AVERROR(ENOMEM);
         m_fc->interrupt_callback.callback = interrupt_callback;
         m_fc->interrupt_callback.opaque = this;
+        // Over the network a seek goes to the place's byte: without this an
+        // MP3 with no index is read from its first frame up to the place
+        // (a seek late in a song, or its reopening there, waited for most
+        // of the song to come again). Its table of contents, or its bit
+        // rate, gives the byte; a local file keeps the exact search.
+        if (kind == MediaAddress::Kind::Web)
+            m_fc->flags |= AVFMT_FLAG_FAST_SEEK;
         // A network address is read through an input that keeps its
         // transfer's first error (how the transfer ended, TransferEnd).
         if (kind == MediaAddress::Kind::Web) {

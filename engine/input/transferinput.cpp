@@ -19,6 +19,11 @@ extern "C" {
 
 namespace {
 constexpr int kBufferBytes = 32768;
+// How far ahead a chosen place may lie and still be read up to rather than
+// asked for: about two seconds of a song at 128 kb/s.
+constexpr int64_t kShortReadBytes = 32768;
+
+thread_local bool t_placeSeek = false;
 
 // The input whose seek runs on this thread: FFmpeg's context calls its own
 // seek only from within the seek (or size) asked of it, which only our
@@ -77,6 +82,12 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     // cannot), as they would ask FFmpeg's own.
     input->m_outer->seekable = input->m_source->seekable;
     input->m_outer->av_class = OptionsClass();
+    // Each read fills a quarter of the buffer and the next ones go on
+    // after it: the bytes just read stay for a seek a little back (an MP3
+    // searching for its frame around a place), which would otherwise ask
+    // the host again for each step whenever a slow network brought them in
+    // small pieces.
+    input->m_outer->max_packet_size = kBufferBytes / 4;
     input->m_size = avio_size(input->m_source);
     input->m_sourceSeek = input->m_source->seek;
     if (input->m_sourceSeek) {
@@ -203,7 +214,17 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     if (input->Refused())
         return input->m_outer->error;
     input->Mirror();
-    const int64_t ret = avio_seek(input->m_source, offset, whence);
+    // FFmpeg's reader reads up to any place within its connection's
+    // receive window (megabytes on a fast link, or on loopback), which a
+    // slow network takes as long to bring as the song takes to play: a
+    // chosen place further ahead is asked of the host.
+    AVIOContext* source = input->m_source;
+    const bool askHost = t_placeSeek && whence == SEEK_SET && offset - avio_tell(source) > kShortReadBytes;
+    if (askHost)
+        source->direct = 1;
+    const int64_t ret = avio_seek(source, offset, whence);
+    if (askHost)
+        source->direct = 0;
     if (ret >= 0) {
         input->m_endedHere = false;
     } else if (input->m_endedHere) {
@@ -216,7 +237,6 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     }
     // A seek a little ahead reads up to its place: what that read met is
     // the input's as if it had read it itself.
-    AVIOContext* source = input->m_source;
     if (ret < 0 && (source->error < 0 || source->eof_reached)) {
         input->Note(source->error);
         if (source->error < 0)
@@ -224,6 +244,14 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
         input->m_outer->eof_reached = source->eof_reached;
     }
     return ret;
+}
+
+TransferInput::PlaceSeek::PlaceSeek() : m_before(t_placeSeek) {
+    t_placeSeek = true;
+}
+
+TransferInput::PlaceSeek::~PlaceSeek() {
+    t_placeSeek = m_before;
 }
 
 int64_t TransferInput::Size() {

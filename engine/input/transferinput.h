@@ -80,6 +80,22 @@ public:
     // been waiting for its answer (a seek's byte range); -1 when none is.
     static qint64 AskingSince(const AVFormatContext* fc);
 
+    // While one lives on a thread, the seeks made there are to a place the
+    // listener or the player chose (a seek of the session, its start): a
+    // place further ahead than a short read is asked of the host at once.
+    // Other seeks (a demuxer's own, within its reads) keep FFmpeg's reading
+    // up to a place within its connection's receive window.
+    class PlaceSeek {
+    public:
+        PlaceSeek();
+        ~PlaceSeek();
+        PlaceSeek(const PlaceSeek&) = delete;
+        PlaceSeek& operator=(const PlaceSeek&) = delete;
+
+    private:
+        bool m_before;
+    };
+
 private:
     static TransferInput* Of(const AVIOContext* pb);
     // Our context's options are those of FFmpeg's context under it: a

@@ -241,6 +241,11 @@ private:
                 it->host->deleteLater();
             it = m_pairs.erase(it);
         }
+        // Connections share the rate as a network's do: the next pass
+        // serves another one first, so that a connection its reader has
+        // left unread does not take it all until its buffers are full.
+        if (m_rate > 0 && m_pairs.size() > 1)
+            m_pairs.splice(m_pairs.end(), m_pairs, m_pairs.begin());
     }
 
     const quint16 m_target;

@@ -35,6 +35,7 @@ namespace {
 const QString kReconnectTip = QStringLiteral("网络连接中断，正在重新连接");
 constexpr int kWaitMs = 60000;
 constexpr int kSongSeconds = 120;
+constexpr int kLateSeconds = 60;
 
 
 int Second() {
@@ -69,11 +70,13 @@ private slots:
         PlayerExit::SetEndProcess(false);
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("long.flac"), "flac", 440, kSongSeconds));
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("short.ogg"), "ogg", 880, 4));
+        QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("late.mp3"), "mp3", 660, kLateSeconds));
         QVERIFY2(m_service.Start({{"users", ClientFixture::Users()}}, m_media.path()), qPrintable(m_service.Error()));
         QVERIFY(m_network.Start(static_cast<quint16>(QUrl(m_service.Base()).port())));
         const QString media = m_network.Base() + QStringLiteral("/media/");
         const QJsonObject music{{"pklong", QJsonObject{{"url", media + "long.flac"}}},
-                                {"pkshort", QJsonObject{{"url", media + "short.ogg"}}}};
+                                {"pkshort", QJsonObject{{"url", media + "short.ogg"}}},
+                                {"pklate", QJsonObject{{"url", media + "late.mp3"}}}};
         QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"music", music}}).isEmpty());
         QVERIFY(m_service.UseForClient());
         MusicEngineInit();
@@ -215,6 +218,81 @@ private slots:
         QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
         QVERIFY2(earliest >= place - 2,
                  qPrintable(QStringLiteral("broke off at %1 s, played again from %2 s").arg(place).arg(earliest)));
+    }
+
+    // A song is sought late in its length and then breaks off there (the
+    // network refused a few seconds): the seek and the reopening each ask
+    // the host for the bytes at their place, not the song again from its
+    // first frame; the song goes on from where it stopped, nothing heard
+    // twice or skipped, plays to its end, and the list goes on.
+    void lateBreakGoesOnAtItsPlace() {
+        const QString path = QStringLiteral("/media/late.mp3");
+        const qint64 size = QFileInfo(m_media.filePath("late.mp3")).size();
+        const qint64 bytesPerSecond = size / kLateSeconds;
+        m_network.SetRate(static_cast<int>(bytesPerSecond * 5 / 4));
+        Start({"late", "short"}, "late");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("late"), 0), kWaitMs);
+        QVERIFY(m_service.ClearRequests());
+        Media* media = Media::GetInstance();
+        QString text;
+        media->Seek(40, text);
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("late"), 44), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Refused);
+        int place = Second();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (media->GetState() == MEDIA_STATE_PLAYING)
+                    place = qMax(place, Second());
+                return m_window->Opening() || media->GetState() == MEDIA_STATE_STOPPED;
+            },
+            kWaitMs));
+        QTest::qWait(3000);
+        m_network.SetState(NetworkProxy::State::Up);
+        // Figures: from the reopening's first connection to its sound.
+        const int connectionsBefore = m_network.Connections();
+        QElapsedTimer answered;
+        // From the network's return to the song's end: each second heard
+        // once, from the place it stopped at.
+        int resumedAt = -1, last = -1, earliest = kLateSeconds;
+        qint64 soundAfterMs = -1;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (DataCenter::getInstance()->GetCurrentId() != QStringLiteral("late"))
+                             return true;
+                         if (!answered.isValid() && m_network.Connections() > connectionsBefore)
+                             answered.start();
+                         if (!m_window->Opening() && m_window->PlayingId() == QStringLiteral("late") &&
+                             media->GetState() == MEDIA_STATE_PLAYING && Second() > 0) {
+                             if (resumedAt < 0) {
+                                 resumedAt = Second();
+                                 soundAfterMs = answered.isValid() ? answered.elapsed() : -1;
+                             }
+                             earliest = qMin(earliest, Second());
+                             last = qMax(last, Second());
+                         }
+                         return false;
+                     },
+                     3 * kWaitMs),
+                 qPrintable(QStringLiteral("stalled at %1 s, at %2 s").arg(place).arg(Second())));
+        QVERIFY2(resumedAt >= place - 2 && resumedAt <= place + 2 && earliest >= place - 2,
+                 qPrintable(QStringLiteral("stalled at %1 s, went on at %2 s, earliest %3 s")
+                                .arg(place)
+                                .arg(resumedAt)
+                                .arg(earliest)));
+        qInfo("stalled at %d s, went on at %d s %lld ms after the reopening's connection; %d requests",
+              place, resumedAt, static_cast<long long>(soundAfterMs), int(m_service.Requests(path).size()));
+        QVERIFY2(last >= kLateSeconds - 3, qPrintable(QStringLiteral("ended at %1 s").arg(last)));
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("short"), 0), kWaitMs);
+        // The seek and the reopening asked for their place's bytes: besides
+        // an open's start (its header), nothing before the place was asked.
+        const QJsonArray requests = m_service.Requests(path);
+        QVERIFY(requests.size() >= 2);
+        for (const QJsonValue& request : requests) {
+            const QString range = request.toObject().value("headers").toObject().value("range").toString();
+            const qint64 from = range.mid(range.indexOf('=') + 1).section('-', 0, 0).toLongLong();
+            QVERIFY2(from == 0 || from >= 35 * bytesPerSecond,
+                     qPrintable(QStringLiteral("asked \"%1\" of a song sought to 40 s").arg(range)));
+        }
     }
 };
 
