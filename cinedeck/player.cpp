@@ -137,6 +137,7 @@ void Player::timerEvent(QTimerEvent* event) {
     } else if (id == m_checkID) {
         CheckPlay();
         CheckAccountState();
+        GoOnAfterBreak(true);
     } else if (id == m_timerThd) {
         Housekeeping();
     } else if (id == m_timerOpen) {

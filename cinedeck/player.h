@@ -107,8 +107,10 @@ public:
     // waits for a slow host), the place that seek goes to.
     static void PlaceReached(int& current, int& total);
     // The place where the session of file `id` broke off, or was left to
-    // be opened again there (a definition switch), when no session of the
-    // file has opened since (`seconds` of `total`); false otherwise.
+    // be opened again there (a definition switch), or the place the user
+    // chose while it waited to be opened again (its start too), when no
+    // session of the file has opened since (`seconds` of `total`); false
+    // otherwise.
     bool BrokeOffAt(const QString& id, int& seconds, int& total) const;
     // The lowest position the session of file `id` may save: a session
     // that started without the file's stored position (its lookup failed)
@@ -229,6 +231,12 @@ private:
     // second, or -1.
     int ReopenPlace(const QString& id) const;
     void Housekeeping();
+    // The session of the current file that stopped short of its end: given
+    // up, or opened again at its place once its pause is over. Run by the
+    // housekeeping and, for a session whose stream failed (`failedOnly`),
+    // on every play check too, so that its first reopening comes when the
+    // pause ends, not at the next housekeeping.
+    void GoOnAfterBreak(bool failedOnly);
     // Whether the stopped session at `current` of `total` seconds broke off
     // short of its end: between its start and its last second, or at 0 s
     // as a failed session that still has a way on.

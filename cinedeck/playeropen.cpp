@@ -1,6 +1,6 @@
 // Player: the open of the selected URL through the media-open thread, the
-// resume position after it, and the 5-s housekeeping that reopens a stream
-// that broke off.
+// resume position after it, and the reopening of a stream that broke off
+// (its stall seen on the 300-ms play check, the 5-s housekeeping).
 #include "player.h"
 
 #include "bottombar.h"
@@ -236,7 +236,7 @@ bool Player::SessionAlive(const QString& id) const {
 }
 
 bool Player::BrokeOffAt(const QString& id, int& seconds, int& total) const {
-    if (id.isEmpty() || m_breakOff.id != id || m_breakOff.seconds <= 0)
+    if (id.isEmpty() || m_breakOff.id != id || m_breakOff.seconds < 0)
         return false;
     seconds = m_breakOff.seconds;
     total = m_breakOff.total;
@@ -284,8 +284,18 @@ bool Player::EndedNormally() const {
 void Player::Housekeeping() {
     ThreadManager::GetInstance()->CleanThread();
     TakeLateWatch();
+    GoOnAfterBreak(false);
+    DataCenter* dc = DataCenter::getInstance();
+    LogManager::GetInstance()->Msg(3, "buffered %lld ms, queues %d packets, %d video, %d audio frames",
+                                   static_cast<long long>(dc->GetBufferTime()), InputPacketQueue::GetInstance()->Size(),
+                                   OutVideoFrameQueue::GetInstance()->Size(), OutAudioFrameQueue::GetInstance()->Size());
+}
+
+void Player::GoOnAfterBreak(bool failedOnly) {
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
+    if (failedOnly && !media->StreamFailed())
+        return;
     int current = 0, total = 0;
     PlaceReached(current, total);
     const bool stopped = media->GetState() == MEDIA_STATE_STOPPED;
@@ -305,7 +315,8 @@ void Player::Housekeeping() {
         m_breakOff = BreakOff{m_openedId, current, total};
         const int dueMs = media->ReopenDueInMs();
         if (dueMs > 0) {
-            LogManager::GetInstance()->Msg(1, "reconnecting at %d s in %d ms", current, dueMs);
+            if (!failedOnly)
+                LogManager::GetInstance()->Msg(1, "reconnecting at %d s in %d ms", current, dueMs);
         } else if (CUtility::IsPlayConnected()) {
             dc->SetLastError(PLAY_ERROR_NONE, QString());
             PlaceReached(current, total);
@@ -319,9 +330,6 @@ void Player::Housekeeping() {
             dc->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"));
         }
     }
-    LogManager::GetInstance()->Msg(3, "buffered %lld ms, queues %d packets, %d video, %d audio frames",
-                                   static_cast<long long>(dc->GetBufferTime()), InputPacketQueue::GetInstance()->Size(),
-                                   OutVideoFrameQueue::GetInstance()->Size(), OutAudioFrameQueue::GetInstance()->Size());
 }
 
 bool Player::BrokeOffShort(int current, int total) {

@@ -3,6 +3,7 @@
 #include "httpsonly.h"
 #include "log.h"
 #include "logaddress.h"
+#include "redirectfailure.h"
 
 #include <QString>
 #include <cstdarg>
@@ -24,8 +25,10 @@ int LevelOf(int ffmpegLevel) {
 }
 
 void Forward(void* context, int ffmpegLevel, const char* format, va_list args) {
-    // Every line, whatever its level: which reader an https transfer's is.
+    // Every line, whatever its level: which reader an https transfer's is,
+    // and the requests a reader sends.
     HttpsOnly::Heard(context);
+    RedirectFailure::Heard(context, format);
     if (ffmpegLevel > av_log_get_level())
         return;
     // FFmpeg may write one line in several calls: the prefix goes only in

@@ -49,8 +49,18 @@ CutHistory::Verdict CutHistory::Cut(qint64 reachUs, bool unanswered, qint64 nowM
         return Verdict::Resume;
     }
     if (unanswered) {
-        // Nothing came of it: measured against neither the host nor the
-        // place.
+        // A session that read the media further than the file's last cut
+        // played on: the outage it came from, if any, is over, and this cut
+        // (a seek, a read the network left unanswered) is a stall of its
+        // own, the next outage timed from here.
+        if (Further(reachUs)) {
+            EndOutage();
+            m_stuck = 0;
+            m_reachUs = reachUs;
+            m_stoppedMs = nowMs;
+        }
+        // Otherwise nothing came of it: measured against neither the host
+        // nor the place.
         if (m_reopening && !m_counted) {
             m_counted = true;
             OutageFailed(nowMs);

@@ -24,7 +24,9 @@
 // kMaxOutagePauseMs, and once one fails the outage window or more after the
 // stall, the session gives out. A cut the host answered (the network is
 // back, whatever the host does), or a session that read the media further
-// than the file's last cut, ends the outage: the next one is timed afresh.
+// than the file's last cut (a reopening that played on), ends the outage:
+// the next one is timed afresh from its own stall, whatever began it (a
+// read, a seek), its pauses starting again at 2 s.
 // Times are milliseconds of a monotonic clock, given by the owner.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "noanswer.h"
 #include "peercheck.h"
 #include "quietlimit.h"
+#include "redirectfailure.h"
 
 #include <QDateTime>
 #include <atomic>
@@ -55,7 +56,8 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     bool left = false;
     {
         const HttpsOnly https(url);
-        ret = avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options);
+        const RedirectFailure redirects;
+        ret = redirects.Of(avio_open2(&input->m_source, url, AVIO_FLAG_READ, &fc->interrupt_callback, &options));
         left = https.Left();
     }
     av_dict_free(&options);
@@ -274,8 +276,11 @@ int64_t TransferInput::SourceSeek(void* opaque, int64_t offset, int whence) {
     bool left = false;
     {
         const HttpsOnly https(input->m_url.c_str());
+        const RedirectFailure redirects;
         input->m_askingSince = QDateTime::currentSecsSinceEpoch();
         ret = input->m_sourceSeek(opaque, offset, whence);
+        if (ret < 0)
+            ret = redirects.Of(static_cast<int>(ret));
         input->m_askingSince = -1;
         left = https.Left();
     }

@@ -9,11 +9,14 @@
 // network silent 12 s of every 25 plays the video to its end without a
 // reopening. An outage longer than the window the player waits is given up
 // with the network tip, the place kept and saved, the next video not
-// opened, after a handful of reopenings at most one a second. While the
+// opened, after a handful of reopenings at most one a second. A video
+// that stalls is reopened a second after, and an outage after one ridden
+// out, begun by a seek, is timed afresh from its own stall. While the
 // window waits for the network, a seek to the start plays the video from
-// there, and choosing it again opens it at once. A host that answers a
-// reopening with an error is given up at once, one that closes it without
-// a word is waited for; neither is asked more than once a second. Where
+// there (and is the place saved if the window ends first), and choosing it
+// again opens it at once. A host that answers a reopening with an error,
+// or with redirects to itself, is given up at once, one that closes it
+// without a word is waited for; neither is asked more than once a second. Where
 // waiting the real figures out would add minutes, the cases shorten the
 // silence limit and the window through the engine's settings.
 #include "common/clientfixture.h"
@@ -31,6 +34,7 @@
 #include "playersessionkit.h"
 #include "playlistview.h"
 #include "quietlimit.h"
+#include "myslider.h"
 #include "siderbar.h"
 #include "standinservice.h"
 
@@ -53,6 +57,7 @@ namespace {
 constexpr int kWaitMs = 60000;
 const QString kFolder = QStringLiteral("d1");
 const QString kNetworkTip = QStringLiteral("    网络异常");
+const QString kOpenFailedTip = QStringLiteral("    媒体打开失败");
 // The shortened figures: a transfer silent this long is cut (as is an
 // open, all its attempts, or a read that takes longer), an outage is waited
 // out this long.
@@ -97,10 +102,14 @@ private slots:
     void flappingNetworkPlaysToItsEnd();
     void outageOutlastsWindow_data();
     void outageOutlastsWindow();
+    void seekToStartWhileWaiting_data();
     void seekToStartWhileWaiting();
     void chosenAgainWhileWaiting();
     void failedReopeningIsPaced_data();
     void failedReopeningIsPaced();
+    void stallReopenedAfterItsPause();
+    void outageAfterOneRiddenOutBegunBySeek();
+    void redirectLoopIsTheHostsAnswer();
 
 private:
     // The host's list record of the folder, file `id` to play.
@@ -441,11 +450,20 @@ void TestNetworkOutages::outageOutlastsWindow() {
     }
 }
 
+void TestNetworkOutages::seekToStartWhileWaiting_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the network back, then closed") << "back";
+    QTest::newRow("closed while still waiting") << "close";
+    QTest::newRow("EXIT while still waiting") << "exit";
+}
+
 // While the window waits to reopen a video that stalled in an outage, the
 // user seeks back to its start (Ctrl+Left, 180 s back): once the network
 // is back the video plays from its start, and that place is what is saved;
-// not the place stored when the video was opened.
+// not the place stored when the video was opened. Closed, or told EXIT by
+// the host, while it still waits, the start the user chose is saved.
 void TestNetworkOutages::seekToStartWhileWaiting() {
+    QFETCH(QString, then);
     QuietLimit::Set(kShortQuietSeconds * 1000);
     Media* media = Media::GetInstance();
     media->SetOutageWindow(4 * kWaitMs);
@@ -455,6 +473,19 @@ void TestNetworkOutages::seekToStartWhileWaiting() {
     int stall = 0;
     StallUntilWaiting(40, stall);
     QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::ControlModifier);
+    if (then != QLatin1String("back")) {
+        const int marker = Saves(1).size();
+        if (then == QLatin1String("close"))
+            m_window->close();
+        else
+            m_host->Write(QStringLiteral(R"(send {"id":"EXIT"})"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
+        const QList<Save> saves = Saves(1);
+        QVERIFY2(saves.size() > marker, qPrintable(QStringLiteral("nothing saved at the end, stalled at %1 s").arg(stall)));
+        QCOMPARE(saves.last().time, 0);
+        QVERIFY(!saves.last().end);
+        return;
+    }
     m_network.SetState(NetworkProxy::State::Up);
     QVERIFY(WaitPlaying(FileId(1), -1, 2 * kWaitMs));
     // Past the resume an open makes of the video's stored place.
@@ -547,6 +578,125 @@ void TestNetworkOutages::failedReopeningIsPaced() {
                                                                 .arg(i - 1)
                                                                 .arg(i)
                                                                 .arg(times[i] - times[i - 1])));
+}
+
+// The transfer under way is cut four times in a row (the network resets it
+// and is back at once), a few seconds of the video played between: each
+// time the video stalls, its reopening is asked within its pause of a
+// second and the window's check, not at a housekeeping seconds later.
+void TestNetworkOutages::stallReopenedAfterItsPause() {
+    ThrottleToClip();
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    QVERIFY(WaitPlaying(FileId(1), 5));
+    for (int cut = 1; cut <= 4; ++cut) {
+        const int before = Position();
+        m_network.SetState(NetworkProxy::State::Reset);
+        m_network.SetState(NetworkProxy::State::Up);
+        QVERIFY2(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs), qPrintable(QString::number(cut)));
+        QElapsedTimer stalled;
+        stalled.start();
+        const int connections = m_network.Connections();
+        QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() > connections; }, kWaitMs));
+        QVERIFY2(stalled.elapsed() <= 3500, qPrintable(QStringLiteral("cut %1: reopened %2 ms after the stall")
+                                                           .arg(cut)
+                                                           .arg(stalled.elapsed())));
+        QVERIFY2(WaitPlaying(FileId(1), before + 3), qPrintable(QStringLiteral("cut %1: at %2 s, tip \"%3\"")
+                                                                      .arg(cut)
+                                                                      .arg(Position())
+                                                                      .arg(m_window->TipLabel()->text())));
+    }
+}
+
+// A refused outage is ridden out and the video plays on, past the window
+// since that stall; then the network falls silent and the user seeks far
+// ahead (a click at 75 % of the bar). The seek's request, cut by the
+// silence limit, is a stall of its own: the outage is timed afresh from
+// it, its first reopening after a pause of 2 s, and once the network is
+// back the video plays on from the place sought, never given up.
+void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek() {
+    ShortenFigures();
+    ThrottleToClip();
+    SendList(FileId(1));
+    Media* media = Media::GetInstance();
+    int stall = 0;
+    StallUntilWaiting(0, stall);
+    QElapsedTimer sinceStall;   // the stall was a little earlier
+    sinceStall.start();
+    m_network.SetState(NetworkProxy::State::Up);
+    QVERIFY(WaitPlaying(FileId(1), stall + 3, 2 * kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return sinceStall.elapsed() > kShortWindowMs + 3000; }, 2 * kWaitMs));
+    QVERIFY(WaitPlaying(FileId(1), stall + 3));
+    m_network.SetState(NetworkProxy::State::Silent);
+    auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
+    QVERIFY(slider && slider->maximum() > 0);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    const int sought = slider->value();
+    QVERIFY2(sought > Position() + 20, qPrintable(QStringLiteral("sought %1 s at %2 s").arg(sought).arg(Position())));
+    // The seek's request is cut by the silence limit.
+    QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
+    QElapsedTimer cut;
+    cut.start();
+    m_network.SetState(NetworkProxy::State::Reset);
+    m_network.ClearCounts();
+    QVERIFY2(QTest::qWaitFor([&] { return m_network.Connections() >= 1 || m_window->TipLabel()->text() == kNetworkTip; },
+                             kWaitMs),
+             qPrintable(m_window->TipLabel()->text()));
+    QVERIFY2(m_network.Connections() >= 1, qPrintable(QStringLiteral("given up %1 ms after the seek's cut, tip \"%2\"")
+                                                          .arg(cut.elapsed())
+                                                          .arg(m_window->TipLabel()->text())));
+    QVERIFY2(cut.elapsed() <= 6000, qPrintable(QStringLiteral("first reopening %1 ms after the cut").arg(cut.elapsed())));
+    QVERIFY(QTest::qWaitFor([&] { return m_network.Connections() >= 2; }, kWaitMs));
+    const int reopenings = m_network.Connections();
+    m_network.SetState(NetworkProxy::State::Up);
+    QElapsedTimer back;
+    back.start();
+    QVERIFY2(WaitPlaying(FileId(1), sought + 2, 2 * kWaitMs),
+             qPrintable(QStringLiteral("at %1 s, sought %2 s, tip \"%3\"")
+                            .arg(Position())
+                            .arg(sought)
+                            .arg(m_window->TipLabel()->text())));
+    qInfo("plays on at %d s %lld ms after the network is back; %d reopening(s) refused, %d ms from the seek's cut",
+          Position(), static_cast<long long>(back.elapsed()), reopenings, static_cast<int>(cut.elapsed()));
+    QVERIFY2(qAbs(media->OpenStart() - sought) <= 2,
+             qPrintable(QStringLiteral("opened at %1 s, sought %2 s").arg(media->OpenStart()).arg(sought)));
+    QVERIFY(m_window->TipLabel()->text() != kNetworkTip);
+}
+
+// The transfer under way is cut, and from then on the host answers every
+// request for the video with a redirect to itself: that is the host's
+// answer, not the network's silence. The video is given up as a host that
+// refuses is, with the open tip, never waited for with the reconnect tip,
+// soon after the cut and its host asked a handful of times; then nothing
+// more is asked.
+void TestNetworkOutages::redirectLoopIsTheHostsAnswer() {
+    ThrottleToClip();
+    SendList(FileId(1));
+    QVERIFY(WaitPlaying(FileId(1), 10));
+    const QString path = QStringLiteral("/media/") + m_clip;
+    QVERIFY(m_service.Script(QJsonObject{{"path", path}, {"redirect", path}}));
+    QVERIFY(m_service.ClearRequests());
+    m_network.SetState(NetworkProxy::State::Reset);
+    m_network.SetState(NetworkProxy::State::Up);
+    QElapsedTimer cut;
+    cut.start();
+    // Not waited out: given up within 40 s of the cut, where an outage
+    // would be waited for two minutes.
+    QVERIFY2(QTest::qWaitFor([&] { return m_window->TipLabel()->text() == kOpenFailedTip ||
+                                          m_window->TipLabel()->text() == kNetworkTip; },
+                             40000),
+             qPrintable(QStringLiteral("after %1 ms: tip \"%2\", %3 requests")
+                            .arg(cut.elapsed())
+                            .arg(m_window->TipLabel()->text())
+                            .arg(ClipRequests())));
+    qInfo("given up %lld ms after the cut with \"%s\", %d requests", static_cast<long long>(cut.elapsed()),
+          qPrintable(m_window->TipLabel()->text().trimmed()), ClipRequests());
+    QCOMPARE(m_window->TipLabel()->text(), kOpenFailedTip);
+    const int requests = ClipRequests();
+    QVERIFY2(requests >= 2 && requests <= 30, qPrintable(QString::number(requests)));
+    QTest::qWait(3000);
+    QCOMPARE(ClipRequests(), requests);
+    QVERIFY(!m_window->Reconnecting());
 }
 
 QTEST_MAIN(TestNetworkOutages)

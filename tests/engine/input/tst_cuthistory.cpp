@@ -71,6 +71,15 @@ void TestCutHistory::sessions_data() {
         << "open a, cut 12 resume 1, at 10, stop 12, open a, at 11, noanswer resume 2, open a, at 100, stop 40, "
            "pause 0, open a, at 101, noanswer resume 2, open a, at 219, noanswer resume 4, open a, at 221, "
            "noanswer out 8";
+    // A reopening that played on, then a seek the network left unanswered:
+    // an outage of its own, from that cut, its pauses from 2 s.
+    QTest::newRow("after an outage ridden out, a seek unanswered further on begins an outage of its own")
+        << "open a, cut 12 resume 1, at 10, stop 12, open a, at 11, noanswer resume 2, open a, at 14, "
+           "noanswer resume 4, open a, at 100, unanswered 84 resume 2, stop 84, open a, at 103, noanswer resume 4, "
+           "open a, at 219, noanswer resume 8, open a, at 220, noanswer out 15";
+    QTest::newRow("long after a stall without an outage, a seek unanswered further on is timed from itself")
+        << "open a, cut 12 resume 1, at 10, stop 12, open a, at 300, unanswered 84 resume 2, open a, "
+           "noanswer resume 4, open a, at 421, noanswer out 8";
     QTest::newRow("a host that answers ends the outage, and counts as no further")
         << "open a, cut 12 resume 1, at 10, stop 12, open a, noanswer resume 2, open a, at 200, cut 12 resume 2, "
            "open a, cut 12 resume 4, open a, cut 12 out 4";
