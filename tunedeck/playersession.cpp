@@ -31,6 +31,7 @@
 #include "mediathread.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "repeatseek.h"
 #include "threadmanager.h"
 
 #include <QDeadlineTimer>
@@ -101,7 +102,9 @@ void Player::CheckPlay() {
     if (m_halted && !GivenUp(m_givenUpId))
         EndHalt();
 
-    if (media->GetState() == MEDIA_STATE_STOPPED) {
+    if (RepeatFailed()) {
+        // Opened again from its start below, now.
+    } else if (media->GetState() == MEDIA_STATE_STOPPED) {
         if (media->StreamFailed() && !m_openedId.isEmpty() && m_openedId == m_playingID) {
             const QString id = m_openedId;
             if (!media->InputGaveOut()) {
@@ -114,14 +117,19 @@ void Player::CheckPlay() {
                 media->GetProgressByMillSecond(placeMs);
                 int place = qMax(placeMs, 0) / 1000;
                 // A reopening that played nothing keeps the place it was
-                // opened at: the song is not started over.
-                if (place == 0 && media->OpenStart() > 0)
+                // opened at: the song is not started over. Single repeat's
+                // return to the start, cut, goes on at the start.
+                if (RepeatSeek::Unfinished(id))
+                    place = -1;
+                else if (place == 0 && media->OpenStart() > 0)
                     place = media->OpenStart();
+                int current = 0, total = -1;
+                media->GetProgress(current, total);
                 const int dueMs = media->ReopenDueInMs();
                 LogManager::GetInstance()->Msg(3, "song %s broke off at %d s: opened again there in %d ms",
                                                id.toUtf8().constData(), place, dueMs);
                 StopSession();
-                ReconnectLater(id, place, dueMs);
+                ReconnectLater(id, place, dueMs, total);
             } else {
                 // Its host gives no more of it: a load failure.
                 LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());
@@ -220,39 +228,37 @@ void Player::FinishOpen(int result) {
             m_playingID.clear();
         return;
     }
-    const Reconnect reopening = m_reconnect;
+    const Reconnect reopening = m_reconnect.id == id ? m_reconnect : Reconnect();
     m_reconnect = Reconnect();
     BarClearStatus();
     BarRefreshStatus();
+    Media* media = Media::GetInstance();
     if (result == 0) {
         m_openedId = id;
         m_failed.clear();
-        if (reopening.id == id)
-            HidePlayTip();
+        if (reopening.id != id)
+            return;
+        HidePlayTip();
+        // A place chosen while its open was under way.
+        const int chosen = qMax(reopening.place, 0);
+        if (chosen != qMax(media->OpenStart(), 0)) {
+            QString progress;
+            media->Seek(chosen, progress);
+        }
         return;
     }
     // The network gave no answer: the song waits for it, the play mode
     // does not move through the list meanwhile.
     bool givesOut = false;
     int dueMs = 0;
-    if (Media::GetInstance()->OpenOutage(id, givesOut, dueMs) && !givesOut) {
-        ReconnectLater(id, reopening.id == id ? reopening.place : -1, dueMs);
+    if (media->OpenOutage(id, givesOut, dueMs) && !givesOut) {
+        ReconnectLater(id, reopening.place, dueMs, reopening.total);
         return;
     }
     LogManager::GetInstance()->Msg(3, "open of %s failed: %d", id.toUtf8().constData(), result);
     DataCenter::getInstance()->SetLastError(PLAY_ERROR_LOAD, QString(), id);
     BarHandleError();
     GiveUp(id);
-}
-
-void Player::ReconnectLater(const QString& id, int place, int dueMs) {
-    m_playingID = id;
-    m_reconnect.id = id;
-    m_reconnect.place = place;
-    m_reconnect.due = QDeadlineTimer(qMax(dueMs, 0));
-    ShowPlayTip(QStringLiteral("网络连接中断，正在重新连接"), false);
-    // The play check that opens it comes after the pause.
-    QTimer::singleShot(qMax(dueMs, 0), this, &Player::CheckPlaySoon);
 }
 
 void Player::GiveUp(const QString& id) {
