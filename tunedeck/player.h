@@ -133,9 +133,9 @@ private:
     // The song could not play: the error shows and the play mode moves on;
     // a song the play mode does not move away from stays given up until
     // the next choice of a song. Once every song of the list has failed
-    // since the last one that opened, nothing moves on: the song stays,
-    // with its error and tip, until a song is chosen.
-    void GiveUp(const QString& id);
+    // since the last one that opened, or with `stopList`, nothing moves on:
+    // the song stays, with its error and tip, until a song is chosen.
+    void GiveUp(const QString& id, bool stopList = false);
     bool GivenUp(const QString& id) const;
     bool EveryListSongFailed() const;
     // A song was chosen while the session was halted: the halt's error is over.

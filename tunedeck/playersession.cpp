@@ -31,6 +31,7 @@
 #include "mediathread.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "playerror.h"
 #include "repeatseek.h"
 #include "threadmanager.h"
 
@@ -160,25 +161,35 @@ void Player::CheckPlay() {
     } else if (!cur.isEmpty() && cur != m_playingID && !GivenUp(cur)) {
         QString url;
         dc->GetParam(cur, url);
+        QString message, fileId;
+        const int code = dc->GetLastError(message, fileId);
+        // An error about another song is not this song's.
+        const bool ours = fileId.isEmpty() || fileId == cur;
+        QString name;
+        dc->GetName(cur, name);
         if (!url.isEmpty()) {
             if (StartOpen(cur, url)) {
                 m_playingID = cur;
                 LogManager::GetInstance()->Msg(0, "play : %s", cur.toUtf8().constData());
-                QString name;
-                dc->GetName(cur, name);
                 setWindowTitle(name);
                 HidePlayTip();
+                // Its URL came after the network failed it: that is over.
+                if (code == PLAY_ERROR_NETWORK && fileId == cur)
+                    dc->ClearLastError(code, message);
             }
         } else {
-            QString message, fileId;
-            const int code = dc->GetLastError(message, fileId);
             // Nothing plays while the URL is awaited; it is asked for now.
+            // The window names the song awaited, not the one before it.
             StopSession();
+            if (!name.isEmpty())
+                setWindowTitle(name);
             if (m_pUrlThread)
                 m_pUrlThread->Wake();
-            // An error about another song is not this song's.
-            const bool ours = fileId.isEmpty() || fileId == cur;
-            if (code != PLAY_ERROR_NONE && code != PLAY_ERROR_FORBIDDEN && ours) {
+            if (code == PLAY_ERROR_NETWORK && fileId == cur) {
+                // Its request got no answer: the tip tells so while the
+                // play-URL thread asks again, and the list stays on it.
+                BarHandleError();
+            } else if (code != PLAY_ERROR_NONE && code != PLAY_ERROR_FORBIDDEN && ours) {
                 BarHandleError();
                 m_playingID = cur;
                 GiveUp(cur);
@@ -251,8 +262,18 @@ void Player::FinishOpen(int result) {
     // does not move through the list meanwhile.
     bool givesOut = false;
     int dueMs = 0;
-    if (media->OpenOutage(id, givesOut, dueMs) && !givesOut) {
-        ReconnectLater(id, reopening.place, dueMs, reopening.total);
+    if (media->OpenOutage(id, givesOut, dueMs)) {
+        if (!givesOut) {
+            ReconnectLater(id, reopening.place, dueMs, reopening.total);
+            return;
+        }
+        // No answer for the whole outage window: the songs after it would
+        // wait for the same network, the list stops here.
+        LogManager::GetInstance()->Msg(3, "%s: the network gave no answer for the whole outage window",
+                                       id.toUtf8().constData());
+        DataCenter::getInstance()->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"), id);
+        BarHandleError();
+        GiveUp(id, true);
         return;
     }
     LogManager::GetInstance()->Msg(3, "open of %s failed: %d", id.toUtf8().constData(), result);
@@ -261,11 +282,13 @@ void Player::FinishOpen(int result) {
     GiveUp(id);
 }
 
-void Player::GiveUp(const QString& id) {
+void Player::GiveUp(const QString& id, bool stopList) {
     m_playingID = id;
     const int before = m_choice.load();
     m_failed.insert(id);
-    if (EveryListSongFailed()) {
+    if (stopList) {
+        m_halted = true;
+    } else if (EveryListSongFailed()) {
         // Moving on would only go round the list again.
         LogManager::GetInstance()->Msg(3, "every song of the list failed, the last %s: waiting for a choice",
                                        id.toUtf8().constData());

@@ -35,6 +35,7 @@
 
 namespace {
 const QString kReconnectTip = QStringLiteral("网络连接中断，正在重新连接");
+const QString kNetworkTip = QStringLiteral("网络异常");
 constexpr int kWaitMs = 60000;
 constexpr int kSongSeconds = 120;
 constexpr int kTuneSeconds = 8;
@@ -110,6 +111,7 @@ private slots:
         QuietLimit::Set(0);
         dc->SetLastError(PLAY_ERROR_NONE, QString());
         m_window->HidePlayTip();
+        m_service.Admin(QStringLiteral("script"), "DELETE");
     }
 
     void cleanupTestCase() {
@@ -270,6 +272,45 @@ private slots:
                                 .arg(Media::GetInstance()->GetState())
                                 .arg(m_window->TipLabel()->text())));
         QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("tune"));
+    }
+
+    // The network stays out past the outage window: the song is given up
+    // with the network tip and the list stops there, nothing more asked of
+    // the network; the user's next choice of it plays it afresh.
+    void outageGivesUpAndStopsTheList() {
+        Media::GetInstance()->SetOutageWindow(6000);
+        Start({"long", "short"}, "long");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 3), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Refused);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), kNetworkTip, 2 * kWaitMs);
+        QCOMPARE(m_window->TipLabel()->styleSheet(), QStringLiteral("color:#ff0000;"));
+        m_network.SetState(NetworkProxy::State::Up);
+        m_network.ClearCounts();
+        QElapsedTimer stopped;
+        stopped.start();
+        while (stopped.elapsed() < 5000) {
+            QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+            QVERIFY(!m_window->Opening());
+            QVERIFY(m_window->TipLabel()->isVisible());
+            QTest::qWait(100);
+        }
+        QCOMPARE(m_network.Connections(), 0);
+        DataCenter::getInstance()->SetCurrentId(QStringLiteral("long"));
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 0), kWaitMs);
+    }
+
+    // The service gives no answer to the play request of the song chosen:
+    // the network tip shows and the window names that song, the list stays
+    // on it, and once the service answers again the song plays.
+    void songAddressWithoutAnswerShowsTheTip() {
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/music/musicplay"}, {"drop", true}}));
+        Start({"short", "long"}, "short");
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kNetworkTip,
+                                 kWaitMs);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("short.song"));
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("short"));
+        QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("short"), 0), kWaitMs);
     }
 
     void refusedRangeKeepsThePlace_data() {
