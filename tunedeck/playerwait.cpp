@@ -59,7 +59,8 @@ bool Player::RepeatFailed() {
         return false;
     int current = 0, total = -1;
     Media::GetInstance()->GetProgress(current, total);
-    LogManager::GetInstance()->Msg(3, "song %s: the return to its start failed, opened again there", id.toUtf8().constData());
+    LogManager::GetInstance()->Msg(3, "song %s: the return to its start failed, opened again there",
+                                   id.toUtf8().constData());
     StopSession();
     ReconnectLater(id, -1, 0, total);
     return true;

@@ -218,7 +218,9 @@ private slots:
         waited.start();
         while (waited.elapsed() < 5000) {
             QVERIFY2(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kReconnectTip,
-                     qPrintable(QStringLiteral("at %1 ms: tip \"%2\"").arg(waited.elapsed()).arg(m_window->TipLabel()->text())));
+                     qPrintable(QStringLiteral("at %1 ms: tip \"%2\"")
+                                    .arg(waited.elapsed())
+                                    .arg(m_window->TipLabel()->text())));
             QCOMPARE(slider->maximum(), kSongSeconds);
             QVERIFY2(qAbs(slider->value() - place) <= 2,
                      qPrintable(QStringLiteral("bar at %1 s, stalled at %2 s").arg(slider->value()).arg(place)));
@@ -230,7 +232,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->Opening(), kWaitMs);
         m_network.SetState(NetworkProxy::State::Up);
         if (click)
-            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(slider->width() * 3 / 4, slider->height() / 2));
         else
             QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
         // Opened by the action itself, not at the wait's next reopening.
