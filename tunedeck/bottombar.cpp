@@ -119,8 +119,17 @@ void CBottomBar::ArrangeControls() {
 }
 
 void CBottomBar::RefreshStatus() {
-    SetImages(m_pPlayBtn, Media::GetInstance()->GetState() == MEDIA_STATE_PLAYING ? QStringLiteral(":img/pause")
-                                                                                 : QStringLiteral(":img/play"));
+    int place = -1, total = -1;
+    IMusicWindow* wnd = Window();
+    const bool waiting = wnd && wnd->WaitsForNetwork(place, total);
+    const bool playing = Media::GetInstance()->GetState() == MEDIA_STATE_PLAYING;
+    SetImages(m_pPlayBtn, playing || waiting ? QStringLiteral(":img/pause") : QStringLiteral(":img/play"));
+    if (waiting && total > 0 && !m_tracking) {
+        place = qBound(0, place, total);
+        ui->slider->setRange(0, total);
+        ui->slider->setValue(place);
+        ui->time->setText(Media::ProgressLabel(place, total));
+    }
     DataCenter* dc = DataCenter::getInstance();
     const QString id = dc->GetCurrentId();
     if (id.isEmpty())
@@ -162,8 +171,12 @@ void CBottomBar::StopRefresh() {
 }
 
 void CBottomBar::ShowLoading(bool show, int type) {
-    if (auto* wnd = dynamic_cast<IMusicWindow*>(parentWidget()))
+    if (IMusicWindow* wnd = Window())
         wnd->ShowLoading(show, type);
+}
+
+IMusicWindow* CBottomBar::Window() const {
+    return dynamic_cast<IMusicWindow*>(parentWidget());
 }
 
 void CBottomBar::timerEvent(QTimerEvent* event) {
@@ -242,7 +255,12 @@ void CBottomBar::OnSliderPressed() {
 
 void CBottomBar::OnSliderReleased() {
     m_tracking = false;
-    if (Media::GetInstance()->GetState() != MEDIA_STATE_STOPPED) {
+    // A song that waits for the network opens at once at the place chosen
+    // (the slider has a range only when its length is known).
+    IMusicWindow* wnd = Window();
+    if (wnd && wnd->ReconnectNow(ui->slider->maximum() > 0 ? ui->slider->value() : -1)) {
+        RefreshStatus();
+    } else if (Media::GetInstance()->GetState() != MEDIA_STATE_STOPPED) {
         QString text;
         Media::GetInstance()->Seek(ui->slider->value(), text);
     }

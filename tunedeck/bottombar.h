@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class CLabelButton;
+class IMusicWindow;
 class CLabelImage;
 class MySlider;
 class QAction;
@@ -22,7 +23,9 @@ public:
     explicit CBottomBar(QWidget* parent);
     ~CBottomBar() override;
 
-    // Play/pause face from the media state, song name from the current id.
+    // Play/pause face from the media state, song name from the current id;
+    // a song that waits for the network shows the pause face and the place
+    // and length it keeps.
     void RefreshStatus();
     // No song: empty name, zero time and progress.
     void ClearStatus();
@@ -67,6 +70,7 @@ private:
     void StopRefresh();
     void Tick();
     void ShowLoading(bool show, int type);
+    IMusicWindow* Window() const;
 
     Form* ui = nullptr;
     int m_timerID = 0;

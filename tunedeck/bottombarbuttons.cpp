@@ -7,6 +7,7 @@
 #include "media.h"
 #include "mediastate.h"
 #include "menuwidget.h"
+#include "musicwindow.h"
 #include "myslider.h"
 #include "playmode.h"
 
@@ -25,10 +26,14 @@ void CBottomBar::OnBtnClick() {
     DataCenter* dc = DataCenter::getInstance();
     Media* media = Media::GetInstance();
     if (button == m_pPlayBtn) {
-        if (media->GetState() == MEDIA_STATE_PLAYING)
-            media->Pause();
-        else
-            media->Resume();
+        // A song that waits for the network opens at once at its place.
+        IMusicWindow* wnd = Window();
+        if (!(wnd && wnd->ReconnectNow())) {
+            if (media->GetState() == MEDIA_STATE_PLAYING)
+                media->Pause();
+            else
+                media->Resume();
+        }
         RefreshStatus();
     } else if (button == m_pLastBtn) {
         dc->GoLast();

@@ -21,6 +21,6 @@ void CBottomBar::HandleError() {
     m_errorShown = true;
     m_shownCode = code;
     m_shownMessage = message;
-    if (auto* wnd = dynamic_cast<IMusicWindow*>(parentWidget()))
+    if (IMusicWindow* wnd = Window())
         wnd->ShowPlayTip(text, true);
 }

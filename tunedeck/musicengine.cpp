@@ -6,6 +6,7 @@
 #include "engineoutputinit.h"
 #include "media.h"
 #include "quietlimit.h"
+#include "repeatseek.h"
 #include "requester.h"
 #include "serviceconfig.h"
 #include "sessionoptions.h"
@@ -43,11 +44,5 @@ void MusicEngineInit() {
     // Single repeat starts the song again from its beginning, but only in
     // a session that is open: a song that could not be opened stays
     // stopped (the window then waits for another choice).
-    dc->SetRepeatHook([] {
-        Media* session = Media::GetInstance();
-        if (!session->GetOpenFlag())
-            return;
-        QString progress;
-        session->Seek(0, progress);
-    });
+    dc->SetRepeatHook(&RepeatSeek::Start);
 }

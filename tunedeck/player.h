@@ -76,6 +76,10 @@ public:
     }
     void ShowFullWindow();
 
+    // The wait for the network (playerwait.cpp).
+    bool WaitsForNetwork(int& place, int& total) const override;
+    bool ReconnectNow(int seconds = -1) override;
+
     // What tests look at.
     QString CurrentId() const { return m_currentId; }
     QString ParentId() const { return m_parentId; }
@@ -111,10 +115,17 @@ private:
     // that is above 0; false when an earlier open has not ended yet (the
     // next tick tries again).
     bool StartOpen(const QString& id, const QString& url, int startSeconds = -1);
-    // Song `id` broke off at `place` (seconds; -1: its start), or its open
-    // got no answer from the network: it is opened again there in `dueMs`,
-    // the reconnect tip shown meanwhile, unless another song is chosen.
-    void ReconnectLater(const QString& id, int place, int dueMs);
+    // The wait for the network (playerwait.cpp).
+    // Song `id` broke off at `place` (seconds; -1: its start) of `total`
+    // (-1: not known), or its open got no answer from the network: it is
+    // opened again there in `dueMs`, unless another song is chosen, and the
+    // bar keeps its place meanwhile, the reconnect tip shown all along.
+    void ReconnectLater(const QString& id, int place, int dueMs, int total = -1);
+    // Single repeat's return to the start of the song that played failed:
+    // the song is opened again from its start, as one that broke off
+    // there. False when no such return failed.
+    bool RepeatFailed();
+    void ShowReconnectTip();
     // The open's end: playing, or a load failure.
     void FinishOpen(int result);
     // Stops what plays (an open in flight is told to quit) and clears the bar.
@@ -122,9 +133,9 @@ private:
     // The song could not play: the error shows and the play mode moves on;
     // a song the play mode does not move away from stays given up until
     // the next choice of a song. Once every song of the list has failed
-    // since the last one that opened, nothing moves on: the song stays,
-    // with its error and tip, until a song is chosen.
-    void GiveUp(const QString& id);
+    // since the last one that opened, or with `stopList`, nothing moves on:
+    // the song stays, with its error and tip, until a song is chosen.
+    void GiveUp(const QString& id, bool stopList = false);
     bool GivenUp(const QString& id) const;
     bool EveryListSongFailed() const;
     // A song was chosen while the session was halted: the halt's error is over.
@@ -175,6 +186,7 @@ private:
     struct Reconnect {
         QString id;
         int place = -1;
+        int total = -1;   // the song's length, when known
         QDeadlineTimer due;
     };
     Reconnect m_reconnect;

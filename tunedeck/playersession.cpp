@@ -31,6 +31,8 @@
 #include "mediathread.h"
 #include "outaudioframequeue.h"
 #include "outvideoframequeue.h"
+#include "playerror.h"
+#include "repeatseek.h"
 #include "threadmanager.h"
 
 #include <QDeadlineTimer>
@@ -101,7 +103,9 @@ void Player::CheckPlay() {
     if (m_halted && !GivenUp(m_givenUpId))
         EndHalt();
 
-    if (media->GetState() == MEDIA_STATE_STOPPED) {
+    if (RepeatFailed()) {
+        // Opened again from its start below, now.
+    } else if (media->GetState() == MEDIA_STATE_STOPPED) {
         if (media->StreamFailed() && !m_openedId.isEmpty() && m_openedId == m_playingID) {
             const QString id = m_openedId;
             if (!media->InputGaveOut()) {
@@ -114,14 +118,19 @@ void Player::CheckPlay() {
                 media->GetProgressByMillSecond(placeMs);
                 int place = qMax(placeMs, 0) / 1000;
                 // A reopening that played nothing keeps the place it was
-                // opened at: the song is not started over.
-                if (place == 0 && media->OpenStart() > 0)
+                // opened at: the song is not started over. Single repeat's
+                // return to the start, cut, goes on at the start.
+                if (RepeatSeek::Unfinished(id))
+                    place = -1;
+                else if (place == 0 && media->OpenStart() > 0)
                     place = media->OpenStart();
+                int current = 0, total = -1;
+                media->GetProgress(current, total);
                 const int dueMs = media->ReopenDueInMs();
                 LogManager::GetInstance()->Msg(3, "song %s broke off at %d s: opened again there in %d ms",
                                                id.toUtf8().constData(), place, dueMs);
                 StopSession();
-                ReconnectLater(id, place, dueMs);
+                ReconnectLater(id, place, dueMs, total);
             } else {
                 // Its host gives no more of it: a load failure.
                 LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());
@@ -152,25 +161,35 @@ void Player::CheckPlay() {
     } else if (!cur.isEmpty() && cur != m_playingID && !GivenUp(cur)) {
         QString url;
         dc->GetParam(cur, url);
+        QString message, fileId;
+        const int code = dc->GetLastError(message, fileId);
+        // An error about another song is not this song's.
+        const bool ours = fileId.isEmpty() || fileId == cur;
+        QString name;
+        dc->GetName(cur, name);
         if (!url.isEmpty()) {
             if (StartOpen(cur, url)) {
                 m_playingID = cur;
                 LogManager::GetInstance()->Msg(0, "play : %s", cur.toUtf8().constData());
-                QString name;
-                dc->GetName(cur, name);
                 setWindowTitle(name);
                 HidePlayTip();
+                // Its URL came after the network failed it: that is over.
+                if (code == PLAY_ERROR_NETWORK && fileId == cur)
+                    dc->ClearLastError(code, message);
             }
         } else {
-            QString message, fileId;
-            const int code = dc->GetLastError(message, fileId);
             // Nothing plays while the URL is awaited; it is asked for now.
+            // The window names the song awaited, not the one before it.
             StopSession();
+            if (!name.isEmpty())
+                setWindowTitle(name);
             if (m_pUrlThread)
                 m_pUrlThread->Wake();
-            // An error about another song is not this song's.
-            const bool ours = fileId.isEmpty() || fileId == cur;
-            if (code != PLAY_ERROR_NONE && code != PLAY_ERROR_FORBIDDEN && ours) {
+            if (code == PLAY_ERROR_NETWORK && fileId == cur) {
+                // Its request got no answer: the tip tells so while the
+                // play-URL thread asks again, and the list stays on it.
+                BarHandleError();
+            } else if (code != PLAY_ERROR_NONE && code != PLAY_ERROR_FORBIDDEN && ours) {
                 BarHandleError();
                 m_playingID = cur;
                 GiveUp(cur);
@@ -220,23 +239,41 @@ void Player::FinishOpen(int result) {
             m_playingID.clear();
         return;
     }
-    const Reconnect reopening = m_reconnect;
+    const Reconnect reopening = m_reconnect.id == id ? m_reconnect : Reconnect();
     m_reconnect = Reconnect();
     BarClearStatus();
     BarRefreshStatus();
+    Media* media = Media::GetInstance();
     if (result == 0) {
         m_openedId = id;
         m_failed.clear();
-        if (reopening.id == id)
-            HidePlayTip();
+        if (reopening.id != id)
+            return;
+        HidePlayTip();
+        // A place chosen while its open was under way.
+        const int chosen = qMax(reopening.place, 0);
+        if (chosen != qMax(media->OpenStart(), 0)) {
+            QString progress;
+            media->Seek(chosen, progress);
+        }
         return;
     }
     // The network gave no answer: the song waits for it, the play mode
     // does not move through the list meanwhile.
     bool givesOut = false;
     int dueMs = 0;
-    if (Media::GetInstance()->OpenOutage(id, givesOut, dueMs) && !givesOut) {
-        ReconnectLater(id, reopening.id == id ? reopening.place : -1, dueMs);
+    if (media->OpenOutage(id, givesOut, dueMs)) {
+        if (!givesOut) {
+            ReconnectLater(id, reopening.place, dueMs, reopening.total);
+            return;
+        }
+        // No answer for the whole outage window: the songs after it would
+        // wait for the same network, the list stops here.
+        LogManager::GetInstance()->Msg(3, "%s: the network gave no answer for the whole outage window",
+                                       id.toUtf8().constData());
+        DataCenter::getInstance()->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"), id);
+        BarHandleError();
+        GiveUp(id, true);
         return;
     }
     LogManager::GetInstance()->Msg(3, "open of %s failed: %d", id.toUtf8().constData(), result);
@@ -245,21 +282,13 @@ void Player::FinishOpen(int result) {
     GiveUp(id);
 }
 
-void Player::ReconnectLater(const QString& id, int place, int dueMs) {
-    m_playingID = id;
-    m_reconnect.id = id;
-    m_reconnect.place = place;
-    m_reconnect.due = QDeadlineTimer(qMax(dueMs, 0));
-    ShowPlayTip(QStringLiteral("网络连接中断，正在重新连接"), false);
-    // The play check that opens it comes after the pause.
-    QTimer::singleShot(qMax(dueMs, 0), this, &Player::CheckPlaySoon);
-}
-
-void Player::GiveUp(const QString& id) {
+void Player::GiveUp(const QString& id, bool stopList) {
     m_playingID = id;
     const int before = m_choice.load();
     m_failed.insert(id);
-    if (EveryListSongFailed()) {
+    if (stopList) {
+        m_halted = true;
+    } else if (EveryListSongFailed()) {
         // Moving on would only go round the list again.
         LogManager::GetInstance()->Msg(3, "every song of the list failed, the last %s: waiting for a choice",
                                        id.toUtf8().constData());

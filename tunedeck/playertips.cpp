@@ -1,5 +1,6 @@
 // Player: the one-line tip strip above the transport bar. A tip stays 3 s
-// after the last one shown, or until a song opens.
+// after the last one shown, or until a song opens; while a song waits for
+// the network, the reconnect tip comes back instead of the strip going.
 #include "player.h"
 
 #include <QLabel>
@@ -17,6 +18,12 @@ void Player::ShowPlayTip(QString tip, bool error) {
 }
 
 void Player::OnHideTips() {
+    // The reconnect tip stays for the whole wait for the network.
+    int place = -1, total = -1;
+    if (WaitsForNetwork(place, total)) {
+        ShowReconnectTip();
+        return;
+    }
     m_labelTips->hide();
     if (m_timerTip)
         killTimer(m_timerTip);

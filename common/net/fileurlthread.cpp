@@ -253,10 +253,11 @@ void CFileUrlThread::ServeSong(const QString& id, QString& lastId, qint64& lastT
     if (id == lastId && NowMs() - lastTime < kSameIdGapMs)
         return;
     // Refused (or blocked without appeal) and not moved on from: asking
-    // again would only be refused again.
+    // again would only be refused again. A request the network failed is
+    // asked again.
     QString errorText, errorFile;
     const int error = dc->GetLastError(errorText, errorFile);
-    if (error != PLAY_ERROR_NONE && error != PLAY_ERROR_FORBIDDEN && errorFile == id)
+    if (error != PLAY_ERROR_NONE && error != PLAY_ERROR_FORBIDDEN && error != PLAY_ERROR_NETWORK && errorFile == id)
         return;
     QString message;
     {

@@ -13,6 +13,16 @@
 #include <QJsonObject>
 #include <QThread>
 
+namespace {
+// The play request for song `id` failed (no answer, or no good one): the
+// network error is the song's, unless the thread asking was told to stop
+// (another song chosen, a new list).
+void NetworkFailed(const QString& id) {
+    if (!QThread::currentThread()->isInterruptionRequested())
+        DataCenter::getInstance()->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"), id);
+}
+}   // namespace
+
 void Requester::GetMusicPlayParam(const QString& id, QString& param, QString& message) {
     QString userId;
     const QMap<QString, QString> header = LoginHeaders(&userId);
@@ -49,6 +59,7 @@ void Requester::GetMusicPlayParam(const QString& id, QString& param, QString& me
                                     CRequestHttps::METHOD_GET, header, QByteArray(), body);
     if (rc < 0) {
         LogManager::GetInstance()->Msg(3, "get play param failed");
+        NetworkFailed(id);
         return;
     }
     QJsonObject obj;

@@ -10,10 +10,12 @@
 // own.
 #include "common/clientfixture.h"
 #include "datacenter.h"
+#include "labelbutton.h"
 #include "lineprocess.h"
 #include "media.h"
 #include "mediastate.h"
 #include "musicengine.h"
+#include "myslider.h"
 #include "networkproxy.h"
 #include "player.h"
 #include "playerexit.h"
@@ -33,9 +35,11 @@
 
 namespace {
 const QString kReconnectTip = QStringLiteral("网络连接中断，正在重新连接");
+const QString kNetworkTip = QStringLiteral("网络异常");
 constexpr int kWaitMs = 60000;
 constexpr int kSongSeconds = 120;
 constexpr int kLateSeconds = 60;
+constexpr int kTuneSeconds = 8;
 
 
 int Second() {
@@ -71,12 +75,14 @@ private slots:
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("long.flac"), "flac", 440, kSongSeconds));
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("short.ogg"), "ogg", 880, 4));
         QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("late.mp3"), "mp3", 660, kLateSeconds));
+        QVERIFY(TunedeckTestSongs::MakeTone(m_media.filePath("tune.mp3"), "mp3", 660, kTuneSeconds));
         QVERIFY2(m_service.Start({{"users", ClientFixture::Users()}}, m_media.path()), qPrintable(m_service.Error()));
         QVERIFY(m_network.Start(static_cast<quint16>(QUrl(m_service.Base()).port())));
         const QString media = m_network.Base() + QStringLiteral("/media/");
         const QJsonObject music{{"pklong", QJsonObject{{"url", media + "long.flac"}}},
                                 {"pkshort", QJsonObject{{"url", media + "short.ogg"}}},
-                                {"pklate", QJsonObject{{"url", media + "late.mp3"}}}};
+                                {"pklate", QJsonObject{{"url", media + "late.mp3"}}},
+                                {"pktune", QJsonObject{{"url", media + "tune.mp3"}}}};
         QVERIFY(!m_service.Admin(QStringLiteral("state"), "POST", QJsonObject{{"music", music}}).isEmpty());
         QVERIFY(m_service.UseForClient());
         MusicEngineInit();
@@ -108,6 +114,7 @@ private slots:
         QuietLimit::Set(0);
         dc->SetLastError(PLAY_ERROR_NONE, QString());
         m_window->HidePlayTip();
+        m_service.Admin(QStringLiteral("script"), "DELETE");
     }
 
     void cleanupTestCase() {
@@ -176,6 +183,140 @@ private slots:
                                 .arg(m_window->PlayingId())
                                 .arg(Second())
                                 .arg(m_window->TipLabel()->text())));
+    }
+
+    void waitShowsThePlaceAndAnswers_data() {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("play button") << false;
+        QTest::newRow("click at three quarters") << true;
+    }
+    // The network refuses 10 s into a long song: for the whole wait the bar
+    // keeps the place reached and the song's length, the play button shows
+    // the song as under way and the reconnect tip stays. With the network
+    // back, the play button opens the song at once at its place, a click on
+    // the bar at once at the place clicked.
+    void waitShowsThePlaceAndAnswers() {
+        QFETCH(bool, click);
+        Media* media = Media::GetInstance();
+        media->SetOutageWindow(kWaitMs);   // not given up while watched
+        Start({"long", "short"}, "long");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 10), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Refused);
+        int place = Second();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (media->GetState() == MEDIA_STATE_PLAYING)
+                    place = qMax(place, Second());
+                return media->GetState() == MEDIA_STATE_STOPPED && m_window->TipLabel()->isVisible() &&
+                       m_window->TipLabel()->text() == kReconnectTip;
+            },
+            kWaitMs));
+        CBottomBar* bar = m_window->BottomBar();
+        auto* slider = bar->findChild<MySlider*>(QStringLiteral("slider"));
+        auto* time = bar->findChild<QLabel*>(QStringLiteral("time"));
+        auto* play = bar->findChild<CLabelButton*>(QStringLiteral("playBtn"));
+        const QImage pause = QPixmap(QStringLiteral(":img/pause.png")).toImage();
+        // Over its first reopenings, which the network refuses.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            QVERIFY2(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kReconnectTip,
+                     qPrintable(QStringLiteral("at %1 ms: tip \"%2\"")
+                                    .arg(waited.elapsed())
+                                    .arg(m_window->TipLabel()->text())));
+            QCOMPARE(slider->maximum(), kSongSeconds);
+            QVERIFY2(qAbs(slider->value() - place) <= 2,
+                     qPrintable(QStringLiteral("bar at %1 s, stalled at %2 s").arg(slider->value()).arg(place)));
+            QCOMPARE(time->text(), Media::ProgressLabel(slider->value(), kSongSeconds));
+            QCOMPARE(play->pixmap(Qt::ReturnByValue).toImage(), pause);
+            QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+            QTest::qWait(100);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Opening(), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Up);
+        if (click)
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(slider->width() * 3 / 4, slider->height() / 2));
+        else
+            QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+        // Opened by the action itself, not at the wait's next reopening.
+        QVERIFY(m_window->Opening());
+        const int expected = slider->value();
+        if (click)
+            QVERIFY2(expected > place + 20 && expected < kSongSeconds, qPrintable(QString::number(expected)));
+        else
+            QVERIFY2(qAbs(expected - place) <= 2, qPrintable(QString::number(expected)));
+        QVERIFY2(QTest::qWaitFor([&] { return Playing(QStringLiteral("long"), expected); }, kWaitMs),
+                 qPrintable(QStringLiteral("at %1 s, tip \"%2\"").arg(Second()).arg(m_window->TipLabel()->text())));
+        QCOMPARE(media->OpenStart(), expected);
+    }
+
+    // Single repeat: the network refuses as the song ends, so its return to
+    // the start gets no answer. The song waits for the network as one that
+    // broke off (its tip shown, the list on it) and plays again from its
+    // start once the network is back.
+    void singleRepeatAcrossRefusedEnd() {
+        DataCenter::getInstance()->SetPlayMode(PLAY_MODE_SINGLE);
+        m_network.SetRate(0);
+        Start({"tune", "short"}, "tune");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("tune"), 0), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Refused);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kReconnectTip,
+                                 kWaitMs);
+        QTest::qWait(3000);
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("tune"));
+        m_network.SetState(NetworkProxy::State::Up);
+        bool fromStart = false;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         fromStart = fromStart || (Playing(QStringLiteral("tune"), -1) && Second() <= 1);
+                         return fromStart && Playing(QStringLiteral("tune"), 2) && Second() < kTuneSeconds - 1;
+                     },
+                     2 * kWaitMs),
+                 qPrintable(QStringLiteral("at %1 s, state %2, tip \"%3\"")
+                                .arg(Second())
+                                .arg(Media::GetInstance()->GetState())
+                                .arg(m_window->TipLabel()->text())));
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("tune"));
+    }
+
+    // The network stays out past the outage window: the song is given up
+    // with the network tip and the list stops there, nothing more asked of
+    // the network; the user's next choice of it plays it afresh.
+    void outageGivesUpAndStopsTheList() {
+        Media::GetInstance()->SetOutageWindow(6000);
+        Start({"long", "short"}, "long");
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 3), kWaitMs);
+        m_network.SetState(NetworkProxy::State::Refused);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), kNetworkTip, 2 * kWaitMs);
+        QCOMPARE(m_window->TipLabel()->styleSheet(), QStringLiteral("color:#ff0000;"));
+        m_network.SetState(NetworkProxy::State::Up);
+        m_network.ClearCounts();
+        QElapsedTimer stopped;
+        stopped.start();
+        while (stopped.elapsed() < 5000) {
+            QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("long"));
+            QVERIFY(!m_window->Opening());
+            QVERIFY(m_window->TipLabel()->isVisible());
+            QTest::qWait(100);
+        }
+        QCOMPARE(m_network.Connections(), 0);
+        DataCenter::getInstance()->SetCurrentId(QStringLiteral("long"));
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 0), kWaitMs);
+    }
+
+    // The service gives no answer to the play request of the song chosen:
+    // the network tip shows and the window names that song, the list stays
+    // on it, and once the service answers again the song plays.
+    void songAddressWithoutAnswerShowsTheTip() {
+        QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/music/musicplay"}, {"drop", true}}));
+        Start({"short", "long"}, "short");
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kNetworkTip,
+                                 kWaitMs);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("short.song"));
+        QCOMPARE(DataCenter::getInstance()->GetCurrentId(), QStringLiteral("short"));
+        QVERIFY(m_service.Admin(QStringLiteral("script"), "DELETE").value("ok").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("short"), 0), kWaitMs);
     }
 
     void refusedRangeKeepsThePlace_data() {

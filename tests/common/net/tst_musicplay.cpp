@@ -157,9 +157,11 @@ private slots:
                                    << int(PLAY_ERROR_NONE) << "";
         QTest::newRow("not JSON") << QJsonObject{{"body", "<html>busy</html>"}} << "before" << int(PLAY_ERROR_NONE)
                                   << "";
+        // A request that gets no good answer is the song's network error.
         QTest::newRow("server error") << QJsonObject{{"status", 500}, {"body", QJsonObject{{"state", false}}}}
-                                      << "before" << int(PLAY_ERROR_NONE) << "";
-        QTest::newRow("connection dropped") << QJsonObject{{"drop", true}} << "before" << int(PLAY_ERROR_NONE) << "";
+                                      << "before" << int(PLAY_ERROR_NETWORK) << "网络异常";
+        QTest::newRow("connection dropped") << QJsonObject{{"drop", true}} << "before" << int(PLAY_ERROR_NETWORK)
+                                            << "网络异常";
     }
 
     void replies() {
@@ -173,7 +175,7 @@ private slots:
         QCOMPARE(out.param, param);
         QCOMPARE(out.error, error);
         QCOMPARE(out.errorText, text);
-        QCOMPARE(out.message, error ? text : QString());
+        QCOMPARE(out.message, error == PLAY_ERROR_TRANSCODING ? text : QString());
         QCOMPARE(out.errorFile, error ? QStringLiteral("21") : QString());
     }
 
@@ -275,7 +277,9 @@ private slots:
         clock.start();
         const Outcome out = Play(QStringLiteral("21"));
         QCOMPARE(out.param, QStringLiteral("before"));
-        QCOMPARE(out.error, int(PLAY_ERROR_NONE));
+        // No answer: the song's network error.
+        QCOMPARE(out.error, int(PLAY_ERROR_NETWORK));
+        QCOMPARE(out.errorFile, QStringLiteral("21"));
         // The configured 1.5 s time-out ends the wait, not the service.
         QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(Count(m_service, kPlay), 1);
