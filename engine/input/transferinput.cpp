@@ -84,12 +84,6 @@ int TransferInput::Open(AVFormatContext* fc, const char* url, const char* whitel
     // cannot), as they would ask FFmpeg's own.
     input->m_outer->seekable = input->m_source->seekable;
     input->m_outer->av_class = OptionsClass();
-    // Each read fills a quarter of the buffer and the next ones go on
-    // after it: the bytes just read stay for a seek a little back (an MP3
-    // searching for its frame around a place), which would otherwise ask
-    // the host again for each step whenever a slow network brought them in
-    // small pieces.
-    input->m_outer->max_packet_size = kBufferBytes / 4;
     input->m_size = avio_size(input->m_source);
     input->m_sourceSeek = input->m_source->seek;
     if (input->m_sourceSeek) {
@@ -190,6 +184,10 @@ qint64 TransferInput::AskingSince(const AVFormatContext* fc) {
 int TransferInput::Read(void* opaque, uint8_t* buf, int size) {
     auto* input = static_cast<TransferInput*>(opaque);
     AVIOContext* source = input->m_source;
+    // A place sought has been found (Seek): the next reads fill the buffer
+    // afresh again.
+    if (!t_placeSeek)
+        input->m_outer->max_packet_size = 0;
     if (input->Refused())
         return input->m_outer->error;
     if (input->m_endedHere)
@@ -222,8 +220,17 @@ int64_t TransferInput::Seek(void* opaque, int64_t offset, int whence) {
     // chosen place further ahead is asked of the host.
     AVIOContext* source = input->m_source;
     const bool askHost = t_placeSeek && whence == SEEK_SET && offset - avio_tell(source) > kShortReadBytes;
-    if (askHost)
+    if (askHost) {
         source->direct = 1;
+        // Until the place is found, each read fills a quarter of our
+        // buffer and the next ones go on after it: the bytes just read stay
+        // for a step a little back (an MP3 searching for its frame around
+        // the place), which would otherwise ask the host again for each
+        // step whenever a slow network brought them in small pieces. The
+        // session's reads after it fill the buffer afresh each time, as
+        // before (Read).
+        input->m_outer->max_packet_size = kBufferBytes / 4;
+    }
     const int64_t ret = avio_seek(source, offset, whence);
     if (askHost)
         source->direct = 0;
