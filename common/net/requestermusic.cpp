@@ -63,8 +63,12 @@ void Requester::GetMusicPlayParam(const QString& id, QString& param, QString& me
         return;
     }
     QJsonObject obj;
-    if (!ParseObject(body, obj))
+    if (!ParseObject(body, obj)) {
+        // A page in place of the answer (a portal or proxy on the way).
+        LogManager::GetInstance()->Msg(3, "play param reply is not JSON");
+        NetworkFailed(id);
         return;
+    }
     if (obj.value(QLatin1String("state")).toBool()) {
         param = obj.value(QLatin1String("url")).toString();
         return;

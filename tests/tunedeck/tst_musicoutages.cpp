@@ -305,11 +305,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 0), kWaitMs);
     }
 
+    void songAddressWithoutAnswerShowsTheTip_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::newRow("connection dropped") << QJsonObject{{"drop", true}};
+        QTest::newRow("a page, not an answer") << QJsonObject{{"body", "<html>busy</html>"}};
+    }
     // The service gives no answer to the play request of the song chosen:
     // the network tip shows and the window names that song, the list stays
     // on it, and once the service answers again the song plays.
     void songAddressWithoutAnswerShowsTheTip() {
-        QVERIFY(m_service.Script(QJsonObject{{"path", "/pc/music/musicplay"}, {"drop", true}}));
+        QFETCH(QJsonObject, reply);
+        reply.insert("path", "/pc/music/musicplay");
+        QVERIFY(m_service.Script(reply));
         Start({"short", "long"}, "short");
         QTRY_VERIFY_WITH_TIMEOUT(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kNetworkTip,
                                  kWaitMs);

@@ -155,9 +155,10 @@ private slots:
                                   << int(PLAY_ERROR_TRANSCODING) << "";
         QTest::newRow("empty url") << QJsonObject{{"body", QJsonObject{{"state", true}, {"url", ""}}}} << ""
                                    << int(PLAY_ERROR_NONE) << "";
-        QTest::newRow("not JSON") << QJsonObject{{"body", "<html>busy</html>"}} << "before" << int(PLAY_ERROR_NONE)
-                                  << "";
-        // A request that gets no good answer is the song's network error.
+        // A request that gets no good answer is the song's network error
+        // (a page in place of the answer: a portal or proxy on the way).
+        QTest::newRow("not JSON") << QJsonObject{{"body", "<html>busy</html>"}} << "before"
+                                  << int(PLAY_ERROR_NETWORK) << "网络异常";
         QTest::newRow("server error") << QJsonObject{{"status", 500}, {"body", QJsonObject{{"state", false}}}}
                                       << "before" << int(PLAY_ERROR_NETWORK) << "网络异常";
         QTest::newRow("connection dropped") << QJsonObject{{"drop", true}} << "before" << int(PLAY_ERROR_NETWORK)
