@@ -108,6 +108,7 @@ private slots:
     void failedReopeningIsPaced_data();
     void failedReopeningIsPaced();
     void stallReopenedAfterItsPause();
+    void outageAfterOneRiddenOutBegunBySeek_data();
     void outageAfterOneRiddenOutBegunBySeek();
     void redirectLoopIsTheHostsAnswer();
 
@@ -608,13 +609,21 @@ void TestNetworkOutages::stallReopenedAfterItsPause() {
     }
 }
 
+void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek_data() {
+    QTest::addColumn<int>("percent");
+    QTest::newRow("far ahead") << 75;
+    QTest::newRow("back before the first stall") << 5;
+}
+
 // A refused outage is ridden out and the video plays on, past the window
 // since that stall; then the network falls silent and the user seeks far
-// ahead (a click at 75 % of the bar). The seek's request, cut by the
-// silence limit, is a stall of its own: the outage is timed afresh from
-// it, its first reopening after a pause of 2 s, and once the network is
-// back the video plays on from the place sought, never given up.
+// ahead, or back before the place of that stall (a click on the bar). The
+// seek's request, cut by the silence limit, is a stall of its own: the
+// outage is timed afresh from it, its first reopening after a pause of
+// 2 s, and once the network is back the video plays on from the place
+// sought, never given up.
 void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek() {
+    QFETCH(int, percent);
     ShortenFigures();
     ThrottleToClip();
     SendList(FileId(1));
@@ -630,9 +639,11 @@ void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek() {
     m_network.SetState(NetworkProxy::State::Silent);
     auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
     QVERIFY(slider && slider->maximum() > 0);
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slider->width() * percent / 100, slider->height() / 2));
     const int sought = slider->value();
-    QVERIFY2(sought > Position() + 20, qPrintable(QStringLiteral("sought %1 s at %2 s").arg(sought).arg(Position())));
+    QVERIFY2(qAbs(sought - Position()) > 20 && (percent > 50 || sought + 5 < stall),
+             qPrintable(QStringLiteral("sought %1 s at %2 s, stalled at %3 s").arg(sought).arg(Position()).arg(stall)));
     // The seek's request is cut by the silence limit.
     QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
     QElapsedTimer cut;
