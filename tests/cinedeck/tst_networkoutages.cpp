@@ -453,18 +453,24 @@ void TestNetworkOutages::outageOutlastsWindow() {
 
 void TestNetworkOutages::seekToStartWhileWaiting_data() {
     QTest::addColumn<QString>("then");
-    QTest::newRow("the network back, then closed") << "back";
-    QTest::newRow("closed while still waiting") << "close";
-    QTest::newRow("EXIT while still waiting") << "exit";
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("the network back, then closed") << "back" << false;
+    QTest::newRow("closed while still waiting") << "close" << false;
+    QTest::newRow("EXIT while still waiting") << "exit" << false;
+    QTest::newRow("silent, the seek while a reopening waits for its answer, the network back") << "back" << true;
+    QTest::newRow("silent, the seek while a reopening waits for its answer, closed") << "close" << true;
 }
 
 // While the window waits to reopen a video that stalled in an outage, the
 // user seeks back to its start (Ctrl+Left, 180 s back): once the network
 // is back the video plays from its start, and that place is what is saved;
 // not the place stored when the video was opened. Closed, or told EXIT by
-// the host, while it still waits, the start the user chose is saved.
+// the host, while it still waits, the start the user chose is saved. So
+// it is when the network is silent and the seek comes while a reopening's
+// open still waits for its answer.
 void TestNetworkOutages::seekToStartWhileWaiting() {
     QFETCH(QString, then);
+    QFETCH(bool, silent);
     QuietLimit::Set(kShortQuietSeconds * 1000);
     Media* media = Media::GetInstance();
     media->SetOutageWindow(4 * kWaitMs);
@@ -472,7 +478,21 @@ void TestNetworkOutages::seekToStartWhileWaiting() {
     ThrottleToClip();
     SendList(FileId(1));
     int stall = 0;
-    StallUntilWaiting(40, stall);
+    if (silent) {
+        media->SetIoTimeout(kShortQuietSeconds);
+        QVERIFY(WaitPlaying(FileId(1), 60));
+        m_network.SetState(NetworkProxy::State::Silent);
+        m_network.ClearCounts();
+        stall = Position();
+        // The transfer under way is cut by the silence limit; the request
+        // of the reopening that follows is held without an answer.
+        QVERIFY2(QTest::qWaitFor([&] { return m_window->Reconnecting() && m_window->IsOpening() &&
+                                              m_network.Connections() >= 1; },
+                                 2 * kWaitMs),
+                 qPrintable(QStringLiteral("at %1 s, tip \"%2\"").arg(Position()).arg(m_window->TipLabel()->text())));
+    } else {
+        StallUntilWaiting(40, stall);
+    }
     QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::ControlModifier);
     if (then != QLatin1String("back")) {
         const int marker = Saves(1).size();
