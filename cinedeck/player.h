@@ -134,7 +134,8 @@ public:
     // While the video waits to be opened again in an outage of the network
     // (no session open): it is opened now, at `seconds` when that is 0 or
     // more (the user's seek), else at its place; false when it waits for
-    // nothing.
+    // nothing. A seek while its reopening is under way opens it afresh at
+    // `seconds`.
     bool ReconnectNow(int seconds = -1);
     // Whether the video broke off and is being opened again at its place
     // (waiting for the network, or its reopening under way).

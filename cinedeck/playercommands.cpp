@@ -28,8 +28,9 @@ void Player::onMenuCommand(int command) {
     case 3: dc->GoLast(); break;
     case 4: dc->GoNext(); break;
     case 5: case 6: case 7: case 8:
-        // A video waiting for the network is opened again at once, there.
-        if (m_timerReconnect) {
+        // A video waiting for the network is opened again at once, there
+        // (also while a reopening of it waits for its answer).
+        if (Reconnecting()) {
             const int to = qBound(0, m_breakOff.seconds + PlayerKeys::SeekSeconds(command), qMax(m_breakOff.total, 0));
             ReconnectNow(to);
             m_bottomBar->SetSliderProgress(to);

@@ -128,15 +128,33 @@ bool Player::Reconnecting() const {
 }
 
 bool Player::ReconnectNow(int seconds) {
-    if (!m_timerReconnect)
+    const bool place = seconds >= 0 && (m_breakOff.total <= 0 || seconds < m_breakOff.total);
+    // A reopening still under way (its open waits for the network's
+    // answer) goes on at the place it was given: one the user seeks
+    // elsewhere meanwhile is given up for one at the user's place.
+    const bool opening = !m_timerReconnect && place && Reconnecting() &&
+                         m_breakOff.id == DataCenter::getInstance()->GetCurrentId();
+    if (!m_timerReconnect && !opening)
         return false;
     // The user's place: opened there, the wait over. Its start is no
     // place to go on at (ReopenPlace): the file's own is set to it, so that
     // the open does not resume at the place stored before.
-    if (seconds >= 0 && (m_breakOff.total <= 0 || seconds < m_breakOff.total)) {
+    if (place) {
         m_breakOff.seconds = seconds;
         if (seconds == 0)
             DataCenter::getInstance()->SetWatchTime(m_breakOff.id, 0, false);
+    }
+    if (opening) {
+        // Not the place the closed session reached: the one just kept.
+        LogManager::GetInstance()->Msg(1, "reconnecting %s at %d s, sought while reopening",
+                                       m_breakOff.id.toUtf8().constData(), seconds);
+        // The media open now is the reopening given up, not the session
+        // that broke off: until the new one opens, the place kept is the
+        // video's (what an end saves meanwhile).
+        m_openedId.clear();
+        SwitchDisplay(m_select, false);
+        ShowLoading(true);
+        return true;
     }
     OnReconnectTick();
     return true;

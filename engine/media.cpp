@@ -539,6 +539,7 @@ void Media::Reset() {
     }
     m_inputEndsUs = INT64_MIN;
     SetInputRead(INT64_MIN, false);
+    m_sessionReachUs = INT64_MIN;
     m_hdrFlag = 0;
     m_isUrl = false;
     m_openStart = -1;

@@ -285,6 +285,8 @@ private:
     // Under m_mutexProgress, as the length it gives.
     PlayedSpan m_span;
     std::atomic<qint64> m_inputReachUs{INT64_MIN};
+    // The furthest the session's input reached, its seeks aside.
+    std::atomic<qint64> m_sessionReachUs{INT64_MIN};
     std::atomic<bool> m_inputEnded{false};
     std::atomic<qint64> m_inputEndsUs{INT64_MIN};
     int m_currentSeconds = 0, m_currentMillSeconds = 0;

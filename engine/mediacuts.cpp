@@ -53,7 +53,7 @@ void Media::SetOutageWindow(int ms) {
 
 Media::CutVerdict Media::CutAt(qint64 byte, qint64 reachUs, bool unanswered) {
     Sync lock(&m_mutexItem);
-    const CutVerdict verdict = m_cuts.Cut(reachUs, unanswered, MonotonicMs());
+    const CutVerdict verdict = m_cuts.Cut(reachUs, unanswered, MonotonicMs(), m_sessionReachUs.load());
     LogManager::GetInstance()->Msg(1, "[Media]cut at byte %lld%s, media read to %lld ms; %d reopening(s) in a row no "
                                       "further%s",
                                    static_cast<long long>(byte), unanswered ? " with no answer from the network" : "",

@@ -228,6 +228,8 @@ void Media::EndAtInputEnd() {
 
 void Media::SetInputRead(qint64 reachUs, bool ended) {
     m_inputReachUs = reachUs;
+    if (reachUs != INT64_MIN && reachUs > m_sessionReachUs.load())
+        m_sessionReachUs = reachUs;
     m_inputEnded = ended;
 }
 

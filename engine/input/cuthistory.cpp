@@ -37,7 +37,7 @@ void CutHistory::Opened(const QString& item) {
     m_sessionCut = false;
 }
 
-CutHistory::Verdict CutHistory::Cut(qint64 reachUs, bool unanswered, qint64 nowMs) {
+CutHistory::Verdict CutHistory::Cut(qint64 reachUs, bool unanswered, qint64 nowMs, qint64 readUs) {
     m_sessionCut = true;
     if (m_session.isEmpty())
         return Verdict::Resume;
@@ -52,8 +52,9 @@ CutHistory::Verdict CutHistory::Cut(qint64 reachUs, bool unanswered, qint64 nowM
         // A session that read the media further than the file's last cut
         // played on: the outage it came from, if any, is over, and this cut
         // (a seek, a read the network left unanswered) is a stall of its
-        // own, the next outage timed from here.
-        if (Further(reachUs)) {
+        // own, the next outage timed from here; so it is when the session
+        // played on and the user then sought back before that cut.
+        if (Further(reachUs) || Further(readUs)) {
             EndOutage();
             m_stuck = 0;
             m_reachUs = reachUs;

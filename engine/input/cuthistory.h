@@ -52,8 +52,9 @@ public:
     // A transfer of the open session was cut, its media read (or sought)
     // to `reachUs` (absolute microseconds; INT64_MIN: nothing).
     // `unanswered`: the network gave no answer to the request that began
-    // the transfer, at `nowMs`.
-    Verdict Cut(qint64 reachUs, bool unanswered = false, qint64 nowMs = 0);
+    // the transfer, at `nowMs`. `readUs`: the furthest the session read the
+    // media before (a seek of its own may have taken it back since).
+    Verdict Cut(qint64 reachUs, bool unanswered = false, qint64 nowMs = 0, qint64 readUs = INT64_MIN);
     // The open of the session, a reopening after a cut of its file, got no
     // answer from the network at `nowMs`: the outage goes on, or gives out.
     // Resume as well for an open that is no such reopening (its failure is

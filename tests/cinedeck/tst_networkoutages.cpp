@@ -108,6 +108,7 @@ private slots:
     void failedReopeningIsPaced_data();
     void failedReopeningIsPaced();
     void stallReopenedAfterItsPause();
+    void outageAfterOneRiddenOutBegunBySeek_data();
     void outageAfterOneRiddenOutBegunBySeek();
     void redirectLoopIsTheHostsAnswer();
 
@@ -452,18 +453,24 @@ void TestNetworkOutages::outageOutlastsWindow() {
 
 void TestNetworkOutages::seekToStartWhileWaiting_data() {
     QTest::addColumn<QString>("then");
-    QTest::newRow("the network back, then closed") << "back";
-    QTest::newRow("closed while still waiting") << "close";
-    QTest::newRow("EXIT while still waiting") << "exit";
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("the network back, then closed") << "back" << false;
+    QTest::newRow("closed while still waiting") << "close" << false;
+    QTest::newRow("EXIT while still waiting") << "exit" << false;
+    QTest::newRow("silent, the seek while a reopening waits for its answer, the network back") << "back" << true;
+    QTest::newRow("silent, the seek while a reopening waits for its answer, closed") << "close" << true;
 }
 
 // While the window waits to reopen a video that stalled in an outage, the
 // user seeks back to its start (Ctrl+Left, 180 s back): once the network
 // is back the video plays from its start, and that place is what is saved;
 // not the place stored when the video was opened. Closed, or told EXIT by
-// the host, while it still waits, the start the user chose is saved.
+// the host, while it still waits, the start the user chose is saved. So
+// it is when the network is silent and the seek comes while a reopening's
+// open still waits for its answer.
 void TestNetworkOutages::seekToStartWhileWaiting() {
     QFETCH(QString, then);
+    QFETCH(bool, silent);
     QuietLimit::Set(kShortQuietSeconds * 1000);
     Media* media = Media::GetInstance();
     media->SetOutageWindow(4 * kWaitMs);
@@ -471,7 +478,21 @@ void TestNetworkOutages::seekToStartWhileWaiting() {
     ThrottleToClip();
     SendList(FileId(1));
     int stall = 0;
-    StallUntilWaiting(40, stall);
+    if (silent) {
+        media->SetIoTimeout(kShortQuietSeconds);
+        QVERIFY(WaitPlaying(FileId(1), 60));
+        m_network.SetState(NetworkProxy::State::Silent);
+        m_network.ClearCounts();
+        stall = Position();
+        // The transfer under way is cut by the silence limit; the request
+        // of the reopening that follows is held without an answer.
+        QVERIFY2(QTest::qWaitFor([&] { return m_window->Reconnecting() && m_window->IsOpening() &&
+                                              m_network.Connections() >= 1; },
+                                 2 * kWaitMs),
+                 qPrintable(QStringLiteral("at %1 s, tip \"%2\"").arg(Position()).arg(m_window->TipLabel()->text())));
+    } else {
+        StallUntilWaiting(40, stall);
+    }
     QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::ControlModifier);
     if (then != QLatin1String("back")) {
         const int marker = Saves(1).size();
@@ -608,13 +629,21 @@ void TestNetworkOutages::stallReopenedAfterItsPause() {
     }
 }
 
+void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek_data() {
+    QTest::addColumn<int>("percent");
+    QTest::newRow("far ahead") << 75;
+    QTest::newRow("back before the first stall") << 5;
+}
+
 // A refused outage is ridden out and the video plays on, past the window
 // since that stall; then the network falls silent and the user seeks far
-// ahead (a click at 75 % of the bar). The seek's request, cut by the
-// silence limit, is a stall of its own: the outage is timed afresh from
-// it, its first reopening after a pause of 2 s, and once the network is
-// back the video plays on from the place sought, never given up.
+// ahead, or back before the place of that stall (a click on the bar). The
+// seek's request, cut by the silence limit, is a stall of its own: the
+// outage is timed afresh from it, its first reopening after a pause of
+// 2 s, and once the network is back the video plays on from the place
+// sought, never given up.
 void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek() {
+    QFETCH(int, percent);
     ShortenFigures();
     ThrottleToClip();
     SendList(FileId(1));
@@ -630,9 +659,11 @@ void TestNetworkOutages::outageAfterOneRiddenOutBegunBySeek() {
     m_network.SetState(NetworkProxy::State::Silent);
     auto* slider = m_window->findChild<MySlider*>(QStringLiteral("slider"));
     QVERIFY(slider && slider->maximum() > 0);
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slider->width() * percent / 100, slider->height() / 2));
     const int sought = slider->value();
-    QVERIFY2(sought > Position() + 20, qPrintable(QStringLiteral("sought %1 s at %2 s").arg(sought).arg(Position())));
+    QVERIFY2(qAbs(sought - Position()) > 20 && (percent > 50 || sought + 5 < stall),
+             qPrintable(QStringLiteral("sought %1 s at %2 s, stalled at %3 s").arg(sought).arg(Position()).arg(stall)));
     // The seek's request is cut by the silence limit.
     QVERIFY(QTest::qWaitFor([&] { return media->StreamFailed(); }, kWaitMs));
     QElapsedTimer cut;

@@ -77,6 +77,12 @@ void TestCutHistory::sessions_data() {
         << "open a, cut 12 resume 1, at 10, stop 12, open a, at 11, noanswer resume 2, open a, at 14, "
            "noanswer resume 4, open a, at 100, unanswered 84 resume 2, stop 84, open a, at 103, noanswer resume 4, "
            "open a, at 219, noanswer resume 8, open a, at 220, noanswer out 15";
+    // The same when the reopening played on and the seek went back before
+    // the place of the last cut ("read": how far the session had read).
+    QTest::newRow("after an outage ridden out, a seek unanswered back before its cut begins an outage of its own")
+        << "open a, cut 12 resume 1, at 10, stop 12, open a, at 11, noanswer resume 2, open a, at 14, "
+           "noanswer resume 4, open a, read 84, at 100, unanswered 6 resume 2, open a, at 103, noanswer resume 4, "
+           "open a, at 219, noanswer resume 8, open a, at 220, noanswer out 15";
     QTest::newRow("long after a stall without an outage, a seek unanswered further on is timed from itself")
         << "open a, cut 12 resume 1, at 10, stop 12, open a, at 300, unanswered 84 resume 2, open a, "
            "noanswer resume 4, open a, at 421, noanswer out 8";
@@ -102,6 +108,7 @@ void TestCutHistory::sessions() {
     QFETCH(QString, steps);
     CutHistory cuts;
     qint64 nowMs = 0;
+    qint64 readUs = INT64_MIN;   // how far the open session read
     auto reach = [](const QString& seconds) {
         return seconds == QLatin1String("-") ? INT64_MIN : qint64(seconds.toDouble() * 1e6);
     };
@@ -112,6 +119,9 @@ void TestCutHistory::sessions() {
         const QString where = QStringLiteral("step %1 (%2)").arg(n).arg(step);
         if (w[0] == QLatin1String("open")) {
             cuts.Opened(w[1] == QLatin1String("-") ? QString() : w[1]);
+            readUs = INT64_MIN;
+        } else if (w[0] == QLatin1String("read")) {
+            readUs = reach(w[1]);
         } else if (w[0] == QLatin1String("end")) {
             cuts.Ended();
         } else if (w[0] == QLatin1String("pause")) {
@@ -127,7 +137,7 @@ void TestCutHistory::sessions() {
             if (open)
                 verdict = cuts.OpenUnanswered(nowMs, w[0].endsWith(QLatin1Char('!')));
             else
-                verdict = cuts.Cut(reach(w[1]), w[0] == QLatin1String("unanswered"), nowMs);
+                verdict = cuts.Cut(reach(w[1]), w[0] == QLatin1String("unanswered"), nowMs, readUs);
             const bool out = w[w.size() - 2] == QLatin1String("out");
             QVERIFY2((verdict == CutHistory::Verdict::GivesOut) == out, qPrintable(where));
             QVERIFY2(cuts.PauseMs() == w.last().toInt() * 1000,
