@@ -196,6 +196,10 @@ public:
     // no more). False for any other failure (a host that answered and
     // refused, a first open, a cancelled one): it fails as it came.
     bool OpenOutage(const QString& item, bool& givesOut, int& dueMs);
+    // Whether the session gave out (InputGaveOut) because the network gave
+    // its file no answer for the whole outage window, not because its host
+    // gives no more.
+    bool GaveOutInOutage();
     // How long an outage of the network is waited out, from the stall, in
     // milliseconds (a test's shorter one); 0 or less: two minutes.
     void SetOutageWindow(int ms);

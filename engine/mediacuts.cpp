@@ -103,6 +103,11 @@ void Media::OpenFailed(bool firstOpenToo) {
                                    m_cuts.PauseMs(), m_cuts.GivesOut() ? " (outlasted its window: given up)" : "");
 }
 
+bool Media::GaveOutInOutage() {
+    Sync lock(&m_mutexItem);
+    return InputGaveOut() && m_cuts.InOutage() && m_cuts.GivesOut();
+}
+
 bool Media::OpenOutage(const QString& item, bool& givesOut, int& dueMs) {
     Sync lock(&m_mutexItem);
     if (item.isEmpty() || item != m_outageOpenItem || !m_cuts.InOutage())

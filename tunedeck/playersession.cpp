@@ -131,6 +131,16 @@ void Player::CheckPlay() {
                                                id.toUtf8().constData(), place, dueMs);
                 StopSession();
                 ReconnectLater(id, place, dueMs, total);
+            } else if (media->GaveOutInOutage()) {
+                // The network gave it no answer for the whole outage
+                // window: as an open given up so, the list stops here.
+                LogManager::GetInstance()->Msg(3, "song %s broke off: the network gave no answer for the whole "
+                                                  "outage window",
+                                               id.toUtf8().constData());
+                StopSession();
+                dc->SetLastError(PLAY_ERROR_NETWORK, QStringLiteral("网络异常"), id);
+                BarHandleError();
+                GiveUp(id, true);
             } else {
                 // Its host gives no more of it: a load failure.
                 LogManager::GetInstance()->Msg(3, "song %s broke off", id.toUtf8().constData());

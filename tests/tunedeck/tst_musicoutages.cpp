@@ -106,6 +106,7 @@ private slots:
         dc->SetCurrentId(QString());
         m_network.SetState(NetworkProxy::State::Up);
         m_network.SetRate(0);
+        m_network.SetFirstByteDelay(0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->Opening(), 20000);
         Media* media = Media::GetInstance();
         media->Close();
@@ -283,13 +284,29 @@ private slots:
     // The network stays out past the outage window: the song is given up
     // with the network tip and the list stops there, nothing more asked of
     // the network; the user's next choice of it plays it afresh.
+    void outageGivesUpAndStopsTheList_data() {
+        QTest::addColumn<bool>("placeSilent");
+        QTest::newRow("refused") << false;
+        // Each reopening is answered from the song's start, and the byte
+        // range at its place never: the session, not its open, gives out.
+        QTest::newRow("silent at its place") << true;
+    }
     void outageGivesUpAndStopsTheList() {
+        QFETCH(bool, placeSilent);
         Media::GetInstance()->SetOutageWindow(6000);
         Start({"long", "short"}, "long");
         QTRY_VERIFY_WITH_TIMEOUT(Playing(QStringLiteral("long"), 3), kWaitMs);
-        m_network.SetState(NetworkProxy::State::Refused);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->TipLabel()->text(), kNetworkTip, 2 * kWaitMs);
+        if (placeSilent) {
+            m_network.SetFirstByteDelay(600000, true);
+            m_network.SetState(NetworkProxy::State::Reset);
+            m_network.SetState(NetworkProxy::State::Up);
+        } else {
+            m_network.SetState(NetworkProxy::State::Refused);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->TipLabel()->isVisible() && m_window->TipLabel()->text() == kNetworkTip,
+                                 2 * kWaitMs);
         QCOMPARE(m_window->TipLabel()->styleSheet(), QStringLiteral("color:#ff0000;"));
+        m_network.SetFirstByteDelay(0);
         m_network.SetState(NetworkProxy::State::Up);
         m_network.ClearCounts();
         QElapsedTimer stopped;
