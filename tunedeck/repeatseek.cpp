@@ -28,11 +28,11 @@ void RepeatSeek::Start() {
     Media* session = Media::GetInstance();
     if (!session->GetOpenFlag())
         return;
-    {
-        QMutexLocker lock(&s_mutex);
-        s_item = session->GetItem();
-        s_serial = session->GetSerial();
-    }
+    // Asked under the lock: Failed never sees the return recorded but not
+    // yet asked of the session (it would take it for one that failed).
+    QMutexLocker lock(&s_mutex);
+    s_item = session->GetItem();
+    s_serial = session->GetSerial();
     QString progress;
     session->Seek(0, progress);
 }
